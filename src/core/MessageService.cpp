@@ -1,0 +1,30 @@
+#include "core/MessageService.h"
+
+#include <cstdio>
+
+namespace {
+class StderrMessages final : public MessageService {
+public:
+    MsgResult show(const QString& text, const QString& title, MsgIcon, MsgButtons buttons) override
+    {
+        std::fprintf(stderr, "[%s] %s\n", qPrintable(title), qPrintable(text));
+        switch (buttons) {
+        case MsgButtons::YesNo:
+        case MsgButtons::YesNoCancel: return MsgResult::Yes;
+        case MsgButtons::RetryCancel: return MsgResult::Retry;
+        case MsgButtons::AbortRetryIgnore: return MsgResult::Abort;
+        default: return MsgResult::Ok;
+        }
+    }
+};
+StderrMessages g_default;
+MessageService* g_service = nullptr;
+} // namespace
+
+MessageService& messageService() { return g_service ? *g_service : g_default; }
+void setMessageService(MessageService* s) { g_service = s; }
+
+MsgResult MostraMessaggio(const QString& text, const QString& title, MsgIcon icon, MsgButtons buttons)
+{
+    return messageService().show(text, title, icon, buttons);
+}

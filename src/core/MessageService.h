@@ -1,0 +1,24 @@
+#pragma once
+// Message boxes as a service: the main window installs one that shows real
+// boxes; tests install a recorder. core and link only talk to this interface.
+
+#include <QString>
+
+enum class MsgIcon { None, Information, Warning, Critical, Question };
+enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel, AbortRetryIgnore };
+enum class MsgResult { Ok, Cancel, Yes, No, Retry, Abort, Ignore };
+
+class MessageService {
+public:
+    virtual ~MessageService() = default;
+    virtual MsgResult show(const QString& text, const QString& title, MsgIcon icon, MsgButtons buttons) = 0;
+};
+
+// The installed service; the default one prints to stderr and answers the
+// first button (Ok / Yes / Retry / Abort).
+MessageService& messageService();
+void setMessageService(MessageService* s); // nullptr restores the default; not owned
+
+// Shorthand for the common call.
+MsgResult MostraMessaggio(const QString& text, const QString& title = QString(),
+                          MsgIcon icon = MsgIcon::Information, MsgButtons buttons = MsgButtons::Ok);

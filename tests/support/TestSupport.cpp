@@ -1,0 +1,81 @@
+#include "support/TestSupport.h"
+
+#include "core/Paths.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+MsgResult RecordingMessages::show(const QString& text, const QString& title, MsgIcon icon, MsgButtons buttons)
+{
+    boxes.push_back({text, title, icon, buttons});
+    if (!answers.empty()) {
+        MsgResult r = answers.front();
+        answers.erase(answers.begin());
+        return r;
+    }
+    switch (buttons) {
+    case MsgButtons::YesNo:
+    case MsgButtons::YesNoCancel: return MsgResult::Yes;
+    case MsgButtons::RetryCancel: return MsgResult::Retry;
+    case MsgButtons::AbortRetryIgnore: return MsgResult::Abort;
+    default: return MsgResult::Ok;
+    }
+}
+
+static void copyTree(const QString& from, const QString& to)
+{
+    QDir().mkpath(to);
+    QDirIterator it(from, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString src = it.next();
+        const QString rel = QDir(from).relativeFilePath(src);
+        const QString dst = QDir(to).filePath(rel);
+        if (QFileInfo(src).isDir())
+            QDir().mkpath(dst);
+        else if (!rel.endsWith(QLatin1String(".keep"))) {
+            QDir().mkpath(QFileInfo(dst).path());
+            QFile::copy(src, dst);
+            QFile(dst).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+        }
+    }
+}
+
+TempRoot::TempRoot(bool copyShippedData) : oldRoot_(PathRoot)
+{
+    if (copyShippedData)
+        copyTree(QStringLiteral(VT_DATA_DIR), dir_.path());
+    for (const char* d : {"BIN", "LNG", "SAMPLES"})
+        QDir(dir_.path()).mkpath(QString::fromLatin1(d));
+    PathRoot = dir_.path();
+}
+
+TempRoot::~TempRoot() { PathRoot = oldRoot_; }
+
+QString TempRoot::path(const QString& rel) const { return QDir(dir_.path()).filePath(rel); }
+
+void TempRoot::write(const QString& rel, const QByteArray& bytes) const
+{
+    const QString p = path(rel);
+    QDir().mkpath(QFileInfo(p).path());
+    QFile f(p);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        f.write(bytes);
+}
+
+QByteArray TempRoot::read(const QString& rel) const
+{
+    QFile f(path(rel));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void TempRoot::remove(const QString& rel) const { QFile::remove(path(rel)); }
+
+QString fixturePath(const QString& rel) { return QDir(QStringLiteral(VT_FIXTURES_DIR)).filePath(rel); }
+
+QByteArray readFixture(const QString& rel)
+{
+    QFile f(fixturePath(rel));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}

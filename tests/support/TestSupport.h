@@ -1,0 +1,86 @@
+#pragma once
+// Shared test helpers: a virtual clock, a waiter that advances it, a
+// message-box recorder and a private copy of the installation tree.
+
+#include "core/Clock.h"
+#include "core/MessageService.h"
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+// A clock that only moves when told to.
+class FakeClock final : public MicroClock {
+public:
+    double now = 1'000'000.0;
+    double micros() override { return now; }
+    double secondsOfDay() override { return now / 1e6; }
+    void advance(double us) { now += us; }
+};
+
+// A waiter that advances a FakeClock in steps and runs a hook at every step
+// (for instance the link pump), instead of sleeping.
+class FakeWaiter final : public Waiter {
+public:
+    explicit FakeWaiter(FakeClock& c, double stepUs = 1000.0) : clock(c), step(stepUs) {}
+    FakeClock& clock;
+    double step;
+    std::function<void()> onStep; // called once per step, and once by processOnce
+    void processOnce() override
+    {
+        if (onStep)
+            onStep();
+    }
+    void waitMicros(double us) override
+    {
+        const double end = clock.now + (us > 0 ? us : 0);
+        processOnce();
+        while (clock.now < end) {
+            clock.advance(std::min(step, end - clock.now));
+            processOnce();
+        }
+    }
+};
+
+// Installs a FakeClock and FakeWaiter for the lifetime of the object.
+struct VirtualTime {
+    FakeClock clock;
+    FakeWaiter waiter{clock};
+    VirtualTime() { setMicroClock(&clock); setWaiter(&waiter); }
+    ~VirtualTime() { setMicroClock(nullptr); setWaiter(nullptr); }
+};
+
+// Records every message box and answers from a queue (default: first button).
+class RecordingMessages final : public MessageService {
+public:
+    struct Box { QString text, title; MsgIcon icon; MsgButtons buttons; };
+    std::vector<Box> boxes;
+    std::vector<MsgResult> answers; // consumed front first
+    MsgResult show(const QString& text, const QString& title, MsgIcon icon, MsgButtons buttons) override;
+    RecordingMessages() { setMessageService(this); }
+    ~RecordingMessages() override { setMessageService(nullptr); }
+};
+
+// A private copy of the shipped installation tree (data/) in a temporary
+// folder; PathRoot points at it while the object lives.
+class TempRoot {
+public:
+    explicit TempRoot(bool copyShippedData = true);
+    ~TempRoot();
+    QString root() const { return dir_.path(); }
+    QString path(const QString& rel) const; // "LNG/ConfigScale.ini"
+    void write(const QString& rel, const QByteArray& bytes) const;
+    QByteArray read(const QString& rel) const;
+    void remove(const QString& rel) const;
+private:
+    QTemporaryDir dir_;
+    QString oldRoot_;
+};
+
+// Path of a file under tests/fixtures.
+QString fixturePath(const QString& rel);
+QByteArray readFixture(const QString& rel);
