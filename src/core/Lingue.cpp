@@ -1,0 +1,273 @@
+#include "core/Lingue.h"
+
+#include "core/Cp1252.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <cmath>
+
+ClsLingue ObjLingue;
+
+namespace {
+
+// Lines of a text file: CR LF, a lone CR or a lone LF ends a line; a last
+// line without an ending still counts.
+QStringList righe(const QByteArray& bytes)
+{
+    QStringList out;
+    const QString testo = DaCp1252(bytes);
+    QString riga;
+    for (qsizetype i = 0; i < testo.size(); ++i) {
+        const QChar c = testo.at(i);
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            out << riga;
+            riga.clear();
+            if (c == QLatin1Char('\r') && i + 1 < testo.size() && testo.at(i + 1) == QLatin1Char('\n'))
+                ++i;
+        } else {
+            riga += c;
+        }
+    }
+    if (!riga.isEmpty())
+        out << riga;
+    return out;
+}
+
+bool leggi(const QString& path, QByteArray* bytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    *bytes = f.readAll();
+    return f.error() == QFileDevice::NoError;
+}
+
+bool scrivi(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    if (f.write(bytes) != bytes.size()) {
+        f.cancelWriting();
+        return false;
+    }
+    return f.commit();
+}
+
+bool esiste(const QString& path)
+{
+    return !path.isEmpty() && QFileInfo(path).isFile();
+}
+
+} // namespace
+
+ClsLingue::ClsLingue()
+{
+    Lingue.resize(1);
+}
+
+int ClsLingue::IdLingua() const
+{
+    QByteArray bytes;
+    if (!esiste(pathAttualeLingua_) || !leggi(pathAttualeLingua_, &bytes))
+        return -1;
+    for (const QString& r : righe(bytes)) {
+        bool ok = false;
+        const double v = r.trimmed().toDouble(&ok);
+        if (ok && std::isfinite(v) && std::fabs(v) < 32768.0)
+            return static_cast<int>(std::nearbyint(v));
+    }
+    return -1;
+}
+
+void ClsLingue::setIdLingua(int NewVal)
+{
+    if (!esiste(pathAttualeLingua_))
+        return;
+    scrivi(pathAttualeLingua_, QByteArray::number(NewVal) + "\r\n");
+}
+
+QString ClsLingue::NomeLingua(int Id) const
+{
+    if (Id < 0 || Id >= static_cast<int>(Lingue.size()))
+        return QString();
+    const QString& n = Lingue[Id].Nome;
+    if (n.size() >= 2 && n.startsWith(QLatin1Char('#')))
+        return n.mid(1);
+    return QString();
+}
+
+void ClsLingue::NuovaLingua(const QString& NewVal)
+{
+    for (const Lingua& l : Lingue)
+        if (l.Nome == NewVal)
+            return;
+    size_t k = 0;
+    while (k < Lingue.size() && !Lingue[k].Nome.isEmpty())
+        ++k;
+    if (k == Lingue.size())
+        Lingue.emplace_back();
+    Lingua& l = Lingue[k];
+    l.Id = static_cast<int>(k);
+    l.Nome = NewVal;
+    l.Voci = QStringList{l.Voci.isEmpty() ? QString() : l.Voci.first()};
+}
+
+int ClsLingue::UboundVoci() const
+{
+    return UboundVociLingua(0);
+}
+
+int ClsLingue::UboundVociLingua(int IdL) const
+{
+    if (IdL < 0 || IdL >= static_cast<int>(Lingue.size()))
+        return -1;
+    return static_cast<int>(Lingue[IdL].Voci.size()) - 1;
+}
+
+bool ClsLingue::LoadDizionario()
+{
+    bool ok = true;
+    if (esiste(pathDizionario_)) {
+        QByteArray bytes;
+        if (!leggi(pathDizionario_, &bytes)) {
+            ok = false;
+        } else {
+            NumLingue = -1;
+            Lingue.assign(1, Lingua{});
+            int contatore = 0;
+            const QStringList r = righe(bytes);
+            for (qsizetype i = 0; i < r.size(); ++i) {
+                const QString& riga = r.at(i);
+                if (riga.isEmpty())
+                    continue;
+                if (riga == QLatin1String("###")) {
+                    if (i == r.size() - 1)
+                        break;
+                    ++NumLingue;
+                    if (static_cast<int>(Lingue.size()) < NumLingue + 1)
+                        Lingue.resize(NumLingue + 1);
+                    Lingua& l = Lingue[NumLingue];
+                    l.Id = NumLingue;
+                    l.Voci = QStringList{l.Voci.isEmpty() ? QString() : l.Voci.first()};
+                    l.Nome = r.at(++i);
+                    contatore = 0;
+                    continue;
+                }
+                // Entries before the first language block belong to no
+                // language: they are passed over.
+                if (NumLingue < 0)
+                    continue;
+                QStringList& voci = Lingue[NumLingue].Voci;
+                while (voci.size() <= contatore)
+                    voci << QString();
+                voci[contatore] = riga;
+                ++contatore;
+            }
+        }
+    }
+    if (esiste(pathAttualeLingua_)) {
+        if (IdLingua() > NumLingue)
+            setIdLingua(0);
+    } else {
+        if (pathDizionario_.size() >= 3)
+            pathAttualeLingua_ = pathDizionario_.left(pathDizionario_.size() - 3) + QStringLiteral("con");
+        else
+            pathAttualeLingua_ = QStringLiteral("con");
+        if (!scrivi(pathAttualeLingua_, "0\r\n"))
+            ok = false;
+    }
+    return ok;
+}
+
+bool ClsLingue::SaveDizionario()
+{
+    if (!esiste(pathDizionario_))
+        return true;
+    QByteArray out;
+    for (const Lingua& l : Lingue) {
+        out += "###\r\n";
+        out += ACp1252(l.Nome) + "\r\n";
+        for (const QString& v : l.Voci)
+            out += (v.isEmpty() ? QByteArray("_BLANK_") : ACp1252(v)) + "\r\n";
+    }
+    return scrivi(pathDizionario_, out);
+}
+
+QString ClsLingue::VoceDizionario(int IdLng, int IdVoce) const
+{
+    if (IdLng < 0 || IdLng >= static_cast<int>(Lingue.size()) || IdVoce < 0)
+        return QString();
+    const QStringList& voci = Lingue[IdLng].Voci;
+    return IdVoce < voci.size() ? voci.at(IdVoce) : QString();
+}
+
+void ClsLingue::setVoceDizionario(int IdLng, int IdVoce, const QString& NewVal)
+{
+    if (IdLng < 0 || IdVoce < 0 || IdLng >= static_cast<int>(Lingue.size()))
+        return;
+    QStringList& voci = Lingue[IdLng].Voci;
+    while (voci.size() <= IdVoce)
+        voci << QString();
+    voci[IdVoce] = NewVal;
+}
+
+void ClsLingue::NuovaVoce(const QString&, int Idrow)
+{
+    if (Idrow < 0)
+        return;
+    for (Lingua& l : Lingue) {
+        if (Idrow < l.Voci.size()) {
+            l.Voci.insert(Idrow, QString());
+        } else {
+            while (l.Voci.size() <= Idrow)
+                l.Voci << QString();
+        }
+    }
+}
+
+void ClsLingue::EliminaVoce(int Idrow)
+{
+    for (Lingua& l : Lingue) {
+        if (Idrow < 0 || Idrow >= l.Voci.size())
+            continue;
+        l.Voci.removeAt(Idrow);
+        l.Voci << QString();
+    }
+}
+
+void ClsLingue::EliminaLingua(int IdLgn)
+{
+    if (IdLgn < 0 || IdLgn >= static_cast<int>(Lingue.size()))
+        return;
+    if (Lingue.size() == 1) {
+        // The object always keeps one language record.
+        Lingue[0] = Lingua{};
+        return;
+    }
+    Lingue.erase(Lingue.begin() + IdLgn);
+    for (size_t k = 0; k < Lingue.size(); ++k)
+        Lingue[k].Id = static_cast<int>(k);
+}
+
+int ClsLingue::CercaSezione(const QString& marcatore) const
+{
+    const int ultimo = UboundVoci();
+    int k = 0;
+    while (k <= ultimo && VoceDizionario(0, k) != marcatore)
+        ++k;
+    return k;
+}
+
+int VerificaDizionario()
+{
+    if (ObjLingue.UboundLingue() < 0)
+        return -1;
+    const int base = ObjLingue.UboundVociLingua(0);
+    for (int i = 0; i <= ObjLingue.UboundLingue(); ++i)
+        if (ObjLingue.UboundVociLingua(i) != base)
+            return i;
+    return -1;
+}
