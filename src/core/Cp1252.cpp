@@ -1,0 +1,64 @@
+#include "core/Cp1252.h"
+
+#include <array>
+
+namespace {
+
+// Characters of the bytes 0x80..0x9F; the unassigned bytes keep their own
+// value as a control character.
+constexpr std::array<char16_t, 32> kAlti = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, // 80-87
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F, // 88-8F
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, // 90-97
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178, // 98-9F
+};
+
+char16_t carattere(unsigned char b)
+{
+    if (b >= 0x80 && b <= 0x9F)
+        return kAlti[b - 0x80];
+    return char16_t(b);
+}
+
+} // namespace
+
+bool CarattereCp1252(char16_t c, unsigned char* byte)
+{
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
+        *byte = static_cast<unsigned char>(c);
+        return true;
+    }
+    for (int i = 0; i < int(kAlti.size()); ++i) {
+        if (kAlti[i] == c) {
+            *byte = static_cast<unsigned char>(0x80 + i);
+            return true;
+        }
+    }
+    return false;
+}
+
+QString DaCp1252(const QByteArray& bytes)
+{
+    QString out;
+    out.resize(bytes.size());
+    QChar* d = out.data();
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        d[i] = QChar(carattere(static_cast<unsigned char>(bytes[i])));
+    return out;
+}
+
+QByteArray ACp1252(const QString& text)
+{
+    QByteArray out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        unsigned char b = '?';
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode()))
+            ++i; // one character outside the code page, one '?'
+        else if (!CarattereCp1252(c, &b))
+            b = '?';
+        out.append(static_cast<char>(b));
+    }
+    return out;
+}

@@ -1,0 +1,18 @@
+#pragma once
+// Windows-1252 text, one byte one character. Text files of the program are
+// read and written byte for byte in this code page, whatever the machine's
+// locale.
+
+#include <QByteArray>
+#include <QString>
+
+// Bytes to text. Every byte maps to exactly one character; the five bytes the
+// code page leaves unassigned (0x81, 0x8D, 0x8F, 0x90, 0x9D) map to the
+// control characters of the same value, so every byte string round-trips.
+QString DaCp1252(const QByteArray& bytes);
+
+// Text to bytes. A character the code page cannot hold becomes '?'.
+QByteArray ACp1252(const QString& text);
+
+// One character to its byte; false when the code page cannot hold it.
+bool CarattereCp1252(char16_t c, unsigned char* byte);

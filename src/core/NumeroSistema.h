@@ -1,0 +1,26 @@
+#pragma once
+// The system's number format: the decimal separator with which the program
+// writes and reads numbers that are kept "in the system's own format" (a few
+// keys of the scale settings and the type tables, configuration files, map
+// files, numeric list items).
+//
+// The separator is a setting of its own, ',' unless changed, and does not
+// follow the machine's locale, so the same file reads the same everywhere.
+
+#include <QChar>
+#include <QString>
+
+QChar SeparatoreSistema();
+// Changes the separator ('.' or ','); anything else is ignored.
+void ImpostaSeparatoreSistema(QChar separatore);
+
+// A number as text in the system format: up to 15 significant digits, no
+// thousands grouping, an exponent only for very large or very small values
+// ("1E+20"). 0.6 gives "0,6", -12 gives "-12".
+QString NumeroSistemaToString(double valore);
+
+// Reads a number in the system format. Blanks around it are ignored; an
+// optional sign, digits with at most one decimal separator, and an optional
+// exponent ("E" or "e", optional sign, digits). Grouping characters and any
+// other text make it fail. On failure *valore is left untouched.
+bool StringaSistemaToDouble(const QString& testo, double* valore);
