@@ -1,0 +1,56 @@
+#pragma once
+// Line files: the configuration and data files are text files of lines cut at
+// CR LF, one byte one character (Windows-1252). Some of them may be stored in
+// the scrambled form, which the readers here turn back into plain lines.
+//
+// Scrambled form: every stored line, read backwards, is a run of groups of
+// four decimal digits; each group is twice a byte of the plain line (or twice
+// plus one). The first stored line is a marker that must decode to
+// MarcatoreCodificato; it is not part of the content.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+// The marker word of scrambled files.
+extern const QString MarcatoreCodificato;
+
+// The lines of a byte string cut at every CR LF pair. A lone CR or LF stays
+// inside its line; a final CR LF gives a last, empty, element. Empty bytes
+// give an empty list.
+QStringList TagliaRighe(const QByteArray& bytes);
+
+// The file's lines as they stand; an empty list when the file is missing.
+QStringList LeggiFileRighe(const QString& percorso);
+
+// True when the file's first line decodes to the marker word. False for a
+// missing file, an empty first line, a group that is not a number or a group
+// whose half is above 255. Lets pending events run once while reading.
+bool IsFileCodificato(const QString& percorso);
+
+// The decoded lines of a scrambled file without its marker line (a file of n
+// stored lines gives n - 1 elements). A missing file gives an empty list; a
+// first line that is not the marker shows the "HEADER WRONG " box and gives
+// an empty list. A later line that does not decode makes the whole read fail:
+// the result is an empty list and *ok (when given) is set to false.
+// Lets pending events run once while reading.
+QStringList LeggiFileCodificato(const QString& percorso, bool* ok = nullptr);
+
+// Decodes one stored line; false when a group is not a number or its half is
+// above 255.
+bool DecodificaRiga(const QString& riga, QString* piana);
+
+// The stored form of one plain line (the inverse of DecodificaRiga).
+QString CodificaRiga(const QString& piana);
+
+// A whole scrambled file: the marker line, then each line in stored form,
+// joined by CR LF (a last empty line gives a final CR LF).
+QByteArray FormaCodificata(const QStringList& righe);
+
+// How a configuration reader takes its lines: scrambled or plain.
+struct RigheConfigurazione {
+    bool esiste = false;  // false: the file is missing, keep the defaults
+    bool ok = true;       // false: a scrambled line did not decode
+    QStringList righe;
+};
+RigheConfigurazione LeggiRigheConfigurazione(const QString& percorso);
