@@ -251,8 +251,7 @@ double HexToLong32(const QString& hex)
 
 // ---------------------------------------------------------------- numbers
 
-namespace {
-QString trimBlanks(const QString& s)
+QString TrimSpazi(const QString& s)
 {
     qsizetype a = 0;
     qsizetype b = s.size();
@@ -262,11 +261,36 @@ QString trimBlanks(const QString& s)
         --b;
     return s.mid(a, b - a);
 }
-} // namespace
+
+bool LeggiIntero(const QString& testo, long long minimo, long long massimo, long long* valore)
+{
+    const QString t = TrimSpazi(testo);
+    qsizetype i = 0;
+    bool negativo = false;
+    if (i < t.size() && (t[i] == QLatin1Char('+') || t[i] == QLatin1Char('-')))
+        negativo = t[i++] == QLatin1Char('-');
+    if (i == t.size())
+        return false;
+    long long v = 0;
+    for (; i < t.size(); ++i) {
+        const char16_t c = t[i].unicode();
+        if (c < '0' || c > '9')
+            return false;
+        v = v * 10 + (c - '0');
+        if (v > 1'000'000'000'000LL)
+            return false;
+    }
+    if (negativo)
+        v = -v;
+    if (v < minimo || v > massimo)
+        return false;
+    *valore = v;
+    return true;
+}
 
 double StringaToDouble(const QString& testo)
 {
-    const QString t = trimBlanks(testo);
+    const QString t = TrimSpazi(testo);
     QByteArray cifre;
     double segno = 1.0;
     qsizetype decimali = 0;
@@ -295,7 +319,7 @@ double StringaToDouble(const QString& testo)
 
 bool IsStringaNumero(const QString& testo)
 {
-    const QString t = trimBlanks(testo);
+    const QString t = TrimSpazi(testo);
     bool cifra = false;
     for (const QChar ch : t) {
         const char16_t c = ch.unicode();

@@ -90,6 +90,14 @@ double StringaToDouble(const QString& testo);
 // not empty, holds at least one digit and only digits, "-" and ",".
 bool IsStringaNumero(const QString& testo);
 
+// The text without the blanks (spaces) at its start and end.
+QString TrimSpazi(const QString& testo);
+
+// Reads a whole number: blanks around it, an optional sign and digits, and
+// nothing else. False (and *valore untouched) for any other text or a value
+// outside [minimo, massimo].
+bool LeggiIntero(const QString& testo, long long minimo, long long massimo, long long* valore);
+
 // Fixed-decimal text with SeparatoreDecimale and leading zeros, the scaled
 // value rounded DOWN (toward minus infinity): (12.3456, 3, 1) -> "12,345",
 // (-0.0001, 3, 1) -> "-0,001", (0.29, 2, 1) -> "0,28", (7, 0, 4) -> "0007".

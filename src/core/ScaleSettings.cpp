@@ -1,0 +1,198 @@
+#include "core/ScaleSettings.h"
+
+#include "core/GlobFunct.h"
+#include "core/LineFiles.h"
+#include "core/NumeroSistema.h"
+#include "core/Paths.h"
+
+#include <functional>
+#include <limits>
+
+double K_Time_Inj = 8.0 / 1000.0;
+double K_Time_Pwm = 1.0;
+double K_Lambda = 1.0 / 1000.0;
+double K_Timer_Gen = 25.0 / 1000.0;
+double K_VLevel_Sens = 4883.0 / 1000.0;
+double K_Supply = 3360.0 / 100.0 / 1024.0;
+double K_gm = 1.0;
+
+QString PassWord00;
+QString PassWord01;
+
+double SommaTempoInj = 600.0 / 1000.0;
+std::uint8_t AbilSommaTempoInj = 1;
+QString Control_petrol_firmware;
+QString SL_4Cil;
+QString SL_6Cil;
+QString SL_8Cil;
+
+QList<std::int32_t> SoglieMappingMin{2200};
+QList<std::int32_t> SoglieMappingMax{2700};
+std::int32_t IndiceSogliaMapping = 0;
+
+bool CkbeV_02_VISIBILE = false;
+std::int32_t StepBadBit_us = 96;
+
+void ImpostaDefaultConfigScale()
+{
+    K_Time_Inj = 8.0 / 1000.0;
+    K_Time_Pwm = 1.0;
+    K_Lambda = 1.0 / 1000.0;
+    K_Timer_Gen = 25.0 / 1000.0;
+    K_VLevel_Sens = 4883.0 / 1000.0;
+    K_Supply = 3360.0 / 100.0 / 1024.0;
+    K_gm = 1.0;
+    PassWord00.clear();
+    PassWord01.clear();
+    SommaTempoInj = 600.0 / 1000.0;
+    AbilSommaTempoInj = 1;
+    Control_petrol_firmware.clear();
+    SL_4Cil.clear();
+    SL_6Cil.clear();
+    SL_8Cil.clear();
+    SoglieMappingMin = {2200};
+    SoglieMappingMax = {2700};
+    IndiceSogliaMapping = 0;
+    CkbeV_02_VISIBILE = false;
+    StepBadBit_us = 96;
+}
+
+namespace {
+
+// The first fault of a run; the box shows only that one.
+struct Guasto {
+    bool presente = false;
+    ErroreEsecuzione errore;
+    void segna(long numero, const QString& descrizione)
+    {
+        if (presente)
+            return;
+        presente = true;
+        errore.numero = numero;
+        errore.descrizione = descrizione;
+    }
+};
+
+// A scale factor: the value / 1000 when it reads as a number above 0.
+void fattore(double& k, const QString& chiave, const QString& valore, Guasto& g)
+{
+    if (!IsStringaNumero(valore))
+        return; // not a number: the default stays, as always
+    const double v = StringaToDouble(valore) / 1000.0;
+    if (v > 0.0)
+        k = v;
+    else
+        g.segna(ErrTipoNonValido, QStringLiteral("Invalid scale factor ") + chiave);
+}
+
+// "a,b|c,d|...": bands of whole numbers; false when any band is bad.
+bool leggiBande(const QString& valore, QList<std::int32_t>& minimi, QList<std::int32_t>& massimi)
+{
+    const QString t = TrimSpazi(valore);
+    if (t.isEmpty())
+        return false;
+    const QStringList bande = t.split(QLatin1Char('|'));
+    minimi.clear();
+    massimi.clear();
+    for (const QString& banda : bande) {
+        const QStringList pezzi = banda.split(QLatin1Char(','));
+        long long lo = 0;
+        long long hi = 0;
+        constexpr long long kMin = std::numeric_limits<std::int32_t>::min();
+        constexpr long long kMax = std::numeric_limits<std::int32_t>::max();
+        if (pezzi.size() < 2 || !LeggiIntero(pezzi[0], kMin, kMax, &lo) || !LeggiIntero(pezzi[1], kMin, kMax, &hi))
+            return false;
+        minimi.append(std::int32_t(lo));
+        massimi.append(std::int32_t(hi));
+    }
+    return true;
+}
+
+} // namespace
+
+void LeggiConfigScale()
+{
+    ImpostaDefaultConfigScale();
+
+    const RigheConfigurazione file = LeggiRigheConfigurazione(PercorsoRoot(QStringLiteral("LNG/ConfigScale.ini")));
+    if (!file.esiste)
+        return;
+    Guasto guasto;
+    if (!file.ok)
+        guasto.segna(ErrTipoNonValido, QStringLiteral("Unreadable scrambled line"));
+    const QStringList& righe = file.righe;
+
+    using Azione = std::function<void(const QString&)>;
+    struct Chiave {
+        const char* nome;
+        Azione applica;
+    };
+    const QString sStep = QStringLiteral("[StepBadBit_us]");
+    const Chiave chiavi[] = {
+        {"[K_Time_Inj_us]", [&](const QString& v) { fattore(K_Time_Inj, QStringLiteral("[K_Time_Inj_us]"), v, guasto); }},
+        {"[K_Time_Pwm_us]", [&](const QString& v) { fattore(K_Time_Pwm, QStringLiteral("[K_Time_Pwm_us]"), v, guasto); }},
+        {"[K_Lambda_mV]", [&](const QString& v) { fattore(K_Lambda, QStringLiteral("[K_Lambda_mV]"), v, guasto); }},
+        {"[K_Timer_Gen_us]", [&](const QString& v) { fattore(K_Timer_Gen, QStringLiteral("[K_Timer_Gen_us]"), v, guasto); }},
+        {"[K_VLevel_Sens_uV]", [&](const QString& v) { fattore(K_VLevel_Sens, QStringLiteral("[K_VLevel_Sens_uV]"), v, guasto); }},
+        {"[PassWord00]", [&](const QString& v) { PassWord00 = v; }},
+        {"[PassWord01]", [&](const QString& v) { PassWord01 = v; }},
+        {"[SommaTempoInj_usec]",
+         [&](const QString& v) {
+             double x = 0.0;
+             if (!v.isEmpty() && StringaSistemaToDouble(TrimSpazi(v), &x))
+                 SommaTempoInj = x / 1000.0;
+         }},
+        {"[Control_petrol_firmware]",
+         [&](const QString& v) { Control_petrol_firmware = (QStringLiteral("000000000000") + TrimSpazi(v)).right(12); }},
+        {"[SL_4Cil]", [&](const QString& v) { SL_4Cil = TrimSpazi(v); }},
+        {"[SL_6Cil]", [&](const QString& v) { SL_6Cil = TrimSpazi(v); }},
+        {"[SL_8Cil]", [&](const QString& v) { SL_8Cil = TrimSpazi(v); }},
+        {"[SOGLIE MAPPING]",
+         [&](const QString& v) {
+             if (TrimSpazi(v).isEmpty())
+                 return; // no bands: the ones there stay
+             QList<std::int32_t> minimi;
+             QList<std::int32_t> massimi;
+             if (leggiBande(v, minimi, massimi)) {
+                 SoglieMappingMin = minimi;
+                 SoglieMappingMax = massimi;
+             } else {
+                 guasto.segna(ErrTipoNonValido, QStringLiteral("Invalid value of [SOGLIE MAPPING]"));
+             }
+         }},
+        {"[CkbeV_02_VISIBILE]", [&](const QString& v) { CkbeV_02_VISIBILE = TrimSpazi(v) == QLatin1String("1"); }},
+        {"[StepBadBit_us]",
+         [&](const QString& v) {
+             long long x = 0;
+             if (LeggiIntero(v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max(), &x))
+                 StepBadBit_us = std::int32_t(x);
+             else
+                 guasto.segna(ErrTipoNonValido, QStringLiteral("Invalid value of [StepBadBit_us]"));
+         }},
+    };
+
+    qsizetype i = 0;
+    while (i < righe.size()) {
+        const Chiave* trovata = nullptr;
+        for (const Chiave& k : chiavi) {
+            if (righe[i] == QLatin1String(k.nome)) {
+                trovata = &k;
+                break;
+            }
+        }
+        if (!trovata) {
+            ++i;
+            continue;
+        }
+        if (i + 1 >= righe.size()) {
+            guasto.segna(ErrIndiceFuori, QStringLiteral("No value after ") + QLatin1String(trovata->nome));
+            break;
+        }
+        trovata->applica(righe[i + 1]);
+        // The value of the last key is looked at again as a possible key.
+        i += (sStep == QLatin1String(trovata->nome)) ? 1 : 2;
+    }
+
+    if (guasto.presente)
+        VisualizzaErrore(QStringLiteral("LeggiConfigScale_Err"), QStringLiteral("Config scale error"), guasto.errore);
+}
