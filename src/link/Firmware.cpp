@@ -1,0 +1,340 @@
+#include "link/Firmware.h"
+
+#include "core/Clock.h"
+#include "core/Cp1252.h"
+#include "core/LineFiles.h"
+#include "core/MessageService.h"
+#include "core/Paths.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <vector>
+
+QString PathFirmwareDefault;
+
+QString PercorsoFirmware()
+{
+    return PathFirmwareDefault.isEmpty() ? PercorsoRoot(QStringLiteral("BIN/6W4410_C.frh")) : PathFirmwareDefault;
+}
+
+namespace {
+
+int valoreHex(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= '0' && u <= '9')
+        return u - '0';
+    if (u >= 'A' && u <= 'F')
+        return u - 'A' + 10;
+    if (u >= 'a' && u <= 'f')
+        return u - 'a' + 10;
+    return -1;
+}
+
+bool tuttoHex(QStringView s)
+{
+    for (QChar c : s)
+        if (valoreHex(c) < 0)
+            return false;
+    return !s.isEmpty();
+}
+
+qint64 leggiHex(QStringView s)
+{
+    qint64 v = 0;
+    for (QChar c : s)
+        v = v * 16 + valoreHex(c);
+    return v;
+}
+
+bool leggiFile(const QString& percorso, QByteArray& dati)
+{
+    QFile f(percorso);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    dati = f.readAll();
+    return f.error() == QFileDevice::NoError;
+}
+
+// "H" and 8 hex digits, read as an address.
+bool leggiIndirizzoH(QStringView s, qint64& v)
+{
+    if (s.size() != 9 || (s[0] != QLatin1Char('H') && s[0] != QLatin1Char('h')) || !tuttoHex(s.mid(1)))
+        return false;
+    v = leggiHex(s.mid(1));
+    return true;
+}
+
+QString hex2(int b) { return QStringLiteral("%1").arg(b & 0xFF, 2, 16, QLatin1Char('0')).toUpper(); }
+
+// The decimal value of a run of characters that are all digits; -1 otherwise.
+int numeroDecimale(QStringView s)
+{
+    if (s.isEmpty())
+        return -1;
+    int v = 0;
+    for (QChar c : s) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return -1;
+        v = v * 10 + (c.unicode() - '0');
+    }
+    return v;
+}
+
+int campoNumerico(const QString& d, int inizio, int lunghezza, int minimoLen)
+{
+    if (d.size() <= minimoLen)
+        return 0;
+    const int v = numeroDecimale(QStringView(d).mid(inizio, lunghezza));
+    return v < 0 ? 0 : v;
+}
+
+int bcd(uint8_t b) { return ((b >> 4) > 9 || (b & 0x0F) > 9) ? -1 : (b >> 4) * 10 + (b & 0x0F); }
+
+} // namespace
+
+// ---------------------------------------------------------------- ranges
+
+bool LeggiRangeFlash(const QString& percorso, QList<RangeFlash>& ranges)
+{
+    QByteArray dati;
+    if (!QFile::exists(percorso) || !leggiFile(percorso, dati))
+        return false;
+    static const QRegularExpression fineRiga(QStringLiteral("\r\n|\r|\n"));
+    const QStringList righe = DaCp1252(dati).split(fineRiga);
+    QList<RangeFlash> letti;
+    for (int i = 0; i < righe.size(); ++i) {
+        const QString& r = righe[i];
+        if (r.isEmpty())
+            continue;
+        waiter().processOnce();
+        RangeFlash rf;
+        if (letti.size() >= MaxRangeFlash || r.size() < 9 || !leggiIndirizzoH(QStringView(r).left(9), rf.inizio)
+            || !leggiIndirizzoH(QStringView(r).right(9), rf.fine))
+            return false;
+        if (rf.fine < rf.inizio || (!letti.isEmpty() && rf.inizio <= letti.last().fine))
+            return false;
+        letti.append(rf);
+    }
+    if (letti.isEmpty() || letti.last().fine - letti.first().inizio + 1 > MaxLunghezzaImmagine)
+        return false;
+    ranges = letti;
+    return true;
+}
+
+// ---------------------------------------------------------------- file lines
+
+QStringList RigheFileFirmware(const QString& percorso, bool* codificato, bool* ok)
+{
+    if (codificato)
+        *codificato = false;
+    if (ok)
+        *ok = true;
+    if (!QFile::exists(percorso))
+        return {};
+    if (IsFileCodificato(percorso)) {
+        if (codificato)
+            *codificato = true;
+        return LeggiFileCodificato(percorso, ok);
+    }
+    QByteArray dati;
+    if (!leggiFile(percorso, dati)) {
+        if (ok)
+            *ok = false;
+        return {};
+    }
+    return TagliaRighe(dati);
+}
+
+// ---------------------------------------------------------------- checks
+
+EsitoFirmware AnalizzaFileFirmware(const QString& percorso, const QList<RangeFlash>& ranges,
+                                   const QString& adrPredefinito, FileFirmware& esito)
+{
+    esito = FileFirmware();
+    esito.adrFrmwarEcu = adrPredefinito;
+    if (!QFile::exists(percorso))
+        return EsitoFirmware::Mancante;
+    bool codificato = false;
+    bool letto = true;
+    QStringList righe = RigheFileFirmware(percorso, &codificato, &letto);
+    // Line numbers as the user sees them in the file (the scrambled form has
+    // its marker line in front).
+    const int primaRiga = codificato ? 2 : 1;
+    auto guasto = [&](int indice, const QString& motivo) {
+        esito.rigaErrore = indice + primaRiga;
+        esito.errore = motivo;
+        return EsitoFirmware::Danneggiato;
+    };
+    if (!letto)
+        return guasto(-primaRiga, QStringLiteral("the file cannot be read"));
+    if (ranges.isEmpty())
+        return guasto(-primaRiga, QStringLiteral("no flash ranges"));
+
+    // The descriptor address and the end of the records.
+    int fineRecord = righe.size();
+    const int marcatore = righe.indexOf(QStringLiteral("[AdrFrmwarEcu]"));
+    if (marcatore >= 0) {
+        if (marcatore == 0 || marcatore == righe.size() - 1)
+            return guasto(marcatore, QStringLiteral("[AdrFrmwarEcu] without an address"));
+        const QString adr = righe[marcatore + 1];
+        if (adr.size() > 8 || !tuttoHex(adr))
+            return guasto(marcatore + 1, QStringLiteral("descriptor address is not hex"));
+        esito.adrFrmwarEcu = adr;
+        fineRecord = marcatore;
+    }
+
+    esito.base = ranges.first().inizio;
+    const qint64 lunghezza = ranges.last().fine - esito.base + 1;
+    if (lunghezza <= 0 || lunghezza > MaxLunghezzaImmagine)
+        return guasto(-primaRiga, QStringLiteral("flash ranges too large"));
+    esito.immagine = QByteArray(int(lunghezza), char(0xFF));
+    std::vector<bool> scritto(size_t(lunghezza), false);
+    auto inRange = [&](qint64 a) {
+        for (const RangeFlash& r : ranges)
+            if (a >= r.inizio && a <= r.fine)
+                return true;
+        return false;
+    };
+
+    for (int i = 0; i < fineRecord; ++i) {
+        const QString& r = righe[i];
+        if (!r.startsWith(QLatin1String("S2")))
+            continue;
+        const QStringView corpo = QStringView(r).mid(2);
+        if (corpo.size() < 10 || corpo.size() % 2 != 0 || !tuttoHex(corpo))
+            return guasto(i, QStringLiteral("S2 record is not hex pairs"));
+        QByteArray byte;
+        for (int k = 0; k < corpo.size(); k += 2)
+            byte.append(char(leggiHex(corpo.mid(k, 2))));
+        const int conteggio = uint8_t(byte[0]);
+        if (conteggio != byte.size() - 1)
+            return guasto(i, QStringLiteral("S2 byte count does not match the record"));
+        unsigned somma = 0;
+        for (int k = 0; k < byte.size() - 1; ++k)
+            somma += uint8_t(byte[k]);
+        if (uint8_t(~somma) != uint8_t(byte.back()))
+            return guasto(i, QStringLiteral("S2 checksum wrong"));
+        const qint64 indirizzo = leggiHex(corpo.mid(2, 6));
+        const QByteArray contenuto = byte.mid(4, byte.size() - 5);
+        for (int k = 0; k < contenuto.size(); ++k) {
+            const qint64 a = indirizzo + k;
+            if (!inRange(a))
+                return guasto(i, QStringLiteral("S2 data outside the flash ranges"));
+            const size_t pos = size_t(a - esito.base);
+            if (scritto[pos])
+                return guasto(i, QStringLiteral("S2 data overlaps an earlier record"));
+            scritto[pos] = true;
+            esito.immagine[qsizetype(pos)] = contenuto[k];
+        }
+        esito.indirizziS2.append(corpo.mid(2, 6).toString());
+    }
+
+    // The descriptor: 6 packed-decimal bytes and 32 text bytes in the image.
+    const int rigaDescrittore = marcatore >= 0 ? marcatore + 1 : -primaRiga;
+    const qint64 offset = leggiHex(esito.adrFrmwarEcu) - esito.base;
+    if (offset < 0 || offset + 38 > lunghezza)
+        return guasto(rigaDescrittore, QStringLiteral("descriptor outside the image"));
+    const QByteArray desc = esito.immagine.mid(qsizetype(offset), 38);
+    if (!DescrittoreByteValidi(desc.left(6)))
+        return guasto(rigaDescrittore, QStringLiteral("descriptor version or date is not valid"));
+    esito.descrittore = DescrittoreDaByte(desc);
+    return EsitoFirmware::Valido;
+}
+
+QString TestoFirmwareDanneggiato(const QString& percorso, const FileFirmware& esito)
+{
+    QString t = QStringLiteral("FIRMWARE FILE DAMAGED\r\n") + percorso;
+    if (esito.rigaErrore > 0)
+        t += QStringLiteral("\r\nline %1: ").arg(esito.rigaErrore);
+    else
+        t += QStringLiteral("\r\n");
+    return t + esito.errore;
+}
+
+void SegnalaFirmwareDanneggiato(const QString& percorso, const FileFirmware& esito)
+{
+    static QSet<QByteArray> segnalati;
+    QByteArray dati;
+    leggiFile(percorso, dati);
+    QCryptographicHash h(QCryptographicHash::Sha1);
+    h.addData(percorso.toUtf8());
+    h.addData(QByteArray(1, char(0)));
+    h.addData(dati);
+    const QByteArray chiave = h.result();
+    if (segnalati.contains(chiave))
+        return;
+    segnalati.insert(chiave);
+    MostraMessaggio(TestoFirmwareDanneggiato(percorso, esito), QStringLiteral(" Firmware "), MsgIcon::Critical,
+                    MsgButtons::Ok);
+}
+
+bool FileFirmwareUsabile(const QString& percorso)
+{
+    if (!QFile::exists(percorso))
+        return false;
+    QList<RangeFlash> ranges;
+    if (!LeggiRangeFlash(PercorsoRoot(QStringLiteral("BIN/Flash.ini")), ranges))
+        return false;
+    FileFirmware esito;
+    const EsitoFirmware e = AnalizzaFileFirmware(percorso, ranges, QStringLiteral("00FFE000"), esito);
+    if (e == EsitoFirmware::Danneggiato)
+        SegnalaFirmwareDanneggiato(percorso, esito);
+    return e == EsitoFirmware::Valido;
+}
+
+// ---------------------------------------------------------------- descriptors
+
+QString DescrittoreVersStr(const QString& d)
+{
+    if (d.size() <= 4)
+        return QStringLiteral("0000");
+    return d.left(2) + QStringLiteral("00") + d.mid(2, 2);
+}
+
+int DescrittoreVersNum(const QString& d) { return campoNumerico(d, 0, 4, 4); }
+
+QString DescrittoreDataStr(const QString& d)
+{
+    if (d.size() <= 11)
+        return QStringLiteral("00000000");
+    return d.mid(10, 2) + d.mid(6, 2) + d.mid(4, 2);
+}
+
+int DescrittoreDayNum(const QString& d) { return campoNumerico(d, 4, 2, 6); }
+int DescrittoreMonthNum(const QString& d) { return campoNumerico(d, 6, 2, 8); }
+int DescrittoreYearNum(const QString& d) { return campoNumerico(d, 8, 4, 12); }
+
+QString DescrittoreParola(const QString& d, int n)
+{
+    if (d.size() <= 12 || n < 0)
+        return QString();
+    // Character 13 separates the digits from the text.
+    const QStringList parole = d.mid(13).split(QLatin1Char(' '));
+    return n < parole.size() && n < 3 ? parole[n] : QString();
+}
+
+QString DescrittoreDaByte(const QByteArray& b)
+{
+    QString s;
+    for (int k = 0; k < 6 && k < b.size(); ++k)
+        s += hex2(uint8_t(b[k]));
+    if (b.size() > 6)
+        s += DaCp1252(b.mid(6));
+    return s;
+}
+
+bool DescrittoreByteValidi(const QByteArray& b)
+{
+    if (b.size() < 6)
+        return false;
+    for (int k = 0; k < 6; ++k)
+        if (bcd(uint8_t(b[k])) < 0)
+            return false;
+    const int giorno = bcd(uint8_t(b[2]));
+    const int mese = bcd(uint8_t(b[3]));
+    return giorno >= 1 && giorno <= 31 && mese >= 1 && mese <= 12;
+}
