@@ -1,0 +1,268 @@
+#include "core/MappedPoints.h"
+
+#include "core/Cp1252.h"
+#include "core/GlobFunct.h"
+#include "core/NumeroSistema.h"
+#include "core/Numeri.h"
+#include "core/Paths.h"
+#include "core/ScaleSettings.h"
+#include "link/Frames.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QStringList>
+
+ArrayPuntiMappa X_VacmGas{};
+ArrayPuntiMappa Y_TinjGas{};
+ArrayPuntiMappa X_VacmBnz{};
+ArrayPuntiMappa Y_TinjBnz{};
+std::array<ArrayPuntiMappa, 4> PuntiSelezionati{};
+bool RidisegnaMappa = false;
+
+namespace {
+
+constexpr double PassoVacuum = 20.0;
+constexpr double PassoTempo = 0.2;
+constexpr double MassimoTempo = 50.0;
+constexpr double MassimoVacuum = 6000.0;
+
+double ArrotondaVacuum(double v)
+{
+    return ArrotondaPari(v / PassoVacuum) * PassoVacuum;
+}
+
+double ArrotondaTempo(double v)
+{
+    return ArrotondaPari(v / PassoTempo) * PassoTempo;
+}
+
+quint16 Parola(const QByteArray& dati, int pos)
+{
+    return quint16(quint8(dati[pos]) | (quint8(dati[pos + 1]) << 8));
+}
+
+void DecodificaPunti(const QByteArray& risposta, int parte, ArrayPuntiMappa& X, ArrayPuntiMappa& Y)
+{
+    const QByteArray dati = GetDatiMsg(risposta);
+    // Only a whole reply is taken: points are never made up from bytes that
+    // did not arrive.
+    if (dati.size() == LunghezzaDatiPunti) {
+        const int base = parte == 0 ? 0 : NumPuntiMetaMappa;
+        for (int i = 0; i < NumPuntiMetaMappa; ++i) {
+            const int pos = 1 + 4 * i;
+            double y = Parola(dati, pos) * K_Time_Inj;
+            if (AbilSommaTempoInj != 0 && y > 0)
+                y += SommaTempoInj;
+            y = ArrotondaTempo(y);
+            double x = ArrotondaVacuum(Parola(dati, pos + 2));
+            if (y > MassimoTempo || x > MassimoVacuum) {
+                x = 0;
+                y = 0;
+            }
+            X[base + i] = x;
+            Y[base + i] = y;
+        }
+    }
+    RidisegnaMappa = true;
+}
+
+void Azzera(ArrayPuntiMappa& X, ArrayPuntiMappa& Y)
+{
+    for (int i = 0; i < NumPuntiMappa; ++i) {
+        X[i] = 0;
+        Y[i] = 0;
+    }
+}
+
+// Writes the lines, each followed by CR LF, through a temporary file; on
+// failure the old file stays and the error box names the file.
+bool ScriviRighe(const QString& percorso, const QStringList& righe, const QString& etichetta)
+{
+    QByteArray contenuto;
+    for (const QString& r : righe) {
+        contenuto += ACp1252(r);
+        contenuto += "\r\n";
+    }
+    QSaveFile f(percorso);
+    if (f.open(QIODevice::WriteOnly) && f.write(contenuto) == contenuto.size() && f.commit())
+        return true;
+    f.cancelWriting();
+    VisualizzaErrore(etichetta, percorso + QStringLiteral(" "),
+                     ErroreEsecuzione{75, f.errorString()});
+    return false;
+}
+
+QString Citata(const QString& testo)
+{
+    return QLatin1Char('"') + testo + QLatin1Char('"');
+}
+
+QString RigaPunti(double xb, double yb, double xg, double yg)
+{
+    return NumeroSistemaToString(xb) + QStringLiteral(" | ") + NumeroSistemaToString(yb) + QStringLiteral(" | ")
+           + NumeroSistemaToString(xg) + QStringLiteral(" | ") + NumeroSistemaToString(yg);
+}
+
+// The file's lines as the map loader reads them: cut at CR LF, a lone CR or
+// a lone LF; the end of the file closes the last line without adding an
+// empty one.
+QStringList RigheMappa(const QByteArray& bytes)
+{
+    QStringList righe;
+    const QString testo = DaCp1252(bytes);
+    QString corrente;
+    for (int i = 0; i < testo.size(); ++i) {
+        const QChar c = testo[i];
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            righe << corrente;
+            corrente.clear();
+            if (c == QLatin1Char('\r') && i + 1 < testo.size() && testo[i + 1] == QLatin1Char('\n'))
+                ++i;
+        } else {
+            corrente += c;
+        }
+    }
+    if (!corrente.isEmpty())
+        righe << corrente;
+    return righe;
+}
+
+} // namespace
+
+void DecodificaPuntiBnz(const QByteArray& risposta, int parte)
+{
+    DecodificaPunti(risposta, parte, X_VacmBnz, Y_TinjBnz);
+}
+
+void DecodificaPuntiGas(const QByteArray& risposta, int parte)
+{
+    DecodificaPunti(risposta, parte, X_VacmGas, Y_TinjGas);
+}
+
+void AzzeraPuntiGas()
+{
+    Azzera(X_VacmGas, Y_TinjGas);
+}
+
+void AzzeraPuntiBnz()
+{
+    Azzera(X_VacmBnz, Y_TinjBnz);
+}
+
+int OrdinaPuntiMappati()
+{
+    const ArrayPuntiMappa xg = X_VacmGas;
+    const ArrayPuntiMappa yg = Y_TinjGas;
+    ArrayPuntiMappa xb = X_VacmBnz;
+    ArrayPuntiMappa yb = Y_TinjBnz;
+
+    // Petrol points in the same vacuum step become one, their average.
+    for (int i = 0; i < NumPuntiMappa; ++i) {
+        if (!(yb[i] > 0))
+            continue;
+        const double passo = ArrotondaPari(xb[i] / PassoVacuum);
+        double sommaX = xb[i];
+        double sommaY = yb[i];
+        int quanti = 1;
+        for (int j = i + 1; j < NumPuntiMappa; ++j) {
+            if (yb[j] > 0 && ArrotondaPari(xb[j] / PassoVacuum) == passo) {
+                sommaX += xb[j];
+                sommaY += yb[j];
+                ++quanti;
+                xb[j] = 0;
+                yb[j] = 0;
+            }
+        }
+        xb[i] = sommaX / quanti;
+        yb[i] = sommaY / quanti;
+    }
+
+    int n = 0;
+    for (int a = 0; a < NumPuntiMappa; ++a) {
+        if (!(xb[a] > 0))
+            continue;
+        const double passo = ArrotondaPari(xb[a] / PassoVacuum);
+        for (int j = 0; j < NumPuntiMappa; ++j) {
+            if (xg[j] > 0 && ArrotondaPari(xg[j] / PassoVacuum) == passo) {
+                ++n;
+                break;
+            }
+        }
+    }
+
+    PuntiSelezionati[SelVacmGas] = xg;
+    PuntiSelezionati[SelTinjGas] = yg;
+    PuntiSelezionati[SelVacmBnz] = xb;
+    PuntiSelezionati[SelTinjBnz] = yb;
+    return n;
+}
+
+QString PercorsoMapTxt()
+{
+    return PercorsoProgramma(QStringLiteral("Map.txt"));
+}
+
+bool SalvaPuntiMappati(const QString& percorso)
+{
+    const QString intestazione = QStringLiteral("X_VacmBnz | Y_TinjBnz | X_VacmGas(i) | Y_TinjGas(i)");
+    QStringList righe;
+    righe << Citata(QStringLiteral("Punti Mappati")) << Citata(intestazione);
+    for (int i = 0; i < NumPuntiMappa; ++i)
+        righe << Citata(RigaPunti(X_VacmBnz[i], Y_TinjBnz[i], X_VacmGas[i], Y_TinjGas[i]));
+    righe << Citata(QString());
+    righe << Citata(QStringLiteral("Punti Selezionati")) << Citata(intestazione);
+    for (int i = 0; i < NumPuntiMappa; ++i)
+        righe << Citata(RigaPunti(PuntiSelezionati[SelVacmBnz][i], PuntiSelezionati[SelTinjBnz][i],
+                                  PuntiSelezionati[SelVacmGas][i], PuntiSelezionati[SelTinjGas][i]));
+    return ScriviRighe(percorso, righe, QStringLiteral("SalvaPuntiMappati_Err"));
+}
+
+bool SalvaFilePunti(const QString& percorso)
+{
+    QStringList righe;
+    for (int i = 0; i < NumPuntiMappa; ++i) {
+        righe << NumeroSistemaToString(X_VacmBnz[i]) << NumeroSistemaToString(Y_TinjBnz[i])
+              << NumeroSistemaToString(X_VacmGas[i]) << NumeroSistemaToString(Y_TinjGas[i]);
+    }
+    return ScriviRighe(percorso, righe, QStringLiteral("SalvaFilePunti_Err"));
+}
+
+bool CaricaFilePunti(const QString& percorso)
+{
+    const QString etichetta = QStringLiteral("CaricaFilePunti_Err");
+    QFile f(percorso);
+    if (!f.open(QIODevice::ReadOnly)) {
+        VisualizzaErrore(etichetta, percorso + QStringLiteral(" "), ErroreEsecuzione{53, f.errorString()});
+        return false;
+    }
+    const QStringList righe = RigheMappa(f.readAll());
+    f.close();
+
+    // All values are read before any point changes, so a bad file leaves the
+    // points as they were.
+    ArrayPuntiMappa xb = X_VacmBnz, yb = Y_TinjBnz, xg = X_VacmGas, yg = Y_TinjGas;
+    ArrayPuntiMappa* colonne[4] = {&xb, &yb, &xg, &yg};
+    int letta = -1; // index of the last line read
+    for (int i = 0; i < NumPuntiMappa; ++i) {
+        for (int c = 0; c < 4; ++c) {
+            if (letta + 1 < righe.size())
+                ++letta; // at the end of the file the last line read is used again
+            const QString riga = letta >= 0 ? righe[letta] : QString();
+            double valore = 0;
+            // A leading "0" makes an empty line read as 0 and a signed one fail.
+            if (!StringaSistemaToDouble(QStringLiteral("0") + riga.trimmed(), &valore) || !(valore >= 0)) {
+                VisualizzaErrore(etichetta, percorso + QStringLiteral(" "),
+                                 ErroreEsecuzione{ErrTipoNonValido,
+                                                  QStringLiteral("line %1: \"%2\"").arg(letta + 1).arg(riga)});
+                return false;
+            }
+            const bool isX = c % 2 == 0;
+            (*colonne[c])[i] = isX ? ArrotondaVacuum(valore) : ArrotondaTempo(valore);
+        }
+    }
+    X_VacmBnz = xb;
+    Y_TinjBnz = yb;
+    X_VacmGas = xg;
+    Y_TinjGas = yg;
+    return true;
+}
