@@ -1,0 +1,291 @@
+#include "core/TypeTables.h"
+
+#include "core/GlobFunct.h"
+#include "core/LineFiles.h"
+#include "core/NumeroSistema.h"
+#include "core/Paths.h"
+#include "core/ScaleSettings.h"
+
+QList<LevelGasType> TabLevelGasType;
+QList<TipoInj> TabTipoInj{TipoInj{}};
+QList<TipoLambda> TabTipoLambda{TipoLambda{QStringLiteral("NULL"), 0, 0.001, {}}};
+
+namespace {
+
+QString percorsoConfig() { return PercorsoRoot(QStringLiteral("LNG/ConfigScale.ini")); }
+
+// Walks the lines of one reader run and keeps its first fault.
+class Lettore {
+public:
+    explicit Lettore(const QStringList& righe) : righe_(righe) {}
+
+    bool guasto() const { return presente_; }
+    const ErroreEsecuzione& errore() const { return errore_; }
+
+    void segna(long numero, const QString& descrizione)
+    {
+        if (presente_)
+            return;
+        presente_ = true;
+        errore_.numero = numero;
+        errore_.descrizione = descrizione;
+    }
+
+    // Section number of a key line that starts with the prefix: -1 when the
+    // line is not such a key, -2 when it is one with a bad number.
+    static int numeroSezione(const QString& riga, QLatin1StringView prefisso)
+    {
+        if (!riga.startsWith(prefisso))
+            return -1;
+        if (riga.size() < 3)
+            return -2;
+        const QString nn = riga.mid(riga.size() - 3, 2);
+        if (nn.size() != 2 || !nn[0].isDigit() || !nn[1].isDigit() || nn[0].unicode() > '9' || nn[1].unicode() > '9')
+            return -2;
+        return (nn[0].unicode() - '0') * 10 + (nn[1].unicode() - '0');
+    }
+
+    // The next value line of the section at i; false at the end of the file.
+    bool prossima(qsizetype& i, QString* riga)
+    {
+        ++i;
+        if (i >= righe_.size()) {
+            segna(ErrIndiceFuori, QStringLiteral("Section cut short"));
+            return false;
+        }
+        *riga = righe_[i];
+        return true;
+    }
+
+    bool intero(const QString& testo, long long minimo, long long massimo, long long* v)
+    {
+        if (LeggiIntero(testo, minimo, massimo, v))
+            return true;
+        segna(ErrTipoNonValido, QStringLiteral("Not a whole number: \"%1\"").arg(TrimSpazi(testo)));
+        return false;
+    }
+
+    bool sistema(const QString& testo, double* v)
+    {
+        if (StringaSistemaToDouble(TrimSpazi(testo), v))
+            return true;
+        segna(ErrTipoNonValido, QStringLiteral("Not a number: \"%1\"").arg(TrimSpazi(testo)));
+        return false;
+    }
+
+    qsizetype size() const { return righe_.size(); }
+    const QString& operator[](qsizetype i) const { return righe_[i]; }
+
+private:
+    const QStringList& righe_;
+    bool presente_ = false;
+    ErroreEsecuzione errore_;
+};
+
+constexpr long long kIntMin = -32768;
+constexpr long long kIntMax = 32767;
+
+} // namespace
+
+void ImpostaTabLevelGasTypeIniziale()
+{
+    LevelGasType r;
+    r.Soglie = {0, 204, 409, 618, 823, 1023};
+    TabLevelGasType = {r};
+}
+
+void IniziaLevelGasType()
+{
+    const RigheConfigurazione file = LeggiRigheConfigurazione(percorsoConfig());
+    if (!file.esiste)
+        return;
+    Lettore l(file.righe);
+    if (!file.ok)
+        l.segna(ErrTipoNonValido, QStringLiteral("Unreadable scrambled line"));
+    const QLatin1StringView prefisso("[GasLevel_");
+    for (qsizetype i = 0; i < l.size(); ++i) {
+        const int nn = Lettore::numeroSezione(l[i], prefisso);
+        if (nn == -2)
+            l.segna(ErrTipoNonValido, QStringLiteral("Bad section key ") + l[i]);
+        if (nn < 0)
+            continue;
+        TabLevelGasType.resize(nn + 1);
+        LevelGasType& r = TabLevelGasType[nn];
+        QString riga;
+        long long v = 0;
+        double d = 0.0;
+        if (!l.prossima(i, &riga))
+            break;
+        r.Nome = TrimSpazi(riga);
+        if (!l.prossima(i, &riga))
+            break;
+        if (l.intero(riga, kIntMin, kIntMax, &v))
+            r.Id = std::int16_t(v);
+        if (!l.prossima(i, &riga))
+            break;
+        r.Misura = TrimSpazi(riga);
+        bool fine = false;
+        for (int k = 0; k < 6 && !fine; ++k) {
+            if (!l.prossima(i, &riga)) {
+                fine = true;
+                break;
+            }
+            if (l.intero(riga, kIntMin, kIntMax, &v))
+                r.Soglie[k] = std::int16_t(v);
+        }
+        if (fine)
+            break;
+        if (!l.prossima(i, &riga))
+            break;
+        if (l.sistema(riga, &d))
+            r.VoltFondoScala = d;
+        if (!l.prossima(i, &riga))
+            break;
+        if (l.intero(riga, 0, 255, &v))
+            r.Invertito = std::uint8_t(v);
+    }
+    if (l.guasto())
+        VisualizzaErrore(QStringLiteral("IniziaLevelGasType_Err"), QStringLiteral("Config level sensor error"),
+                         l.errore());
+}
+
+void IniziaTipoInj()
+{
+    const RigheConfigurazione file = LeggiRigheConfigurazione(percorsoConfig());
+    if (!file.esiste)
+        return;
+    TabTipoInj = {TipoInj{}};
+    Lettore l(file.righe);
+    if (!file.ok)
+        l.segna(ErrTipoNonValido, QStringLiteral("Unreadable scrambled line"));
+    const QLatin1StringView prefisso("[InjType_");
+    for (qsizetype i = 0; i < l.size(); ++i) {
+        const int nn = Lettore::numeroSezione(l[i], prefisso);
+        if (nn == -2)
+            l.segna(ErrTipoNonValido, QStringLiteral("Bad section key ") + l[i]);
+        if (nn < 0)
+            continue;
+        TabTipoInj.append(TipoInj{});
+        TipoInj& r = TabTipoInj[TabTipoInj.size() - 2];
+        QString riga;
+        long long v = 0;
+        double d = 0.0;
+        if (!l.prossima(i, &riga))
+            break;
+        if (l.intero(riga, kIntMin, kIntMax, &v))
+            r.Id = std::int16_t(v);
+        if (!l.prossima(i, &riga))
+            break;
+        r.Nome = TrimSpazi(riga);
+        double* tempi[] = {&r.Tempo1, &r.Tempo3, &r.Tempo2}; // file order: 1, 3, 2
+        bool fine = false;
+        for (double* t : tempi) {
+            if (!l.prossima(i, &riga)) {
+                fine = true;
+                break;
+            }
+            if (l.sistema(riga, &d))
+                *t = d * K_Time_Pwm;
+        }
+        if (fine)
+            break;
+        if (!l.prossima(i, &riga))
+            break;
+        r.Valore4 = StringaToDouble(riga);
+        if (!l.prossima(i, &riga))
+            break;
+        r.Valore5 = StringaToDouble(riga);
+        if (!l.prossima(i, &riga))
+            break;
+        r.Ricetta = TrimSpazi(riga);
+    }
+    if (TabTipoInj.size() >= 2)
+        TabTipoInj.removeLast();
+    if (l.guasto())
+        VisualizzaErrore(QStringLiteral("IniziaTipoInj_Err"), QStringLiteral("Config injector type error"), l.errore());
+}
+
+void IniziaTipoLambda(const QString& nomeNessunaSonda)
+{
+    if (TabTipoLambda.isEmpty())
+        TabTipoLambda.append(TipoLambda{});
+    TabTipoLambda.resize(1);
+    TabTipoLambda[0] = TipoLambda{QStringLiteral("NULL"), 0, 0.001, {}};
+
+    const RigheConfigurazione file = LeggiRigheConfigurazione(percorsoConfig());
+    if (!file.esiste)
+        return;
+    Lettore l(file.righe);
+    if (!file.ok)
+        l.segna(ErrTipoNonValido, QStringLiteral("Unreadable scrambled line"));
+    const QLatin1StringView prefisso("[Lambda_");
+    for (qsizetype i = 0; i < l.size(); ++i) {
+        const int nn = Lettore::numeroSezione(l[i], prefisso);
+        if (nn == -2)
+            l.segna(ErrTipoNonValido, QStringLiteral("Bad section key ") + l[i]);
+        if (nn < 0)
+            continue;
+        TabTipoLambda.resize(nn + 1);
+        TipoLambda& r = TabTipoLambda[nn];
+        QString riga;
+        long long v = 0;
+        if (!l.prossima(i, &riga))
+            break;
+        r.Nome = nn == 0 ? nomeNessunaSonda : TrimSpazi(riga);
+        if (!l.prossima(i, &riga))
+            break;
+        if (l.intero(riga, kIntMin, kIntMax, &v))
+            r.Id = std::int16_t(v);
+        if (!l.prossima(i, &riga))
+            break;
+        r.KLambda = StringaToDouble(riga) / 1000.0;
+        if (!l.prossima(i, &riga))
+            break;
+        const QStringList estremi = riga.split(QLatin1Char('|'));
+        double a = 0.0;
+        double b = 0.0;
+        if (estremi.size() < 2) {
+            l.segna(ErrIndiceFuori, QStringLiteral("Range without \"|\": \"%1\"").arg(riga));
+        } else if (l.sistema(estremi[0], &a) && l.sistema(estremi[1], &b)) {
+            const float fa = Singolo(a / 1000.0);
+            const float fb = Singolo(b / 1000.0);
+            for (int k = 0; k <= 10; ++k)
+                r.Valori[k] = fa + (fb - fa) * float(k) / 10.0f;
+            r.Valori[10] = fb;
+        }
+    }
+    if (l.guasto())
+        VisualizzaErrore(QStringLiteral("IniziaTipoLambda_Err"), QStringLiteral("Config lambda sensor error"),
+                         l.errore());
+}
+
+int IndiceLevelGasType(int id)
+{
+    for (int i = 0; i < TabLevelGasType.size(); ++i)
+        if (TabLevelGasType[i].Id == id)
+            return i;
+    return -1;
+}
+
+int IndiceTipoLambda(int id)
+{
+    for (int i = 0; i < TabTipoLambda.size(); ++i)
+        if (TabTipoLambda[i].Id == id)
+            return i;
+    return -1;
+}
+
+const LevelGasType* RigaLevelGasType(int indice)
+{
+    return indice >= 0 && indice < TabLevelGasType.size() ? &TabLevelGasType[indice] : nullptr;
+}
+
+const TipoInj* RigaTipoInj(int indice)
+{
+    return indice >= 0 && indice < TabTipoInj.size() ? &TabTipoInj[indice] : nullptr;
+}
+
+const TipoLambda* RigaTipoLambda(int indice)
+{
+    return indice >= 0 && indice < TabTipoLambda.size() ? &TabTipoLambda[indice] : nullptr;
+}
