@@ -1,0 +1,37 @@
+#include "core/Startup.h"
+
+#include "core/GlobFunct.h"
+#include "core/Lingue.h"
+#include "core/Paths.h"
+#include "core/Records.h"
+#include "core/ScaleSettings.h"
+#include "link/ClsComm.h"
+
+#include <QDir>
+
+std::function<void()> MostraFinestraPrincipale;
+
+void PreparaStatoProgramma(const QString& cartellaProgramma)
+{
+    PathRoot = CartellaSuperiore(QDir::cleanPath(cartellaProgramma));
+    SeparatoreDecimale = QStringLiteral(",");
+    LeggiConfigScale();
+
+    ObjLingue = ClsLingue();
+    ObjLingue.setPathDizionario(PercorsoRoot(QStringLiteral("LNG/V5.diz")));
+    ObjLingue.setPathAttualeLingua(PercorsoRoot(QStringLiteral("LNG/V5.con")));
+    ObjLingue.LoadDizionario();
+
+    delete ObjComm;
+    ObjComm = new ClsComm();
+    ObjComm->ReadSetCom(QStringLiteral("BIN/SetCom.ini"));
+
+    Blk3.Cilindri = 4;
+}
+
+void Main(const QString& cartellaProgramma)
+{
+    PreparaStatoProgramma(cartellaProgramma);
+    if (MostraFinestraPrincipale)
+        MostraFinestraPrincipale();
+}

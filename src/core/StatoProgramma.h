@@ -1,0 +1,39 @@
+#pragma once
+// Program-wide state of the main window that other windows read or set: the
+// firmware acceptance, the exit and offline requests, and the message texts
+// of the current language.
+
+#include <QString>
+
+// The connected ECU passed the firmware check; while false the main
+// scheduler runs only that check.
+extern bool FirmwareVerificato;
+// The About box asked for an update: the next check opens the update window
+// whatever the versions.
+extern bool AggiornamentoForzato;
+// Exit request: the main scheduler unloads the main window at the end of its
+// next tick.
+extern bool RichiestaUscita;
+// The OFFLINE menu item asked to stop the link; the link pump takes it.
+extern bool RichiestaOffline;
+// The program works without the ECU.
+extern bool ModoOffline;
+// Result of ConfrontaDataFirmware after a fresh connection.
+extern quint8 AbilSommaTempoInj;
+
+// Message texts of the current language, set by the main window's language
+// texts; empty before the first language is applied.
+extern QString MsgOpzione1, MsgOpzione0;
+extern QString MsgFirmwareMancante, MsgFirmwareFileVecchio, MsgProgettoDiverso;
+extern QString MsgAggiornaEsc, MsgAggiornaRelEcu, MsgAggiornaRelFle, MsgAggiornaInizio;
+extern QString MsgAggiornaPronto, MsgAggiornaFine;
+extern QString MsgResetModello, MsgComunicazione, MsgSingleChComm, MsgModoIniettore;
+extern QString MsgMotore, MsgResetLinea;
+extern QString MsgTara01, MsgTara02, MsgTara03, MsgTara04, MsgTara05, MsgTara06, MsgTara07, MsgTara08;
+extern QString MsgTara09, MsgTara10, MsgTara11, MsgTara12, MsgTara13, MsgTara14, MsgTara15, MsgTara16;
+extern QString MsgTara17, MsgTara18, MsgTara19, MsgTara20, MsgTara21, MsgTara22, MsgTara23, MsgTara24;
+extern QString MsgTara25, MsgTara26, MsgTara27, MsgTara28, MsgTara29, MsgTara30, MsgTara31, MsgTara32;
+extern QString MsgErrori, MsgEmptyGas1;
+
+// The release text shown in boxes and written to the traffic log.
+inline const char* const TestoRelease = " Rel. #2.03 (20090714)";

@@ -1,0 +1,85 @@
+#include "core/ErroriEcu.h"
+#include "core/GlobFunct.h"
+#include "core/Lingue.h"
+#include "core/StatoProgramma.h"
+#include "mainwindow/TestiLingua.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void caricaDizionario(const TempRoot& root)
+{
+    ObjLingue = ClsLingue();
+    ObjLingue.setPathDizionario(root.path("LNG/V5.diz"));
+    ObjLingue.setPathAttualeLingua(root.path("LNG/V5.con"));
+    ObjLingue.LoadDizionario();
+}
+
+TEST(TestiLingua, ShippedDictionaryFillsEveryTargetInBothLanguages)
+{
+    TempRoot root;
+    caricaDizionario(root);
+    ASSERT_EQ(ObjLingue.UboundLingue(), 1);
+    EXPECT_EQ(ObjLingue.NomeLingua(0), "English");
+    EXPECT_EQ(ObjLingue.NomeLingua(1), "Italiano");
+    EXPECT_EQ(VerificaDizionario(), -1);
+    EXPECT_EQ(ObjLingue.IdLingua(), 0);
+
+    for (int L : {0, 1}) {
+        SCOPED_TRACE(L);
+        const int E = ApplicaMessaggiLingua(L);
+        EXPECT_GT(E, VociMain::PrimoErrore);
+        EXPECT_EQ(TestiErroriEcu.size(), E - VociMain::PrimoErrore);
+        EXPECT_EQ(TestiErroriEcu.size(), 32);
+        for (int i = 0; i < TestiErroriEcu.size(); ++i)
+            EXPECT_FALSE(TestoErroreEcu(i).isEmpty()) << i;
+        EXPECT_FALSE(DettaglioErroreEcu(0, 1).isEmpty());
+        for (const QString* m : {&TitoloApplicazione, &MsgFirmwareMancante, &MsgFirmwareFileVecchio,
+                                 &MsgProgettoDiverso, &MsgResetLinea, &MsgTara01, &MsgTara26, &MsgErrori,
+                                 &MsgTara27, &MsgTara31, &MsgEmptyGas1, &MsgTara32})
+            EXPECT_FALSE(m->isEmpty());
+        // Every entry the walk reads is present, so no target is left empty.
+        EXPECT_GE(ObjLingue.UboundVociLingua(L), E + 64);
+    }
+    // Window sections: marker in language 0 followed by its entries.
+    const std::pair<const char*, int> sezioni[] = {
+        {"[FrmInit]", 2}, {"[FrmErrEcu]", 5}, {"[FrmInj]", 8}, {"[FrmLevel]", 3},
+        {"[FrmSetExpert]", 23}, {"[Frm_About]", 4},
+    };
+    for (auto [marca, n] : sezioni) {
+        const int k = ObjLingue.CercaSezione(QString::fromLatin1(marca));
+        ASSERT_LE(k + n, ObjLingue.UboundVoci()) << marca;
+        for (int i = 1; i <= n; ++i)
+            EXPECT_FALSE(ObjLingue.VoceDizionario(1, k + i).isEmpty()) << marca << i;
+    }
+}
+
+TEST(TestiLingua, ErrorListLimits)
+{
+    TempRoot root;
+    struct Caso { int testi; bool marca; int dimensione; int E; };
+    const Caso casi[] = {
+        {3, true, 3, 75},      // three errors, marker at 75
+        {0, true, 1, 72},      // empty list keeps one empty element
+        {300, false, 257, 71}, // no marker: 256 texts and one empty element
+    };
+    for (const Caso& c : casi) {
+        QByteArray diz = "###\r\n#T\r\n";
+        for (int i = 0; i < VociMain::PrimoErrore; ++i)
+            diz += "m" + QByteArray::number(i) + "\r\n";
+        for (int i = 0; i < c.testi; ++i)
+            diz += "err" + QByteArray::number(i) + "?a|b\r\n";
+        if (c.marca)
+            diz += "[END_ERROR_ECU]\r\nErrors\r\n";
+        root.write("LNG/V5.diz", diz);
+        caricaDizionario(root);
+        EXPECT_EQ(ApplicaMessaggiLingua(0), c.E) << c.testi;
+        EXPECT_EQ(TestiErroriEcu.size(), c.dimensione) << c.testi;
+        EXPECT_EQ(MsgErrori, c.marca ? "Errors" : (c.testi ? "err0?a|b" : "")) << c.testi;
+        EXPECT_EQ(MsgFirmwareMancante, "m28");
+    }
+}
+
+} // namespace
