@@ -5,6 +5,10 @@
 #include "core/LineFiles.h"
 #include "core/MessageService.h"
 #include "core/Paths.h"
+#include "link/ClsComm.h"
+#include "link/Dispatcher.h"
+#include "link/Frames.h"
+#include "link/SendWait.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -337,4 +341,172 @@ bool DescrittoreByteValidi(const QByteArray& b)
     const int giorno = bcd(uint8_t(b[2]));
     const int mese = bcd(uint8_t(b[3]));
     return giorno >= 1 && giorno <= 31 && mese >= 1 && mese <= 12;
+}
+
+// ---------------------------------------------------------------- link object
+
+QString ClsComm::FirmwareEcuVersStr() const { return DescrittoreVersStr(FirmwareEcu); }
+int16_t ClsComm::FirmwareEcuVersNum() const { return int16_t(DescrittoreVersNum(FirmwareEcu)); }
+QString ClsComm::FirmwareEcuDataStr() const { return DescrittoreDataStr(FirmwareEcu); }
+QString ClsComm::FirmwareFleVersStr() const { return DescrittoreVersStr(FirmwareFle); }
+int16_t ClsComm::FirmwareFleVersNum() const { return int16_t(DescrittoreVersNum(FirmwareFle)); }
+QString ClsComm::FirmwareFleDataStr() const { return DescrittoreDataStr(FirmwareFle); }
+QString ClsComm::DescProgettoFle_ZBXXX() const { return DescrittoreParola(FirmwareFle, 0); }
+QString ClsComm::DescProgettoFle_CLIENTE() const { return DescrittoreParola(FirmwareFle, 1); }
+QString ClsComm::DescProgettoFle_CODICE() const { return DescrittoreParola(FirmwareFle, 2); }
+QString ClsComm::DescProgettoEcu_ZBXXX() const { return DescrittoreParola(FirmwareEcu, 0); }
+QString ClsComm::DescProgettoEcu_CLIENTE() const { return DescrittoreParola(FirmwareEcu, 1); }
+QString ClsComm::DescProgettoEcu_CODICE() const { return DescrittoreParola(FirmwareEcu, 2); }
+int16_t ClsComm::FirmwareEcuDayNum() const { return int16_t(DescrittoreDayNum(FirmwareEcu)); }
+int16_t ClsComm::FirmwareEcuMonthNum() const { return int16_t(DescrittoreMonthNum(FirmwareEcu)); }
+int16_t ClsComm::FirmwareEcuYearNum() const { return int16_t(DescrittoreYearNum(FirmwareEcu)); }
+int16_t ClsComm::FirmwareFleDayNum() const { return int16_t(DescrittoreDayNum(FirmwareFle)); }
+int16_t ClsComm::FirmwareFleMonthNum() const { return int16_t(DescrittoreMonthNum(FirmwareFle)); }
+int16_t ClsComm::FirmwareFleYearNum() const { return int16_t(DescrittoreYearNum(FirmwareFle)); }
+
+namespace {
+
+QString percorsoFlashIni() { return PercorsoRoot(QStringLiteral("BIN/Flash.ini")); }
+
+// The whole file checked against the current flash ranges; a damaged file is
+// reported (once).
+EsitoFirmware analizza(const QString& percorso, ClsComm& comm, FileFirmware& esito)
+{
+    QList<RangeFlash> ranges;
+    if (!QFile::exists(percorso))
+        return EsitoFirmware::Mancante;
+    if (!LeggiRangeFlash(percorsoFlashIni(), ranges))
+        return EsitoFirmware::Mancante;
+    const EsitoFirmware e = AnalizzaFileFirmware(percorso, ranges, comm.AdrFrmwarEcu, esito);
+    if (e == EsitoFirmware::Danneggiato)
+        SegnalaFirmwareDanneggiato(percorso, esito);
+    return e;
+}
+
+} // namespace
+
+bool CaricaFlashIni(ClsComm& comm)
+{
+    try {
+        QList<RangeFlash> ranges;
+        if (!LeggiRangeFlash(percorsoFlashIni(), ranges))
+            return false;
+        for (int r = 0; r < ranges.size(); ++r) {
+            comm.SetBFlash(r, 0, int32_t(ranges[r].inizio));
+            comm.SetBFlash(r, 1, int32_t(ranges[r].fine));
+        }
+        comm.LargFlash = int32_t(ranges.last().fine - ranges.first().inizio);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool CaricaFileFirmware(const QString& percorso, ClsComm& comm)
+{
+    try {
+        FileFirmware esito;
+        if (analizza(percorso, comm, esito) != EsitoFirmware::Valido)
+            return false;
+        comm.AdrFrmwarEcu = esito.adrFrmwarEcu;
+        if (esito.base != comm.BFlash(0, 0) || !comm.TableFlashDimensionata()
+            || comm.TableFlashUBound() < esito.immagine.size() - 1)
+            return false;
+        for (qsizetype i = 0; i < esito.immagine.size(); ++i)
+            comm.SetTableFlash(long(i), uint8_t(esito.immagine[i]));
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+QStringList ListaIndirizziS2(const QString& percorso, ClsComm& comm)
+{
+    try {
+        FileFirmware esito;
+        if (analizza(percorso, comm, esito) != EsitoFirmware::Valido)
+            return {QString()};
+        comm.AdrFrmwarEcu = esito.adrFrmwarEcu;
+        return esito.indirizziS2.isEmpty() ? QStringList{QString()} : esito.indirizziS2;
+    } catch (...) {
+        return {QString()};
+    }
+}
+
+bool CercaAdrFrmwarEcu(QStringList& righe, ClsComm& comm)
+{
+    const int i = righe.indexOf(QStringLiteral("[AdrFrmwarEcu]"));
+    if (i < 0)
+        return true;
+    if (i == 0 || i == righe.size() - 1)
+        return false;
+    comm.AdrFrmwarEcu = righe[i + 1];
+    righe = righe.mid(0, i);
+    return true;
+}
+
+bool ElaboraReadFirmware(ClsComm& comm)
+{
+    const QByteArray dati = GetDatiMsg(comm.InBuffer);
+    if (dati.size() < 6)
+        return false;
+    comm.FirmwareEcu = DescrittoreDaByte(dati);
+    return true;
+}
+
+bool LeggiIdentitaEcu(ClsComm& comm)
+{
+    const QByteArray richiesta = CreaMsg(HeaderRichiesta, IndirizzoEcu, CMD_READ_FIRMWARE, QByteArray());
+    if (InviaAttendi(comm, richiesta) || InviaAttendi(comm, richiesta))
+        return true;
+
+    // ECUs without that command: the descriptor digits and text from memory.
+    const QByteArray cifre = CreaMsg(HeaderRichiesta, IndirizzoEcu, CMD_READ_MEM_ZONE,
+                                     QByteArray::fromHex("00FFE000") + char(6));
+    const bool okCifre = InviaAttendi(comm, cifre);
+    const QByteArray s = EstraiCodaRisposte();
+    const QByteArray testo = CreaMsg(HeaderRichiesta, IndirizzoEcu, CMD_READ_MEM_ZONE,
+                                     QByteArray::fromHex("00FF8006") + char(32));
+    const bool okTesto = InviaAttendi(comm, testo);
+    const QByteArray t = EstraiCodaRisposte();
+    if (!okCifre || !okTesto || s.size() < 6) {
+        comm.FirmwareEcu.clear();
+        return false;
+    }
+    comm.FirmwareEcu = DescrittoreDaByte(s + t);
+    return true;
+}
+
+bool LeggiFirmware(ClsComm& comm)
+{
+    bool identita = true;
+    try {
+        if (comm.ComState == ComFermo)
+            comm.FirmwareEcu.clear();
+        else
+            identita = LeggiIdentitaEcu(comm);
+    } catch (...) {
+        comm.FirmwareEcu.clear();
+        identita = false;
+    }
+    try {
+        if (!CaricaFlashIni(comm))
+            return false;
+        comm.RedimTableFlash(comm.LargFlash, false);
+        for (long i = 0; i <= comm.TableFlashUBound(); ++i)
+            comm.SetTableFlash(i, 0xFF);
+        if (!CaricaFileFirmware(PercorsoFirmware(), comm))
+            return false;
+        const qint64 offset = leggiHex(comm.AdrFrmwarEcu) - comm.BFlash(0, 0);
+        QByteArray d;
+        for (int k = 0; k < 38; ++k) {
+            const qint64 i = offset + k;
+            if (i >= 0 && i <= comm.TableFlashUBound())
+                d.append(char(comm.TableFlash(long(i))));
+        }
+        comm.FirmwareFle = DescrittoreDaByte(d);
+    } catch (...) {
+        return false;
+    }
+    return identita;
 }

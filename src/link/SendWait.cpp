@@ -1,0 +1,165 @@
+#include "link/SendWait.h"
+
+#include "core/Clock.h"
+#include "core/GlobFunct.h"
+#include "core/MessageService.h"
+#include "link/ClsComm.h"
+#include "link/Dispatcher.h"
+#include "link/Frames.h"
+
+#include <algorithm>
+#include <vector>
+
+bool VistaEsperto = false;
+
+const char* const TestoErrRxCheckSum = "COMUNICATION ERROR: RX CHECK SUM ";
+const char* const TestoErrEco = "COMUNICATION ERROR: ECO COMMAND";
+const char* const TestoErrExe = "COMUNICATION ERROR: EXE ERR";
+const char* const TestoErrTxCheckSum = "COMUNICATION ERROR: TX CHECK SUM";
+const char* const TestoErrNonDefinito = "COMUNICATION ERROR: NOT DEFINE";
+const char* const TestoErrDati = "COMUNICATION ERROR: DATA LENGTH";
+const char* const TestoErrWDog = "COMUNICATION ERROR: WDOG ERR";
+
+namespace {
+
+enum class Esito { InCorso, Riuscita, Fallita };
+
+struct Attesa {
+    uint64_t seriale = 0;
+    Esito esito = Esito::InCorso;
+};
+
+uint64_t g_prossimoSeriale = 0;
+Attesa* g_inVolo = nullptr;          // the waiting request the link is serving
+std::vector<uint64_t> g_inAttesa;    // serials of the InviaAttendi calls still waiting
+uint64_t g_ultimaConclusa = 0;
+
+void concludiInVolo(Esito e)
+{
+    if (g_inVolo) {
+        g_inVolo->esito = e;
+        g_inVolo = nullptr;
+    }
+}
+
+// The request failed its check: resend it, or give up on it.
+void rinviaOFallisci(ClsComm& comm, const char* testo)
+{
+    if (RinviaMsg(comm, comm.OutBuffer))
+        return;
+    concludiInVolo(Esito::Fallita);
+    if (comm.FlagRicercaCom != 255) {
+        // A port that only gives bad replies is passed over like a silent one.
+        comm.FlagRicercaCom = uint8_t(comm.FlagRicercaCom + 1);
+        comm.CloseComPort();
+        comm.ComState = ComApertura;
+        return;
+    }
+    if (VistaEsperto)
+        MostraMessaggio(QString::fromLatin1(testo), TitoloApplicazione, MsgIcon::Critical, MsgButtons::Ok);
+    comm.ComState = ComErrore;
+}
+
+} // namespace
+
+uint64_t RichiestaInVolo() { return g_inVolo ? g_inVolo->seriale : 0; }
+
+void AbbandonaRichiestaInVolo() { concludiInVolo(Esito::Fallita); }
+
+bool RichiestaInAttesa(uint64_t seriale)
+{
+    return seriale != 0 && std::find(g_inAttesa.begin(), g_inAttesa.end(), seriale) != g_inAttesa.end();
+}
+
+uint64_t UltimaRichiestaConclusa() { return g_ultimaConclusa; }
+
+bool InviaAttendi(ClsComm& comm, const QByteArray& msg)
+{
+    Attesa attesa;
+    attesa.seriale = ++g_prossimoSeriale;
+    bool inviata = false;
+    bool esito = false;
+    try {
+        if (comm.SendMsg(msg)) {
+            inviata = true;
+            // A request the link was serving for nobody is no longer served.
+            concludiInVolo(Esito::Fallita);
+            g_inVolo = &attesa;
+            g_inAttesa.push_back(attesa.seriale);
+            for (;;) {
+                AttesaMicrosecondi(1000);
+                if (attesa.esito != Esito::InCorso)
+                    break;
+                // Closed, stopped, searching, in error, or idle without our
+                // reply: the request is over.
+                if (comm.ComState != ComInvio && comm.ComState != ComAttesaRisposta)
+                    break;
+                if (g_inVolo != &attesa)
+                    break;
+            }
+            esito = attesa.esito == Esito::Riuscita;
+            if (comm.ComState == ComErrore)
+                comm.ComState = ComChiuso;
+        }
+    } catch (...) {
+        esito = false;
+    }
+    if (g_inVolo == &attesa)
+        g_inVolo = nullptr;
+    if (inviata) {
+        g_inAttesa.erase(std::remove(g_inAttesa.begin(), g_inAttesa.end(), attesa.seriale), g_inAttesa.end());
+        g_ultimaConclusa = attesa.seriale;
+    }
+    return esito;
+}
+
+void ControllaRisposta(ClsComm& comm)
+{
+    if (CalcCheckSum(comm.InBuffer) != 0) {
+        rinviaOFallisci(comm, TestoErrRxCheckSum);
+        return;
+    }
+    if (!CkEcoComando(comm.InBuffer, comm.OutBuffer)) {
+        rinviaOFallisci(comm, TestoErrEco);
+        return;
+    }
+    switch (GetStatoMsg(comm.InBuffer)) {
+    case StatoOk:
+        if (!ElaboraRisposta(comm)) {
+            rinviaOFallisci(comm, TestoErrDati);
+            return;
+        }
+        comm.WDogPresente = false;
+        comm.SetNumWDogSend(0);
+        comm.NumReSendState = 0;
+        comm.ComState = ComPronto;
+        concludiInVolo(Esito::Riuscita);
+        return;
+    case StatoExeErr:
+        rinviaOFallisci(comm, TestoErrExe);
+        return;
+    case StatoTxCheckSum:
+        rinviaOFallisci(comm, TestoErrTxCheckSum);
+        return;
+    default:
+        rinviaOFallisci(comm, TestoErrNonDefinito);
+        return;
+    }
+}
+
+bool RinviaMsg(ClsComm& comm, const QByteArray& msg)
+{
+    const QByteArray copia = msg;
+    comm.CleanInputCom();
+    comm.CleanOutputCom();
+    comm.InBuffer.clear();
+    comm.OutBuffer.clear();
+    comm.NumReSendState = int16_t(comm.NumReSendState + 1);
+    if (comm.NumReSendState <= comm.NumReSendEffettivo()) {
+        comm.ComState = ComPronto;
+        comm.SendMsg(copia);
+        return true;
+    }
+    comm.NumReSendState = 0;
+    return false;
+}

@@ -1,0 +1,68 @@
+#pragma once
+// Sending a request and waiting for its reply, the check of a complete reply
+// and the resend of the last request.
+//
+// Every feature sends through InviaAttendi: it hands the frame to the link
+// object and then waits in the event loop while the link pump steps the link
+// state machine, which receives the reply, checks it (ControllaRisposta),
+// resends it within the allowance (RinviaMsg) and dispatches a good one.
+//
+// InviaAttendi reports success only when this request's own reply arrived,
+// passed its checks and was dispatched. Every other ending (the allowance used
+// up, a time-out during a port search, a port change, going offline, the
+// program closing) is a failure: callers keep their request flags raised, so
+// nothing the user asked for is dropped.
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+
+class ClsComm;
+
+// Expert view: link errors are shown in message boxes while it is set.
+// Switched by the main window's hidden hot key; false at start.
+extern bool VistaEsperto;
+
+// Sends the request frame and waits for its outcome. True only when its reply
+// was good and has been dispatched (its data stands in the data model or the
+// reply queue). False when the link refused the frame or the request failed
+// for any reason; a link left in the error state is moved to closed (0), so
+// that the state machine reopens the port.
+bool InviaAttendi(ClsComm& comm, const QByteArray& msg);
+
+// Checks the complete reply in InBuffer against the request in OutBuffer:
+// checksum, echoed command, status, and the dispatcher's acceptance of its
+// data. A good reply is dispatched and the link becomes idle; a bad one is
+// resent within the allowance, and after the last resend the request fails
+// (a fixed port goes to the error state, a port search moves on to the next
+// port).
+void ControllaRisposta(ClsComm& comm);
+
+// Resends msg while the resend allowance lasts. True: a resend was started;
+// false: the allowance is used up, nothing was sent.
+bool RinviaMsg(ClsComm& comm, const QByteArray& msg);
+
+// Texts of the expert-view boxes.
+extern const char* const TestoErrRxCheckSum;  // "COMUNICATION ERROR: RX CHECK SUM "
+extern const char* const TestoErrEco;         // "COMUNICATION ERROR: ECO COMMAND"
+extern const char* const TestoErrExe;         // "COMUNICATION ERROR: EXE ERR"
+extern const char* const TestoErrTxCheckSum;  // "COMUNICATION ERROR: TX CHECK SUM"
+extern const char* const TestoErrNonDefinito; // "COMUNICATION ERROR: NOT DEFINE"
+extern const char* const TestoErrDati;        // a reply whose data its decoder refused
+extern const char* const TestoErrWDog;        // "COMUNICATION ERROR: WDOG ERR"
+
+// ---------------------------------------------------------------------------
+// Which waiting request the link is serving. The state machine and the reply
+// check use these; features never need them.
+
+// Serial number of the request whose reply the link awaits for a waiting
+// InviaAttendi; 0 when none (idle, or the link's own keep-alive).
+uint64_t RichiestaInVolo();
+// The request in flight failed for good or was dropped (port closed, search
+// moved on, offline): its InviaAttendi returns false.
+void AbbandonaRichiestaInVolo();
+// True while the InviaAttendi of that serial is still waiting.
+bool RichiestaInAttesa(uint64_t seriale);
+// Serial of the InviaAttendi that returned last (0 before the first).
+uint64_t UltimaRichiestaConclusa();
