@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 
 // Line settings handed to PortDriver::configure.
 struct ImpostazioniPorta {
@@ -73,6 +74,10 @@ void setUsbDriver(PortDriver* d);
 // The real drivers, for tests that want them explicitly.
 PortDriver& ttyComDriver();
 PortDriver& ftdiUsbDriver();
+// Fresh real drivers (a second program's view of the same ports, in tests);
+// the cable driver loads the named library at its first use.
+std::unique_ptr<PortDriver> creaTtyComDriver();
+std::unique_ptr<PortDriver> creaFtdiUsbDriver(const char* libreria = "libftdi1.so.2");
 
 // The device behind "COMn": the target of the link <root>/BIN/COMn when that
 // link exists ("" when it dangles), else /dev/ttyS<n-1>. "" for n outside 1..9.
@@ -82,3 +87,15 @@ QString DispositivoCom(int n);
 // 0 and the count on success, non-zero when they cannot be counted (then
 // numero is 0).
 int ContaDispositiviUsb(int32_t& numero);
+
+// How a non-zero control-block flag word drives a tty: the bits we know are
+// CTS output flow (bit 2), DTR control (bits 4-5), XON/XOFF output and input
+// (bits 8 and 9) and RTS control (bits 12-13); every other bit is ignored.
+struct ControlloLinea {
+    bool rtsCts = false;
+    bool xonOut = false;
+    bool xonIn = false;
+    int dtr = -1; // -1 leave as is, 0 low, 1 high
+    int rts = -1;
+};
+ControlloLinea MappaDcbBitFields(uint32_t fBitFields);

@@ -1,0 +1,157 @@
+#include "link/FakePortDriver.h"
+
+#include "core/Clock.h"
+
+#include <cerrno>
+
+void FakePortDriver::peerSend(const QByteArray& bytes, double delayUs)
+{
+    const double at = TempoMicrosecondi() + delayUs;
+    for (char c : bytes)
+        rx_.push_back({static_cast<uint8_t>(c), at});
+}
+
+int FakePortDriver::pendingForLink() const
+{
+    return static_cast<int>(rx_.size());
+}
+
+void FakePortDriver::pullCable(bool adjustAdapters)
+{
+    pulled_ = true;
+    rx_.clear();
+    if (adjustAdapters && adapters > 0)
+        --adapters;
+}
+
+bool FakePortDriver::fail(int e)
+{
+    error_ = e;
+    status_ = failStatus;
+    return false;
+}
+
+int FakePortDriver::readable() const
+{
+    const double now = TempoMicrosecondi();
+    int n = 0;
+    for (const auto& p : rx_) {
+        if (p.at > now)
+            break;
+        ++n;
+    }
+    return n;
+}
+
+bool FakePortDriver::open(int n)
+{
+    ++openCalls;
+    if (opened >= 0)
+        return fail(EBUSY);
+    if (!presenti.empty() && !presenti.count(n))
+        return fail(ENOENT);
+    if (failOpenCount > 0) {
+        --failOpenCount;
+        return fail(EBUSY);
+    }
+    opened = n;
+    writes = 0;
+    pulled_ = false;
+    error_ = 0;
+    status_ = 0;
+    if (onOpen)
+        onOpen(n);
+    return true;
+}
+
+bool FakePortDriver::configure(const ImpostazioniPorta& s)
+{
+    lastSettings = s;
+    if (opened < 0 || pulled_)
+        return fail(EIO);
+    if (failConfigure)
+        return fail(EINVAL);
+    return true;
+}
+
+bool FakePortDriver::close()
+{
+    ++closeCalls;
+    if (failCloseCount > 0) {
+        --failCloseCount;
+        return fail(EINTR);
+    }
+    if (opened >= 0) {
+        opened = -1;
+        rx_.clear();
+        if (onClose)
+            onClose();
+    }
+    return true;
+}
+
+bool FakePortDriver::queued(int32_t& count)
+{
+    count = 0;
+    if (opened < 0 || pulled_ || failQueued)
+        return fail(opened < 0 ? EBADF : EIO);
+    count = readable();
+    return true;
+}
+
+bool FakePortDriver::read(QByteArray& out, int32_t max)
+{
+    if (opened < 0 || pulled_ || failRead)
+        return fail(opened < 0 ? EBADF : EIO);
+    int n = std::min<int>(max, readable());
+    while (n-- > 0) {
+        out.append(static_cast<char>(rx_.front().byte));
+        rx_.pop_front();
+    }
+    return true;
+}
+
+bool FakePortDriver::writeByte(uint8_t b)
+{
+    if (opened < 0 || pulled_)
+        return fail(opened < 0 ? EBADF : EIO);
+    const int indice = writes++;
+    if (writeStalls)
+        return fail(ETIMEDOUT);
+    if (failWriteFrom >= 0 && indice >= failWriteFrom)
+        return fail(EIO);
+    written.append(static_cast<char>(b));
+    writeTimes.push_back(TempoMicrosecondi());
+    if (onWrite)
+        onWrite(b);
+    return true;
+}
+
+bool FakePortDriver::purgeInput()
+{
+    ++purgeInputCalls;
+    if (opened < 0 || pulled_)
+        return fail(opened < 0 ? EBADF : EIO);
+    // Only what has arrived is discarded; bytes still on their way come later.
+    int n = readable();
+    while (n-- > 0)
+        rx_.pop_front();
+    return true;
+}
+
+bool FakePortDriver::purgeOutput()
+{
+    ++purgeOutputCalls;
+    if (opened < 0 || pulled_)
+        return fail(opened < 0 ? EBADF : EIO);
+    return true;
+}
+
+bool FakePortDriver::countAdapters(int32_t& count)
+{
+    count = 0;
+    if (failCount)
+        return fail(ENOENT);
+    count = adapters;
+    return true;
+}

@@ -1,0 +1,233 @@
+// COM ports on Linux: "COMn" is a tty device (see DispositivoCom), opened for
+// this program alone (an exclusive flock and TIOCEXCL), raw, 38400 8N1.
+
+#include "link/PortDriver.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+class TtyComDriver final : public PortDriver {
+public:
+    ~TtyComDriver() override { close(); }
+
+    bool open(int n) override
+    {
+        close();
+        const QString dev = DispositivoCom(n);
+        if (dev.isEmpty())
+            return fail(ENOENT);
+        int fd = ::open(QFile::encodeName(dev).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            return fail(errno);
+        if (fd < 3) {
+            // Keep 0 free: a handle of 0 means "no port".
+            const int alto = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+            ::close(fd);
+            if (alto < 0)
+                return fail(errno);
+            fd = alto;
+        }
+        if (!::isatty(fd)) {
+            ::close(fd);
+            return fail(ENOTTY);
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int e = errno == EWOULDBLOCK ? EBUSY : errno;
+            ::close(fd);
+            return fail(e);
+        }
+        if (::ioctl(fd, TIOCEXCL) != 0) {
+            const int e = errno;
+            ::close(fd);
+            return fail(e);
+        }
+        fd_ = fd;
+        timeoutScritturaMs_ = 55;
+        errore_ = 0;
+        return true;
+    }
+
+    bool configure(const ImpostazioniPorta& s) override
+    {
+        if (fd_ < 0)
+            return fail(EBADF);
+        termios t{};
+        if (::tcgetattr(fd_, &t) != 0)
+            return fail(errno);
+        ::cfmakeraw(&t);
+        speed_t v = B38400;
+        switch (s.baud) {
+        case 9600: v = B9600; break;
+        case 19200: v = B19200; break;
+        case 38400: v = B38400; break;
+        case 57600: v = B57600; break;
+        case 115200: v = B115200; break;
+        default: return fail(EINVAL);
+        }
+        if (::cfsetispeed(&t, v) != 0 || ::cfsetospeed(&t, v) != 0)
+            return fail(errno);
+        t.c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
+        t.c_cflag |= (s.dataBits == 7 ? CS7 : CS8) | CLOCAL | CREAD;
+        if (s.parity == 1 || s.parity == 2) // odd, even
+            t.c_cflag |= PARENB | (s.parity == 1 ? PARODD : 0);
+        if (s.stopBits == 2)
+            t.c_cflag |= CSTOPB;
+        t.c_iflag &= ~(IXON | IXOFF | IXANY);
+        const ControlloLinea c = MappaDcbBitFields(s.fBitFields);
+        if (c.rtsCts)
+            t.c_cflag |= CRTSCTS;
+        if (c.xonOut)
+            t.c_iflag |= IXON;
+        if (c.xonIn)
+            t.c_iflag |= IXOFF;
+        t.c_cc[VMIN] = 0;
+        t.c_cc[VTIME] = 0;
+        if (::tcsetattr(fd_, TCSANOW, &t) != 0)
+            return fail(errno);
+        // Modem lines: devices without them (pseudo-terminals) refuse the
+        // call, which is no configuration failure.
+        linea(TIOCM_DTR, c.dtr);
+        linea(TIOCM_RTS, c.rts);
+        timeoutScritturaMs_ = static_cast<int>(s.writePerByteMs + s.writeConstMs);
+        return true;
+    }
+
+    bool close() override
+    {
+        if (fd_ >= 0) {
+            ::ioctl(fd_, TIOCNXCL);
+            ::close(fd_); // the descriptor is released even when close reports an error
+            fd_ = -1;
+        }
+        return true;
+    }
+
+    bool isOpen() const override { return fd_ >= 0; }
+    int32_t handle() const override { return fd_ >= 0 ? fd_ : 0; }
+
+    bool queued(int32_t& count) override
+    {
+        count = 0;
+        if (fd_ < 0)
+            return fail(EBADF);
+        int n = 0;
+        if (::ioctl(fd_, FIONREAD, &n) != 0)
+            return fail(errno);
+        // A vanished device still answers FIONREAD on some drivers: ask poll.
+        pollfd p{fd_, POLLIN, 0};
+        if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) && n == 0)
+            return fail(EIO);
+        count = n;
+        return true;
+    }
+
+    bool read(QByteArray& out, int32_t max) override
+    {
+        if (fd_ < 0)
+            return fail(EBADF);
+        if (max <= 0)
+            return true;
+        char buf[4096];
+        while (max > 0) {
+            const ssize_t r = ::read(fd_, buf, std::min<size_t>(sizeof buf, static_cast<size_t>(max)));
+            if (r > 0) {
+                out.append(buf, static_cast<int>(r));
+                max -= static_cast<int32_t>(r);
+                continue;
+            }
+            if (r < 0 && errno == EINTR)
+                continue;
+            if (r < 0 && errno != EAGAIN)
+                return fail(errno);
+            break;
+        }
+        return true;
+    }
+
+    bool writeByte(uint8_t b) override
+    {
+        if (fd_ < 0)
+            return fail(EBADF);
+        bool atteso = false;
+        for (;;) {
+            const ssize_t r = ::write(fd_, &b, 1);
+            if (r == 1)
+                return true;
+            if (r < 0 && errno == EINTR)
+                continue;
+            if (r < 0 && errno != EAGAIN)
+                return fail(errno);
+            if (atteso)
+                return fail(ETIMEDOUT);
+            pollfd p{fd_, POLLOUT, 0};
+            const int pr = ::poll(&p, 1, timeoutScritturaMs_);
+            if (pr < 0 && errno != EINTR)
+                return fail(errno);
+            if (pr > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL)))
+                return fail(EIO);
+            atteso = true;
+        }
+    }
+
+    bool purgeInput() override
+    {
+        if (fd_ < 0 || ::tcflush(fd_, TCIFLUSH) != 0)
+            return fail(fd_ < 0 ? EBADF : errno);
+        return true;
+    }
+
+    bool purgeOutput() override
+    {
+        if (fd_ < 0 || ::tcflush(fd_, TCOFLUSH) != 0)
+            return fail(fd_ < 0 ? EBADF : errno);
+        return true;
+    }
+
+    bool countAdapters(int32_t& count) override
+    {
+        count = 0;
+        return fail(ENOTSUP);
+    }
+
+    int lastError() const override { return errore_; }
+
+private:
+    bool fail(int e)
+    {
+        errore_ = e;
+        return false;
+    }
+    void linea(int bit, int stato)
+    {
+        if (stato < 0)
+            return;
+        int b = bit;
+        ::ioctl(fd_, stato ? TIOCMBIS : TIOCMBIC, &b);
+    }
+
+    int fd_ = -1;
+    int errore_ = 0;
+    int timeoutScritturaMs_ = 55;
+};
+
+} // namespace
+
+std::unique_ptr<PortDriver> creaTtyComDriver()
+{
+    return std::make_unique<TtyComDriver>();
+}
+
+PortDriver& ttyComDriver()
+{
+    static TtyComDriver d;
+    return d;
+}

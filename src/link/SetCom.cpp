@@ -1,0 +1,283 @@
+#include "link/SetCom.h"
+
+#include "core/Cp1252.h"
+#include "core/GlobFunct.h"
+#include "core/MessageService.h"
+#include "core/Paths.h"
+#include "link/ClsComm.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <cmath>
+#include <optional>
+
+namespace {
+
+QString percorsoHandle()
+{
+    return PercorsoRoot(QStringLiteral("BIN/Handle.ini"));
+}
+
+// "\BIN\SetCom.ini", "/BIN/SetCom.ini" and "BIN/SetCom.ini" name the same file.
+QString percorsoIni(const QString& pathIni)
+{
+    QString rel = pathIni;
+    rel.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    while (rel.startsWith(QLatin1Char('/')))
+        rel.remove(0, 1);
+    return PercorsoRoot(rel);
+}
+
+bool scriviFile(const QString& percorso, const QByteArray& contenuto)
+{
+    QSaveFile f(percorso);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    if (f.write(contenuto) != contenuto.size()) {
+        f.cancelWriting();
+        return false;
+    }
+    return f.commit();
+}
+
+// A number as the settings and handle files print it: a blank (or the minus
+// sign) in front and a blank behind.
+QString numeroStampato(int64_t v)
+{
+    return (v < 0 ? QStringLiteral("-") : QStringLiteral(" ")) + QString::number(v < 0 ? -v : v)
+        + QLatin1Char(' ');
+}
+
+QString decimale(double v)
+{
+    if (std::isfinite(v) && v == std::trunc(v) && std::fabs(v) < 1e15)
+        return QString::number(static_cast<qint64>(v));
+    return QString::number(v, 'g', 15);
+}
+
+QStringList righe(const QByteArray& bytes)
+{
+    QString testo = DaCp1252(bytes);
+    testo.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    testo.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return testo.split(QLatin1Char('\n'));
+}
+
+constexpr long ErrFineFile = 62;   // a key line without its value line
+constexpr long ErrAccessoFile = 75; // the file cannot be read
+
+// An integer value of a settings line: digits with an optional sign (and an
+// optional decimal part, rounded half to even), within [minimo, massimo].
+// Fails with the number of the conversion error.
+std::optional<double> intero(const QString& testo, double minimo, double massimo, long& errore)
+{
+    const QString t = testo.trimmed();
+    bool ok = false;
+    double v = t.toDouble(&ok);
+    if (!ok || t.isEmpty() || t.contains(QLatin1Char('e'), Qt::CaseInsensitive) || t.startsWith(QLatin1String("0x")))
+        ok = false;
+    if (!ok) {
+        errore = ErrTipoNonValido;
+        return std::nullopt;
+    }
+    v = std::nearbyint(v);
+    if (v < minimo || v > massimo) {
+        errore = ErrOverflow;
+        return std::nullopt;
+    }
+    return v;
+}
+
+} // namespace
+
+bool SalvaHandleIni(int32_t handle)
+{
+    return scriviFile(percorsoHandle(), ACp1252(numeroStampato(handle) + QStringLiteral("\r\n")));
+}
+
+void CancellaHandleIni()
+{
+    if (QFileInfo::exists(percorsoHandle()) && !scriviFile(percorsoHandle(), QByteArray("\r\n")))
+        qWarning("BIN/Handle.ini could not be emptied");
+}
+
+void FileHandleVerificaChiusura()
+{
+    const QString p = percorsoHandle();
+    if (!QFileInfo::exists(p))
+        return;
+    QFile f(p);
+    if (!f.open(QIODevice::ReadOnly)) {
+        MostraMessaggio(QStringLiteral("FileHandleVerificaChiusura: ") + f.errorString(), TitoloApplicazione,
+                        MsgIcon::None, MsgButtons::Ok);
+        return;
+    }
+    // The recorded handle is read and left alone (see the header).
+    const QString prima = righe(f.readAll()).value(0);
+    Q_UNUSED(prima.section(QLatin1Char(','), 0, 0).trimmed());
+}
+
+// ------------------------------------------------------------ settings file
+
+bool ClsComm::ReadSetCom(const QString& pathIni)
+{
+    Setport = QStringLiteral("38400,N,8,1");
+    comPort_ = 1;
+    MemoPath = PathRoot;
+    Titolo = QStringLiteral("Default Setting");
+    AttesaByteTx_usec = 500;
+    AttesaGlobaleDefault_usec = 4000000;
+    MolAttesaGlobale = 500;
+    NumReSend = 10;
+    Idle_usec = 100000;
+    UsbCom = 1;
+    FlagRicercaCom = 0;
+    DCB_fBitFields = 0;
+
+    const QString percorso = percorsoIni(pathIni);
+    bool riportato = false; // at most one box per reading
+    auto riporta = [&](long numero, const QString& descrizione) {
+        if (riportato)
+            return;
+        riportato = true;
+        ErroreEsecuzione e;
+        e.numero = numero;
+        e.descrizione = descrizione;
+        VisualizzaErrore(QStringLiteral("ReadSetCom_Err") + QString::number(numero), QString(), e);
+    };
+
+    if (!FileEsiste(percorso)) {
+        if (QFileInfo::exists(percorso)) {
+            // There, but it cannot be read: report it and keep the defaults.
+            riporta(ErrAccessoFile, QStringLiteral("Path/File access error"));
+            MemoDatiCom = false;
+        } else {
+            MemoDatiCom = true;
+        }
+        AttesaGlobale_usec = AttesaGlobaleDefault_usec;
+        return false;
+    }
+
+    FlagRicercaCom = 255;
+    QFile f(percorso);
+    if (!f.open(QIODevice::ReadOnly)) {
+        riporta(ErrAccessoFile, f.errorString());
+        FlagRicercaCom = 0;
+        AttesaGlobale_usec = AttesaGlobaleDefault_usec;
+        return false;
+    }
+    const QStringList linee = righe(f.readAll());
+    f.close();
+
+    const int fine = linee.size() - (linee.isEmpty() || !linee.last().isEmpty() ? 0 : 1);
+    for (int i = 0; i < fine; ++i) {
+        const QString k = linee.at(i).trimmed().toUpper();
+        static const char* const chiavi[] = {"[SETPORT]", "[COMPORT]", "[MEMOPATH]", "[TITOLO]",
+                                             "[ATTESABYTETX_USEC]", "[ATTESAGLOBALE_USEC]", "[MOLATTESAGLOBALE]",
+                                             "[IDLE_USEC]", "[NUMRESEND]", "[USBCOM]", "[SEARCHCOM]",
+                                             "[DCB_FBITFIELDS]"};
+        int chiave = -1;
+        for (int j = 0; j < 12; ++j) {
+            if (k == QLatin1String(chiavi[j])) {
+                chiave = j;
+                break;
+            }
+        }
+        if (chiave < 0)
+            continue;
+        if (i + 1 >= fine) {
+            riporta(ErrFineFile, QStringLiteral("Input past end of file"));
+            break;
+        }
+        const QString valore = linee.at(++i).trimmed();
+        long errore = 0;
+        std::optional<double> v;
+        switch (chiave) {
+        case 0: Setport = valore; break;
+        case 1:
+            if ((v = intero(valore, -32768, 32767, errore)))
+                comPort_ = static_cast<int16_t>(*v);
+            break;
+        case 2: MemoPath = valore; break;
+        case 3: Titolo = valore; break;
+        case 4: // pause after every byte: up to 0.1 s
+            if ((v = intero(valore, 1, 100000, errore)))
+                AttesaByteTx_usec = *v;
+            break;
+        case 5: // reply wait: up to the longest wait of one attempt
+            if ((v = intero(valore, 1, MaxAttesaRisposta_usec, errore)))
+                AttesaGlobaleDefault_usec = *v;
+            break;
+        case 6:
+            if ((v = intero(valore, 1, 100000, errore)))
+                MolAttesaGlobale = *v;
+            break;
+        case 7: // quiet time before reading: up to 10 s
+            if ((v = intero(valore, 0, 10000000, errore)))
+                Idle_usec = *v;
+            break;
+        case 8:
+            if ((v = intero(valore, 0, 100, errore)))
+                NumReSend = static_cast<int16_t>(*v);
+            break;
+        case 9: UsbCom = valore == QLatin1String("1") ? 1 : 0; break;
+        case 10:
+            if ((v = intero(valore, 0, 255, errore)))
+                FlagRicercaCom = static_cast<uint8_t>(*v);
+            break;
+        case 11:
+            if ((v = intero(valore, -2147483648.0, 2147483647.0, errore)))
+                DCB_fBitFields = static_cast<int32_t>(*v);
+            break;
+        }
+        if (errore != 0)
+            riporta(errore, errore == ErrOverflow ? QStringLiteral("Overflow") : QStringLiteral("Type mismatch"));
+    }
+    MemoDatiCom = false;
+    AttesaGlobale_usec = AttesaGlobaleDefault_usec;
+    return false;
+}
+
+bool ClsComm::WriteSetCom(const QString& pathIni)
+{
+    if (Setport.isEmpty())
+        Setport = QStringLiteral("38400,N,8,1");
+    if (comPort_ < 1)
+        comPort_ = 1;
+    if (MemoPath.isEmpty())
+        MemoPath = PathRoot;
+    if (Titolo.isEmpty())
+        Titolo = QStringLiteral("Default Setting");
+    if (AttesaByteTx_usec <= 0)
+        AttesaByteTx_usec = 500;
+    if (AttesaGlobaleDefault_usec <= 0)
+        AttesaGlobaleDefault_usec = 4000000;
+    if (MolAttesaGlobale <= 0)
+        MolAttesaGlobale = 500;
+
+    const QString righe[] = {
+        QStringLiteral("[Setport]"), Setport,
+        QStringLiteral("[Comport]"), QString::number(comPort_),
+        QStringLiteral("[MemoPath]"), MemoPath,
+        QStringLiteral("[Titolo]"), Titolo,
+        QStringLiteral("[AttesaByteTx_usec]"), decimale(AttesaByteTx_usec),
+        QStringLiteral("[AttesaGlobale_usec]"), decimale(AttesaGlobaleDefault_usec),
+        QStringLiteral("[MolAttesaGlobale]"), decimale(MolAttesaGlobale),
+        QStringLiteral("[Idle_usec]"), decimale(Idle_usec),
+        QStringLiteral("[NumResend]"), QString::number(NumReSend),
+        QStringLiteral("[UsbCom]"), QString::number(UsbCom),
+        QStringLiteral("[SearchCom]"), numeroStampato(FlagRicercaCom),
+        QStringLiteral("[DCB_fBitFields]"), QString::number(DCB_fBitFields),
+    };
+    QByteArray contenuto;
+    for (const QString& r : righe) {
+        contenuto.append(ACp1252(r));
+        contenuto.append("\r\n");
+    }
+    if (!scriviFile(percorsoIni(pathIni), contenuto))
+        qWarning("BIN/SetCom.ini could not be written; the old file stays");
+    return false;
+}

@@ -1,0 +1,18 @@
+#pragma once
+// The port handle file "BIN/Handle.ini": the handle of the COM port this
+// program holds open, one number per line, or one empty line when none is
+// held. (The link settings file "BIN/SetCom.ini" is read and written by
+// ClsComm::ReadSetCom and ClsComm::WriteSetCom.)
+
+#include <cstdint>
+
+// Writes the handle file anew with the handle; false when it cannot be written
+// (the old file stays).
+bool SalvaHandleIni(int32_t handle);
+// Empties the handle file when it exists.
+void CancellaHandleIni();
+// Reads the handle file after a COM port failed to open. The recorded number
+// belonged to an earlier run and is never closed here: on this platform a
+// port dies with the process that held it, and the same number may now name
+// one of our own files. A file that cannot be read is reported in a box.
+void FileHandleVerificaChiusura();

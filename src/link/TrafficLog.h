@@ -1,0 +1,23 @@
+#pragma once
+// The traffic log "BIN/RxTx.TXT": one quoted line per frame, link state change
+// or failed port call, each with a millisecond time stamp; a request line is
+// preceded by a line holding its command name. The signal viewer replays
+// these files, so the line forms are a file format.
+
+#include <QString>
+
+// Moves the previous log to "BIN/RxTx_Last.TXT" (the old log is deleted only
+// once its copy is in place) and opens "BIN/RxTx.TXT" anew for appending.
+// False when the log cannot be opened: the program then runs without one.
+bool ApriLogRxTx();
+// Closes the log (nothing when it is not open).
+void ChiudiLogRxTx();
+bool LogRxTxAperto();
+
+// Writes one line in the quoted form: "text" CR LF (the header line).
+void ScriviRigaLogRxTx(const QString& testo);
+
+// One entry: the command-name line when the data is a request frame in hex
+// (it begins with "41"), then time, blank, tag, data. Never fails towards the
+// caller; nothing is written while the log is not open.
+void ScriviLogRxTx(const QString& tag, const QString& dati);
