@@ -1,0 +1,208 @@
+#include "link/LinkStateMachine.h"
+
+#include "core/Clock.h"
+#include "core/GlobFunct.h"
+#include "core/MessageService.h"
+#include "link/ClsComm.h"
+#include "link/Frames.h"
+#include "link/PortDriver.h"
+#include "link/SendWait.h"
+#include "link/TrafficLog.h"
+
+int UltimoComStateLog = 0;
+int32_t NumDispositiviUsb = 0;
+int32_t NumDispositiviUsbPrec = 0;
+
+namespace {
+
+bool g_inPasso = false;
+
+// Runs one action of a step; a failure inside it skips just that action.
+template <typename F>
+void azione(F&& f)
+{
+    try {
+        f();
+    } catch (...) {
+    }
+}
+
+bool ricerca(const ClsComm& comm) { return comm.FlagRicercaCom != 255; }
+
+void chiuso(ClsComm& comm)
+{
+    AbbandonaRichiestaInVolo();
+    azione([&] { comm.CloseComPort(); });
+    azione([&] { AttesaMicrosecondi(PausaChiusura_usec); });
+    comm.ComState = ComApertura;
+    comm.WDogPresente = true;
+}
+
+void inviaEco(ClsComm& comm)
+{
+    azione([&] { comm.CleanInputCom(); });
+    azione([&] { comm.CleanOutputCom(); });
+    comm.InBuffer.clear();
+    comm.OutBuffer.clear();
+    azione([&] { comm.SendMsg(MsgEco()); });
+    azione([&] { comm.Silenzio(PeriodoKeepAlive_ms, true); });
+}
+
+void pronto(ClsComm& comm)
+{
+    bool silenzio = false;
+    azione([&] { silenzio = comm.Silenzio(PeriodoKeepAlive_ms, false); });
+    if (silenzio && (comm.EcuState == EcuRun || comm.EcuState == EcuSlave))
+        inviaEco(comm);
+}
+
+void attesaRisposta(ClsComm& comm)
+{
+    bool inTempo = false;
+    azione([&] { inTempo = comm.CkWDogSend(); });
+    if (inTempo) {
+        azione([&] { comm.ReciveMsg(); });
+        bool completa = false;
+        azione([&] { completa = comm.CtrlEndRecive(); });
+        if (completa) {
+            azione([&] { ControllaRisposta(comm); });
+            azione([&] { comm.Silenzio(PeriodoKeepAlive_ms, true); });
+        }
+        return;
+    }
+    bool rinviato = false;
+    azione([&] { rinviato = RinviaMsg(comm, comm.OutBuffer); });
+    if (rinviato)
+        return;
+    AbbandonaRichiestaInVolo();
+    if (!ricerca(comm)) {
+        if (VistaEsperto)
+            azione([&] {
+                MostraMessaggio(QString::fromLatin1(TestoErrWDog), TitoloApplicazione, MsgIcon::Critical,
+                                MsgButtons::Ok);
+            });
+        comm.InBuffer.clear();
+        comm.WDogPresente = true;
+        comm.SetNumWDogSend(comm.NumWDogSend() + 1);
+        azione([&] { comm.TimeCom_RSet(); });
+        comm.ComState = ComErrore;
+    } else {
+        comm.FlagRicercaCom = uint8_t(comm.FlagRicercaCom + 1);
+        azione([&] { comm.CloseComPort(); });
+        comm.ComState = ComApertura;
+    }
+}
+
+void contaAdattatori(ClsComm& comm)
+{
+    int32_t numero = 0;
+    int stato = -1;
+    azione([&] { stato = ContaDispositiviUsb(numero); });
+    if (stato != 0 || numero < 1) {
+        NumDispositiviUsb = 0;
+        IndiceDispositivoUsb = 0;
+        NumDispositiviUsbPrec = 0;
+        return;
+    }
+    NumDispositiviUsb = numero;
+    if (IndiceDispositivoUsb < NumDispositiviUsb - 1 && NumDispositiviUsb == NumDispositiviUsbPrec) {
+        ++IndiceDispositivoUsb;
+    } else {
+        IndiceDispositivoUsb = 0;
+        NumDispositiviUsbPrec = NumDispositiviUsb;
+    }
+    comm.NumReSendState = 0;
+}
+
+void apertura(ClsComm& comm)
+{
+    AbbandonaRichiestaInVolo();
+    if (ricerca(comm)) {
+        // The adapters come before COM1 while some remain untried.
+        if (comm.FlagRicercaCom == 1 && IndiceDispositivoUsb < NumDispositiviUsb - 1)
+            comm.FlagRicercaCom = 0;
+        if (comm.FlagRicercaCom != 0) {
+            comm.UsbCom = 0;
+            comm.SetComPort(comm.FlagRicercaCom);
+        } else {
+            comm.UsbCom = 1;
+            comm.SetComPort(0);
+        }
+    }
+    if (comm.UsbCom == 1)
+        contaAdattatori(comm);
+    bool aperta = false;
+    azione([&] { aperta = comm.SetComm(); });
+    if (aperta) {
+        comm.ComState = ComPronto;
+        inviaEco(comm);
+        return;
+    }
+    comm.ComState = ComChiuso;
+    if (ricerca(comm)) {
+        azione([&] { AttesaMicrosecondi(PausaAperturaFallita_usec); });
+        comm.FlagRicercaCom = comm.FlagRicercaCom >= 9 ? 0 : uint8_t(comm.FlagRicercaCom + 1);
+    }
+}
+
+void fermo(ClsComm& comm)
+{
+    AbbandonaRichiestaInVolo();
+    bool chiusa = true;
+    azione([&] { chiusa = comm.CloseComPort(); });
+    if (!chiusa)
+        azione([&] { AttesaMicrosecondi(PausaChiusura_usec); });
+    comm.WDogPresente = false;
+    comm.InBuffer.clear();
+    comm.OutBuffer.clear();
+}
+
+} // namespace
+
+QByteArray MsgEco() { return CreaMsg(HeaderRichiesta, IndirizzoEcu, CMD_GET_ECO, QByteArrayLiteral("ECO")); }
+
+void GestioneComunicazione(ClsComm& comm)
+{
+    if (g_inPasso)
+        return;
+    g_inPasso = true;
+    try {
+        if (comm.ComState != UltimoComStateLog) {
+            azione([&] { ScriviLogRxTx(QStringLiteral("C "), QString::number(comm.ComState)); });
+            UltimoComStateLog = comm.ComState;
+        }
+        switch (comm.ComState) {
+        case ComChiuso:
+            chiuso(comm);
+            break;
+        case ComPronto:
+            pronto(comm);
+            break;
+        case ComAttesaRisposta:
+            attesaRisposta(comm);
+            break;
+        case ComErrore:
+            AbbandonaRichiestaInVolo();
+            comm.ComState = ComChiuso;
+            break;
+        case ComApertura:
+            apertura(comm);
+            break;
+        case ComFermo:
+            fermo(comm);
+            break;
+        default:
+            break;
+        }
+    } catch (...) {
+    }
+    g_inPasso = false;
+}
+
+void AzzeraStatoGestioneComunicazione()
+{
+    UltimoComStateLog = 0;
+    NumDispositiviUsb = 0;
+    NumDispositiviUsbPrec = 0;
+    IndiceDispositivoUsb = 0;
+}
