@@ -41,12 +41,13 @@ quint16 Parola(const QByteArray& dati, int pos)
     return quint16(quint8(dati[pos]) | (quint8(dati[pos + 1]) << 8));
 }
 
-void DecodificaPunti(const QByteArray& risposta, int parte, ArrayPuntiMappa& X, ArrayPuntiMappa& Y)
+bool DecodificaPunti(const QByteArray& risposta, int parte, ArrayPuntiMappa& X, ArrayPuntiMappa& Y)
 {
     const QByteArray dati = GetDatiMsg(risposta);
     // Only a whole reply is taken: points are never made up from bytes that
     // did not arrive.
-    if (dati.size() == LunghezzaDatiPunti) {
+    const bool intera = dati.size() == LunghezzaDatiPunti;
+    if (intera) {
         const int base = parte == 0 ? 0 : NumPuntiMetaMappa;
         for (int i = 0; i < NumPuntiMetaMappa; ++i) {
             const int pos = 1 + 4 * i;
@@ -64,6 +65,7 @@ void DecodificaPunti(const QByteArray& risposta, int parte, ArrayPuntiMappa& X, 
         }
     }
     RidisegnaMappa = true;
+    return intera;
 }
 
 void Azzera(ArrayPuntiMappa& X, ArrayPuntiMappa& Y)
@@ -129,14 +131,14 @@ QStringList RigheMappa(const QByteArray& bytes)
 
 } // namespace
 
-void DecodificaPuntiBnz(const QByteArray& risposta, int parte)
+bool DecodificaPuntiBnz(const QByteArray& risposta, int parte)
 {
-    DecodificaPunti(risposta, parte, X_VacmBnz, Y_TinjBnz);
+    return DecodificaPunti(risposta, parte, X_VacmBnz, Y_TinjBnz);
 }
 
-void DecodificaPuntiGas(const QByteArray& risposta, int parte)
+bool DecodificaPuntiGas(const QByteArray& risposta, int parte)
 {
-    DecodificaPunti(risposta, parte, X_VacmGas, Y_TinjGas);
+    return DecodificaPunti(risposta, parte, X_VacmGas, Y_TinjGas);
 }
 
 void AzzeraPuntiGas()

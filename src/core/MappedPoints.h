@@ -32,10 +32,10 @@ constexpr int LunghezzaDatiPunti = 1 + 4 * NumPuntiMetaMappa; // 121
 
 // Decode a whole sample reply frame (CMD_READ_SMPL_BNZ / _BNZ1, _GAS / _GAS1).
 // parte 0 fills points 0..29, any other value points 30..59. A reply whose
-// data is not exactly LunghezzaDatiPunti bytes is refused and changes no
-// point; RidisegnaMappa is set either way.
-void DecodificaPuntiBnz(const QByteArray& risposta, int parte);
-void DecodificaPuntiGas(const QByteArray& risposta, int parte);
+// data is not exactly LunghezzaDatiPunti bytes is refused (false) and
+// changes no point; RidisegnaMappa is set either way.
+bool DecodificaPuntiBnz(const QByteArray& risposta, int parte);
+bool DecodificaPuntiGas(const QByteArray& risposta, int parte);
 
 // Points 0..59 of the gas (resp. petrol) arrays to 0; element 60 untouched.
 void AzzeraPuntiGas();

@@ -82,7 +82,7 @@ TEST_F(PuntiMappa, DecodesTimesAndVacuumRoundedToTheirSteps)
 
 TEST_F(PuntiMappa, SecondHalfFillsPoints30To59Only)
 {
-    DecodificaPuntiGas(RispostaPunti(CMD_READ_SMPL_GAS1, DatiPunti({{250, 2000}, {500, 3000}})), 1);
+    EXPECT_TRUE(DecodificaPuntiGas(RispostaPunti(CMD_READ_SMPL_GAS1, DatiPunti({{250, 2000}, {500, 3000}})), 1));
     EXPECT_DOUBLE_EQ(Y_TinjGas[30], 2.0);
     EXPECT_DOUBLE_EQ(X_VacmGas[30], 2000);
     EXPECT_DOUBLE_EQ(Y_TinjGas[31], 4.0);
@@ -99,7 +99,7 @@ TEST_F(PuntiMappa, ReplyOfWrongLengthChangesNoPoint)
         QByteArray d = DatiPunti({{250, 2000}});
         d.resize(lunghezza, '\0');
         RidisegnaMappa = false;
-        DecodificaPuntiBnz(RispostaPunti(CMD_READ_SMPL_BNZ, d), 0);
+        EXPECT_FALSE(DecodificaPuntiBnz(RispostaPunti(CMD_READ_SMPL_BNZ, d), 0));
         EXPECT_DOUBLE_EQ(X_VacmBnz[0], 7.0) << lunghezza;
         EXPECT_DOUBLE_EQ(Y_TinjBnz[29], 7.0) << lunghezza;
         EXPECT_TRUE(RidisegnaMappa);

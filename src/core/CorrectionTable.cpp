@@ -1,0 +1,260 @@
+#include "core/CorrectionTable.h"
+
+#include "core/Cp1252.h"
+#include "core/GlobFunct.h"
+#include "core/NumeroSistema.h"
+#include "core/Numeri.h"
+#include "core/Paths.h"
+#include "core/ScaleSettings.h"
+#include "link/ClsComm.h"
+#include "link/Dispatcher.h"
+#include "link/Frames.h"
+#include "link/SendWait.h"
+
+#include <QSaveFile>
+
+#include <cmath>
+
+TabellaCorrezione TabCorrezione{};
+TabellaCorrezione TabCorrezioneEcu{};
+TabellaCorrezione TabCorrezioneSalvata{};
+
+namespace {
+
+// A value taken to 0.001, halves to even.
+double A3(double v)
+{
+    return ArrotondaPari(v * 1000.0) / 1000.0;
+}
+
+constexpr double TempoCoda = 20.096; // petrol time of entry 157, ms
+
+bool InviaTabella(ClsComm& Comm, const QByteArray& msg)
+{
+    const bool ok = InviaAttendi(Comm, msg);
+    return ok && !Comm.WDogPresente;
+}
+
+} // namespace
+
+void CalcolaCorrezione(TabellaCorrezione& Tab, const TipoLineaMod& Linea)
+{
+    const double offset = Linea.Offset;
+    for (int i = 1; i < NumPuntiAttivi; ++i) {
+        const float x0 = Linea.X[i - 1];
+        const float x1 = Linea.X[i];
+        const double dx = A3(double(x1) - double(x0));
+        const double c1 = A3(double(Linea.Y[i]) - double(x1) - offset);
+        const double c0 = A3(double(Linea.Y[i - 1]) - double(x0) - offset);
+        for (int w = 0; w < NumVociTabCorr; ++w) {
+            const double t = A3(w * double(PassoTempoBnz));
+            const float tf = static_cast<float>(t);
+            if (tf >= x0 && tf < x1) {
+                // Two points closer than the rounding step: nothing to
+                // interpolate between, the segment writes nothing.
+                if (dx == 0.0)
+                    break;
+                const double d = A3(t - double(x0));
+                Tab[w] = A3(c0 + (c1 - c0) / dx * d + offset);
+            } else if (tf > x1) {
+                break;
+            }
+        }
+    }
+
+    // The flat tail from 20.096 ms on.
+    const double dx = A3(double(Linea.X[5]) - double(Linea.X[4]));
+    const double c1 = A3(double(Linea.Y[5]) - double(Linea.X[5]) - offset);
+    const double d = A3(TempoCoda - double(Linea.X[4]));
+    // Points 4 and 5 at the same petrol time: the tail takes point 5's
+    // correction, which is what the line gives when point 5 sits at 20.096.
+    Tab[VoceCodaTabCorr] = dx != 0.0 ? A3(c1 / dx * d + offset) : A3(c1 + offset);
+    for (int w = VoceCodaTabCorr + 1; w <= UltimaVoceCorrezione; ++w)
+        Tab[w] = Tab[VoceCodaTabCorr];
+
+    Tab[VoceOffsetTabCorr] = Linea.Offset;
+    Tab[VoceAlfaTabCorr] = Linea.Alfa;
+    Tab[PrimaVocePuntiTabCorr] = A3(Linea.X[0]);
+    for (int k = 1; k < NumPuntiAttivi; ++k)
+        Tab[PrimaVocePuntiTabCorr + k] = A3(double(Linea.X[k]) / double(PassoTempoBnz));
+}
+
+void NormalizzaTabellaCorrezione()
+{
+    TabellaCorrezione& T = TabCorrezione;
+    const int primo = PrimaVocePuntiTabCorr;      // 186
+    const int ultimo = PrimaVocePuntiTabCorr + 5; // 191
+
+    if (T[primo] != 0)
+        T[primo] = 0;
+    if (T[ultimo] != VoceCodaTabCorr)
+        T[ultimo] = VoceCodaTabCorr;
+
+    // The indices of points 1..4 must lie between those of points 0 and 5.
+    for (int k = primo + 1; k < ultimo; ++k) {
+        if (std::isnan(T[k]) || T[k] < T[primo])
+            T[k] = T[primo];
+        else if (T[k] > T[ultimo])
+            T[k] = T[ultimo];
+    }
+
+    // From the top down: a point may not lie before the one below it.
+    for (int i = 1; i <= 4; ++i) {
+        if (T[ultimo - i] < T[ultimo - 1 - i])
+            T[ultimo - i] = T[ultimo - 1 - i];
+    }
+
+    if (T[VoceOffsetTabCorr] < 0)
+        T[VoceOffsetTabCorr] = 0;
+    LineaMod.Offset = static_cast<float>(T[VoceOffsetTabCorr]);
+    if (T[VoceAlfaTabCorr] < 0)
+        T[VoceAlfaTabCorr] = 0;
+    LineaMod.Alfa = static_cast<float>(T[VoceAlfaTabCorr]);
+
+    const double alfa = LineaMod.Alfa;
+    const double offset = LineaMod.Offset;
+    for (int h = 0; h < NumPuntiAttivi; ++h) {
+        const double p = T[primo + h];
+        const double n = ArrotondaPari(p);
+        const double xb = p * double(PassoTempoBnz);
+        LineaMod.XBase[h] = static_cast<float>(xb);
+        LineaMod.DeltaX[h] = 0.0f;
+        LineaMod.X[h] = LineaMod.XBase[h];
+        if (n >= 0 && n < NumVociTabCorr)
+            LineaMod.DeltaY[h] = static_cast<float>(T[int(n)] - offset - (alfa - 1.0) * xb);
+        LineaMod.Y[h] = static_cast<float>(alfa * double(LineaMod.X[h]) + double(LineaMod.DeltaY[h]) + offset);
+    }
+}
+
+QByteArray CodificaBloccoTabCorr(const TabellaCorrezione& Tab, int inizio)
+{
+    QString hex;
+    hex.reserve(NumVociBloccoTabCorr * 4);
+    for (int n = inizio; n < inizio + NumVociBloccoTabCorr; ++n) {
+        double v = 0;
+        if (n < 0 || n >= NumVociTabCorr)
+            v = 0;
+        else if (n <= UltimaVoceCorrezione)
+            v = Tab[n] / K_Time_Inj;
+        else if (n == VoceOffsetTabCorr || n == VoceAlfaTabCorr)
+            v = ArrotondaPari(Tab[n] * 1000.0);
+        else
+            v = Tab[n];
+        const QString h = (QStringLiteral("0000") + DoubleToHex16(v)).right(4);
+        hex += InvertiByteHex(h); // low byte first
+    }
+    return HexToStringa(hex);
+}
+
+bool DecodificaBloccoTabCorr(TabellaCorrezione& Tab, int inizio, const QByteArray& dati)
+{
+    if (dati.size() < NumVociBloccoTabCorr * 2)
+        return false;
+    for (int k = 0; k < NumVociBloccoTabCorr; ++k) {
+        const int n = inizio + k;
+        if (n < 0 || n >= NumVociTabCorr)
+            continue;
+        const auto lo = static_cast<quint8>(dati[2 * k]);
+        const auto hi = static_cast<quint8>(dati[2 * k + 1]);
+        const int v = static_cast<qint16>(quint16(lo | (hi << 8)));
+        if (n <= UltimaVoceCorrezione)
+            Tab[n] = v * K_Time_Inj;
+        else if (n == VoceOffsetTabCorr || n == VoceAlfaTabCorr)
+            Tab[n] = v / 1000.0;
+        else
+            Tab[n] = v;
+    }
+    return true;
+}
+
+bool LeggiTabellaCorrezione(ClsComm& Comm)
+{
+    for (int s = 0; s < NumVociTabCorr; s += NumVociBloccoTabCorr) {
+        QByteArray dati;
+        dati.append(char(s));
+        dati.append(char(NumVociBloccoTabCorr));
+        if (!InviaTabella(Comm, CreaMsg(HeaderRichiesta, IndirizzoEcu, CMD_READ_TBL_COR, dati)))
+            return false;
+        // A chunk that came back short is a failed read: the entries it should
+        // have carried are not known.
+        if (!DecodificaBloccoTabCorr(TabCorrezioneEcu, s, EstraiCodaRisposte()))
+            return false;
+    }
+    return true;
+}
+
+bool ScriviTabellaCorrezione(ClsComm& Comm)
+{
+    for (int s = 0; s < NumVociTabCorr; s += NumVociBloccoTabCorr) {
+        QByteArray dati;
+        dati.append(char(s));
+        dati.append(char(NumVociBloccoTabCorr));
+        dati.append(CodificaBloccoTabCorr(TabCorrezione, s));
+        if (!InviaTabella(Comm, CreaMsg(HeaderRichiesta, IndirizzoEcu, CMD_WRT_TBL_COR, dati)))
+            return false;
+    }
+    return true;
+}
+
+namespace {
+
+constexpr int TentativiTabCorr = 3;
+constexpr double PausaTentativoUs = 250000.0;
+
+bool ConTentativi(ClsComm& Comm, bool (*trasferimento)(ClsComm&))
+{
+    for (int tentativo = 1; tentativo <= TentativiTabCorr; ++tentativo) {
+        if (trasferimento(Comm))
+            return true;
+        if (tentativo < TentativiTabCorr)
+            AttesaMicrosecondi(PausaTentativoUs);
+    }
+    return false;
+}
+
+} // namespace
+
+bool AggiornaTabellaCorrezione(ClsComm& Comm)
+{
+    const TabellaCorrezione copia = TabCorrezione;
+    bool esito = false;
+    if (ConTentativi(Comm, ScriviTabellaCorrezione)) {
+        esito = ConTentativi(Comm, LeggiTabellaCorrezione);
+        if (!esito) {
+            // Every chunk was acknowledged: the ECU holds what was written.
+            TabCorrezione = copia;
+            TabCorrezioneEcu = copia;
+        }
+    } else {
+        // Some chunks may have reached the ECU and others not: its table is
+        // not known any more. Keep the table in use as it was and ask the ECU
+        // what it now holds, so that what is shown is what it has.
+        TabCorrezione = copia;
+        ConTentativi(Comm, LeggiTabellaCorrezione);
+    }
+    if (VistaEsperto)
+        SalvaTempi4(PercorsoTempi4());
+    return esito;
+}
+
+QString PercorsoTempi4()
+{
+    return PercorsoProgramma(QStringLiteral("TEMPI4.TXT"));
+}
+
+bool SalvaTempi4(const QString& percorso)
+{
+    QByteArray contenuto;
+    for (int i = 0; i < NumVociTabCorr; ++i) {
+        const QString riga = QStringLiteral("Val_corTempiGas[") + QString::number(i) + QStringLiteral("] = #")
+                             + NumeroSistemaToString(TabCorrezione[i]) + QStringLiteral("@");
+        contenuto += '"' + ACp1252(riga) + "\"\r\n";
+    }
+    QSaveFile f(percorso);
+    if (f.open(QIODevice::WriteOnly) && f.write(contenuto) == contenuto.size() && f.commit())
+        return true;
+    f.cancelWriting();
+    VisualizzaErrore(QStringLiteral("SalvaTempi4_Err"), percorso + QStringLiteral(" "),
+                     ErroreEsecuzione{75, f.errorString()});
+    return false;
+}

@@ -1,0 +1,62 @@
+#pragma once
+// The correction table the ECU uses to turn a petrol injection time into a gas
+// injection time, its conversion from and back to the model line, its transfer
+// to and from the ECU in four chunks of 48 entries, and its dump file.
+//
+// Entries 0..183: correction (gas time minus petrol time, ms) for the petrol
+// time i x 0.128 ms; 184: Offset of the line, ms; 185: Alfa of the line;
+// 186..191: table indices of the line's points 0..5 (186 held at 0, 191 at 157).
+
+#include "core/ModelLine.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <array>
+
+class ClsComm;
+
+constexpr int NumVociTabCorr = 192;
+constexpr int NumVociBloccoTabCorr = 48;   // entries per ECU request
+constexpr int VoceOffsetTabCorr = 184;
+constexpr int VoceAlfaTabCorr = 185;
+constexpr int PrimaVocePuntiTabCorr = 186; // 186..191: indices of points 0..5
+constexpr int VoceCodaTabCorr = 157;       // 20.096 ms: the flat tail starts here
+constexpr int UltimaVoceCorrezione = 183;
+
+using TabellaCorrezione = std::array<double, NumVociTabCorr>;
+
+extern TabellaCorrezione TabCorrezione;        // the table in use
+extern TabellaCorrezione TabCorrezioneEcu;     // as last read from the ECU
+extern TabellaCorrezione TabCorrezioneSalvata; // the calibration's copy
+
+// Builds the table from the line's points 0..5, slope and offset. Entries
+// below X(0) and between X(5) and 20.096 ms keep their previous values.
+void CalcolaCorrezione(TabellaCorrezione& Tab, const TipoLineaMod& Linea);
+
+// Bounds the point-index entries of TabCorrezione, takes Offset and Alfa from
+// entries 184 and 185 and rebuilds points 0..5 of LineaMod so that each lies
+// on the table.
+void NormalizzaTabellaCorrezione();
+
+// Wire form of one chunk: 48 signed 16-bit little-endian values (96 bytes)
+// for the entries inizio .. inizio + 47.
+QByteArray CodificaBloccoTabCorr(const TabellaCorrezione& Tab, int inizio);
+// Reads one chunk's 96 data bytes into the entries inizio .. inizio + 47.
+// A chunk shorter than 96 bytes changes nothing and gives false.
+bool DecodificaBloccoTabCorr(TabellaCorrezione& Tab, int inizio, const QByteArray& dati);
+
+// ECU transfers through InviaAttendi; each gives true only when all four
+// chunks were answered (and, for the read, delivered whole).
+bool LeggiTabellaCorrezione(ClsComm& Comm);   // into TabCorrezioneEcu
+bool ScriviTabellaCorrezione(ClsComm& Comm);  // from TabCorrezione
+// Write with retries, then read back with retries; see the .cpp for what
+// happens to the copies on failure.
+bool AggiornaTabellaCorrezione(ClsComm& Comm);
+
+// Writes the dump of TabCorrezione ("Val_corTempiGas[i] = #value@", one
+// quoted line per entry). False, after a message, when it cannot be written;
+// the previous file then stays.
+bool SalvaTempi4(const QString& percorso);
+// The dump's usual place: TEMPI4.TXT in the program's folder.
+QString PercorsoTempi4();
