@@ -1,0 +1,195 @@
+#pragma once
+// The simulated ECU: the ECU's side of the serial protocol, for unit tests in
+// process (through the fake port driver or directly) and for end-to-end runs
+// on a pseudo-terminal (EcuSimPty, the ecusim program).
+//
+// The simulator is a byte-in / bytes-out machine on an explicit time axis:
+// ricevi() takes the bytes the PC wrote at a given time, preleva() hands out
+// the reply bytes that are on the line by a given time. Without pacing and
+// without a late-reply fault every reply is due the moment its request is
+// complete, so onBytes() (feed, then take what is due) is all a plain test
+// needs. It never puts a byte on the line that no request asked for.
+//
+// What the ECU holds (blocks 2, 3 and 5, the correction table, the error
+// memory, the flash image with its identity descriptor, the sampled map
+// points, test data, variable-index table) is kept as raw payload bytes, and
+// tests can read and set all of it.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <random>
+#include <vector>
+
+// ECU modes, as the link object numbers them.
+enum class ModoEcu : uint8_t { Run = 0, Slave = 1, Programmazione = 2, Scrittura = 3 };
+
+// Fault kinds that can be switched on.
+enum class TipoGuasto {
+    CheckSum,   // the reply's checksum byte is corrupted
+    Eco,        // the reply echoes another command (checksum still right)
+    Stato,      // the reply carries an error status (StatoExeErr unless told)
+    Perso,      // no reply at all
+    Tardi,      // the reply comes late (EcuSim::ritardoTardivoUs)
+    Spazzatura, // garbage bytes on the line before the reply
+    Cavo,       // the cable is pulled instead of replying
+};
+
+// One fault rule. comando < 0: every command; volte < 0: no limit;
+// probabilita: chance per matching reply (1 = always), drawn from the
+// simulator's seeded generator so that runs repeat.
+struct Guasto {
+    TipoGuasto tipo = TipoGuasto::Perso;
+    int comando = -1;
+    int volte = -1;
+    double probabilita = 1.0;
+    uint8_t stato = 0xFE; // for TipoGuasto::Stato
+};
+
+// Parses "KIND:CMD", "KIND:CMD*N", "KIND:CMD@RATE" or "KIND:RATE" (a rate
+// has a decimal point). KIND: checksum, echo, status, lost, late, garbage,
+// pull. CMD: a decimal code or a command name (CMD_READ_MEM1). False with a
+// reason in *errore when the text does not parse.
+bool ParseGuasto(const QString& testo, Guasto& g, QString* errore = nullptr);
+
+// One flash range of the ECU, inclusive.
+struct RangeFlashSim {
+    uint32_t inizio = 0;
+    uint32_t fine = 0;
+};
+
+class EcuSim {
+public:
+    EcuSim();
+
+    // ---------------------------------------------------------- the line
+    // Bytes written by the PC at time oraUs (microseconds, any origin, never
+    // going backwards).
+    void ricevi(const QByteArray& in, double oraUs);
+    // The reply bytes that are on the line by oraUs, taken off the queue.
+    QByteArray preleva(double oraUs);
+    // Time at which the next queued byte (or cable pull) is due; +infinity
+    // when nothing is queued.
+    double prossimaScadenzaUs() const;
+    // True once, when a pulled-cable fault has come due by oraUs; the owner
+    // of the line then drops the connection (and calls scollega()).
+    bool staccoDovuto(double oraUs);
+    // Forgets the partial request and every queued reply (the line is gone).
+    void scollega();
+    // Feeds the bytes at the clock's time and returns what is due by then.
+    QByteArray onBytes(const QByteArray& in);
+    // The time source of onBytes (default: TempoMicrosecondi).
+    void impostaOrologio(std::function<double()> orologio) { orologio_ = std::move(orologio); }
+
+    // ---------------------------------------------------------- timing
+    // Replies paced like a serial line of this many baud, 10 bits per byte;
+    // 0 puts a whole reply on the line at once.
+    int baud = 0;
+    // The ECU's time to answer, from the last request byte to the first reply byte.
+    double ritardoRispostaUs = 0;
+    // Extra delay of a late reply (beyond the link's default reply deadline).
+    double ritardoTardivoUs = 5'000'000;
+    // A gap longer than this between two request bytes drops the partial request.
+    double pausaMassimaUs = 50'000;
+    // Delay between a fuel request and the switch of the fuel in use.
+    double ritardoCommutazioneUs = 1'000'000;
+
+    // ---------------------------------------------------------- faults
+    void aggiungiGuasto(const Guasto& g) { guasti_.push_back(g); }
+    void azzeraGuasti() { guasti_.clear(); }
+    void impostaSeme(uint32_t seme) { rng_.seed(seme); }
+
+    // ---------------------------------------------------------- what it holds
+    ModoEcu modo() const { return modo_; }
+    void impostaModo(ModoEcu m);
+
+    // Parameter blocks as payload bytes (14, 74 and 23 bytes).
+    QByteArray blocco2;
+    QByteArray blocco3;
+    QByteArray blocco5;
+    // Correction table as the ECU stores it (signed 16-bit words).
+    std::array<int16_t, 192> tabellaCorrezione{};
+    // Error memory: 0..31 present, 32..63 stored.
+    std::array<uint8_t, 64> errori{};
+    // Test data (the data part of the CMD_READ_DCOL_FL reply).
+    QByteArray datiCollaudo;
+    // Variable-index table (the data part of the CMD_GET_ADR_VAR reply).
+    QByteArray tabellaIndVar;
+    // Sampled map points: per point the injection-time word and the vacuum word.
+    struct Punto { uint16_t tempo = 0; uint16_t vuoto = 0; };
+    std::array<Punto, 60> puntiBnz{};
+    std::array<Punto, 60> puntiGas{};
+    // Engine state behind the live data.
+    bool chiave = true;
+    bool motoreAcceso = true;
+    // Map sampling while the block-2 acquisition switch is on: one point
+    // every this many microseconds of engine time.
+    double periodoCampionamentoUs = 250'000;
+
+    // Flash: ranges, image (absent bytes read 0xFF), descriptor address.
+    QList<RangeFlashSim> rangeFlash;
+    uint32_t indirizzoDescrittore = 0xFFE000;
+    uint8_t leggiFlash(uint32_t indirizzo) const;
+    QByteArray leggiFlash(uint32_t indirizzo, int n) const;
+    void scriviFlash(uint32_t indirizzo, const QByteArray& dati); // plain store, no erase rule
+    void cancellaFlash() { flash_.clear(); }
+    // Loads a firmware file (S2 records, "[AdrFrmwarEcu]") as the flash
+    // content; false (nothing changed) when the file cannot be read or holds
+    // a malformed record.
+    bool caricaFirmware(const QString& percorso, QString* errore = nullptr);
+    // The 38 descriptor bytes (6 packed-decimal digits, 32 text bytes) at
+    // the descriptor address.
+    QByteArray descrittore() const { return leggiFlash(indirizzoDescrittore, 38); }
+    void impostaDescrittore(const QByteArray& byte38);
+    // Descriptor from version and date (packed decimal) and project text
+    // (padded with blanks to 32 bytes).
+    void impostaIdentita(int versione, int giorno, int mese, int anno, const QByteArray& testo);
+
+    // ---------------------------------------------------------- what happened
+    int richieste(uint8_t comando) const { return conteggio_[comando]; }
+    int richiesteCorrotte() const { return corrotte_; }   // requests with a bad checksum
+    QList<QByteArray> storico() const { return storico_; } // good requests, oldest first (last 1000)
+    int salvataggiFlash() const { return salvataggi_; }
+    void azzeraConteggi();
+
+    // The reply to one complete, intact request at time oraUs (no faults);
+    // what ricevi() queues. Public so that tests can check a single answer.
+    QByteArray rispondi(const QByteArray& richiesta, double oraUs);
+    // The live-data payload (85 bytes) at time oraUs.
+    QByteArray datiRealTime(double oraUs);
+
+private:
+    void elaboraFrame(const QByteArray& frame, double oraUs);
+    void accoda(const QByteArray& byte, double oraUs, bool stacca);
+    QByteArray risposta(uint8_t cmd, uint8_t stato, const QByteArray& dati) const;
+    QByteArray leggiZona(uint32_t indirizzo, int n, bool* ok) const;
+    void aggiornaAlimentazione(double oraUs);
+    void campiona(double oraUs);
+    uint16_t tempoBnzGrezzo(double oraUs) const;
+    int cilindri() const;
+    bool applica(const Guasto& g, uint8_t cmd);
+
+    ModoEcu modo_ = ModoEcu::Run;
+    std::map<uint32_t, uint8_t> flash_;
+    QByteArray ingresso_;
+    double ultimoByteUs_ = 0;
+    struct ByteInUscita { double dovutoUs; char byte; bool stacca; };
+    std::deque<ByteInUscita> uscita_;
+    double lineaLiberaUs_ = 0;
+    std::vector<Guasto> guasti_;
+    std::mt19937 rng_{12345};
+    std::array<int, 256> conteggio_{};
+    int corrotte_ = 0;
+    int salvataggi_ = 0;
+    QList<QByteArray> storico_;
+    double commutazioneUs_ = -1; // when the requested fuel takes over; < 0: none pending
+    double ultimoCampioneUs_ = -1;
+    int prossimoPunto_ = 0;
+    std::function<double()> orologio_;
+};

@@ -1,0 +1,115 @@
+// ecusim: the simulated ECU on a pseudo-terminal, for end-to-end runs and
+// the demo.
+//
+//   ecusim [--link PATH] [--pace BAUD] [--firmware FILE] [--fault KIND:CMD|RATE ...]
+//          [--seed N] [--replug MS]
+//
+// Prints the slave device path on the first line of its output, then serves
+// until it is stopped (SIGINT or SIGTERM).
+
+#include "ecusim/EcuSimPty.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+
+#include <csignal>
+#include <cstdio>
+#include <pthread.h>
+
+namespace {
+
+int uso(const char* perche)
+{
+    if (perche && *perche)
+        std::fprintf(stderr, "ecusim: %s\n", perche);
+    std::fprintf(stderr,
+                 "usage: ecusim [--link PATH] [--pace BAUD] [--firmware FILE]\n"
+                 "              [--fault KIND:CMD|KIND:CMD*N|KIND:CMD@RATE|KIND:RATE ...]\n"
+                 "              [--seed N] [--replug MS]\n"
+                 "  KIND: checksum, echo, status, lost, late, garbage, pull\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Signals are taken by sigwait below; block them before any thread starts.
+    sigset_t segnali;
+    sigemptyset(&segnali);
+    sigaddset(&segnali, SIGINT);
+    sigaddset(&segnali, SIGTERM);
+    sigaddset(&segnali, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &segnali, nullptr);
+
+    QCoreApplication app(argc, argv);
+    const QStringList arg = app.arguments();
+
+    QString link, firmware;
+    int baud = 0, ricollega = 2000;
+    uint32_t seme = 1;
+    QList<Guasto> guasti;
+    for (int i = 1; i < arg.size(); ++i) {
+        const QString& a = arg[i];
+        auto valore = [&](QString& v) {
+            if (i + 1 >= arg.size())
+                return false;
+            v = arg[++i];
+            return true;
+        };
+        QString v;
+        bool ok = true;
+        if (a == QLatin1String("--link")) {
+            ok = valore(link);
+        } else if (a == QLatin1String("--firmware")) {
+            ok = valore(firmware);
+        } else if (a == QLatin1String("--pace")) {
+            ok = valore(v) && (baud = v.toInt(&ok), ok && baud > 0);
+        } else if (a == QLatin1String("--seed")) {
+            ok = valore(v) && (seme = v.toUInt(&ok), ok);
+        } else if (a == QLatin1String("--replug")) {
+            ok = valore(v) && (ricollega = v.toInt(&ok), ok && ricollega >= 0);
+        } else if (a == QLatin1String("--fault")) {
+            Guasto g;
+            QString errore;
+            if (!valore(v))
+                return uso("--fault needs a value");
+            if (!ParseGuasto(v, g, &errore))
+                return uso(qPrintable(errore));
+            guasti.append(g);
+        } else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
+            return uso(nullptr);
+        } else {
+            return uso(qPrintable(QStringLiteral("unknown argument %1").arg(a)));
+        }
+        if (!ok)
+            return uso(qPrintable(QStringLiteral("bad value for %1").arg(a)));
+    }
+
+    EcuSimPty pty;
+    QString errore;
+    const bool caricato = pty.conSim([&](EcuSim& sim) {
+        sim.baud = baud;
+        sim.ritardoRispostaUs = 2000;
+        sim.impostaSeme(seme);
+        for (const Guasto& g : guasti)
+            sim.aggiungiGuasto(g);
+        return firmware.isEmpty() || sim.caricaFirmware(firmware, &errore);
+    });
+    if (!caricato) {
+        std::fprintf(stderr, "ecusim: %s\n", qPrintable(errore));
+        return 1;
+    }
+    pty.impostaRicollegamento(ricollega);
+    if (!pty.avvia(link, &errore)) {
+        std::fprintf(stderr, "ecusim: %s\n", qPrintable(errore));
+        return 1;
+    }
+    std::printf("%s\n", qPrintable(pty.percorsoSlave()));
+    std::fflush(stdout);
+
+    int s = 0;
+    sigwait(&segnali, &s);
+    pty.ferma();
+    return 0;
+}

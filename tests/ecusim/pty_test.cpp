@@ -1,0 +1,197 @@
+// The simulated ECU on a pseudo-terminal, talked to by a plain termios client
+// through the symbolic link the server makes.
+
+#include "ecusim/EcuSimPty.h"
+
+#include "link/Frames.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+QByteArray req(uint8_t cmd, const QByteArray& dati = {}) { return CreaMsg(0x41, 0x02, cmd, dati); }
+
+// A raw 38400 8N1 client on the device a path names.
+class Client {
+public:
+    explicit Client(const QString& percorso)
+    {
+        fd_ = ::open(percorso.toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
+        if (fd_ < 0)
+            return;
+        termios t{};
+        tcgetattr(fd_, &t);
+        cfmakeraw(&t);
+        cfsetispeed(&t, B38400);
+        cfsetospeed(&t, B38400);
+        tcsetattr(fd_, TCSANOW, &t);
+    }
+    ~Client()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    bool aperto() const { return fd_ >= 0; }
+
+    // Writes the frame and reads until a whole reply frame came (or a
+    // generous limit passed: the answer is then what arrived).
+    QByteArray scambia(const QByteArray& frame)
+    {
+        if (::write(fd_, frame.constData(), size_t(frame.size())) != frame.size())
+            return {};
+        return leggiFrame(5000);
+    }
+
+    QByteArray leggiFrame(int limiteMs)
+    {
+        QByteArray r;
+        const auto fine = std::chrono::steady_clock::now() + std::chrono::milliseconds(limiteMs);
+        while (std::chrono::steady_clock::now() < fine) {
+            if (r.size() >= 3 && r.size() >= uint8_t(r[2]) + 2)
+                break;
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0)
+                continue;
+            if (p.revents & (POLLHUP | POLLERR))
+                break;
+            char buf[512];
+            const ssize_t n = ::read(fd_, buf, sizeof buf);
+            if (n <= 0)
+                break;
+            r.append(buf, int(n));
+        }
+        return r;
+    }
+
+    // True when the line hung up (the other end went away).
+    bool riattaccato(int limiteMs)
+    {
+        const auto fine = std::chrono::steady_clock::now() + std::chrono::milliseconds(limiteMs);
+        while (std::chrono::steady_clock::now() < fine) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 50) > 0) {
+                if (p.revents & (POLLHUP | POLLERR))
+                    return true;
+                char buf[64];
+                if (::read(fd_, buf, sizeof buf) <= 0)
+                    return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+bool attendi(const std::function<bool()>& cond, int limiteMs)
+{
+    const auto fine = std::chrono::steady_clock::now() + std::chrono::milliseconds(limiteMs);
+    while (std::chrono::steady_clock::now() < fine) {
+        if (cond())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return cond();
+}
+
+TEST(EcuSimPty, RoundTripThroughTheLink)
+{
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("COM1"));
+    EcuSimPty pty;
+    pty.conSim([](EcuSim& s) { s.baud = 38400; });
+    QString errore;
+    ASSERT_TRUE(pty.avvia(link, &errore)) << qPrintable(errore);
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), pty.percorsoSlave());
+
+    Client c(link);
+    ASSERT_TRUE(c.aperto());
+    const QByteArray eco = c.scambia(req(CMD_GET_ECO, "ECO"));
+    EXPECT_EQ(eco, QByteArray::fromHex("420107090045434f04"));
+    // Every byte value passes unchanged (no line discipline in the way).
+    QByteArray b3;
+    for (int i = 0; i < 74; ++i)
+        b3.append(char(i == 0 ? 0x0D : i == 1 ? 0x0A : 0x80 + i));
+    EXPECT_EQ(GetStatoMsg(c.scambia(req(CMD_WRT_MEM3, b3))), StatoOk);
+    EXPECT_EQ(GetDatiMsg(c.scambia(req(CMD_READ_MEM3))), b3);
+    EXPECT_EQ(pty.conSim([](EcuSim& s) { return s.richieste(CMD_READ_MEM3); }), 1);
+
+    pty.ferma();
+    EXPECT_FALSE(QFileInfo(link).isSymLink()) << "the link goes with the server";
+}
+
+TEST(EcuSimPty, PulledCableClosesTheTerminalAndPluggingRestoresIt)
+{
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("COM2"));
+    EcuSimPty pty;
+    ASSERT_TRUE(pty.avvia(link));
+    {
+        Client c(link);
+        ASSERT_TRUE(c.aperto());
+        EXPECT_EQ(GetStatoMsg(c.scambia(req(CMD_READ_MEM2))), StatoOk);
+        pty.staccaCavo();
+        EXPECT_FALSE(pty.collegato());
+        EXPECT_TRUE(c.riattaccato(2000));
+    }
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_FALSE(Client(link).aperto()) << "a dangling link names no device";
+
+    ASSERT_TRUE(pty.collegaCavo());
+    Client c(link);
+    ASSERT_TRUE(c.aperto());
+    EXPECT_EQ(GetStatoMsg(c.scambia(req(CMD_READ_MEM2))), StatoOk);
+}
+
+TEST(EcuSimPty, PullFaultHangsUpAndReplugsByItself)
+{
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("COM3"));
+    EcuSimPty pty;
+    pty.impostaRicollegamento(100);
+    pty.conSim([](EcuSim& s) {
+        Guasto g;
+        g.tipo = TipoGuasto::Cavo;
+        g.comando = CMD_READ_MEM1;
+        g.volte = 1;
+        s.aggiungiGuasto(g);
+    });
+    ASSERT_TRUE(pty.avvia(link));
+    {
+        Client c(link);
+        ASSERT_TRUE(c.aperto());
+        EXPECT_TRUE(c.scambia(req(CMD_READ_MEM1)).isEmpty());
+        EXPECT_TRUE(c.riattaccato(2000));
+    }
+    ASSERT_TRUE(attendi([&] { return Client(link).aperto(); }, 3000));
+    Client c(link);
+    EXPECT_EQ(GetDatiMsg(c.scambia(req(CMD_READ_MEM1))).size(), 85);
+}
+
+TEST(EcuSimPty, RefusesToReplaceARegularFile)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("COM1"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    EcuSimPty pty;
+    QString errore;
+    EXPECT_FALSE(pty.avvia(file, &errore));
+    EXPECT_FALSE(errore.isEmpty());
+    EXPECT_FALSE(QFileInfo(file).isSymLink());
+}
+
+} // namespace
