@@ -18,6 +18,8 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kUnitaTempoMs = 0.008;
 // Most data bytes a reply can carry (LEN = data + 4 must fit in a byte).
 constexpr int kMaxDatiRisposta = 251;
+// Where the descriptor text stands at the start of flash.
+constexpr uint32_t kTestoDescrittore = 0xFF8006;
 
 void putU16(QByteArray& b, int pos, int v)
 {
@@ -273,6 +275,9 @@ void EcuSim::scriviFlash(uint32_t indirizzo, const QByteArray& dati)
 void EcuSim::impostaDescrittore(const QByteArray& byte38)
 {
     scriviFlash(indirizzoDescrittore, byte38.left(38));
+    // The firmware carries its descriptor text at the start of flash too,
+    // where ECUs without CMD_READ_FIRMWARE are read.
+    scriviFlash(kTestoDescrittore, byte38.mid(6, 32));
 }
 
 void EcuSim::impostaIdentita(int versione, int giorno, int mese, int anno, const QByteArray& testo)
@@ -612,8 +617,6 @@ QByteArray EcuSim::leggiZona(uint32_t indirizzo, int n, bool* ok) const
         b[0] = char(modo_);
         return b;
     }
-    if (indirizzo == 0xFF8006) // the ECU keeps a copy of its descriptor text here
-        return leggiFlash(indirizzoDescrittore + 6, n);
     for (const RangeFlashSim& r : rangeFlash)
         if (indirizzo >= r.inizio && indirizzo + uint32_t(n) - 1 <= r.fine)
             return leggiFlash(indirizzo, n);

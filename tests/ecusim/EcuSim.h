@@ -144,7 +144,8 @@ public:
     // a malformed record.
     bool caricaFirmware(const QString& percorso, QString* errore = nullptr);
     // The 38 descriptor bytes (6 packed-decimal digits, 32 text bytes) at
-    // the descriptor address.
+    // the descriptor address. Setting them also writes the text to its copy
+    // at the start of flash (0xFF8006), as the firmware carries it.
     QByteArray descrittore() const { return leggiFlash(indirizzoDescrittore, 38); }
     void impostaDescrittore(const QByteArray& byte38);
     // Descriptor from version and date (packed decimal) and project text

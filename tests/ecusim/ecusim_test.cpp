@@ -15,10 +15,10 @@ namespace {
 QByteArray req(uint8_t cmd, const QByteArray& dati = {}) { return CreaMsg(0x41, 0x02, cmd, dati); }
 
 // A simulator on a time axis the test moves by hand.
-struct Banco : ::testing::Test {
+struct EcuSimComandi : ::testing::Test {
     EcuSim sim;
     double ora = 1'000'000;
-    Banco() { sim.impostaOrologio([this] { return ora; }); }
+    EcuSimComandi() { sim.impostaOrologio([this] { return ora; }); }
 
     QByteArray chiedi(uint8_t cmd, const QByteArray& dati = {}) { return sim.onBytes(req(cmd, dati)); }
 
@@ -64,7 +64,7 @@ QByteArray frameZona(uint32_t adr, const QByteArray& byte128)
     return d + byte128;
 }
 
-TEST_F(Banco, EveryReadAnswersWithItsPayloadLength)
+TEST_F(EcuSimComandi, EveryReadAnswersWithItsPayloadLength)
 {
     const struct { uint8_t cmd; QByteArray dati; int lunghezza; } casi[] = {
         {CMD_GET_ADR_VAR, {}, 16},     {CMD_GET_ECO, "ECO", 3},        {CMD_READ_MEM1, {}, 85},
@@ -80,7 +80,7 @@ TEST_F(Banco, EveryReadAnswersWithItsPayloadLength)
     EXPECT_EQ(sim.richieste(CMD_READ_MEM_ZONE), 2);
 }
 
-TEST_F(Banco, MalformedOrUnknownRequestsGetAnExecutionError)
+TEST_F(EcuSimComandi, MalformedOrUnknownRequestsGetAnExecutionError)
 {
     const struct { uint8_t cmd; QByteArray dati; } casi[] = {
         {CMD_READ_MEM1, "x"},                        // data where none belongs
@@ -102,7 +102,7 @@ TEST_F(Banco, MalformedOrUnknownRequestsGetAnExecutionError)
     EXPECT_EQ(sim.modo(), ModoEcu::Run);
 }
 
-TEST_F(Banco, RequestWithBadChecksumIsAnsweredWithTxChecksumStatus)
+TEST_F(EcuSimComandi, RequestWithBadChecksumIsAnsweredWithTxChecksumStatus)
 {
     QByteArray f = req(CMD_READ_MEM3);
     f[f.size() - 1] = char(f.back() ^ 1);
@@ -114,7 +114,7 @@ TEST_F(Banco, RequestWithBadChecksumIsAnsweredWithTxChecksumStatus)
     EXPECT_EQ(sim.richieste(CMD_READ_MEM3), 0);
 }
 
-TEST_F(Banco, RequestsAreAssembledByteByByteAfterNoise)
+TEST_F(EcuSimComandi, RequestsAreAssembledByteByByteAfterNoise)
 {
     const QByteArray f = QByteArray("\x00\x41\x07\x42", 4) + req(CMD_READ_MEM2);
     QByteArray r;
@@ -126,7 +126,7 @@ TEST_F(Banco, RequestsAreAssembledByteByByteAfterNoise)
     EXPECT_EQ(sim.richiesteCorrotte(), 0);
 }
 
-TEST_F(Banco, AnAbandonedPartialRequestIsForgottenAfterAPause)
+TEST_F(EcuSimComandi, AnAbandonedPartialRequestIsForgottenAfterAPause)
 {
     const QByteArray f = req(CMD_WRT_MEM3, QByteArray(74, '\x07'));
     EXPECT_TRUE(sim.onBytes(f.left(20)).isEmpty());
@@ -137,7 +137,7 @@ TEST_F(Banco, AnAbandonedPartialRequestIsForgottenAfterAPause)
     EXPECT_NE(sim.blocco3, QByteArray(74, '\x07'));
 }
 
-TEST_F(Banco, BlocksAreStoredAndReturned)
+TEST_F(EcuSimComandi, BlocksAreStoredAndReturned)
 {
     QByteArray b3(74, '\0');
     for (int i = 0; i < 74; ++i)
@@ -150,7 +150,7 @@ TEST_F(Banco, BlocksAreStoredAndReturned)
     EXPECT_EQ(sim.blocco3, b3);
 }
 
-TEST_F(Banco, Block2WriteKeepsWhatTheEcuOwnsAndSwitchesFuelAfterADelay)
+TEST_F(EcuSimComandi, Block2WriteKeepsWhatTheEcuOwnsAndSwitchesFuelAfterADelay)
 {
     sim.ritardoCommutazioneUs = 1'000'000;
     QByteArray b2 = sim.blocco2;
@@ -188,7 +188,7 @@ TEST_F(Banco, Block2WriteKeepsWhatTheEcuOwnsAndSwitchesFuelAfterADelay)
     EXPECT_EQ(uint8_t(datiOk(CMD_READ_MEM1)[73]), 0);
 }
 
-TEST_F(Banco, LiveDataFollowsTheEngineAndTheCylinderCount)
+TEST_F(EcuSimComandi, LiveDataFollowsTheEngineAndTheCylinderCount)
 {
     const QByteArray a = datiOk(CMD_READ_MEM1);
     ora += 3'000'000;
@@ -212,7 +212,7 @@ TEST_F(Banco, LiveDataFollowsTheEngineAndTheCylinderCount)
     EXPECT_EQ(u16(c, 16 + 14), 0);
 }
 
-TEST_F(Banco, SlaveRunAndSaveFlashFixedFrames)
+TEST_F(EcuSimComandi, SlaveRunAndSaveFlashFixedFrames)
 {
     QByteArray r = sim.onBytes(HexToStringa(QString::fromLatin1(MsgSetEcuSlave)));
     EXPECT_EQ(GetStatoMsg(r), StatoOk);
@@ -230,7 +230,7 @@ TEST_F(Banco, SlaveRunAndSaveFlashFixedFrames)
     EXPECT_EQ(sim.salvataggiFlash(), 1);
 }
 
-TEST_F(Banco, CorrectionTableTravelsInFourChunks)
+TEST_F(EcuSimComandi, CorrectionTableTravelsInFourChunks)
 {
     for (int s = 0; s < 192; s += 48) {
         QByteArray d;
@@ -249,7 +249,7 @@ TEST_F(Banco, CorrectionTableTravelsInFourChunks)
     }
 }
 
-TEST_F(Banco, ErrorMemoryIsReadAndCleared)
+TEST_F(EcuSimComandi, ErrorMemoryIsReadAndCleared)
 {
     sim.errori.fill(0);
     sim.errori[3] = 2;
@@ -261,7 +261,7 @@ TEST_F(Banco, ErrorMemoryIsReadAndCleared)
     EXPECT_EQ(datiOk(CMD_READ_ERR), QByteArray(64, '\0'));
 }
 
-TEST_F(Banco, SampledPointsComeInTwoHalvesAndAreClearedPerFuel)
+TEST_F(EcuSimComandi, SampledPointsComeInTwoHalvesAndAreClearedPerFuel)
 {
     sim.puntiBnz.fill({});
     sim.puntiGas.fill({});
@@ -285,7 +285,7 @@ TEST_F(Banco, SampledPointsComeInTwoHalvesAndAreClearedPerFuel)
     EXPECT_EQ(datiOk(CMD_READ_SMPL_GAS), QByteArray(121, '\0'));
 }
 
-TEST_F(Banco, MapAcquisitionSamplesThePetrolOrGasSide)
+TEST_F(EcuSimComandi, MapAcquisitionSamplesThePetrolOrGasSide)
 {
     sim.puntiBnz.fill({});
     sim.puntiGas.fill({});
@@ -304,7 +304,7 @@ TEST_F(Banco, MapAcquisitionSamplesThePetrolOrGasSide)
     EXPECT_EQ(datiOk(CMD_READ_SMPL_GAS), QByteArray(121, '\0'));
 }
 
-TEST_F(Banco, IdentityMatchesTheShippedFirmwareFile)
+TEST_F(EcuSimComandi, IdentityMatchesTheShippedFirmwareFile)
 {
     const QByteArray predefinito = datiOk(CMD_READ_FIRMWARE);
     EcuSim dalFile;
@@ -312,12 +312,14 @@ TEST_F(Banco, IdentityMatchesTheShippedFirmwareFile)
     ASSERT_TRUE(dalFile.caricaFirmware(QString::fromUtf8(VT_DATA_DIR "/BIN/6W4410_C.frh"), &errore)) << qPrintable(errore);
     EXPECT_EQ(dalFile.descrittore(), predefinito);
     EXPECT_EQ(dalFile.indirizzoDescrittore, 0xFFE000u);
-    // The memory-zone fallback gives the same identity in two pieces.
+    // The memory-zone fallback gives the same identity in two pieces, the
+    // text from the copy at the start of flash.
     EXPECT_EQ(datiOk(CMD_READ_MEM_ZONE, zona(0x00FFE000, 6)) + datiOk(CMD_READ_MEM_ZONE, zona(0x00FF8006, 32)),
               predefinito);
+    EXPECT_EQ(dalFile.leggiFlash(0xFF8006, 32), predefinito.mid(6));
 }
 
-TEST_F(Banco, SetIdentityIsPackedDecimal)
+TEST_F(EcuSimComandi, SetIdentityIsPackedDecimal)
 {
     sim.impostaIdentita(132, 1, 12, 2009, "ZB316 CLIENT 6W4410");
     const QByteArray d = datiOk(CMD_READ_FIRMWARE);
@@ -325,7 +327,7 @@ TEST_F(Banco, SetIdentityIsPackedDecimal)
     EXPECT_EQ(d.mid(6), QByteArray("ZB316 CLIENT 6W4410").leftJustified(32, ' '));
 }
 
-TEST_F(Banco, DamagedFirmwareFileChangesNothing)
+TEST_F(EcuSimComandi, DamagedFirmwareFileChangesNothing)
 {
     QTemporaryDir dir;
     const QString p = dir.filePath(QStringLiteral("f.frh"));
@@ -341,7 +343,7 @@ TEST_F(Banco, DamagedFirmwareFileChangesNothing)
     EXPECT_EQ(sim.indirizzoDescrittore, 0xFFE000u);
 }
 
-TEST_F(Banco, KeepAliveIsAnsweredInEveryMode)
+TEST_F(EcuSimComandi, KeepAliveIsAnsweredInEveryMode)
 {
     for (ModoEcu m : {ModoEcu::Run, ModoEcu::Slave, ModoEcu::Programmazione, ModoEcu::Scrittura}) {
         sim.impostaModo(m);
@@ -350,7 +352,7 @@ TEST_F(Banco, KeepAliveIsAnsweredInEveryMode)
     }
 }
 
-TEST_F(Banco, FirmwareUpdateErasesWritesZonesAndRestarts)
+TEST_F(EcuSimComandi, FirmwareUpdateErasesWritesZonesAndRestarts)
 {
     // The application refuses to be flashed while it runs.
     EXPECT_EQ(stato(CMD_ERASE_FLASH, QByteArray(1, '\0')), StatoExeErr);
@@ -381,7 +383,7 @@ TEST_F(Banco, FirmwareUpdateErasesWritesZonesAndRestarts)
     EXPECT_EQ(datiOk(CMD_READ_MEM1).size(), 85);
 }
 
-TEST_F(Banco, ProgrammingWithoutEraseOnlyClearsBits)
+TEST_F(EcuSimComandi, ProgrammingWithoutEraseOnlyClearsBits)
 {
     sim.scriviFlash(0xFF8000, QByteArray(128, '\x0F'));
     datiOk(CMD_SET_ECU_PRG, QByteArray(1, '\0'));
@@ -389,7 +391,7 @@ TEST_F(Banco, ProgrammingWithoutEraseOnlyClearsBits)
     EXPECT_EQ(sim.leggiFlash(0xFF8000, 128), QByteArray(128, '\x0C'));
 }
 
-TEST_F(Banco, TestDataAndVariableIndexTable)
+TEST_F(EcuSimComandi, TestDataAndVariableIndexTable)
 {
     const QByteArray nuovi("0123456789ABCDEF");
     EXPECT_TRUE(datiOk(CMD_WRIT_DCOL, nuovi).isEmpty());
