@@ -1,0 +1,39 @@
+#include "mainwindow/WindowUtils.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QWidget>
+
+void CentraForm(QWidget* finestra)
+{
+    if (!finestra)
+        return;
+    QScreen* schermo = finestra->screen();
+    if (!schermo)
+        schermo = QGuiApplication::primaryScreen();
+    if (!schermo)
+        return;
+    const QRect area = schermo->geometry();
+    const QSize dim = finestra->frameGeometry().size();
+    const int sinistra = area.x() + (area.width() - dim.width()) / 2;
+    const int alto = area.y() + (area.height() - dim.height()) / 2 - TwipToPixel(450);
+    finestra->move(sinistra, alto);
+}
+
+void MostraTuttiControlli(QWidget* finestra)
+{
+    if (!finestra)
+        return;
+    const auto controlli = finestra->findChildren<QWidget*>();
+    for (QWidget* c : controlli) {
+        if (c->isWindow())
+            continue; // child dialogs are windows of their own, not controls
+        const QString nome = c->objectName();
+        if (nome.isEmpty() || nome.startsWith(QLatin1String("qt_")))
+            continue; // parts of a compound widget, shown or hidden by it
+        if (qobject_cast<QStackedWidget*>(c->parentWidget()))
+            continue; // pages: their stack shows one at a time
+        c->setVisible(true);
+    }
+}

@@ -1,0 +1,20 @@
+#pragma once
+// Window helpers shared by all windows.
+
+class QWidget;
+
+// Twips (1/1440 inch) to device-independent pixels and back: 15 twips make
+// one pixel.
+constexpr int TwipsPerPixel = 15;
+inline int TwipToPixel(double twips) { return int(twips / TwipsPerPixel); }
+inline double PixelToTwip(int pixels) { return double(pixels) * TwipsPerPixel; }
+
+// Puts the window in the middle of its screen, 450 twips (30 pixels) above
+// the true centre.
+void CentraForm(QWidget* finestra);
+
+// Makes every control of the window visible, one after the other. Controls
+// are the named child widgets (objectName set, as the windows set on the
+// controls they lay out); the inner parts of compound widgets and the pages
+// of a stack or tab control are left to their owner.
+void MostraTuttiControlli(QWidget* finestra);

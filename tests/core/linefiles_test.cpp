@@ -1,0 +1,144 @@
+#include "core/Cp1252.h"
+#include "core/LineFiles.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class LineFiles : public ::testing::Test {
+protected:
+    VirtualTime tempo;
+    RecordingMessages messaggi;
+    TempRoot root{false};
+    QString scrivi(const QByteArray& bytes, const QString& nome = QStringLiteral("LNG/f.ini"))
+    {
+        root.write(nome, bytes);
+        return root.path(nome);
+    }
+};
+
+} // namespace
+
+TEST_F(LineFiles, PlainLinesAreCutAtCrLfOnly)
+{
+    struct Caso { QByteArray bytes; QStringList righe; };
+    const Caso casi[] = {
+        {"a\r\nb", {"a", "b"}},
+        {"a\r\nb\r\n", {"a", "b", ""}},
+        {"a\rb\nc\r\n\r\nd", {"a\rb\nc", "", "d"}},
+        {"\r\n", {"", ""}},
+        {"", {}},
+        {"\xE8\x80", {QStringLiteral("\u00E8\u20AC")}},
+    };
+    for (const Caso& c : casi)
+        EXPECT_EQ(LeggiFileRighe(scrivi(c.bytes)), c.righe) << c.bytes.toHex().constData();
+    EXPECT_TRUE(LeggiFileRighe(root.path(QStringLiteral("LNG/missing.ini"))).isEmpty());
+}
+
+TEST_F(LineFiles, ScrambledLinesRoundTrip)
+{
+    const QStringList righe = {QStringLiteral("[K_Time_Inj_us]"), QStringLiteral("6,5"), QString(),
+                               QStringLiteral("\u00E8 \u20AC|x"), QString()};
+    const QString p = scrivi(FormaCodificata(righe));
+    EXPECT_TRUE(IsFileCodificato(p));
+    bool ok = false;
+    EXPECT_EQ(LeggiFileCodificato(p, &ok), righe); // a final CR LF gives a last empty element
+    EXPECT_TRUE(ok);
+    EXPECT_TRUE(messaggi.boxes.empty());
+}
+
+TEST_F(LineFiles, ScrambledFileWithOnlyTheMarkerIsEmpty)
+{
+    const QString p = scrivi(FormaCodificata({}));
+    EXPECT_TRUE(IsFileCodificato(p));
+    EXPECT_TRUE(LeggiFileCodificato(p).isEmpty());
+    EXPECT_TRUE(messaggi.boxes.empty());
+}
+
+TEST_F(LineFiles, DecodingReadsBackwardsInGroupsOfFour)
+{
+    // "AB": 65 -> 0130 (even), 66 -> 0133 (twice plus one), line reversed.
+    QString piana;
+    ASSERT_TRUE(DecodificaRiga(QStringLiteral("33100310"), &piana));
+    EXPECT_EQ(piana, QStringLiteral("AB"));
+    // A short last group still counts.
+    ASSERT_TRUE(DecodificaRiga(QStringLiteral("4"), &piana));
+    EXPECT_EQ(piana, QString(QChar(2)));
+    EXPECT_FALSE(DecodificaRiga(QStringLiteral("0x10"), &piana));
+    EXPECT_FALSE(DecodificaRiga(QStringLiteral("2150"), &piana)); // 512 / 2 = 256
+    EXPECT_EQ(CodificaRiga(QStringLiteral("AB")), QStringLiteral("33100310"));
+}
+
+TEST_F(LineFiles, NotScrambled)
+{
+    struct Caso { const char* nome; QByteArray bytes; };
+    const Caso casi[] = {
+        {"plain", "[K_Time_Inj_us]\r\n8\r\n"},
+        {"digits", "0130013301300133\r\n8"},  // digits that decode to something else
+        {"empty first line", "\r\n" + FormaCodificata({QStringLiteral("x")})},
+        {"half above 255", "9999\r\nx"},
+        {"empty file", ""},
+    };
+    for (const Caso& c : casi) {
+        const QString p = scrivi(c.bytes);
+        EXPECT_FALSE(IsFileCodificato(p)) << c.nome;
+    }
+    EXPECT_FALSE(IsFileCodificato(root.path(QStringLiteral("LNG/missing.ini"))));
+}
+
+TEST_F(LineFiles, WrongHeaderShowsItsBoxAndGivesNothing)
+{
+    const QString p = scrivi("0130013301300133\r\n0130");
+    EXPECT_TRUE(LeggiFileCodificato(p).isEmpty());
+    ASSERT_EQ(messaggi.boxes.size(), 1u);
+    EXPECT_EQ(messaggi.boxes[0].text, QStringLiteral("HEADER WRONG "));
+    EXPECT_EQ(messaggi.boxes[0].title, QStringLiteral("FileExist"));
+    EXPECT_EQ(messaggi.boxes[0].icon, MsgIcon::Information);
+    EXPECT_TRUE(LeggiFileCodificato(root.path(QStringLiteral("LNG/missing.ini"))).isEmpty());
+    EXPECT_EQ(messaggi.boxes.size(), 1u); // a missing file says nothing
+}
+
+TEST_F(LineFiles, DamagedLaterLineFailsTheRead)
+{
+    QByteArray b = FormaCodificata({QStringLiteral("ok"), QStringLiteral("ok")});
+    b += "\r\n12a4";
+    const QString p = scrivi(b);
+    bool ok = true;
+    EXPECT_TRUE(LeggiFileCodificato(p, &ok).isEmpty());
+    EXPECT_FALSE(ok);
+    const RigheConfigurazione r = LeggiRigheConfigurazione(p);
+    EXPECT_TRUE(r.esiste);
+    EXPECT_FALSE(r.ok);
+}
+
+TEST_F(LineFiles, ReadersLetEventsRunOnce)
+{
+    int passi = 0;
+    tempo.waiter.onStep = [&] { ++passi; };
+    const QString p = scrivi(FormaCodificata({QStringLiteral("a")}));
+    LeggiFileRighe(p);
+    EXPECT_EQ(passi, 0);
+    IsFileCodificato(p);
+    EXPECT_EQ(passi, 1);
+    LeggiFileCodificato(p);
+    EXPECT_EQ(passi, 2);
+}
+
+TEST_F(LineFiles, ShippedScrambledTwinMatchesItsPlainFile)
+{
+    const QString piana = fixturePath(QStringLiteral("configscale/small.ini"));
+    const QString codificata = fixturePath(QStringLiteral("configscale/small_scrambled.ini"));
+    const QStringList righe = LeggiFileRighe(piana);
+    ASSERT_FALSE(righe.isEmpty());
+    EXPECT_FALSE(IsFileCodificato(piana));
+    ASSERT_TRUE(IsFileCodificato(codificata));
+    EXPECT_EQ(LeggiFileCodificato(codificata), righe);
+    EXPECT_EQ(FormaCodificata(righe), readFixture(QStringLiteral("configscale/small_scrambled.ini")));
+
+    const RigheConfigurazione a = LeggiRigheConfigurazione(piana);
+    const RigheConfigurazione b = LeggiRigheConfigurazione(codificata);
+    EXPECT_TRUE(a.esiste && a.ok && b.esiste && b.ok);
+    EXPECT_EQ(a.righe, b.righe);
+    EXPECT_FALSE(LeggiRigheConfigurazione(root.path(QStringLiteral("LNG/missing.ini"))).esiste);
+}
