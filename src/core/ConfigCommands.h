@@ -1,0 +1,55 @@
+#pragma once
+// The configuration commands of the main window (File menu and Modeling page):
+// choose and queue a configuration file for loading, queue the factory
+// configuration, load a queued file into the ECU, and save the current
+// configuration. The window supplies its dialogs and refreshes as small
+// callbacks; an empty callback is skipped.
+//
+// Click handlers never load: they queue the path in FileConfigInAttesa, and
+// the main scheduler (online) or the link pump (offline) hands it to
+// ApriConfigurazione.
+
+#include <QString>
+
+#include <functional>
+
+struct AzioniConfigurazione {
+    // Stops (false) and starts again (true) the main scheduler timer.
+    std::function<void(bool)> abilitaTimer2;
+    // Brings the cylinder-dependent controls in line with Blk3.
+    std::function<void()> cambiaCilindri;
+    // Redraws the model line and its points after NormalizzaTabellaCorrezione
+    // (PlottaLineaRifMod, PlottaMatricePuntiMod(false), AggiornaStatoPuntoMod).
+    std::function<void()> ridisegnaModello;
+    // Sets the window caption to TitoloApplicazione.
+    std::function<void()> aggiornaTitolo;
+    // The open and save dialogs: file name "", folder PathRoot, filter
+    // FiltroFileConfigurazione (core/ConfigFiles.h), index 1. The chosen
+    // path, "" when cancelled.
+    std::function<QString()> dialogoApri;
+    std::function<QString()> dialogoSalva;
+};
+
+// Lets pending events run, shows the open dialog, then restarts the link's
+// reply deadline (the time in the dialog does not count against a reply).
+QString ScegliFileConfigurazione(const AzioniConfigurazione& azioni);
+
+// "Load configuration": when nothing is queued, queues the chosen file (a
+// cancelled dialog or a file that does not exist queues nothing).
+void ComandoCaricaConfigurazione(const AzioniConfigurazione& azioni);
+// "Reset All": when nothing is queued, queues LNG/Default.Xar as it is.
+void ComandoConfigurazioneDefault();
+// "Save configuration": save dialog, then SalvaFileConfigurazione and the
+// caption; a cancelled dialog does nothing.
+void ComandoSalvaConfigurazione(const AzioniConfigurazione& azioni);
+
+// Loads a configuration into the ECU with the main scheduler stopped: a
+// running engine is switched to petrol for the load (and back to gas when it
+// succeeded), the file is loaded and written, the correction table read
+// back, the model redrawn and the ECU's flash saved; the blocks are read
+// again afterwards (LetturaIniziale). True when the file was loaded, written,
+// read back and saved. While the link is stopped nothing is sent, the
+// current copies and the model show the file, and the result is false.
+// A damaged file is reported once and percorso is cleared, so that it is not
+// tried again; a missing file leaves percorso as it is.
+bool ApriConfigurazione(QString& percorso, const AzioniConfigurazione& azioni);

@@ -1,0 +1,362 @@
+#include "core/ConfigFiles.h"
+
+#include "core/Codecs.h"
+#include "core/Cp1252.h"
+#include "core/GlobFunct.h"
+#include "core/MessageService.h"
+#include "core/NumeroSistema.h"
+#include "core/Paths.h"
+#include "core/Requests.h"
+#include "core/ScaleSettings.h"
+#include "core/Scheduler.h"
+#include "core/StatoProgramma.h"
+#include "link/ClsComm.h"
+#include "link/Frames.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QStringList>
+
+#include <optional>
+
+TabellaCorrezione TabADT{};
+
+namespace {
+
+// Reply headers that turn a block line into a reply frame for the decoders.
+const char* const TestaB2 = "42010F0D00";
+const char* const TestaB3 = "4201480E00";
+const char* const TestaB5 = "4201483100";
+const char* const CodaFinta = "FF"; // where the checksum would be
+
+QByteArray FrameDaRiga(const char* testa, const QString& hex)
+{
+    return HexToStringa(QString::fromLatin1(testa) + hex + QString::fromLatin1(CodaFinta));
+}
+
+int VersioneFirmware(const ClsComm* comm) { return comm ? comm->FirmwareEcuVersNum() : 0; }
+
+QStringList RigheDiTesto(const QByteArray& byte)
+{
+    QString testo = DaCp1252(byte);
+    testo.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    testo.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return testo.split(QLatin1Char('\n'));
+}
+
+// What a configuration file holds, once it has passed its checks.
+struct Contenuto {
+    std::optional<QString> b2, b3, b5; // hex of the payloads (the last line of each kind)
+    std::optional<TabellaCorrezione> cor, adt;
+};
+
+bool IsHex(const QString& s)
+{
+    static const QRegularExpression re(QStringLiteral("^[0-9A-Fa-f]*$"));
+    return re.match(s).hasMatch();
+}
+
+bool IsNumero(const QString& riga)
+{
+    double v = 0;
+    return StringaSistemaToDouble(riga, &v);
+}
+
+// Reads and checks the whole file. On failure *errore names the line.
+bool Analizza(const QStringList& righe, Contenuto& c, QString* errore)
+{
+    auto fallisci = [&](int riga, const QString& testo) {
+        *errore = riga > 0 ? QStringLiteral("Line %1: %2").arg(riga).arg(testo) : testo;
+        return false;
+    };
+    for (int i = 0; i < righe.size(); ++i) {
+        const QString t = righe[i].trimmed();
+        const int numero = i + 1;
+        if (t.isEmpty())
+            continue;
+        if (t.startsWith(QLatin1String("B2")) || t.startsWith(QLatin1String("B3"))
+            || t.startsWith(QLatin1String("B5"))) {
+            const QChar tipo = t.at(1);
+            const QString hex = t.mid(2).trimmed();
+            QList<int> lunghezze;
+            if (tipo == QLatin1Char('2'))
+                lunghezze = {LunghezzaBlocco2};
+            else if (tipo == QLatin1Char('3'))
+                lunghezze = {LunghezzaBlocco3};
+            else
+                lunghezze = {LunghezzaBlocco5, LunghezzaBlocco5Corta};
+            if (!IsHex(hex) || !lunghezze.contains(hex.size() / 2) || hex.size() % 2 != 0)
+                return fallisci(numero, QStringLiteral("block B%1 must hold %2 hexadecimal digits.")
+                                            .arg(tipo)
+                                            .arg(lunghezze.first() * 2));
+            if (tipo == QLatin1Char('2'))
+                c.b2 = hex;
+            else if (tipo == QLatin1Char('3'))
+                c.b3 = hex;
+            else
+                c.b5 = hex;
+        } else if (t == QLatin1String("[COR]") || t == QLatin1String("[ADT]")) {
+            TabellaCorrezione tab{};
+            for (int k = 0; k < NumVociTabCorr; ++k) {
+                const int r = i + 1 + k;
+                if (r >= righe.size() || (r == righe.size() - 1 && righe[r].trimmed().isEmpty()))
+                    return fallisci(numero, QStringLiteral("the table %1 ends after %2 of its %3 values.")
+                                                .arg(t)
+                                                .arg(k)
+                                                .arg(NumVociTabCorr));
+                if (!StringaSistemaToDouble(righe[r].trimmed(), &tab[k]))
+                    return fallisci(r + 1, QStringLiteral("a value of the table %1 is not a number.").arg(t));
+            }
+            i += NumVociTabCorr;
+            // The table must end here: the next line with text is no number.
+            for (int r = i + 1; r < righe.size(); ++r) {
+                const QString dopo = righe[r].trimmed();
+                if (dopo.isEmpty())
+                    continue;
+                if (IsNumero(dopo))
+                    return fallisci(r + 1, QStringLiteral("the table %1 holds more than %2 values.")
+                                               .arg(t)
+                                               .arg(NumVociTabCorr));
+                break;
+            }
+            if (t == QLatin1String("[COR]"))
+                c.cor = tab;
+            else
+                c.adt = tab;
+        }
+        // Anything else ("[INFO]" and its line, section heads) is ignored.
+    }
+    if (!c.b2)
+        return fallisci(0, QStringLiteral("The file holds no block B2."));
+    if (!c.b3)
+        return fallisci(0, QStringLiteral("The file holds no block B3."));
+    if (!c.cor)
+        return fallisci(0, QStringLiteral("The file holds no table [COR]."));
+    if (!c.adt)
+        return fallisci(0, QStringLiteral("The file holds no table [ADT]."));
+    return true;
+}
+
+void SegnalaFileDanneggiato(const QString& percorso, const QString& errore)
+{
+    MostraMessaggio(QStringLiteral("The configuration file cannot be loaded:\r\n%1\r\n\r\n%2\r\n\r\n"
+                                   "Nothing has been changed.")
+                        .arg(QDir::toNativeSeparators(percorso), errore),
+                    TitoloApplicazione, MsgIcon::Critical);
+}
+
+// Raises the reads that bring the current copies back to what the ECU holds.
+void RileggiTutto(const ClsComm& comm)
+{
+    RichiestaLetturaBlk2 = true;
+    RichiestaLetturaBlk3 = true;
+    if (VersioneFirmware(&comm) > 132)
+        RichiestaLetturaBlk5 = true;
+    RichiestaLetturaTabCorr = true;
+}
+
+// Writes a whole block from its current copy. The global to-write copy is
+// not used, so pending edits stay for their own write.
+template <class Blocco, class Codificatore>
+bool ScriviBloccoIntero(ClsComm& comm, uint8_t comando, Blocco& corrente, Codificatore codifica)
+{
+    const auto c = codifica(corrente, corrente);
+    if (!c)
+        return false;
+    corrente = c->Inviato;
+    return InviaRichiesta(comm, CreaMsg(HeaderRichiesta, IndirizzoEcu, comando, c->Dati));
+}
+
+} // namespace
+
+QString PercorsoDefaultXar() { return PercorsoRoot(QStringLiteral("LNG/Default.Xar")); }
+
+bool SalvaFileConfigurazione(const QString& percorso)
+{
+    const QString crlf = QStringLiteral("\r\n");
+    QString testo;
+    auto riga = [&](const QString& r) { testo += r + crlf; };
+
+    BloccoParametri2 b2 = Blk2;
+    b2.StatoAlim = 0;
+    BloccoParametri3 b3 = Blk3;
+    for (auto& m : b3.ModoInj)
+        if (m != 0)
+            m = 1;
+    const auto c2 = CodificaBlocco2(b2, DaScrivereVuoto2());
+    const auto c3 = CodificaBlocco3(b3, DaScrivereVuoto3());
+    const bool conBlocco5 = VersioneFirmware(ObjComm) >= 133;
+    const auto c5 = conBlocco5 ? CodificaBlocco5(Blk5, DaScrivereVuoto5()) : std::nullopt;
+
+    bool ok = c2 && c3 && (!conBlocco5 || c5);
+    if (ok) {
+        riga(QStringLiteral("[INFO]"));
+        riga(QString::fromLatin1(TestoRelease) + QLatin1Char(' ') + TitoloApplicazione
+             + QStringLiteral(", file created ")
+             + QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat));
+        riga(QStringLiteral("[BLK2]"));
+        riga(QStringLiteral("B2") + StringaToHex(c2->Dati));
+        riga(QStringLiteral("[BLK3]"));
+        riga(QStringLiteral("B3") + StringaToHex(c3->Dati));
+        if (conBlocco5) {
+            riga(QStringLiteral("[BLK5]"));
+            riga(QStringLiteral("B5") + StringaToHex(c5->Dati));
+        }
+        riga(QStringLiteral("[COR]"));
+        for (double v : TabCorrezione)
+            riga(NumeroSistemaToString(v));
+        riga(QStringLiteral("[ADT]"));
+        for (double v : TabADT)
+            riga(NumeroSistemaToString(v));
+
+        QSaveFile file(percorso);
+        const QByteArray byte = ACp1252(testo);
+        ok = file.open(QIODevice::WriteOnly) && file.write(byte) == byte.size() && file.commit();
+    }
+    if (!ok) {
+        MostraMessaggio(QStringLiteral("The configuration could not be saved to\r\n%1")
+                            .arg(QDir::toNativeSeparators(percorso)),
+                        TitoloApplicazione, MsgIcon::Critical);
+    }
+    return ok;
+}
+
+EsitoCaricamento CaricaConfigurazione(const QString& percorso, ClsComm& comm)
+{
+    if (!FileEsiste(percorso))
+        return EsitoCaricamento::FileMancante;
+
+    Contenuto c;
+    {
+        QFile file(percorso);
+        if (!file.open(QIODevice::ReadOnly))
+            return EsitoCaricamento::FileMancante;
+        QString errore;
+        if (!Analizza(RigheDiTesto(file.readAll()), c, &errore)) {
+            SegnalaFileDanneggiato(percorso, errore);
+            return EsitoCaricamento::FileDanneggiato;
+        }
+    }
+
+    Blk2Salvato = Blk2;
+    Blk3Salvato = Blk3;
+    Blk5Salvato = Blk5;
+    const BloccoParametri2 prima2 = Blk2;
+    const BloccoParametri3 prima3 = Blk3;
+    const BloccoParametri5 prima5 = Blk5;
+    auto ripristina = [&](bool blocco2, bool blocco3, bool blocco5) {
+        if (blocco2)
+            Blk2 = prima2;
+        if (blocco3) {
+            Blk3 = prima3;
+            K_gm = FattoreGiri();
+        }
+        if (blocco5)
+            Blk5 = prima5;
+    };
+
+    bool decodificato = DecodificaBlocco2(FrameDaRiga(TestaB2, *c.b2));
+    decodificato = decodificato && DecodificaBlocco3(FrameDaRiga(TestaB3, *c.b3));
+    if (decodificato)
+        AdattaDefaultXar(percorso, Blk3, comm);
+    if (decodificato && c.b5)
+        decodificato = DecodificaBlocco5(FrameDaRiga(TestaB5, *c.b5));
+    if (!decodificato) {
+        ripristina(true, true, true);
+        SegnalaFileDanneggiato(percorso, QStringLiteral("A block does not decode."));
+        return EsitoCaricamento::FileDanneggiato;
+    }
+    TabCorrezione = *c.cor;
+    TabADT = *c.adt;
+
+    // The fuel and mode fields are never taken from a file.
+    Blk2.RichiestaAlim = prima2.RichiestaAlim;
+    Blk2.StatoAlim = prima2.StatoAlim;
+    Blk2.StatoEcu = prima2.StatoEcu;
+
+    if (comm.ComState == ComFermo)
+        return EsitoCaricamento::Offline;
+
+    if (!ScriviBloccoIntero(comm, CMD_WRT_MEM2, Blk2,
+                            [](const auto& a, const auto& b) { return CodificaBlocco2(a, b); })) {
+        ripristina(true, true, true);
+        RileggiTutto(comm);
+        return EsitoCaricamento::ScritturaFallita;
+    }
+    if (!ScriviBloccoIntero(comm, CMD_WRT_MEM3, Blk3,
+                            [](const auto& a, const auto& b) { return CodificaBlocco3(a, b); })) {
+        ripristina(false, true, true);
+        RileggiTutto(comm);
+        return EsitoCaricamento::ScritturaFallita;
+    }
+    if (VersioneFirmware(&comm) > 132
+        && !ScriviBloccoIntero(comm, CMD_WRT_MEM5, Blk5,
+                               [](const auto& a, const auto& b) { return CodificaBlocco5(a, b); })) {
+        ripristina(false, false, true);
+        RileggiTutto(comm);
+        return EsitoCaricamento::ScritturaFallita;
+    }
+    if (!EseguiScritturaTabella(comm)) {
+        RileggiTutto(comm);
+        return EsitoCaricamento::ScritturaFallita;
+    }
+    return EsitoCaricamento::Riuscito;
+}
+
+bool CaricaFileConfigurazione(const QString& percorso, ClsComm& comm)
+{
+    return CaricaConfigurazione(percorso, comm) == EsitoCaricamento::Riuscito;
+}
+
+void CaricaBlocco5DaFile(const QString& percorso)
+{
+    if (!FileEsiste(percorso)) {
+        MostraMessaggio(QStringLiteral("SISTEM ERROR\r\n\r\nFile: ") + percorso + QStringLiteral(" not found!"),
+                        QStringLiteral("SYSTEM ERROR"), MsgIcon::Critical);
+        return;
+    }
+    QFile file(percorso);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    for (const QString& r : RigheDiTesto(file.readAll())) {
+        const QString t = r.trimmed();
+        if (t.startsWith(QLatin1String("B5"))) {
+            DecodificaBlocco5(FrameDaRiga(TestaB5, t.mid(2).trimmed()));
+            return;
+        }
+    }
+}
+
+void AdattaDefaultXar(const QString& percorso, BloccoParametri3& blk, ClsComm& comm)
+{
+    if (QDir::cleanPath(percorso) != QDir::cleanPath(PercorsoDefaultXar()))
+        return;
+    const long variante = HexToWord(StringaToHex(comm.MemoDataCollaudo).mid(26, 4));
+
+    double sei = 0, otto = 0;
+    int cilindri = 4;
+    if (!StringaSistemaToDouble(SL_6Cil.trimmed(), &sei))
+        return;
+    if (sei == double(variante)) {
+        cilindri = 6;
+    } else {
+        if (!StringaSistemaToDouble(SL_8Cil.trimmed(), &otto))
+            return;
+        if (otto == double(variante))
+            cilindri = 8;
+    }
+    if (cilindri == blk.Cilindri)
+        return;
+    blk.Cilindri = int16_t(cilindri);
+    for (int i = 0; i < 8; ++i)
+        blk.ModoInj[i] = i < cilindri ? 1 : 0;
+    K_gm = FattoreGiri(blk.Bobine, blk.Cilindri);
+    // The switch-over speed stays the same number of rpm: the block-3 encoder
+    // turns it into the ECU's word with the new factor.
+    if (blk.SwtchRpm == 65535)
+        blk.SwtchRpm = 0;
+}

@@ -1,0 +1,345 @@
+#include "core/Scheduler.h"
+
+#include "core/Clock.h"
+#include "core/Codecs.h"
+#include "core/GlobFunct.h"
+#include "core/MessageService.h"
+#include "core/Records.h"
+#include "core/Requests.h"
+#include "core/ScaleSettings.h"
+#include "core/StatoProgramma.h"
+#include "link/ClsComm.h"
+#include "link/Frames.h"
+
+#include "core/CorrectionTable.h"
+#include "link/SendWait.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+FunzioneInvio funzioneInvio;
+FunzioneTabella funzioneLetturaTabella;
+FunzioneTabella funzioneScritturaTabella;
+
+bool InviaComando(ClsComm& comm, uint8_t comando, const QByteArray& dati = {})
+{
+    const QByteArray frame = CreaMsg(HeaderRichiesta, IndirizzoEcu, comando, dati);
+    if (frame.isEmpty())
+        return false;
+    return InviaRichiesta(comm, frame);
+}
+
+bool InviaFisso(ClsComm& comm, const char* hex)
+{
+    return InviaRichiesta(comm, HexToStringa(QString::fromLatin1(hex)));
+}
+
+enum class EsitoScrittura { Riuscita, Fallita, NonCodificabile };
+
+// Merges, sends, and on acknowledgement clears the to-write fields that went out.
+template <class Blocco, class Codificatore>
+EsitoScrittura ScriviBlocco(ClsComm& comm, uint8_t comando, Blocco& corrente, Blocco& daScrivere,
+                            Codificatore codifica)
+{
+    const auto c = codifica(corrente, daScrivere);
+    if (!c)
+        return EsitoScrittura::NonCodificabile;
+    const QByteArray frame = CreaMsg(HeaderRichiesta, IndirizzoEcu, comando, c->Dati);
+    if (frame.isEmpty())
+        return EsitoScrittura::NonCodificabile;
+    corrente = c->Inviato; // the display shows what is being written
+    if (!InviaRichiesta(comm, frame))
+        return EsitoScrittura::Fallita;
+    AzzeraCampiInviati(daScrivere, c->Inviato);
+    return EsitoScrittura::Riuscita;
+}
+
+EsitoScrittura ScriviBloccoId(ClsComm& comm, uint8_t id)
+{
+    switch (id) {
+    case 2:
+        return ScriviBlocco(comm, CMD_WRT_MEM2, Blk2, Blk2DaScrivere,
+                            [](const auto& a, const auto& b) { return CodificaBlocco2(a, b); });
+    case 3:
+        return ScriviBlocco(comm, CMD_WRT_MEM3, Blk3, Blk3DaScrivere,
+                            [](const auto& a, const auto& b) { return CodificaBlocco3(a, b); });
+    case 5:
+        return ScriviBlocco(comm, CMD_WRT_MEM5, Blk5, Blk5DaScrivere,
+                            [](const auto& a, const auto& b) { return CodificaBlocco5(a, b); });
+    default:
+        return EsitoScrittura::NonCodificabile;
+    }
+}
+
+// One row of the block writes: served only while the block's read flag is
+// clear; the read flag is raised again after the attempt. A to-write copy
+// that cannot be encoded sends nothing: the request is dropped (it would
+// otherwise hold up every request below it) and the edits stay pending.
+void ServiScrittura(ClsComm& comm, uint8_t id, bool& scrittura, bool& lettura)
+{
+    switch (ScriviBloccoId(comm, id)) {
+    case EsitoScrittura::Riuscita:
+        scrittura = false;
+        lettura = true;
+        break;
+    case EsitoScrittura::Fallita:
+        lettura = true;
+        break;
+    case EsitoScrittura::NonCodificabile:
+        scrittura = false;
+        break;
+    }
+}
+
+bool StatoEcuCommutabile() { return Blk2.StatoEcu == 0 || Blk2.StatoEcu == 1; }
+
+// The fuel procedure put the ECU in SLAVE itself and could not finish: try to
+// put it back in RUN, and tell the user how it ended.
+void RipristinaRun(ClsComm& comm)
+{
+    bool ok = false;
+    for (int tentativo = 0; tentativo < 3 && !ok; ++tentativo) {
+        if (tentativo > 0)
+            AttesaMicrosecondi(1000000.0);
+        ok = InviaFisso(comm, MsgSetEcuRun);
+    }
+    if (ok) {
+        MostraMessaggio(QStringLiteral("The fuel change did not complete.\r\n"
+                                       "The ECU has been switched back to RUN mode."),
+                        TitoloApplicazione, MsgIcon::Warning);
+    } else {
+        MostraMessaggio(QStringLiteral("The fuel change did not complete and the ECU could not be "
+                                       "switched back to RUN mode.\r\n"
+                                       "Check the connection: the ECU is still in SLAVE mode."),
+                        TitoloApplicazione, MsgIcon::Critical);
+    }
+}
+
+// Clears a to-write fuel request that a procedure set itself when its write
+// did not go out, so that it does not travel later with an unrelated write.
+void RitiraRichiestaAlim(uint8_t impostata)
+{
+    if (impostata != NessunaModificaByte && Blk2DaScrivere.RichiestaAlim == impostata)
+        Blk2DaScrivere.RichiestaAlim = NessunaModificaByte;
+}
+
+} // namespace
+
+void ImpostaFunzioneInvio(FunzioneInvio f) { funzioneInvio = std::move(f); }
+void ImpostaFunzioneLetturaTabella(FunzioneTabella f) { funzioneLetturaTabella = std::move(f); }
+void ImpostaFunzioneScritturaTabella(FunzioneTabella f) { funzioneScritturaTabella = std::move(f); }
+
+bool EseguiLetturaTabella(ClsComm& comm)
+{
+    return funzioneLetturaTabella ? funzioneLetturaTabella(comm) : LeggiTabellaCorrezione(comm);
+}
+
+bool EseguiScritturaTabella(ClsComm& comm)
+{
+    return funzioneScritturaTabella ? funzioneScritturaTabella(comm) : ScriviTabellaCorrezione(comm);
+}
+
+bool InviaRichiesta(ClsComm& comm, const QByteArray& frame)
+{
+    if (frame.isEmpty())
+        return false;
+    return funzioneInvio ? funzioneInvio(comm, frame) : InviaAttendi(comm, frame);
+}
+
+bool InviaRichiestaLettura(ClsComm& comm, uint8_t id)
+{
+    switch (id) {
+    case 1: return InviaComando(comm, CMD_READ_MEM1);
+    case 2: return InviaComando(comm, CMD_READ_MEM2);
+    case 3: return InviaComando(comm, CMD_READ_MEM3);
+    case 5: return InviaComando(comm, CMD_READ_MEM5);
+    case 6: return InviaComando(comm, CMD_READ_DCOL_FL);
+    default: return false;
+    }
+}
+
+bool InviaRichiestaScrittura(ClsComm& comm, uint8_t id)
+{
+    return ScriviBloccoId(comm, id) == EsitoScrittura::Riuscita;
+}
+
+bool InviaCambioStatoEcu(ClsComm& comm)
+{
+    if (Blk2.StatoEcu == 0)
+        return InviaFisso(comm, MsgSetEcuSlave);
+    if (Blk2.StatoEcu == 1)
+        return InviaFisso(comm, MsgSetEcuRun);
+    return false;
+}
+
+bool InviaSalvaFlash(ClsComm& comm)
+{
+    comm.AttesaGlobale_usec = comm.AttesaGlobale_usec * comm.MolAttesaGlobale;
+    const bool ok = InviaFisso(comm, MsgSaveFlash);
+    comm.AttesaGlobale_usec_Default();
+    return ok;
+}
+
+bool RichiediPuntiBnz(ClsComm& comm)
+{
+    InviaComando(comm, CMD_READ_SMPL_BNZ);
+    return InviaComando(comm, CMD_READ_SMPL_BNZ1);
+}
+
+bool RichiediPuntiGas(ClsComm& comm)
+{
+    InviaComando(comm, CMD_READ_SMPL_GAS);
+    return InviaComando(comm, CMD_READ_SMPL_GAS1);
+}
+
+bool CancellaPuntiBnz(ClsComm& comm) { return InviaComando(comm, CMD_CANC_SMPL_BNZ); }
+bool CancellaPuntiGas(ClsComm& comm) { return InviaComando(comm, CMD_CANC_SMPL_GAS); }
+
+void GestioneRichiesteEcu(ClsComm& comm)
+{
+    if (comm.ComState != ComPronto || !FirmwareVerificato)
+        return;
+
+    if (RichiestaScritturaBlk3 && !RichiestaLetturaBlk3) {
+        ServiScrittura(comm, 3, RichiestaScritturaBlk3, RichiestaLetturaBlk3);
+    } else if (RichiestaScritturaBlk5 && !RichiestaLetturaBlk5) {
+        ServiScrittura(comm, 5, RichiestaScritturaBlk5, RichiestaLetturaBlk5);
+    } else if (RichiestaScritturaBlk2 && !RichiestaLetturaBlk2) {
+        ServiScrittura(comm, 2, RichiestaScritturaBlk2, RichiestaLetturaBlk2);
+    } else if (RichiestaCambioStatoEcu && StatoEcuCommutabile()) {
+        // With the ECU in neither RUN nor SLAVE the request waits, and the
+        // reads below go on, so that block 2 can report a state it can leave.
+        RichiestaCambioStatoEcu = !InviaCambioStatoEcu(comm);
+    } else if (RichiestaLetturaTabCorr) {
+        RichiestaLetturaTabCorr = !EseguiLetturaTabella(comm);
+    } else if (RichiestaLetturaBlk3) {
+        RichiestaLetturaBlk3 = !InviaRichiestaLettura(comm, 3);
+    } else if (RichiestaLetturaDatiCollaudo) {
+        RichiestaLetturaDatiCollaudo = !InviaRichiestaLettura(comm, 6);
+    } else if (RichiestaLetturaBlk5) {
+        RichiestaLetturaBlk5 = !InviaRichiestaLettura(comm, 5);
+    } else if (RichiestaLetturaBlk2) {
+        RichiestaLetturaBlk2 = !InviaRichiestaLettura(comm, 2);
+    } else if (RichiestaLetturaBlk1) {
+        RichiestaLetturaBlk1 = !InviaRichiestaLettura(comm, 1);
+    } else if (RichiestaPuntiBnz) {
+        RichiestaPuntiBnz = !RichiediPuntiBnz(comm);
+    } else if (RichiestaPuntiGas) {
+        RichiestaPuntiGas = !RichiediPuntiGas(comm);
+    } else if (RichiestaCancPuntiBnz) {
+        RichiestaCancPuntiBnz = !CancellaPuntiBnz(comm);
+    } else if (RichiestaCancPuntiGas) {
+        RichiestaCancPuntiGas = !CancellaPuntiGas(comm);
+    }
+}
+
+void ProceduraBlocco2()
+{
+    if (ObjComm == nullptr)
+        return;
+    ClsComm& comm = *ObjComm;
+    bool slaveNostro = false;
+    uint8_t impostata = NessunaModificaByte;
+    auto fallisci = [&] {
+        StatoProceduraBlocco2 = 0;
+        RitiraRichiestaAlim(impostata);
+        if (slaveNostro)
+            RipristinaRun(comm);
+    };
+
+    if (Blk2.StatoEcu == 0) {
+        if (!InviaCambioStatoEcu(comm))
+            return fallisci();
+        slaveNostro = true;
+        if (!InviaRichiestaLettura(comm, 2))
+            return fallisci();
+        StatoProceduraBlocco2 = 2;
+    } else {
+        StatoProceduraBlocco2 = 3;
+    }
+
+    int letture = 0;
+    if (Blk2.RichiestaAlim == 0) {
+        impostata = 3;
+        letture = 20;
+    } else if (Blk2.RichiestaAlim == 3) {
+        impostata = 0;
+    }
+    if (impostata != NessunaModificaByte)
+        Blk2DaScrivere.RichiestaAlim = impostata;
+    if (!InviaRichiestaScrittura(comm, 2))
+        return fallisci();
+    impostata = NessunaModificaByte; // it went out
+
+    if (StatoProceduraBlocco2 == 2) {
+        while (letture > 0) {
+            AttesaMicrosecondi(250000.0);
+            if (!InviaRichiestaLettura(comm, 2))
+                return fallisci();
+            --letture;
+            if (Blk2.StatoAlim == 3)
+                break;
+        }
+        if (!InviaFisso(comm, MsgSetEcuRun))
+            return fallisci();
+        slaveNostro = false;
+    }
+
+    InviaRichiestaLettura(comm, 2);
+    StatoProceduraBlocco2 = 0;
+}
+
+void ScriviELeggiBlocco2()
+{
+    if (ObjComm != nullptr) {
+        ClsComm& comm = *ObjComm;
+        const uint8_t r = Blk2.RichiestaAlim;
+        uint8_t impostata = NessunaModificaByte;
+        if (r == 0)
+            impostata = 3;
+        else if (r == 3)
+            impostata = 0;
+        if (impostata != NessunaModificaByte)
+            Blk2DaScrivere.RichiestaAlim = impostata;
+
+        if (InviaRichiestaScrittura(comm, 2)) {
+            if (r == 0) {
+                for (int i = 0; i < 20; ++i) {
+                    AttesaMicrosecondi(500000.0);
+                    if (!InviaRichiestaLettura(comm, 2) || Blk2.RichiestaAlim == 3)
+                        break;
+                }
+            }
+        } else {
+            RitiraRichiestaAlim(impostata);
+        }
+    }
+    RichiestaCommutazione = 0;
+}
+
+uint8_t ConfrontaDataFirmware()
+{
+    static const QRegularExpression dodiciCifre(QStringLiteral("^[0-9]{12}$"));
+    const QString rif = Control_petrol_firmware;
+    if (!dodiciCifre.match(rif).hasMatch() || ObjComm == nullptr)
+        return 0;
+    const int versione = rif.mid(0, 4).toInt();
+    const int giorno = rif.mid(4, 2).toInt();
+    const int mese = rif.mid(6, 2).toInt();
+    const int anno = rif.mid(8, 4).toInt();
+
+    const ClsComm& comm = *ObjComm;
+    const int v = comm.FirmwareEcuVersNum();
+    const int a = comm.FirmwareEcuYearNum();
+    const int m = comm.FirmwareEcuMonthNum();
+    const int g = comm.FirmwareEcuDayNum();
+
+    if (v > versione || a > anno)
+        return 1;
+    if (a == anno && m > mese)
+        return 1;
+    if (a == anno && m == mese && g >= giorno)
+        return 1;
+    return 0;
+}
