@@ -1,7 +1,18 @@
+#include "core/Startup.h"
+#include "mainwindow/FrmZB316.h"
+#include "mainwindow/MessaggiQt.h"
+
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    return 0;
+    QCoreApplication::setApplicationName(QStringLiteral("VESKAR_TQL"));
+    // The program ends when the main window has unloaded, not when a window
+    // happens to be the last one open.
+    app.setQuitOnLastWindowClosed(false);
+    InstallaMessaggiQt();
+    InstallaAvvioFinestraPrincipale();
+    Main(QCoreApplication::applicationDirPath());
+    return app.exec();
 }

@@ -1,5 +1,6 @@
 #include "core/Startup.h"
 
+#include "core/Calibration.h"
 #include "core/GlobFunct.h"
 #include "core/Lingue.h"
 #include "core/Paths.h"
@@ -27,6 +28,7 @@ void PreparaStatoProgramma(const QString& cartellaProgramma)
     ObjComm->ReadSetCom(QStringLiteral("BIN/SetCom.ini"));
 
     Blk3.Cilindri = 4;
+    LeggiParametriTaratura();
 }
 
 void Main(const QString& cartellaProgramma)

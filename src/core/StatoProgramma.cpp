@@ -5,7 +5,6 @@ bool AggiornamentoForzato = false;
 bool RichiestaUscita = false;
 bool RichiestaOffline = false;
 bool ModoOffline = false;
-quint8 AbilSommaTempoInj = 0;
 
 QString MsgOpzione1, MsgOpzione0;
 QString MsgFirmwareMancante, MsgFirmwareFileVecchio, MsgProgettoDiverso;

@@ -18,8 +18,6 @@ extern bool RichiestaUscita;
 extern bool RichiestaOffline;
 // The program works without the ECU.
 extern bool ModoOffline;
-// Result of ConfrontaDataFirmware after a fresh connection.
-extern quint8 AbilSommaTempoInj;
 
 // Message texts of the current language, set by the main window's language
 // texts; empty before the first language is applied.

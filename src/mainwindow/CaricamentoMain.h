@@ -1,0 +1,22 @@
+#pragma once
+// The parts of the main window's load that need no window: the start values
+// of the ECU records, the firmware file path and the traffic log restart.
+
+#include <QString>
+
+// Display defaults of DatiRT, Blk2, Blk3 and Blk5 before the first reply
+// (fields not named keep what they hold).
+void ImpostaDefaultRecord();
+
+// The log header: time in ms, " O ", the release, the title, date and time.
+QString RigaIntestazioneLog();
+
+// Moves the previous traffic log aside and opens a new one with its header.
+// A log that cannot be opened does not stop the program: it runs without a
+// log, and the user is told once. False in that case.
+bool RiavviaLogTraffico();
+
+// The menu text of device item j: " USB", " COM1", then "  COM 2" .. "  COM 9".
+QString TestoVoceDispositivo(int j);
+// The device item to check for the link settings; -1 when none.
+int VoceDispositivoScelta(int usbCom, int comPort);

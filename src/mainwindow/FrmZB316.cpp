@@ -1,0 +1,374 @@
+#include "mainwindow/FrmZB316.h"
+
+#include "core/Clock.h"
+#include "core/GlobFunct.h"
+#include "core/Lingue.h"
+#include "core/MessageService.h"
+#include "core/ModelLine.h"
+#include "core/Paths.h"
+#include "core/Records.h"
+#include "core/Requests.h"
+#include "core/ScaleSettings.h"
+#include "core/Startup.h"
+#include "core/StatoProgramma.h"
+#include "core/TypeTables.h"
+#include "link/ClsComm.h"
+#include "link/Firmware.h"
+#include "link/TrafficLog.h"
+#include "mainwindow/CaricamentoMain.h"
+#include "mainwindow/ContaAttese.h"
+#include "mainwindow/TestiLingua.h"
+#include "service/FrmInit.h"
+#include "service/FrmUpdate.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+FrmZB316* FinestraPrincipale = nullptr;
+
+namespace {
+// Longest time a close or an OFFLINE request waits for a procedure of ours to
+// put the ECU back in RUN.
+constexpr double AttesaMaxSlave_us = 30e6;
+} // namespace
+
+FrmZB316::FrmZB316()
+{
+    setObjectName(QStringLiteral("FrmZB316"));
+    FinestraPrincipale = this;
+    CostruisciControlli();
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setTimerType(Qt::PreciseTimer);
+    Timer1->setInterval(1);
+    connect(Timer1, &QTimer::timeout, this, [this] { logica.TickTimer1(); });
+
+    Timer2 = new QTimer(this);
+    Timer2->setObjectName(QStringLiteral("Timer2"));
+    Timer2->setTimerType(Qt::PreciseTimer);
+    Timer2->setInterval(14);
+    connect(Timer2, &QTimer::timeout, this, [this] { logica.TickTimer2(); });
+
+    Timer3 = new QTimer(this);
+    Timer3->setObjectName(QStringLiteral("Timer3"));
+    Timer3->setInterval(250);
+
+    timerChiusura_ = new QTimer(this);
+    timerChiusura_->setInterval(5);
+    connect(timerChiusura_, &QTimer::timeout, this, [this] { PassoChiusura(); });
+}
+
+FrmZB316::~FrmZB316()
+{
+    if (FinestraPrincipale == this)
+        FinestraPrincipale = nullptr;
+}
+
+void FrmZB316::CostruisciControlli()
+{
+    MnuFile = menuBar()->addMenu(QStringLiteral("&File"));
+    MnuFileLoadConf = MnuFile->addAction(QStringLiteral("Load configuration"));
+    MnuFileSaveConf = MnuFile->addAction(QStringLiteral("Save configuration"));
+    MnuFile->addSeparator();
+    MnuFileEsc = MnuFile->addAction(QStringLiteral("&Esc"));
+    connect(MnuFileEsc, &QAction::triggered, this, [] { RichiestaUscita = true; });
+
+    MnuView = menuBar()->addMenu(QStringLiteral("&View"));
+    const char* const viste[5] = {"General", "Configuration", "Calibration", "Modeling", "Map"};
+    const char* const tasti[5] = {"F2", "F3", "F5", "F6", "F7"};
+    const int ordine[5] = {4, 3, 2, 1, 0}; // menu element 4 first, as designed
+    for (int i : ordine) {
+        MnuViewTab[i] = MnuView->addAction(QString::fromLatin1(viste[i]));
+        MnuViewTab[i]->setShortcut(QKeySequence(QString::fromLatin1(tasti[i])));
+    }
+    MnuPjct = menuBar()->addMenu(QStringLiteral("&Project"));
+    MnuDevice = menuBar()->addMenu(QStringLiteral("De&vice"));
+    MnuOffLine = MnuDevice->addAction(QStringLiteral(" OFFLINE"));
+    connect(MnuOffLine, &QAction::triggered, this, [] { RichiestaOffline = true; });
+    MnuSearcCom = MnuDevice->addAction(QStringLiteral(" SEARCH COM"));
+    MnuDevice->addSeparator();
+    for (int j = 0; j < 2; ++j) {
+        QAction* a = MnuDevice->addAction(TestoVoceDispositivo(j));
+        a->setCheckable(true);
+        MnuDevCom << a;
+    }
+    MnuLng = menuBar()->addMenu(QStringLiteral("&Language"));
+    QAction* lng0 = MnuLng->addAction(QStringLiteral("LINGUA - ..."));
+    lng0->setCheckable(true);
+    MnuLngT << lng0;
+    MnuInfo = menuBar()->addMenu(QStringLiteral("&?"));
+    MnuInfo->addAction(QStringLiteral("Help"))->setShortcut(QKeySequence(QStringLiteral("F1")));
+    MnuInfo->addAction(QStringLiteral("&About"));
+
+    auto* centro = new QWidget(this);
+    auto* lay = new QVBoxLayout(centro);
+    SstMain = new QTabWidget(centro);
+    SstMain->setObjectName(QStringLiteral("SstMain"));
+    for (int t = 0; t < 5; ++t) {
+        auto* pagina = new QWidget(SstMain);
+        SstMain->addTab(pagina, QString());
+    }
+    SstMain->setCurrentIndex(4);
+    SstMain->setMinimumSize(800, 500);
+    lay->addWidget(SstMain);
+    CmdErrInj = new QPushButton(QStringLiteral("Errori"), centro);
+    CmdErrInj->setObjectName(QStringLiteral("CmdErrInj"));
+    CmdErrInj->hide();
+    lay->addWidget(CmdErrInj);
+    setCentralWidget(centro);
+    statusBar();
+}
+
+void FrmZB316::Form_Load()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+
+    const QString ico = PercorsoRoot(QStringLiteral("LNG/ico.ico"));
+    if (FileEsiste(ico))
+        setWindowIcon(QIcon(ico));
+
+    RiempiMnuLingue();
+    CaricaTestiLingua(ObjLingue.IdLingua());
+
+    for (int j = 2; j <= 9; ++j) {
+        QAction* a = MnuDevice->addAction(TestoVoceDispositivo(j));
+        a->setCheckable(true);
+        MnuDevCom << a;
+    }
+    if (ObjComm) {
+        const int scelta = VoceDispositivoScelta(ObjComm->UsbCom, ObjComm->ComPort());
+        if (scelta >= 0 && scelta < MnuDevCom.size())
+            MnuDevCom[scelta]->setChecked(true);
+    }
+
+    AltezzaBaseSstMain = SstMain->height();
+
+    logica.StatoIniziale();
+    AzzeraRichiesteScrittura();
+    ImpostaTabLevelGasTypeIniziale();
+    Blk3.TpyGLS = 0;
+    ImpostaDefaultRecord();
+    IniziaLevelGasType();
+    IniziaTipoInj();
+    IniziaTipoLambda(MsgOpzione0);
+
+    // The model starts from the factory line: slope 1, offset 0, no shifts.
+    LineaMod = TipoLineaMod{};
+    LineaMod.XBase = XBaseFabbrica;
+    LineaMod.X[NumPuntiLineaMod - 1] = XBaseFabbrica[NumPuntiLineaMod - 1];
+    LineaMod.Alfa = 1.0f;
+    LineaMod.Offset = 0.0f;
+    CalcolaLineaMod();
+
+    PathFirmwareDefault = PercorsoRoot(QStringLiteral("BIN/6W4410_C.frh"));
+
+    frmInit = new FrmInit(this);
+    frmInit->show();
+    frmInit->Timer1()->stop();
+    frmInit->hide();
+
+    RiavviaLogTraffico();
+
+    if (QScreen* s = QGuiApplication::primaryScreen()) {
+        const QRect r = s->availableGeometry();
+        resize(sizeHint().expandedTo(QSize(900, 650)).boundedTo(r.size()));
+        move(r.center() - rect().center());
+    }
+    QApplication::restoreOverrideCursor();
+}
+
+void FrmZB316::RiempiMnuLingue()
+{
+    for (int i = 0; i <= ObjLingue.UboundLingue(); ++i) {
+        if (i > 0) {
+            QAction* a = MnuLng->addAction(QString());
+            a->setCheckable(true);
+            MnuLngT << a;
+        }
+        MnuLngT[i]->setVisible(true);
+        MnuLngT[i]->setText(ObjLingue.NomeLingua(i));
+        connect(MnuLngT[i], &QAction::triggered, this, [this, i] { CaricaTestiLingua(i); });
+    }
+}
+
+void FrmZB316::CaricaTestiLingua(int IdLingua)
+{
+    for (int i = 0; i < MnuLngT.size(); ++i)
+        MnuLngT[i]->setChecked(i == IdLingua);
+    if (ObjLingue.IdLingua() != IdLingua)
+        ObjLingue.setIdLingua(IdLingua);
+    const int L = ObjLingue.IdLingua();
+    auto voce = [L](int n) { return ObjLingue.VoceDizionario(L, n); };
+
+    const int E = ApplicaMessaggiLingua(L);
+    setWindowTitle(TitoloApplicazione);
+    MnuFileLoadConf->setText(voce(1));
+    MnuFileSaveConf->setText(voce(2));
+    MnuFileEsc->setText(voce(3));
+    MnuView->setTitle(voce(4));
+    const int viste[5] = {2, 3, 4, 0, 1};
+    for (int k = 0; k < 5; ++k) {
+        MnuViewTab[viste[k]]->setText(voce(5 + k));
+        SstMain->setTabText(k, QString());
+    }
+    MnuViewTab[4]->setVisible(SstMain->isTabVisible(0));
+    MnuPjct->setTitle(voce(10));
+    MnuDevice->setTitle(voce(11));
+    MnuLng->setTitle(voce(12));
+    CmdErrInj->setText(voce(E + 1));
+}
+
+void FrmZB316::ElaboraMsgCom()
+{
+    if (frmInit)
+        frmInit->ElaboraMsgCom();
+}
+
+int FrmZB316::TabCorrente()
+{
+    return SstMain->currentIndex();
+}
+
+EsitoAggiornamento FrmZB316::EseguiAggiornamento()
+{
+    Timer2->stop();
+    const EsitoAggiornamento esito = MostraFrmUpdate(this);
+    if (fase_ == Fase::Aperta)
+        Timer2->start();
+    return esito;
+}
+
+void FrmZB316::CursorePredefinito()
+{
+    while (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
+}
+
+void FrmZB316::AggiornaMatriceMod(bool)
+{
+    CalcolaLineaMod();
+}
+
+// ------------------------------------------------------------------ closing
+
+void FrmZB316::closeEvent(QCloseEvent* e)
+{
+    if (chiusuraProgramma_) {
+        e->accept();
+        return;
+    }
+    // The user's close only asks for the exit: the main scheduler unloads the
+    // window at the end of its next tick.
+    e->ignore();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (ObjComm && StatoProceduraBlocco2 != 2) {
+        ObjComm->ComState = ComFermo;
+        ObjComm->CloseComPort();
+    }
+    RichiestaUscita = true;
+    waiter().processOnce();
+    QApplication::restoreOverrideCursor();
+    if (fase_ == Fase::Aperta && !Timer2->isActive())
+        Scarica(); // the scheduler is not running: nobody else would unload
+}
+
+void FrmZB316::Scarica()
+{
+    if (fase_ != Fase::Aperta)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    Timer2->stop();
+    fase_ = Fase::AttesaSlave;
+    scadenzaSlave_ = TempoMicrosecondi() + AttesaMaxSlave_us;
+    timerChiusura_->start();
+}
+
+// Runs from its own timer, never nested in a handler: the window goes only
+// once every wait that was open has unwound.
+void FrmZB316::PassoChiusura()
+{
+    if (fase_ == Fase::AttesaSlave) {
+        // A procedure of ours that switched the ECU to SLAVE puts it back in
+        // RUN at its end: the link keeps running until it has.
+        if (StatoProceduraBlocco2 == 2 && ObjComm && ObjComm->ComState != ComFermo
+            && TempoMicrosecondi() < scadenzaSlave_)
+            return;
+        if (ObjComm)
+            ObjComm->ComState = ComFermo;
+        Timer1->stop();
+        Timer2->stop();
+        fase_ = Fase::AttesaUscite;
+    }
+    if (fase_ != Fase::AttesaUscite)
+        return;
+    if (!NessunaAttesaAperta() || logica.Timer1Occupato || logica.Timer2Occupato)
+        return;
+    timerChiusura_->stop();
+    if (ObjComm) {
+        ObjComm->CloseComPort();
+        ObjComm->ComState = ComFermo;
+    }
+    if (frmInit) {
+        frmInit->close();
+        frmInit->deleteLater();
+        frmInit = nullptr;
+    }
+    delete ObjComm;
+    ObjComm = nullptr;
+    ChiudiLogRxTx();
+    CursorePredefinito();
+    fase_ = Fase::Chiusa;
+    chiusuraProgramma_ = true;
+    close();
+    QCoreApplication::quit();
+}
+
+// ------------------------------------------------------------------ activation
+
+void FrmZB316::changeEvent(QEvent* e)
+{
+    QMainWindow::changeEvent(e);
+    if (e->type() == QEvent::ActivationChange && isActiveWindow() && !boxDizionario_)
+        QTimer::singleShot(0, this, [this] { Form_Activate(); });
+}
+
+void FrmZB316::Form_Activate()
+{
+    const int n = VerificaDizionario();
+    if (n < 0)
+        return;
+    boxDizionario_ = true;
+    MostraMessaggio(QStringLiteral("Dictionary error: ") + ObjLingue.NomeLingua(n), QString(), MsgIcon::Critical,
+                    MsgButtons::Ok);
+    // The window becomes active again as the box goes: that is not a new
+    // activation.
+    QTimer::singleShot(300, this, [this] { boxDizionario_ = false; });
+}
+
+// ------------------------------------------------------------------ start
+
+void InstallaAvvioFinestraPrincipale()
+{
+    MostraFinestraPrincipale = [] {
+        InstallaContaAttese();
+        auto* w = new FrmZB316();
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        w->Form_Load();
+        w->show();
+        w->Timer1->start();
+        w->Timer2->start();
+    };
+}

@@ -1,0 +1,379 @@
+#include "mainwindow/LogicaPrincipale.h"
+
+#include "core/Clock.h"
+#include "core/Codecs.h"
+#include "core/CorrectionTable.h"
+#include "core/GlobFunct.h"
+#include "core/InjectorModes.h"
+#include "core/MessageService.h"
+#include "core/Records.h"
+#include "core/Requests.h"
+#include "core/ScaleSettings.h"
+#include "core/Scheduler.h"
+#include "core/StatoProgramma.h"
+#include "link/ClsComm.h"
+#include "link/Firmware.h"
+#include "link/Frames.h"
+#include "link/LinkStateMachine.h"
+
+
+namespace {
+
+constexpr double PartenzaSlot[6] = {3, 7, 17, 23, 53, 101};
+constexpr double PartenzaSlotOffline[6] = {3, 7, 17, 23, 53, 103};
+constexpr const char* Crlf = "\r\n";
+
+void CalcolaCorrezioneLocale()
+{
+    CalcolaCorrezione(TabCorrezione, LineaMod);
+}
+
+bool AggiornaTabellaEcu()
+{
+    return ObjComm && AggiornaTabellaCorrezione(*ObjComm);
+}
+
+void PassoLink()
+{
+    if (ObjComm)
+        GestioneComunicazione(*ObjComm);
+}
+
+} // namespace
+
+bool LettureInizialiServite()
+{
+    return !RichiestaLetturaBlk3 && !RichiestaLetturaBlk2 && !RichiestaLetturaTabCorr
+           && !RichiestaLetturaBlk5 && !RichiestaLetturaDatiCollaudo;
+}
+
+void ContaRitardoBlocco(double& ritardo, bool& lettura, bool& scrittura)
+{
+    if (ritardo > 0) {
+        ritardo -= 1;
+        if (ritardo < 1) {
+            lettura = true;
+            scrittura = true;
+        }
+    }
+}
+
+void LogicaPrincipale::StatoIniziale()
+{
+    for (int k = 0; k < 6; ++k)
+        ContatoreTimer2[k] = PartenzaSlot[k];
+    RichiestaLetturaBlk1 = RichiestaLetturaBlk2 = RichiestaLetturaBlk3 = true;
+    RichiestaLetturaBlk5 = RichiestaLetturaDatiCollaudo = RichiestaLetturaTabCorr = true;
+    ConnessioneInCorso = LetturaIniziale = true;
+}
+
+bool LogicaPrincipale::SlaveInCorso() const
+{
+    return StatoProceduraBlocco2 == 2;
+}
+
+// ------------------------------------------------------------------ Timer1
+
+void LogicaPrincipale::TickTimer1()
+{
+    if (Timer1Occupato)
+        return;
+    Timer1Occupato = true;
+
+    if (RichiestaOffline && ObjComm) {
+        // A procedure that switched the ECU to SLAVE puts it back in RUN at
+        // its end; stopping the link under it would leave the ECU in SLAVE.
+        if (!SlaveInCorso()) {
+            ObjComm->ComState = ComFermo;
+            ObjComm->SetNumWDogSend(0);
+            RichiestaOffline = false;
+            ModoOffline = true;
+        }
+    }
+
+    const int stato = ObjComm ? ObjComm->ComState : ComChiuso;
+    if (stato == ComChiuso || stato == ComFermo) {
+        RichiestaLetturaBlk1 = true;
+        if (!RichiestaScritturaBlk2)
+            RichiestaLetturaBlk2 = true;
+        if (!RichiestaScritturaBlk3)
+            RichiestaLetturaBlk3 = true;
+        if (!RichiestaScritturaBlk5)
+            RichiestaLetturaBlk5 = true;
+        if (RitardoScritturaTabCorr < 1)
+            RichiestaLetturaTabCorr = true;
+        RichiestaPuntiGas = RichiestaPuntiBnz = true;
+        FirmwareVerificato = false;
+        LetturaIniziale = ConnessioneInCorso = RichiestaLetturaDatiCollaudo = true;
+        if (stato == ComFermo)
+            ApplicaModificheOffline();
+    }
+
+    PassoLink();
+    vista_.AggiornaStatoCom();
+    Timer1Occupato = false;
+}
+
+void LogicaPrincipale::ApplicaModificheOffline()
+{
+    if (RitardoScritturaBlk2 == 1.0) {
+        if (auto c = CodificaBlocco2(Blk2, Blk2DaScrivere))
+            Blk2 = c->Inviato;
+    }
+    // A cylinder choice posts a group injector-mode request and arms no
+    // countdown of its own: step it once, so that its modes and count reach
+    // the current copy like any other block-3 edit.
+    if (ModoInjRichiesta == 2)
+        GestioneModoIniettori();
+    // Any armed block-3 countdown is a pending edit (the gas-offset bars arm
+    // more than 1.0); a pending cylinder count is one as well.
+    if (RitardoScritturaBlk3 > 0 || Blk3DaScrivere.Cilindri != NessunaModificaInteger) {
+        if (auto c = CodificaBlocco3(Blk3, Blk3DaScrivere))
+            Blk3 = c->Inviato;
+    }
+    if (RitardoScritturaTabCorr == 2.0)
+        CalcolaCorrezioneLocale();
+    if (!FileConfigInAttesa.isEmpty())
+        vista_.ApriConfigurazione(FileConfigInAttesa);
+
+    for (int k = 0; k < 6; ++k)
+        ContatoreTimer2[k] = PartenzaSlotOffline[k];
+    RichiestaScritturaBlk2 = RichiestaScritturaBlk3 = RichiestaScritturaBlk5 = false;
+    RichiestaCancPuntiGas = RichiestaCancPuntiBnz = RichiestaCambioStatoEcu = false;
+    StatoProceduraBlocco2 = 0;
+    RitardoLetturaPunti = RitardoScritturaBlk2 = RitardoScritturaBlk3 = 0;
+    RitardoScritturaBlk5 = RitardoScritturaTabCorr = 0;
+    FileConfigInAttesa.clear();
+    AzzeraRichiesteScrittura();
+    CaricamentoInCorso = false;
+    ModoInjRichiesta = 0;
+    ModoInjTarget = -1;
+    InjRichiesto = 0;
+}
+
+// ------------------------------------------------------------------ Timer2
+
+void LogicaPrincipale::TickTimer2()
+{
+    waiter().processOnce();
+    if (Timer2Occupato)
+        return;
+    Timer2Occupato = true;
+
+    vista_.ElaboraMsgCom();
+
+    if (!FirmwareVerificato) {
+        VerificaFirmwareEcu();
+    } else {
+        if (LetturaIniziale && LettureInizialiServite()) {
+            AttesaMicrosecondi(1000000.0);
+            vista_.CambiaCilindri();
+            if (!vista_.TastoPremuto())
+                vista_.AggiornaMatriceMod(true);
+            vista_.AbilitaIniettoriCilindri();
+            LetturaIniziale = false;
+            ConnessioneInCorso = false;
+            AbilSommaTempoInj = ConfrontaDataFirmware();
+        }
+        void (LogicaPrincipale::*const slot[6])() = {
+            &LogicaPrincipale::Slot0, &LogicaPrincipale::Slot1, &LogicaPrincipale::Slot2,
+            &LogicaPrincipale::Slot3, &LogicaPrincipale::Slot4, &LogicaPrincipale::Slot5,
+        };
+        for (int k = 0; k < 6; ++k) {
+            if (ContatoreTimer2[k] >= 1) {
+                ContatoreTimer2[k] -= 1;
+                continue;
+            }
+            (this->*slot[k])();
+            ContatoreTimer2[k] = Ricarica[k];
+        }
+    }
+
+    Timer2Occupato = false;
+    if (RichiestaUscita)
+        vista_.Scarica();
+}
+
+void LogicaPrincipale::Slot0()
+{
+    if (ObjComm)
+        GestioneRichiesteEcu(*ObjComm);
+    vista_.VisualizzaRpm();
+    vista_.AggiornaTempiIniettori();
+    ContaRitardoBlocco(RitardoScritturaBlk2, RichiestaLetturaBlk2, RichiestaScritturaBlk2);
+    if (RitardoScritturaTabCorr > 1) {
+        RitardoScritturaTabCorr -= 1;
+        if (RitardoScritturaTabCorr < 2) {
+            CalcolaCorrezioneLocale();
+            if (!AggiornaTabellaEcu())
+                RitardoScritturaTabCorr = 10.0;
+            else if (RitardoScritturaTabCorr < 2)
+                RitardoScritturaTabCorr = 0;
+        }
+    }
+}
+
+void LogicaPrincipale::Slot1()
+{
+    ContaRitardoBlocco(RitardoScritturaBlk3, RichiestaLetturaBlk3, RichiestaScritturaBlk3);
+    if (ObjComm && ObjComm->FirmwareEcuVersNum() > 132)
+        ContaRitardoBlocco(RitardoScritturaBlk5, RichiestaLetturaBlk5, RichiestaScritturaBlk5);
+    RichiestaLetturaBlk1 = true;
+    if (!FileConfigInAttesa.isEmpty()) {
+        CaricamentoInCorso = true;
+        if (vista_.ApriConfigurazione(FileConfigInAttesa)) {
+            FileConfigInAttesa.clear();
+            CaricamentoInCorso = false;
+        }
+    }
+    vista_.VisualizzaLambda();
+    const int tab = vista_.TabCorrente();
+    if (tab == 1)
+        vista_.VisualizzaPuntoInjTimeMod();
+    if (tab == 0)
+        vista_.VisualizzaPuntoInjTimeMap();
+    vista_.VisualizzaLivelloGas();
+}
+
+void LogicaPrincipale::Slot2()
+{
+    if (RichiestaCommutazione == 1)
+        ScriviELeggiBlocco2();
+}
+
+void LogicaPrincipale::Slot3()
+{
+    RichiestaLetturaBlk2 = true;
+    vista_.AggiornaIndicatoriStato();
+    vista_.VisualizzaPressione();
+    if (ModoInjRichiesta != 0)
+        GestioneModoIniettori();
+    vista_.AggiornaLblCalRpm();
+    if (vista_.TabCorrente() == 1)
+        vista_.ColoraAlfaOffset();
+}
+
+void LogicaPrincipale::Slot4()
+{
+    if (Blocco3Cambiato)
+        vista_.CambiaCilindri();
+    vista_.VisualizzaTemperature();
+    vista_.VisualizzaTensione();
+    const int tab = vista_.TabCorrente();
+    if (tab == 0)
+        vista_.AggiornaMappa(false);
+    else if (tab == 1)
+        vista_.PlottaCurvaMod();
+    RichiestaLetturaBlk3 = true;
+    if (ObjComm && ObjComm->FirmwareEcuVersNum() > 132)
+        RichiestaLetturaBlk5 = true;
+    if (RitardoLetturaPunti > 0) {
+        RitardoLetturaPunti -= 1;
+        if (RitardoLetturaPunti < 1)
+            RichiestaPuntiGas = RichiestaPuntiBnz = true;
+    } else if (vista_.AutoTuning() && !RichiestaPuntiBnz && !RichiestaPuntiGas) {
+        RitardoLetturaPunti = 4.0;
+    }
+    vista_.ControlloDispositiviUsb();
+    if (vista_.OscilloscopioRichiesto())
+        vista_.ApriOscilloscopio();
+}
+
+void LogicaPrincipale::Slot5()
+{
+    vista_.CaricaErroriEcu();
+    if (ObjComm && !ObjComm->RichiediIndVar)
+        InviaRichiesta(*ObjComm, CreaMsg(HeaderRichiesta, IndirizzoEcu, CMD_GET_ADR_VAR, QByteArray()));
+}
+
+// ---------------------------------------------------------- firmware check
+
+namespace {
+
+bool DataFilePiuRecente(const ClsComm& c)
+{
+    if (c.FirmwareFleYearNum() != c.FirmwareEcuYearNum())
+        return c.FirmwareFleYearNum() > c.FirmwareEcuYearNum();
+    if (c.FirmwareFleMonthNum() != c.FirmwareEcuMonthNum())
+        return c.FirmwareFleMonthNum() > c.FirmwareEcuMonthNum();
+    return c.FirmwareFleDayNum() > c.FirmwareEcuDayNum();
+}
+
+void BoxFirmware(const QString& testo)
+{
+    MostraMessaggio(testo, QStringLiteral(" Firmware "), MsgIcon::Critical, MsgButtons::Ok);
+}
+
+} // namespace
+
+void LogicaPrincipale::VerificaFirmwareEcu()
+{
+    if (!ObjComm)
+        return;
+    ClsComm& comm = *ObjComm;
+
+    if (!FileEsiste(PathFirmwareDefault)) {
+        BoxFirmware(PathFirmwareDefault + QStringLiteral(" ") + Crlf + MsgFirmwareMancante);
+        FirmwareVerificato = false;
+        comm.LoadWDogSend();
+        RichiestaUscita = true;
+        return;
+    }
+    if (comm.ComState != ComPronto)
+        return;
+    if (!LeggiFirmware(comm))
+        return;
+
+    const QString ecu = comm.DescProgettoEcu_CODICE().toUpper();
+    const QString fle = comm.DescProgettoFle_CODICE().toUpper();
+    if (!(ecu == fle || fle.isEmpty())) {
+        if (TentativiFirmware <= 20) {
+            ++TentativiFirmware;
+        } else {
+            BoxFirmware(MsgProgettoDiverso + Crlf + Crlf + TestoRelease + Crlf + Crlf
+                        + QStringLiteral("Firmware Ecu ") + comm.FirmwareEcuVersStr() + QStringLiteral(" ")
+                        + comm.FirmwareEcuDataStr() + QStringLiteral(" - ") + comm.FirmwareFleVersStr()
+                        + QStringLiteral(" ") + comm.FirmwareFleDataStr() + Crlf);
+            TentativiFirmware = 0;
+        }
+        FirmwareVerificato = false;
+        comm.LoadWDogSend();
+        comm.ComState = ComChiuso;
+        if (comm.FlagRicercaCom < 255)
+            ++comm.FlagRicercaCom;
+        return;
+    }
+
+    const int16_t vFle = comm.FirmwareFleVersNum();
+    const int16_t vEcu = comm.FirmwareEcuVersNum();
+    if (AggiornamentoForzato || vFle > vEcu) {
+        AggiornamentoForzato = false;
+        vista_.CursorePredefinito();
+        vista_.EseguiAggiornamento();
+        RichiestaUscita = !FirmwareVerificato;
+    } else if (vFle < vEcu) {
+        BoxFirmware(MsgFirmwareFileVecchio + Crlf + Crlf + TestoRelease + Crlf + Crlf
+                    + QStringLiteral("Firmware Ecu  ver ") + comm.FirmwareEcuVersStr() + QStringLiteral(" - ")
+                    + comm.FirmwareEcuDataStr() + QStringLiteral(" - ") + comm.DescProgettoEcu_CLIENTE() + Crlf
+                    + Crlf + QStringLiteral("Firmware File ver ") + comm.FirmwareFleVersStr()
+                    + QStringLiteral(" - ") + comm.FirmwareFleDataStr() + QStringLiteral(" - ")
+                    + comm.DescProgettoFle_CLIENTE() + Crlf);
+        comm.LoadWDogSend();
+        FirmwareVerificato = false;
+        RichiestaUscita = true;
+    } else if (DataFilePiuRecente(comm)) {
+        vista_.CursorePredefinito();
+        // An update that began and did not complete leaves firmware of
+        // unknown state in the ECU: it is not accepted, and the next tick
+        // reads its identity again.
+        FirmwareVerificato = vista_.EseguiAggiornamento() != EsitoAggiornamento::Interrotto;
+    } else {
+        FirmwareVerificato = true;
+    }
+
+    if (ObjComm && ObjComm->FlagRicercaCom < 255) {
+        ObjComm->FlagRicercaCom = 255;
+        ObjComm->WriteSetCom(QStringLiteral("BIN/SetCom.ini"));
+    }
+    TentativiFirmware = 0;
+}

@@ -1,0 +1,57 @@
+#pragma once
+// The main window's timer logic, kept out of the widgets: the link pump
+// (Timer1), the main scheduler (Timer2) with its six countdown slots, and the
+// firmware check that gates all traffic. The window calls the ticks and
+// supplies the hooks of VistaPrincipale.
+
+#include "mainwindow/VistaPrincipale.h"
+
+#include <QtGlobal>
+
+class LogicaPrincipale {
+public:
+    explicit LogicaPrincipale(VistaPrincipale& vista) : vista_(vista) {}
+
+    // Timer1 (1 ms): takes the OFFLINE request, re-arms a fresh connection
+    // while the link is closed or stopped, applies pending edits offline,
+    // steps the link state machine once.
+    void TickTimer1();
+    // Timer2 (14 ms): firmware gate, completion of a fresh connection, the
+    // six slots, and the unload when the exit flag is set.
+    void TickTimer2();
+    // The firmware check; run by TickTimer2 while FirmwareVerificato is false.
+    void VerificaFirmwareEcu();
+
+    // Start state of the scheduler, as the window's load sets it.
+    void StatoIniziale();
+
+    bool Timer1Occupato = false;
+    bool Timer2Occupato = false;
+    bool CaricamentoInCorso = false;
+    quint8 TentativiFirmware = 0;
+
+    // Reload values of the slot countdowns: periods of 2, 5, 18, 24, 54 and
+    // 504 ticks.
+    static constexpr double Ricarica[6] = {1, 4, 17, 23, 53, 503};
+
+private:
+    void Slot0();
+    void Slot1();
+    void Slot2();
+    void Slot3();
+    void Slot4();
+    void Slot5();
+    void ApplicaModificheOffline();
+    // A procedure of ours holds the ECU in SLAVE: going offline waits until
+    // it has put the ECU back in RUN.
+    bool SlaveInCorso() const;
+
+    VistaPrincipale& vista_;
+};
+
+// Countdown rule of the block writes: one application per run of the slot
+// that owns the countdown. Raises the read and write flags when it expires.
+void ContaRitardoBlocco(double& ritardo, bool& lettura, bool& scrittura);
+
+// Exit of a fresh connection: true when every first read has been served.
+bool LettureInizialiServite();

@@ -1,0 +1,71 @@
+#pragma once
+// What the main window's timer logic asks of the window: refreshes, page
+// procedures and the windows it opens. The main window implements it; every
+// hook does nothing by default, so tests and stand-ins give only what they
+// need.
+
+#include <QString>
+
+// How the firmware update window ended.
+enum class EsitoAggiornamento {
+    NonAvviato,  // closed before anything was written to the ECU
+    Completato,  // new firmware written and the configuration written back
+    Interrotto,  // the update began (flash erased or written) and did not complete
+};
+
+class VistaPrincipale {
+public:
+    virtual ~VistaPrincipale() = default;
+
+    // start-up message window
+    virtual void ElaboraMsgCom() {}
+    // link status text
+    virtual void AggiornaStatoCom() {}
+
+    // configuration page
+    virtual void CambiaCilindri() {}
+    virtual void AbilitaIniettoriCilindri() {}
+
+    // Map, Modeling and Calibration pages
+    virtual void AggiornaMatriceMod(bool /*forza*/) {}
+    virtual void VisualizzaPuntoInjTimeMod() {}
+    virtual void VisualizzaPuntoInjTimeMap() {}
+    virtual void AggiornaLblCalRpm() {}
+    virtual void ColoraAlfaOffset() {}
+    virtual void AggiornaMappa(bool /*estesa*/) {}
+    virtual void PlottaCurvaMod() {}
+    // Loads a configuration file; true when it was loaded.
+    virtual bool ApriConfigurazione(const QString& /*nomeFile*/) { return false; }
+
+    // live values, lamps, bars
+    virtual void VisualizzaRpm() {}
+    virtual void AggiornaTempiIniettori() {}
+    virtual void VisualizzaLambda() {}
+    virtual void VisualizzaLivelloGas() {}
+    virtual void AggiornaIndicatoriStato() {}
+    virtual void VisualizzaPressione() {}
+    virtual void VisualizzaTemperature() {}
+    virtual void VisualizzaTensione() {}
+
+    // ECU error indicator (asks the ECU for its error memory)
+    virtual void CaricaErroriEcu() {}
+    // USB device watch
+    virtual void ControlloDispositiviUsb() {}
+    // signal viewer asked for while connected
+    virtual bool OscilloscopioRichiesto() { return false; }
+    virtual void ApriOscilloscopio() {}
+
+    // selected page: 0 Map, 1 Modeling, 2 Calibration, 3 Configuration, 4 General
+    virtual int TabCorrente() { return 4; }
+    // a press-and-hold button of the model editor is held
+    virtual bool TastoPremuto() { return false; }
+    // the "Auto Tuning" check box is checked
+    virtual bool AutoTuning() { return false; }
+
+    // Runs the firmware update window modally, Timer2 stopped around it.
+    virtual EsitoAggiornamento EseguiAggiornamento() { return EsitoAggiornamento::NonAvviato; }
+    virtual void CursorePredefinito() {}
+
+    // Unloads the main window (the exit path).
+    virtual void Scarica() {}
+};
