@@ -1,6 +1,7 @@
 #include "ecusim/EcuSim.h"
 
 #include "core/Clock.h"
+#include "link/Firmware.h"
 #include "link/Frames.h"
 
 #include <QFile>
@@ -296,48 +297,30 @@ void EcuSim::impostaIdentita(int versione, int giorno, int mese, int anno, const
 
 bool EcuSim::caricaFirmware(const QString& percorso, QString* errore)
 {
-    auto fallisce = [&](const QString& perche) {
+    // The program's own reader checks the file whole (plain or scrambled).
+    QList<RangeFlash> ranges;
+    for (const RangeFlashSim& r : rangeFlash)
+        ranges.append({qint64(r.inizio), qint64(r.fine)});
+    FileFirmware f;
+    const EsitoFirmware esito = AnalizzaFileFirmware(
+        percorso, ranges, QString::number(indirizzoDescrittore, 16).toUpper().rightJustified(8, QLatin1Char('0')), f);
+    if (esito != EsitoFirmware::Valido) {
         if (errore)
-            *errore = perche;
+            *errore = esito == EsitoFirmware::Mancante
+                ? QStringLiteral("%1 does not exist").arg(percorso)
+                : QStringLiteral("%1, line %2: %3").arg(percorso).arg(f.rigaErrore).arg(f.errore);
         return false;
-    };
-    QFile f(percorso);
-    if (!f.open(QIODevice::ReadOnly))
-        return fallisce(QStringLiteral("cannot read %1").arg(percorso));
-    QByteArray testo = f.readAll();
-    testo.replace("\r\n", "\n");
-    const QList<QByteArray> righe = testo.split('\n');
-
-    std::map<uint32_t, uint8_t> immagine;
-    uint32_t adr = indirizzoDescrittore;
-    int nS2 = 0;
-    for (int n = 0; n < righe.size(); ++n) {
-        const QByteArray riga = righe[n].trimmed();
-        if (riga == "[AdrFrmwarEcu]") {
-            if (n + 1 >= righe.size() || !leggiHex(righe[n + 1].trimmed(), adr))
-                return fallisce(QStringLiteral("line %1: no descriptor address").arg(n + 2));
-            break;
-        }
-        if (!riga.startsWith("S2"))
-            continue;
-        const QByteArray byte = QByteArray::fromHex(riga.mid(2));
-        bool hex = riga.size() % 2 == 0;
-        for (int i = 2; i < riga.size() && hex; ++i)
-            hex = std::isxdigit(uchar(riga[i]));
-        if (!hex || byte.size() < 5 || uint8_t(byte[0]) != byte.size() - 1)
-            return fallisce(QStringLiteral("line %1: malformed S2 record").arg(n + 1));
-        unsigned somma = 0;
-        for (int i = 0; i < byte.size() - 1; ++i)
-            somma += uint8_t(byte[i]);
-        if (uint8_t(~somma) != uint8_t(byte.back()))
-            return fallisce(QStringLiteral("line %1: bad S2 checksum").arg(n + 1));
-        const uint32_t base = uint32_t(uint8_t(byte[1])) << 16 | uint32_t(uint8_t(byte[2])) << 8 | uint8_t(byte[3]);
-        for (int i = 4; i < byte.size() - 1; ++i)
-            immagine[base + uint32_t(i - 4)] = uint8_t(byte[i]);
-        ++nS2;
     }
-    if (nS2 == 0)
-        return fallisce(QStringLiteral("%1 holds no S2 record").arg(percorso));
+    uint32_t adr = 0;
+    if (!leggiHex(f.adrFrmwarEcu.toLatin1(), adr)) {
+        if (errore)
+            *errore = QStringLiteral("%1: bad descriptor address").arg(percorso);
+        return false;
+    }
+    std::map<uint32_t, uint8_t> immagine;
+    for (int i = 0; i < f.immagine.size(); ++i)
+        if (uint8_t(f.immagine[i]) != 0xFF)
+            immagine[uint32_t(f.base + i)] = uint8_t(f.immagine[i]);
     flash_ = std::move(immagine);
     indirizzoDescrittore = adr;
     return true;

@@ -139,9 +139,10 @@ public:
     QByteArray leggiFlash(uint32_t indirizzo, int n) const;
     void scriviFlash(uint32_t indirizzo, const QByteArray& dati); // plain store, no erase rule
     void cancellaFlash() { flash_.clear(); }
-    // Loads a firmware file (S2 records, "[AdrFrmwarEcu]") as the flash
-    // content; false (nothing changed) when the file cannot be read or holds
-    // a malformed record.
+    // Loads a firmware file (S2 records, "[AdrFrmwarEcu]", plain or
+    // scrambled) as the flash content, checked against rangeFlash by the
+    // program's own reader; false (nothing changed) when the file is missing
+    // or damaged.
     bool caricaFirmware(const QString& percorso, QString* errore = nullptr);
     // The 38 descriptor bytes (6 packed-decimal digits, 32 text bytes) at
     // the descriptor address. Setting them also writes the text to its copy

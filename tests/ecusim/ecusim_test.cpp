@@ -333,12 +333,12 @@ TEST_F(EcuSimComandi, DamagedFirmwareFileChangesNothing)
     const QString p = dir.filePath(QStringLiteral("f.frh"));
     QFile f(p);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("S2080000100102030499\r\n[AdrFrmwarEcu]\r\n00001000\r\n"); // wrong checksum
+    f.write("S208FF8010010203049A\r\n[AdrFrmwarEcu]\r\n00FF8010\r\n"); // wrong checksum
     f.close();
     const QByteArray prima = sim.descrittore();
     QString errore;
     EXPECT_FALSE(sim.caricaFirmware(p, &errore));
-    EXPECT_TRUE(errore.contains(QLatin1String("line 1")));
+    EXPECT_TRUE(errore.contains(QLatin1String("line 1:"))) << qPrintable(errore);
     EXPECT_EQ(sim.descrittore(), prima);
     EXPECT_EQ(sim.indirizzoDescrittore, 0xFFE000u);
 }
