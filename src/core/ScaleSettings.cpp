@@ -20,7 +20,8 @@ QString PassWord00;
 QString PassWord01;
 
 double SommaTempoInj = 600.0 / 1000.0;
-std::uint8_t AbilSommaTempoInj = 1;
+// AbilSommaTempoInj is defined with the program-wide state (StatoProgramma.cpp);
+// this reader presets it.
 QString Control_petrol_firmware;
 QString SL_4Cil;
 QString SL_6Cil;
