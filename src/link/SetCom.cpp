@@ -115,9 +115,8 @@ void FileHandleVerificaChiusura()
                         MsgIcon::None, MsgButtons::Ok);
         return;
     }
-    // The recorded handle is read and left alone (see the header).
-    const QString prima = righe(f.readAll()).value(0);
-    Q_UNUSED(prima.section(QLatin1Char(','), 0, 0).trimmed());
+    // The recorded handle is only read: it is left alone (see the header).
+    f.readAll();
 }
 
 // ------------------------------------------------------------ settings file
