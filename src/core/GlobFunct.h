@@ -140,7 +140,7 @@ void VisualizzaErrore(const QString& etichetta, const QString& testo, const Erro
 // ---------------------------------------------------------------- system
 
 struct VersioneWindows {
-    long Piattaforma = 0;
+    long Piattaforma = 0; // 2 once filled (the only family this program runs on)
     QString NomeSistema;
     QString Versione;
     QString ServicePack;

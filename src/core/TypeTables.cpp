@@ -39,10 +39,11 @@ public:
             return -1;
         if (riga.size() < 3)
             return -2;
-        const QString nn = riga.mid(riga.size() - 3, 2);
-        if (nn.size() != 2 || !nn[0].isDigit() || !nn[1].isDigit() || nn[0].unicode() > '9' || nn[1].unicode() > '9')
+        const char16_t d1 = riga[riga.size() - 3].unicode();
+        const char16_t d2 = riga[riga.size() - 2].unicode();
+        if (d1 < '0' || d1 > '9' || d2 < '0' || d2 > '9')
             return -2;
-        return (nn[0].unicode() - '0') * 10 + (nn[1].unicode() - '0');
+        return (d1 - '0') * 10 + (d2 - '0');
     }
 
     // The next value line of the section at i; false at the end of the file.
