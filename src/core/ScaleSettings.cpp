@@ -20,8 +20,7 @@ QString PassWord00;
 QString PassWord01;
 
 double SommaTempoInj = 600.0 / 1000.0;
-// AbilSommaTempoInj is defined with the program-wide state (StatoProgramma.cpp);
-// this reader presets it.
+std::uint8_t AbilSommaTempoInj = 1;
 QString Control_petrol_firmware;
 QString SL_4Cil;
 QString SL_6Cil;

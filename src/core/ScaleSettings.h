@@ -25,7 +25,7 @@ extern QString PassWord00;
 extern QString PassWord01;
 
 extern double SommaTempoInj;            // ms added to petrol injection times (0.6)
-extern std::uint8_t AbilSommaTempoInj;  // 1: the addition is on (preset here, defined in StatoProgramma.cpp)
+extern std::uint8_t AbilSommaTempoInj;  // 1: the addition is on; the main scheduler sets it from the firmware date
 extern QString Control_petrol_firmware; // 12-digit firmware reference code
 extern QString SL_4Cil;                 // ECU variant words by cylinder count
 extern QString SL_6Cil;
