@@ -83,6 +83,10 @@ std::unique_ptr<PortDriver> creaFtdiUsbDriver(const char* libreria = "libftdi1.s
 // link exists ("" when it dangles), else /dev/ttyS<n-1>. "" for n outside 1..9.
 QString DispositivoCom(int n);
 
+// The UUCP-style lock file of a tty device ("LCK..ttyS0" and the like) in the
+// first lock folder this process may write; "" when there is none.
+QString FileBloccoPorta(const QString& dispositivo);
+
 // Counts the attached USB-serial adapters through the installed cable driver:
 // 0 and the count on success, non-zero when they cannot be counted (then
 // numero is 0).

@@ -1,9 +1,18 @@
 // COM ports on Linux: "COMn" is a tty device (see DispositivoCom), opened for
-// this program alone (an exclusive flock and TIOCEXCL), raw, 38400 8N1.
+// this program alone, raw, 38400 8N1. Three locks keep other programs off the
+// port while we hold it: the UUCP-style lock file that Qt's serial port and
+// other serial programs honour (LCK..<device> in the system's lock folder),
+// an exclusive flock on the device and TIOCEXCL.
 
 #include "link/PortDriver.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+
+#include <algorithm>
+#include <memory>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -12,6 +21,26 @@
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
+
+namespace {
+
+} // namespace
+
+QString FileBloccoPorta(const QString& dispositivo)
+{
+    static const char* const cartelle[] = {"/var/lock", "/etc/locks", "/var/spool/locks", "/var/spool/uucp",
+                                           "/tmp", "/var/tmp", "/var/lock/lockdev", "/run/lock"};
+    QString nome = dispositivo;
+    if (nome.startsWith(QLatin1String("/dev/")))
+        nome.remove(0, 5);
+    nome.replace(QLatin1Char('/'), QLatin1Char('_'));
+    for (const char* c : cartelle) {
+        const QFileInfo info(QString::fromLatin1(c));
+        if (info.isDir() && info.isWritable())
+            return QDir(info.filePath()).filePath(QStringLiteral("LCK..") + nome);
+    }
+    return {};
+}
 
 namespace {
 
@@ -25,6 +54,13 @@ public:
         const QString dev = DispositivoCom(n);
         if (dev.isEmpty())
             return fail(ENOENT);
+        std::unique_ptr<QLockFile> blocco;
+        const QString percorsoBlocco = FileBloccoPorta(dev);
+        if (!percorsoBlocco.isEmpty()) {
+            blocco = std::make_unique<QLockFile>(percorsoBlocco);
+            if (!blocco->tryLock(0))
+                return fail(blocco->error() == QLockFile::LockFailedError ? EBUSY : EACCES);
+        }
         int fd = ::open(QFile::encodeName(dev).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
             return fail(errno);
@@ -51,6 +87,7 @@ public:
             return fail(e);
         }
         fd_ = fd;
+        blocco_ = std::move(blocco);
         timeoutScritturaMs_ = 55;
         errore_ = 0;
         return true;
@@ -108,6 +145,7 @@ public:
             ::close(fd_); // the descriptor is released even when close reports an error
             fd_ = -1;
         }
+        blocco_.reset(); // removes the lock file
         return true;
     }
 
@@ -215,6 +253,7 @@ private:
     }
 
     int fd_ = -1;
+    std::unique_ptr<QLockFile> blocco_;
     int errore_ = 0;
     int timeoutScritturaMs_ = 55;
 };

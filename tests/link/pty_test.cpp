@@ -10,6 +10,8 @@
 #include "support/TestSupport.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -160,6 +162,22 @@ TEST_F(PtyTest, PortIsHeldExclusively)
     EXPECT_TRUE(altro->open(1));
     EXPECT_FALSE(c.SetComm());
     altro->close();
+}
+
+TEST_F(PtyTest, PortLockedByAnotherProgramDoesNotOpen)
+{
+    const QString percorso = FileBloccoPorta(QFileInfo(slave).canonicalFilePath());
+    if (percorso.isEmpty())
+        GTEST_SKIP() << "no writable lock folder";
+    // Another serial program holds the port's lock file.
+    QLockFile altro(percorso);
+    ASSERT_TRUE(altro.tryLock(0));
+    EXPECT_FALSE(c.SetComm());
+    altro.unlock();
+    EXPECT_TRUE(c.SetComm());
+    EXPECT_TRUE(QFileInfo::exists(percorso));
+    c.CloseComPort();
+    EXPECT_FALSE(QFileInfo::exists(percorso));
 }
 
 TEST_F(PtyTest, VanishedPortIsReportedNotFatal)
