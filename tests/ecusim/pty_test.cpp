@@ -4,6 +4,8 @@
 #include "ecusim/EcuSimPty.h"
 
 #include "link/Frames.h"
+#include "link/PortDriver.h"
+#include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -178,6 +180,30 @@ TEST(EcuSimPty, PullFaultHangsUpAndReplugsByItself)
     ASSERT_TRUE(attendi([&] { return Client(link).aperto(); }, 3000));
     Client c(link);
     EXPECT_EQ(GetDatiMsg(c.scambia(req(CMD_READ_MEM1))).size(), 85);
+}
+
+TEST(EcuSimPty, TheProgramsComDriverReachesItThroughBinComN)
+{
+    TempRoot radice(false);
+    EcuSimPty pty;
+    pty.conSim([](EcuSim& s) { s.baud = 38400; });
+    ASSERT_TRUE(pty.avvia(radice.path(QStringLiteral("BIN/COM4"))));
+    EXPECT_EQ(DispositivoCom(4), pty.percorsoSlave());
+
+    auto porta = creaTtyComDriver();
+    ASSERT_TRUE(porta->open(4));
+    ASSERT_TRUE(porta->configure(ImpostazioniPorta{}));
+    for (char b : req(CMD_READ_FIRMWARE))
+        ASSERT_TRUE(porta->writeByte(uint8_t(b)));
+    QByteArray r;
+    ASSERT_TRUE(attendi([&] {
+        int32_t n = 0;
+        if (porta->queued(n) && n > 0)
+            porta->read(r, n);
+        return r.size() >= 3 && r.size() >= uint8_t(r[2]) + 2;
+    }, 5000));
+    EXPECT_EQ(GetDatiMsg(r), pty.conSim([](EcuSim& s) { return s.descrittore(); }));
+    porta->close();
 }
 
 TEST(EcuSimPty, RefusesToReplaceARegularFile)
