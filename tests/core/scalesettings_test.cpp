@@ -228,3 +228,15 @@ TEST_F(ScaleSettings, ScrambledFileReadsLikeItsPlainTwin)
     EXPECT_EQ(StepBadBit_us, 100);
     EXPECT_TRUE(messaggi.boxes.empty());
 }
+
+TEST_F(ScaleSettings, DamagedScrambledFileKeepsDefaultsWithOneBox)
+{
+    QByteArray b = FormaCodificata({QStringLiteral("[K_Time_Inj_us]"), QStringLiteral("5")});
+    b += "\r\n12x4";
+    root.write(QStringLiteral("LNG/ConfigScale.ini"), b);
+    sporca();
+    LeggiConfigScale();
+    defaultAttesi();
+    ASSERT_EQ(messaggi.boxes.size(), 1u);
+    EXPECT_TRUE(messaggi.boxes[0].text.contains(QStringLiteral("LeggiConfigScale_Err")));
+}
