@@ -59,7 +59,11 @@ bool EcuSimPty::apri(QString* errore)
         std::lock_guard<std::mutex> l(mutex_);
         slave_ = QString::fromLocal8Bit(nome);
     }
-    return puntaLink(errore);
+    if (!puntaLink(errore)) {
+        chiudi();
+        return false;
+    }
+    return true;
 }
 
 void EcuSimPty::chiudi()

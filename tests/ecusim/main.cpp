@@ -59,16 +59,28 @@ int main(int argc, char** argv)
         };
         QString v;
         bool ok = true;
+        // A whole number >= minimo from the next argument.
+        auto numero = [&](int minimo) {
+            if (!valore(v))
+                return -1;
+            bool letto = false;
+            const int n = v.toInt(&letto);
+            ok = letto && n >= minimo;
+            return n;
+        };
         if (a == QLatin1String("--link")) {
             ok = valore(link);
         } else if (a == QLatin1String("--firmware")) {
             ok = valore(firmware);
         } else if (a == QLatin1String("--pace")) {
-            ok = valore(v) && (baud = v.toInt(&ok), ok && baud > 0);
+            baud = numero(1);
+            ok = ok && baud > 0;
         } else if (a == QLatin1String("--seed")) {
-            ok = valore(v) && (seme = v.toUInt(&ok), ok);
+            seme = uint32_t(numero(0));
+            ok = ok && !v.isEmpty();
         } else if (a == QLatin1String("--replug")) {
-            ok = valore(v) && (ricollega = v.toInt(&ok), ok && ricollega >= 0);
+            ricollega = numero(0);
+            ok = ok && ricollega >= 0;
         } else if (a == QLatin1String("--fault")) {
             Guasto g;
             QString errore;

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -204,6 +205,54 @@ TEST(EcuSimPty, TheProgramsComDriverReachesItThroughBinComN)
     }, 5000));
     EXPECT_EQ(GetDatiMsg(r), pty.conSim([](EcuSim& s) { return s.descrittore(); }));
     porta->close();
+}
+
+TEST(EcuSimProgramma, ServesALinkUntilTerminated)
+{
+    const QString programma = QStringLiteral(VT_BIN_DIR "/ecusim");
+    if (!QFileInfo(programma).isExecutable())
+        GTEST_SKIP() << "ecusim not built";
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("COM1"));
+    QProcess p;
+    p.start(programma, {QStringLiteral("--link"), link, QStringLiteral("--pace"), QStringLiteral("38400"),
+                        QStringLiteral("--fault"), QStringLiteral("status:CMD_READ_MEM5*1")});
+    ASSERT_TRUE(p.waitForStarted(5000));
+    ASSERT_TRUE(p.waitForReadyRead(5000));
+    const QString slave = QString::fromLocal8Bit(p.readLine()).trimmed();
+    EXPECT_TRUE(slave.startsWith(QLatin1String("/dev/")));
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), slave);
+    {
+        Client c(link);
+        ASSERT_TRUE(c.aperto());
+        EXPECT_EQ(GetStatoMsg(c.scambia(req(CMD_READ_MEM5))), StatoExeErr);
+        EXPECT_EQ(GetDatiMsg(c.scambia(req(CMD_READ_MEM5))).size(), 23);
+    }
+    p.terminate();
+    ASSERT_TRUE(p.waitForFinished(5000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_FALSE(QFileInfo(link).isSymLink());
+}
+
+TEST(EcuSimProgramma, RejectsBadArguments)
+{
+    const QString programma = QStringLiteral(VT_BIN_DIR "/ecusim");
+    if (!QFileInfo(programma).isExecutable())
+        GTEST_SKIP() << "ecusim not built";
+    const QStringList casi[] = {
+        {QStringLiteral("--fault"), QStringLiteral("melt:12")},
+        {QStringLiteral("--pace"), QStringLiteral("fast")},
+        {QStringLiteral("--firmware"), QStringLiteral("/nonexistent/6W4410_C.frh")},
+        {QStringLiteral("--bogus")},
+    };
+    for (const QStringList& arg : casi) {
+        QProcess p;
+        p.start(programma, arg);
+        ASSERT_TRUE(p.waitForFinished(5000)) << qPrintable(arg.join(' '));
+        EXPECT_NE(p.exitCode(), 0) << qPrintable(arg.join(' '));
+        EXPECT_TRUE(p.readAllStandardOutput().isEmpty());
+    }
 }
 
 TEST(EcuSimPty, RefusesToReplaceARegularFile)
