@@ -60,6 +60,13 @@ bool IsHex(const QString& s)
     return re.match(s).hasMatch();
 }
 
+// A section head or a block line: where a table that is too short ends.
+bool IsIntestazione(const QString& t)
+{
+    return t.startsWith(QLatin1Char('[')) || t.startsWith(QLatin1String("B2"))
+           || t.startsWith(QLatin1String("B3")) || t.startsWith(QLatin1String("B5"));
+}
+
 bool IsNumero(const QString& riga)
 {
     double v = 0;
@@ -103,7 +110,10 @@ bool Analizza(const QStringList& righe, Contenuto& c, QString* errore)
             TabellaCorrezione tab{};
             for (int k = 0; k < NumVociTabCorr; ++k) {
                 const int r = i + 1 + k;
-                if (r >= righe.size() || (r == righe.size() - 1 && righe[r].trimmed().isEmpty()))
+                const bool finito = r >= righe.size()
+                                    || (r == righe.size() - 1 && righe[r].trimmed().isEmpty())
+                                    || IsIntestazione(righe[r].trimmed());
+                if (finito)
                     return fallisci(numero, QStringLiteral("the table %1 ends after %2 of its %3 values.")
                                                 .arg(t)
                                                 .arg(k)

@@ -1,0 +1,491 @@
+// Configuration files: save and load without an ECU, the checks that keep a
+// damaged file from changing anything, the default-file adaptation, and the
+// load of a file into the simulated ECU through the real link.
+
+#include "core/Codecs.h"
+#include "core/ConfigCommands.h"
+#include "core/ConfigFiles.h"
+#include "core/CorrectionTable.h"
+#include "core/Cp1252.h"
+#include "core/Records.h"
+#include "core/Requests.h"
+#include "core/ScaleSettings.h"
+#include "core/Scheduler.h"
+#include "link/BancoLink.h"
+#include "link/ClsComm.h"
+#include "link/Frames.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+#include <functional>
+
+namespace {
+
+// Distinct, exactly representable contents for every record and table.
+void RiempiModello()
+{
+    Blk2 = {};
+    Blk2.RichiestaAlim = 3;
+    Blk2.StatoAlim = 3;
+    Blk2.StatoEcu = 1;
+    Blk2.MinutiLavoro1 = 4321;
+    Blk2.MinutiLavoro2 = 77;
+    Blk2.AbilCompRpm = 1;
+    Blk2.AbilAcqVacum = 1;
+    Blk3 = {};
+    Blk3.Bobine = 2;
+    Blk3.Cilindri = 6;
+    Blk3.SwtchTemp = 40;
+    Blk3.TpyInj = 1;
+    Blk3.TypFuel = 1;
+    Blk3.InjTempo1 = 2.0;
+    Blk3.InjTempo2 = 20;
+    Blk3.InjTempo3 = 26;
+    Blk3.ModoInj = {3, 4, 0, 1, 2, 3, 0, 0};
+    Blk3.OffsetGasInj = {0.008, -0.016, 0, 0, 0.04, 0, 0, -0.008};
+    Blk3.TpyGLS = 2;
+    Blk3.SoglieLivello = {10, 20, 30, 40, 50, 60, 1};
+    Blk3.PressVolRef = 1200;
+    Blk3.TempVolRef = 25;
+    Blk3.SwtchBar = 2000;
+    Blk3.SafetyCar = 1;
+    Blk3.EmptyGas = 2;
+    Blk3.MaxPowerSoh = 5500;
+    Blk3.TypSensMap = 2;
+    Blk3.BadBit = 7;
+    K_gm = FattoreGiri();
+    Blk5 = {};
+    Blk5.versoComm = 1;
+    Blk5.ValuePreInj = 0.4;
+    Blk5.TemperUnderPreInj = 10;
+    Blk5.SwtchSeq = 3;
+    Blk5.GiriMappaturaMax = 3200;
+    Blk5.GiriMappaturaMin = 2700;
+    Blk5.RpmHight = 1100;
+    Blk5.RpmLow = 700;
+    for (int i = 0; i < NumVociTabCorr; ++i) {
+        TabCorrezione[i] = i * 0.25 - 3.5;
+        TabADT[i] = 1000 - i;
+    }
+}
+
+struct Istantanea {
+    BloccoParametri2 b2 = Blk2;
+    BloccoParametri3 b3 = Blk3;
+    BloccoParametri5 b5 = Blk5;
+    TabellaCorrezione cor = TabCorrezione;
+    TabellaCorrezione adt = TabADT;
+    bool operator==(const Istantanea&) const = default;
+};
+
+QStringList Righe(const QByteArray& byte)
+{
+    QStringList r = DaCp1252(byte).split(QStringLiteral("\r\n"));
+    if (!r.isEmpty() && r.last().isEmpty())
+        r.removeLast();
+    return r;
+}
+QByteArray Unisci(const QStringList& righe) { return ACp1252(righe.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")); }
+
+class FileConfigurazione : public ::testing::Test {
+protected:
+    VirtualTime tempo;
+    TempRoot root;
+    RecordingMessages messaggi;
+    ClsComm comm;
+
+    void SetUp() override
+    {
+        ImpostaDefaultConfigScale();
+        ObjComm = &comm;
+        comm.FirmwareEcu = QStringLiteral("013301012008 ZB316 CLI COD");
+        comm.ComState = ComFermo;
+        AzzeraRichiesteScrittura();
+        RiempiModello();
+    }
+    void TearDown() override { ObjComm = nullptr; }
+
+    QString Percorso(const QString& nome) const { return root.path(nome); }
+    QString Salvato()
+    {
+        const QString p = Percorso(QStringLiteral("prova.par"));
+        EXPECT_TRUE(SalvaFileConfigurazione(p));
+        return p;
+    }
+};
+
+TEST_F(FileConfigurazione, SavedFileHasTheLayoutAndContentRules)
+{
+    Salvato();
+    const QStringList r = Righe(root.read(QStringLiteral("prova.par")));
+    ASSERT_EQ(r.size(), 2 + 2 + 2 + 2 + 1 + 192 + 1 + 192);
+    EXPECT_EQ(r[0], QStringLiteral("[INFO]"));
+    EXPECT_TRUE(r[1].startsWith(QStringLiteral(" Rel. #2.03 (20090714) ")));
+    EXPECT_TRUE(r[1].contains(QStringLiteral(", file created ")));
+    EXPECT_EQ(r[2], QStringLiteral("[BLK2]"));
+    EXPECT_EQ(r[3].size(), 2 + 28);
+    EXPECT_EQ(r[3].mid(2, 6), QStringLiteral("030001")); // fuel request 3, fuel in use saved as 0, SLAVE
+    EXPECT_EQ(r[4], QStringLiteral("[BLK3]"));
+    EXPECT_EQ(r[5].size(), 2 + 148);
+    EXPECT_EQ(r[5].mid(2 + 28, 16), QStringLiteral("0000010101000101")); // modes 7..0, only 0 or 1
+    EXPECT_EQ(r[6], QStringLiteral("[BLK5]"));
+    EXPECT_EQ(r[7].size(), 2 + 46);
+    EXPECT_EQ(r[8], QStringLiteral("[COR]"));
+    EXPECT_EQ(r[9], QStringLiteral("-3,5"));
+    EXPECT_EQ(r[9 + 192], QStringLiteral("[ADT]"));
+    EXPECT_EQ(r.last(), QStringLiteral("809"));
+    // The records themselves are untouched by the content rules.
+    EXPECT_EQ(Blk2.StatoAlim, 3);
+    EXPECT_EQ(Blk3.ModoInj[1], 4);
+}
+
+TEST_F(FileConfigurazione, OlderFirmwareSavesNoBlock5AndLoadingKeepsIt)
+{
+    comm.FirmwareEcu = QStringLiteral("013201012008 ZB316 CLI COD");
+    const QString p = Salvato();
+    EXPECT_FALSE(root.read(QStringLiteral("prova.par")).contains("[BLK5]"));
+    const BloccoParametri5 prima = Blk5;
+    Blk5.SwtchSeq = 9;
+    EXPECT_EQ(CaricaConfigurazione(p, comm), EsitoCaricamento::Offline);
+    EXPECT_EQ(Blk5.SwtchSeq, 9);
+    Blk5 = prima;
+}
+
+TEST_F(FileConfigurazione, RoundTripsOfflineKeepingFuelAndModeFields)
+{
+    const Istantanea originale;
+    const QString p = Salvato();
+
+    Blk2 = {};
+    Blk2.RichiestaAlim = 0;
+    Blk2.StatoEcu = 0;
+    Blk3 = {};
+    Blk5 = {};
+    TabCorrezione.fill(0);
+    TabADT.fill(0);
+
+    EXPECT_EQ(CaricaConfigurazione(p, comm), EsitoCaricamento::Offline);
+    Istantanea atteso = originale;
+    atteso.b2.RichiestaAlim = 0; // never taken from a file
+    atteso.b2.StatoAlim = 0;
+    atteso.b2.StatoEcu = 0;
+    for (auto& m : atteso.b3.ModoInj)
+        m = m ? 1 : 0;
+    EXPECT_EQ(Istantanea(), atteso);
+    EXPECT_TRUE(messaggi.boxes.empty());
+}
+
+TEST_F(FileConfigurazione, SavingNeitherStoresNorConsumesPendingEdits)
+{
+    Blk3DaScrivere.SwtchTemp = 55;
+    Blk2DaScrivere.AbilCompRpm = 0;
+    const QString p = Salvato();
+    EXPECT_EQ(Blk3DaScrivere.SwtchTemp, 55);
+    EXPECT_EQ(Blk2DaScrivere.AbilCompRpm, 0);
+    EXPECT_EQ(Blk3.SwtchTemp, 40);
+    Blk3.SwtchTemp = 0;
+    CaricaConfigurazione(p, comm);
+    EXPECT_EQ(Blk3.SwtchTemp, 40);
+}
+
+TEST_F(FileConfigurazione, UnwritableTargetIsReportedAndKeepsTheOldFile)
+{
+    const QString p = Percorso(QStringLiteral("nessuna/cartella/prova.par"));
+    EXPECT_FALSE(SalvaFileConfigurazione(p));
+    ASSERT_EQ(messaggi.boxes.size(), 1u);
+    EXPECT_EQ(messaggi.boxes[0].icon, MsgIcon::Critical);
+}
+
+struct Danno {
+    const char* nome;
+    std::function<void(QStringList&)> applica;
+    int riga; // line named in the box, 0 = none
+};
+
+class FileDanneggiato : public FileConfigurazione, public ::testing::WithParamInterface<Danno> {};
+
+// Whatever is wrong, nothing changes, and one box names the line.
+TEST_P(FileDanneggiato, ChangesNothingAndNamesTheLine)
+{
+    const QString p = Salvato();
+    QStringList r = Righe(root.read(QStringLiteral("prova.par")));
+    GetParam().applica(r);
+    root.write(QStringLiteral("prova.par"), Unisci(r));
+
+    RiempiModello();
+    Blk3.SwtchTemp = 33; // differs from the file
+    TabCorrezione[5] = 123;
+    const Istantanea prima;
+    const BloccoParametri3 daScrivere = Blk3DaScrivere;
+    comm.ComState = ComPronto;
+    int inviati = 0;
+    ImpostaFunzioneInvio([&](ClsComm&, const QByteArray&) { return ++inviati, true; });
+
+    EXPECT_EQ(CaricaConfigurazione(p, comm), EsitoCaricamento::FileDanneggiato);
+    ImpostaFunzioneInvio({});
+    EXPECT_EQ(inviati, 0);
+    EXPECT_EQ(Istantanea(), prima);
+    EXPECT_EQ(Blk3DaScrivere, daScrivere);
+    ASSERT_EQ(messaggi.boxes.size(), 1u);
+    if (GetParam().riga > 0)
+        EXPECT_TRUE(messaggi.boxes[0].text.contains(QStringLiteral("Line %1:").arg(GetParam().riga)))
+            << messaggi.boxes[0].text.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casi, FileDanneggiato,
+    ::testing::Values(
+        Danno{"short_block3", [](QStringList& r) { r[5].chop(2); }, 6},
+        Danno{"long_block2", [](QStringList& r) { r[3] += QStringLiteral("00"); }, 4},
+        Danno{"block2_not_hex", [](QStringList& r) { r[3][5] = QLatin1Char('G'); }, 4},
+        Danno{"block5_odd_length", [](QStringList& r) { r[7].chop(1); }, 8},
+        Danno{"cor_value_not_a_number", [](QStringList& r) { r[9 + 50] = QStringLiteral("1,2x"); }, 60},
+        Danno{"cor_empty_line", [](QStringList& r) { r[9 + 3] = QString(); }, 13},
+        Danno{"cor_one_value_short", [](QStringList& r) { r.removeAt(9 + 100); }, 9},
+        Danno{"cor_one_value_too_many", [](QStringList& r) { r.insert(9 + 192, QStringLiteral("7")); }, 202},
+        Danno{"adt_cut_off", [](QStringList& r) { r = r.mid(0, r.size() - 10); }, 202},
+        Danno{"no_block3", [](QStringList& r) { r.removeAt(5); }, 0},
+        Danno{"no_adt", [](QStringList& r) { r = r.mid(0, 9 + 192); }, 0}),
+    [](const auto& info) { return std::string(info.param.nome); });
+
+TEST_F(FileConfigurazione, MissingFileChangesNothingSilently)
+{
+    const Istantanea prima;
+    EXPECT_EQ(CaricaConfigurazione(Percorso(QStringLiteral("manca.par")), comm), EsitoCaricamento::FileMancante);
+    EXPECT_EQ(Istantanea(), prima);
+    EXPECT_TRUE(messaggi.boxes.empty());
+}
+
+TEST_F(FileConfigurazione, Block5AloneFromTheDefaultFile)
+{
+    Blk5 = {};
+    CaricaBlocco5DaFile(PercorsoDefaultXar());
+    EXPECT_EQ(Blk5.GiriMappaturaMax, 2700);
+    EXPECT_EQ(Blk5.RpmLow, 600);
+    EXPECT_TRUE(messaggi.boxes.empty());
+
+    const BloccoParametri5 prima = Blk5;
+    const QString manca = Percorso(QStringLiteral("LNG/manca.Xar"));
+    CaricaBlocco5DaFile(manca);
+    EXPECT_EQ(Blk5, prima);
+    ASSERT_EQ(messaggi.boxes.size(), 1u);
+    EXPECT_EQ(messaggi.boxes[0].title, QStringLiteral("SYSTEM ERROR"));
+    EXPECT_EQ(messaggi.boxes[0].text, QStringLiteral("SISTEM ERROR\r\n\r\nFile: ") + manca + QStringLiteral(" not found!"));
+}
+
+struct CasoVariante {
+    int parola;       // the ECU's variant word
+    bool fileDefault; // the path is LNG/Default.Xar
+    int cilindri;     // expected count (the file holds 4)
+};
+
+class VarianteDefault : public FileConfigurazione, public ::testing::WithParamInterface<CasoVariante> {};
+
+TEST_P(VarianteDefault, AdaptsTheCylinderCountOfTheDefaultFileOnly)
+{
+    SL_6Cil = QStringLiteral("6");
+    SL_8Cil = QStringLiteral("8");
+    QByteArray collaudo(25, '\0');
+    collaudo[13] = char(GetParam().parola & 0xFF);
+    collaudo[14] = char(GetParam().parola >> 8);
+    comm.MemoDataCollaudo = collaudo;
+    const QString p = GetParam().fileDefault ? PercorsoDefaultXar() : Percorso(QStringLiteral("copia.par"));
+    if (!GetParam().fileDefault)
+        root.write(QStringLiteral("copia.par"), root.read(QStringLiteral("LNG/Default.Xar")));
+
+    ASSERT_EQ(CaricaConfigurazione(p, comm), EsitoCaricamento::Offline);
+    EXPECT_EQ(Blk3.Cilindri, GetParam().cilindri);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(Blk3.ModoInj[i], i < GetParam().cilindri ? 1 : 0) << i;
+    EXPECT_EQ(K_gm, FattoreGiri(Blk3.Bobine, Blk3.Cilindri));
+    EXPECT_EQ(Blk3.SwtchRpm, 1800); // the same rpm, written with the new factor
+}
+
+INSTANTIATE_TEST_SUITE_P(Casi, VarianteDefault,
+                         ::testing::Values(CasoVariante{6, true, 6}, CasoVariante{8, true, 8},
+                                           CasoVariante{0x1234, true, 4}, CasoVariante{8, false, 4}));
+
+// ---- through the real link, into the simulated ECU ---------------------------
+
+BloccoParametri3 DecodificaDaEcu3(const QByteArray& payload)
+{
+    QByteArray r = QByteArray::fromHex("42014A0E00") + payload;
+    r.append(char(CalcCheckSum(r)));
+    const BloccoParametri3 prima = Blk3;
+    const BloccoParametri3 salvato = Blk3Salvato;
+    EXPECT_TRUE(DecodificaBlocco3(r));
+    const BloccoParametri3 letto = Blk3;
+    Blk3 = prima;
+    Blk3Salvato = salvato;
+    return letto;
+}
+
+struct Registro {
+    std::vector<bool> timer2;
+    int cilindri = 0, modello = 0, titolo = 0;
+    AzioniConfigurazione azioni()
+    {
+        AzioniConfigurazione a;
+        a.abilitaTimer2 = [this](bool on) { timer2.push_back(on); };
+        a.cambiaCilindri = [this] { ++cilindri; };
+        a.ridisegnaModello = [this] { ++modello; };
+        a.aggiornaTitolo = [this] { ++titolo; };
+        return a;
+    }
+};
+
+class CaricamentoSuEcu : public ::testing::Test {
+protected:
+    BancoLink b;
+    Registro reg;
+    QString par;
+
+    void SetUp() override
+    {
+        ImpostaDefaultConfigScale();
+        ObjComm = &b.comm;
+        b.comm.FirmwareEcu = QStringLiteral("013301012008 ZB316 CLI COD");
+        ASSERT_TRUE(b.connetti());
+        AzzeraRichiesteScrittura();
+        for (bool* f : {&RichiestaLetturaBlk2, &RichiestaLetturaBlk3, &RichiestaLetturaBlk5, &RichiestaLetturaTabCorr})
+            *f = false;
+        LetturaIniziale = false;
+        // A configuration that differs from what the ECU holds.
+        ASSERT_TRUE(InviaRichiestaLettura(b.comm, 2));
+        ASSERT_TRUE(InviaRichiestaLettura(b.comm, 3));
+        ASSERT_TRUE(InviaRichiestaLettura(b.comm, 5));
+        const BloccoParametri2 b2 = Blk2;
+        RiempiModello();
+        Blk2.RichiestaAlim = b2.RichiestaAlim;
+        Blk2.StatoAlim = b2.StatoAlim;
+        Blk2.StatoEcu = b2.StatoEcu;
+        Blk3.Bobine = 4;
+        Blk3.Cilindri = 4;
+        K_gm = FattoreGiri();
+        CalcolaCorrezione(TabCorrezione, [] {
+            TipoLineaMod l;
+            l.XBase = XBaseFabbrica;
+            l.Alfa = 1.2f;
+            l.Offset = 0.208f;
+            CalcolaLineaMod(l);
+            return l;
+        }());
+        par = b.radice.path(QStringLiteral("auto.par"));
+        ASSERT_TRUE(SalvaFileConfigurazione(par));
+        // Back to what the ECU holds.
+        ASSERT_TRUE(InviaRichiestaLettura(b.comm, 2));
+        ASSERT_TRUE(InviaRichiestaLettura(b.comm, 3));
+        ASSERT_TRUE(InviaRichiestaLettura(b.comm, 5));
+        b.ecu.azzeraConteggi();
+    }
+    void TearDown() override { ObjComm = nullptr; }
+
+    void AttesoNellEcu()
+    {
+        const BloccoParametri3 ecu3 = DecodificaDaEcu3(b.ecu.blocco3);
+        EXPECT_EQ(ecu3.SwtchTemp, 40);
+        EXPECT_EQ(ecu3.SoglieLivello, (std::array<int16_t, 7>{10, 20, 30, 40, 50, 60, 1}));
+        EXPECT_EQ(ecu3.ModoInj, (std::array<uint8_t, 8>{1, 1, 0, 1, 1, 1, 0, 0}));
+        EXPECT_EQ(uint8_t(b.ecu.blocco5[13]), 3);  // switch-over sequence
+        EXPECT_EQ(uint8_t(b.ecu.blocco2[11]), 1);  // rpm compensation
+        EXPECT_EQ(b.ecu.tabellaCorrezione[185], 1200);
+        EXPECT_EQ(b.ecu.tabellaCorrezione[184], 208);
+    }
+};
+
+TEST_F(CaricamentoSuEcu, QueuedFileEndsInTheEcuAndInFlash)
+{
+    FileConfigInAttesa = par;
+    EXPECT_TRUE(ApriConfigurazione(FileConfigInAttesa, reg.azioni()));
+    AttesoNellEcu();
+    EXPECT_EQ(b.ecu.salvataggiFlash(), 1);
+    EXPECT_EQ(reg.timer2, (std::vector<bool>{false, true}));
+    EXPECT_EQ(reg.modello, 1);
+    EXPECT_EQ(reg.titolo, 1);
+    EXPECT_EQ(reg.cilindri, 0); // only offline
+    EXPECT_TRUE(LetturaIniziale);
+    EXPECT_EQ(FileConfigInAttesa, par); // the scheduler clears it on success
+    EXPECT_EQ(TabCorrezioneEcu[185], 1.2);
+    EXPECT_TRUE(b.caselle.boxes.empty());
+}
+
+TEST_F(CaricamentoSuEcu, EngineOnGasIsSwitchedToPetrolForTheLoadAndBack)
+{
+    b.ecu.blocco2[0] = 3;
+    b.ecu.blocco2[1] = 3;
+    ASSERT_TRUE(InviaRichiestaLettura(b.comm, 2));
+    b.ecu.ritardoCommutazioneUs = 1'500'000;
+    QString p = par;
+    EXPECT_TRUE(ApriConfigurazione(p, reg.azioni()));
+    AttesoNellEcu();
+    EXPECT_EQ(uint8_t(b.ecu.blocco2[0]), 3);
+    EXPECT_EQ(uint8_t(b.ecu.blocco2[1]), 3);
+    EXPECT_EQ(b.ecu.modo(), ModoEcu::Run);
+    EXPECT_EQ(b.ecu.richieste(CMD_SET_ECU_SLAVE), 2);
+}
+
+TEST_F(CaricamentoSuEcu, WriteStoppedHalfWayRestoresAndRereads)
+{
+    const BloccoParametri3 primaBlk3 = Blk3;
+    Guasto g;
+    g.tipo = TipoGuasto::Perso;
+    g.comando = CMD_WRT_MEM3;
+    b.ecu.aggiungiGuasto(g);
+    QString p = par;
+    EXPECT_FALSE(ApriConfigurazione(p, reg.azioni()));
+    EXPECT_EQ(p, par); // kept for the next try
+    EXPECT_EQ(Blk3, primaBlk3);
+    EXPECT_TRUE(RichiestaLetturaBlk2 && RichiestaLetturaBlk3 && RichiestaLetturaBlk5 && RichiestaLetturaTabCorr);
+    EXPECT_EQ(b.ecu.salvataggiFlash(), 0);
+    EXPECT_EQ(reg.timer2, (std::vector<bool>{false, true}));
+}
+
+TEST_F(CaricamentoSuEcu, OfflineLoadSendsNothingAndShowsTheFile)
+{
+    b.comm.ComState = ComFermo;
+    b.pompa = false;
+    QString p = par;
+    EXPECT_FALSE(ApriConfigurazione(p, reg.azioni()));
+    EXPECT_TRUE(b.ecu.storico().isEmpty());
+    EXPECT_EQ(Blk3.SwtchTemp, 40);
+    EXPECT_EQ(reg.cilindri, 1);
+    EXPECT_EQ(reg.modello, 1);
+    EXPECT_FLOAT_EQ(LineaMod.Alfa, 1.2f);
+}
+
+TEST_F(CaricamentoSuEcu, DamagedFileIsDroppedFromTheQueueAfterOneBox)
+{
+    QStringList r = Righe(b.radice.read(QStringLiteral("auto.par")));
+    r[5].chop(4);
+    b.radice.write(QStringLiteral("auto.par"), Unisci(r));
+    FileConfigInAttesa = par;
+    EXPECT_FALSE(ApriConfigurazione(FileConfigInAttesa, reg.azioni()));
+    EXPECT_TRUE(FileConfigInAttesa.isEmpty());
+    EXPECT_EQ(b.caselle.boxes.size(), 1u);
+    EXPECT_EQ(b.ecu.richieste(CMD_WRT_MEM3), 0);
+}
+
+TEST_F(CaricamentoSuEcu, OpenCommandQueuesOnlyAnExistingFileAndOnlyOne)
+{
+    FileConfigInAttesa.clear();
+    AzioniConfigurazione a = reg.azioni();
+    int dialoghi = 0;
+    a.dialogoApri = [&] { ++dialoghi; return b.radice.path(QStringLiteral("manca.par")); };
+    ComandoCaricaConfigurazione(a);
+    EXPECT_TRUE(FileConfigInAttesa.isEmpty());
+    a.dialogoApri = [&] { ++dialoghi; return par; };
+    ComandoCaricaConfigurazione(a);
+    EXPECT_EQ(FileConfigInAttesa, par);
+    ComandoCaricaConfigurazione(a); // queued: no dialog
+    ComandoConfigurazioneDefault();
+    EXPECT_EQ(dialoghi, 2);
+    EXPECT_EQ(FileConfigInAttesa, par);
+    FileConfigInAttesa.clear();
+    ComandoConfigurazioneDefault();
+    EXPECT_EQ(FileConfigInAttesa, PercorsoDefaultXar());
+    FileConfigInAttesa.clear();
+}
+
+} // namespace
