@@ -503,11 +503,44 @@ TEST_F(CodecsTest, UnencodableFieldsFailTheWrite)
 }
 
 // Each kind of field encoding: values beyond its range are clamped, never
-// wrapped; rounding halves go to even.
+// wrapped; rounding halves go to even. Every kind is seen through one field
+// that uses it.
+enum TipoCampo { B32, BD, W32, WD, WS, L4 };
+
+QString campoCodificato(TipoCampo tipo, double v)
+{
+    const auto parte = [](const auto& r, int offset, int n) {
+        return r ? hexDi(r->Dati.mid(offset, n)) : QStringLiteral("failed");
+    };
+    BloccoParametri2 b2 = Blk2;
+    BloccoParametri3 b3 = Blk3;
+    BloccoParametri5 b5 = Blk5;
+    switch (tipo) {
+    case B32:
+        b3.SafetyCar = int16_t(v);
+        return parte(CodificaBlocco3(b3, DaScrivereVuoto3()), 66, 1);
+    case BD:
+        b3.LambdaType = int16_t(v);
+        return parte(CodificaBlocco3(b3, DaScrivereVuoto3()), 61, 1);
+    case W32:
+        b3.SwtchTemp = v;
+        return parte(CodificaBlocco3(b3, DaScrivereVuoto3()), 2, 2);
+    case WD:
+        b3.PressVolRef = v;
+        return parte(CodificaBlocco3(b3, DaScrivereVuoto3()), 53, 2);
+    case WS:
+        b5.TemperUnderPreInj = v;
+        return parte(CodificaBlocco5(b5, DaScrivereVuoto5()), 11, 2);
+    case L4:
+        b2.MinutiLavoro1 = v;
+        return parte(CodificaBlocco2(b2, DaScrivereVuoto2()), 3, 4);
+    }
+    return {};
+}
+
 TEST_F(CodecsTest, EdgeValuesPerFieldKind)
 {
-    enum Tipo { B32, BD, W32, WD, WS, L4 };
-    struct Caso { Tipo tipo; double v; const char* byte; };
+    struct Caso { TipoCampo tipo; double v; const char* byte; };
     const Caso casi[] = {
         {B32, 7, "07"}, {B32, 255, "FF"}, {B32, 256, "FF"}, {B32, 300, "FF"}, {B32, -5, "00"},
         {BD, 255, "FF"}, {BD, 256, "FF"}, {BD, 1000, "FF"}, {BD, -1, "00"}, {BD, 17, "11"},
@@ -520,24 +553,8 @@ TEST_F(CodecsTest, EdgeValuesPerFieldKind)
         {L4, -3e9, "00 00 00 80"}, {L4, 2.5, "02 00 00 00"}, {L4, 74565, "45 23 01 00"},
         {L4, 2147483648.0, "00 00 00 80"},
     };
-    for (const Caso& c : casi) {
-        QByteArray d;
-        switch (c.tipo) {
-        case B32: { BloccoParametri3 b = Blk3; b.SafetyCar = int16_t(c.v);
-                    auto r = CodificaBlocco3(b, DaScrivereVuoto3()); ASSERT_TRUE(r); d = r->Dati.mid(66, 1); break; }
-        case BD: { BloccoParametri3 b = Blk3; b.LambdaType = int16_t(std::clamp(c.v, -32768.0, 32767.0));
-                   auto r = CodificaBlocco3(b, DaScrivereVuoto3()); ASSERT_TRUE(r); d = r->Dati.mid(61, 1); break; }
-        case W32: { BloccoParametri3 b = Blk3; b.SwtchTemp = c.v;
-                    auto r = CodificaBlocco3(b, DaScrivereVuoto3()); ASSERT_TRUE(r); d = r->Dati.mid(2, 2); break; }
-        case WD: { BloccoParametri3 b = Blk3; b.PressVolRef = c.v;
-                   auto r = CodificaBlocco3(b, DaScrivereVuoto3()); ASSERT_TRUE(r); d = r->Dati.mid(53, 2); break; }
-        case WS: { BloccoParametri5 b = Blk5; b.TemperUnderPreInj = c.v;
-                   auto r = CodificaBlocco5(b, DaScrivereVuoto5()); ASSERT_TRUE(r); d = r->Dati.mid(11, 2); break; }
-        case L4: { BloccoParametri2 b = Blk2; b.MinutiLavoro1 = c.v;
-                   auto r = CodificaBlocco2(b, DaScrivereVuoto2()); ASSERT_TRUE(r); d = r->Dati.mid(3, 4); break; }
-        }
-        EXPECT_EQ(hexDi(d), c.byte) << int(c.tipo) << " " << c.v;
-    }
+    for (const Caso& c : casi)
+        EXPECT_EQ(campoCodificato(c.tipo, c.v), c.byte) << int(c.tipo) << " " << c.v;
 }
 
 TEST_F(CodecsTest, EngineSpeedFactor)
