@@ -9,6 +9,7 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 #include <cmath>
@@ -74,12 +75,11 @@ constexpr long ErrAccessoFile = 75; // the file cannot be read
 // Fails with the number of the conversion error.
 std::optional<double> intero(const QString& testo, double minimo, double massimo, long& errore)
 {
+    static const QRegularExpression forma(QStringLiteral("^[+-]?[0-9]+(\\.[0-9]*)?$"));
     const QString t = testo.trimmed();
-    bool ok = false;
-    double v = t.toDouble(&ok);
-    if (!ok || t.isEmpty() || t.contains(QLatin1Char('e'), Qt::CaseInsensitive) || t.startsWith(QLatin1String("0x")))
-        ok = false;
-    if (!ok) {
+    bool ok = forma.match(t).hasMatch();
+    double v = ok ? t.toDouble(&ok) : 0.0;
+    if (!ok || !std::isfinite(v)) {
         errore = ErrTipoNonValido;
         return std::nullopt;
     }

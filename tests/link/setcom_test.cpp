@@ -93,6 +93,7 @@ TEST_F(SetComTest, SingleKeysAndOddValues)
         {"[UsbCom]\r\n01\r\n", 0, 255, 1, "Default Setting"},
         {"[SearchCom]\r\n0\r\n", 1, 0, 1, "Default Setting"},
         {"[SearchCom]\r\n 4 \r\n[comPORT]\r\n9\r\n", 1, 4, 9, "Default Setting"},
+        {"[Comport]\r\n+4.5\r\n", 1, 255, 4, "Default Setting"}, // rounded half to even
         // a value line is taken with its key, never as a key itself
         {"[Titolo]\r\n[Comport]\r\n5\r\n", 1, 255, 1, "[Comport]"},
         // the last one wins; lone line feeds end lines too
@@ -128,6 +129,8 @@ TEST_F(SetComTest, BadValuesKeepTheirDefaultsWithOneReport)
         {"[Idle_usec]\r\n3600000000\r\n", "ReadSetCom_Err6"},
         {"[SearchCom]\r\n256\r\n", "ReadSetCom_Err6"},
         {"[DCB_fBitFields]\r\n&H11\r\n", "ReadSetCom_Err13"},
+        {"[NumResend]\r\nnan\r\n", "ReadSetCom_Err13"},
+        {"[Comport]\r\n\r\n", "ReadSetCom_Err13"},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.file);
