@@ -300,6 +300,23 @@ TEST_F(SchedulerTest, EveryEditArrivesDespiteLostRequestsAndReplies)
     EXPECT_EQ(Blk2DaScrivere, DaScrivereVuoto2());
 }
 
+// A to-write copy the encoder refuses sends nothing and does not hold up the
+// requests below it; the edit stays where it is.
+TEST_F(SchedulerTest, UnencodableWriteIsDroppedWithoutBlockingTheRest)
+{
+    K_Time_Inj = 0.0; // no injection time can be encoded
+    Blk3DaScrivere.SwtchTemp = 47;
+    RichiestaScritturaBlk3 = true;
+    RichiestaLetturaBlk1 = true;
+    GestioneRichiesteEcu(comm);
+    GestioneRichiesteEcu(comm);
+    EXPECT_EQ(linea.comandi, std::vector<uint8_t>{CMD_READ_MEM1});
+    EXPECT_FALSE(RichiestaScritturaBlk3);
+    EXPECT_FALSE(RichiestaLetturaBlk3);
+    EXPECT_EQ(Blk3DaScrivere.SwtchTemp, 47);
+    ImpostaDefaultConfigScale();
+}
+
 TEST_F(SchedulerTest, StateChangeWaitsWithoutHoldingUpTheReads)
 {
     Blk2.StatoEcu = 2;
