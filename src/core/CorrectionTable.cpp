@@ -28,6 +28,9 @@ double A3(double v)
 }
 
 constexpr double TempoCoda = 20.096; // petrol time of entry 157, ms
+// Petrol time of one table step, for turning table indices into times and
+// back (the scan of the table uses the single-precision step).
+constexpr double PassoIndice = 0.128;
 
 bool InviaTabella(ClsComm& Comm, const QByteArray& msg)
 {
@@ -76,7 +79,7 @@ void CalcolaCorrezione(TabellaCorrezione& Tab, const TipoLineaMod& Linea)
     Tab[VoceAlfaTabCorr] = Linea.Alfa;
     Tab[PrimaVocePuntiTabCorr] = A3(Linea.X[0]);
     for (int k = 1; k < NumPuntiAttivi; ++k)
-        Tab[PrimaVocePuntiTabCorr + k] = A3(double(Linea.X[k]) / double(PassoTempoBnz));
+        Tab[PrimaVocePuntiTabCorr + k] = A3(double(Linea.X[k]) / PassoIndice);
 }
 
 void NormalizzaTabellaCorrezione()
@@ -116,7 +119,7 @@ void NormalizzaTabellaCorrezione()
     for (int h = 0; h < NumPuntiAttivi; ++h) {
         const double p = T[primo + h];
         const double n = ArrotondaPari(p);
-        const double xb = p * double(PassoTempoBnz);
+        const double xb = p * PassoIndice;
         LineaMod.XBase[h] = static_cast<float>(xb);
         LineaMod.DeltaX[h] = 0.0f;
         LineaMod.X[h] = LineaMod.XBase[h];

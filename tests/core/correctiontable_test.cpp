@@ -41,6 +41,16 @@ TEST_F(TabellaTest, FactoryLineGivesNoCorrection)
     const double indici[] = {0, 30, 63, 94, 125, 157};
     for (int k = 0; k < 6; ++k)
         EXPECT_DOUBLE_EQ(t[PrimaVocePuntiTabCorr + k], indici[k]) << k;
+
+    // And back: the factory line again.
+    TabCorrezione = t;
+    NormalizzaTabellaCorrezione();
+    for (int h = 0; h < 6; ++h) {
+        EXPECT_EQ(LineaMod.XBase[h], XBaseFabbrica[h]) << h;
+        EXPECT_EQ(LineaMod.DeltaY[h], 0.0f) << h;
+        EXPECT_EQ(LineaMod.Y[h], LineaMod.X[h]) << h;
+    }
+    EXPECT_EQ(LineaMod.Alfa, 1.0f);
 }
 
 TEST_F(TabellaTest, SlopeAndOffsetGiveWorkedCorrections)
