@@ -486,7 +486,9 @@ double ClsComm::TimeCom()
 {
     if (!IsOpen())
         InizioTimeCom = oraDelGiorno();
-    return oraDelGiorno() - InizioTimeCom;
+    const double durata = oraDelGiorno() - InizioTimeCom;
+    // Both ends are times of day: a connection that went past midnight.
+    return durata < 0 ? durata + 1.0 : durata;
 }
 
 bool ClsComm::RipristinaAlignErr_EX()

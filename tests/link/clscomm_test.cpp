@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 
+#include <cmath>
 #include <stdexcept>
 
 #include <gtest/gtest.h>
@@ -173,6 +174,26 @@ TEST(ClsComm, ConnectionTime)
     EXPECT_NEAR(c.TimeCom(), 0.0001, 1e-12);
     c.TimeCom_RSet();
     EXPECT_EQ(c.TimeCom(), 0.0);
+}
+
+// A clock whose time of day wraps at midnight.
+struct OrologioGiorno final : MicroClock {
+    double now = 0;
+    double micros() override { return now; }
+    double secondsOfDay() override { return std::fmod(now / 1e6, 86400.0); }
+};
+
+TEST(ClsComm, ConnectionTimeAcrossMidnight)
+{
+    OrologioGiorno o;
+    setMicroClock(&o);
+    ClsComm c;
+    c.nPorta = 9;
+    o.now = 86'340e6; // 23:59:00
+    c.TimeCom_RSet();
+    o.now = 86'460e6; // 00:01:00 the next day
+    EXPECT_NEAR(c.TimeCom() * 86400.0, 120.0, 1e-6);
+    setMicroClock(nullptr);
 }
 
 } // namespace
