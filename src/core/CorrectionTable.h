@@ -50,8 +50,12 @@ bool DecodificaBloccoTabCorr(TabellaCorrezione& Tab, int inizio, const QByteArra
 // chunks were answered (and, for the read, delivered whole).
 bool LeggiTabellaCorrezione(ClsComm& Comm);   // into TabCorrezioneEcu
 bool ScriviTabellaCorrezione(ClsComm& Comm);  // from TabCorrezione
-// Write with retries, then read back with retries; see the .cpp for what
-// happens to the copies on failure.
+// Writes TabCorrezione (up to 3 tries, 250 ms apart), then reads it back
+// into TabCorrezioneEcu (the same way); true when both succeeded. A failed
+// read-back puts the table of the start into both copies (the ECU took every
+// chunk). A failed write keeps TabCorrezione as it was and reads the ECU's
+// table again, since part of it may have changed. In the expert view the
+// dump TEMPI4.TXT is written afterwards.
 bool AggiornaTabellaCorrezione(ClsComm& Comm);
 
 // Writes the dump of TabCorrezione ("Val_corTempiGas[i] = #value@", one
