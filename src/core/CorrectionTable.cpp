@@ -253,11 +253,18 @@ bool SalvaTempi4(const QString& percorso)
                              + NumeroSistemaToString(TabCorrezione[i]) + QStringLiteral("@");
         contenuto += '"' + ACp1252(riga) + "\"\r\n";
     }
+    // Written after every table update in the expert view: a failure is told
+    // once, and again only after a write has worked in between.
+    static bool segnalato = false;
     QSaveFile f(percorso);
-    if (f.open(QIODevice::WriteOnly) && f.write(contenuto) == contenuto.size() && f.commit())
+    if (f.open(QIODevice::WriteOnly) && f.write(contenuto) == contenuto.size() && f.commit()) {
+        segnalato = false;
         return true;
+    }
     f.cancelWriting();
-    VisualizzaErrore(QStringLiteral("SalvaTempi4_Err"), percorso + QStringLiteral(" "),
-                     ErroreEsecuzione{75, f.errorString()});
+    if (!segnalato)
+        VisualizzaErrore(QStringLiteral("SalvaTempi4_Err"), percorso + QStringLiteral(" "),
+                         ErroreEsecuzione{75, f.errorString()});
+    segnalato = true;
     return false;
 }

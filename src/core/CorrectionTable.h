@@ -59,8 +59,8 @@ bool ScriviTabellaCorrezione(ClsComm& Comm);  // from TabCorrezione
 bool AggiornaTabellaCorrezione(ClsComm& Comm);
 
 // Writes the dump of TabCorrezione ("Val_corTempiGas[i] = #value@", one
-// quoted line per entry). False, after a message, when it cannot be written;
-// the previous file then stays.
+// quoted line per entry). False when it cannot be written; the previous file
+// then stays. The first of a run of failures shows an error box.
 bool SalvaTempi4(const QString& percorso);
 // The dump's usual place: TEMPI4.TXT in the program's folder.
 QString PercorsoTempi4();

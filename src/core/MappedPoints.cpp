@@ -77,8 +77,9 @@ void Azzera(ArrayPuntiMappa& X, ArrayPuntiMappa& Y)
 }
 
 // Writes the lines, each followed by CR LF, through a temporary file; on
-// failure the old file stays and the error box names the file.
-bool ScriviRighe(const QString& percorso, const QStringList& righe, const QString& etichetta)
+// failure the old file stays and, when segnala is set, the error box names
+// the file.
+bool ScriviRighe(const QString& percorso, const QStringList& righe, const QString& etichetta, bool segnala = true)
 {
     QByteArray contenuto;
     for (const QString& r : righe) {
@@ -89,8 +90,8 @@ bool ScriviRighe(const QString& percorso, const QStringList& righe, const QStrin
     if (f.open(QIODevice::WriteOnly) && f.write(contenuto) == contenuto.size() && f.commit())
         return true;
     f.cancelWriting();
-    VisualizzaErrore(etichetta, percorso + QStringLiteral(" "),
-                     ErroreEsecuzione{75, f.errorString()});
+    if (segnala)
+        VisualizzaErrore(etichetta, percorso + QStringLiteral(" "), ErroreEsecuzione{75, f.errorString()});
     return false;
 }
 
@@ -216,7 +217,12 @@ bool SalvaPuntiMappati(const QString& percorso)
     for (int i = 0; i < NumPuntiMappa; ++i)
         righe << Citata(RigaPunti(PuntiSelezionati[SelVacmBnz][i], PuntiSelezionati[SelTinjBnz][i],
                                   PuntiSelezionati[SelVacmGas][i], PuntiSelezionati[SelTinjGas][i]));
-    return ScriviRighe(percorso, righe, QStringLiteral("SalvaPuntiMappati_Err"));
+    // The map page writes the log again and again: a failure is told once,
+    // and again only after a write has worked in between.
+    static bool segnalato = false;
+    const bool ok = ScriviRighe(percorso, righe, QStringLiteral("SalvaPuntiMappati_Err"), !segnalato);
+    segnalato = !ok;
+    return ok;
 }
 
 bool SalvaFilePunti(const QString& percorso)

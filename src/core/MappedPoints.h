@@ -46,8 +46,9 @@ void AzzeraPuntiBnz();
 // point in the same vacuum step.
 int OrdinaPuntiMappati();
 
-// The text log of the samples and of PuntiSelezionati. False, after a
-// message, when the file cannot be written (the previous one then stays).
+// The text log of the samples and of PuntiSelezionati. False when the file
+// cannot be written (the previous one then stays); the first of a run of
+// failures shows an error box.
 bool SalvaPuntiMappati(const QString& percorso);
 // The log's usual place: Map.txt in the program's folder.
 QString PercorsoMapTxt();

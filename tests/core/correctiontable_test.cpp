@@ -229,8 +229,13 @@ TEST_F(TabellaTest, DumpWritesOneQuotedLinePerEntry)
     EXPECT_EQ(righe[185], "\"Val_corTempiGas[185] = #1,1@\"\r");
     EXPECT_TRUE(boxes.boxes.empty());
 
+    // One box per run of failures.
+    EXPECT_FALSE(SalvaTempi4(root.path("manca/TEMPI4.TXT")));
     EXPECT_FALSE(SalvaTempi4(root.path("manca/TEMPI4.TXT")));
     EXPECT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_TRUE(SalvaTempi4(PercorsoTempi4()));
+    EXPECT_FALSE(SalvaTempi4(root.path("manca/TEMPI4.TXT")));
+    EXPECT_EQ(boxes.boxes.size(), 2u);
 }
 
 } // namespace

@@ -219,8 +219,13 @@ TEST_F(PuntiMappa, SaveFailureIsReported)
     QDir().mkpath(root.path("SAMPLES/cartella.cal"));
     EXPECT_FALSE(SalvaFilePunti(root.path("SAMPLES/cartella.cal")));
     EXPECT_EQ(boxes.boxes.size(), 1u);
+    // The points log is written again and again: one box per run of failures.
+    EXPECT_FALSE(SalvaPuntiMappati(root.path("manca/Map.txt")));
     EXPECT_FALSE(SalvaPuntiMappati(root.path("manca/Map.txt")));
     EXPECT_EQ(boxes.boxes.size(), 2u);
+    EXPECT_TRUE(SalvaPuntiMappati(root.path("BIN/Map.txt")));
+    EXPECT_FALSE(SalvaPuntiMappati(root.path("manca/Map.txt")));
+    EXPECT_EQ(boxes.boxes.size(), 3u);
 }
 
 TEST_F(PuntiMappa, PointsLogHoldsSamplesThenSelectedPoints)
