@@ -356,3 +356,37 @@ TEST(LinkFlow, DamagedFirmwareFileNeverReachesTheImage)
     EXPECT_FALSE(FileFirmwareUsabile(PercorsoFirmware()));
     EXPECT_EQ(b.caselle.boxes.size(), 1u);
 }
+
+TEST(LinkFlow, SearchWithoutAnyEcuWalksTheComPortsAndWraps)
+{
+    BancoLink b;
+    b.porte.com.presenti = {99};
+    b.porte.usb.presenti = {99};
+    std::vector<int> visti;
+    b.aOgniPasso = [&] {
+        if (visti.empty() || visti.back() != b.comm.FlagRicercaCom)
+            visti.push_back(b.comm.FlagRicercaCom);
+    };
+    b.comm.FlagRicercaCom = 0;
+    b.comm.ComState = ComChiuso;
+    b.corri(8'000'000);
+    // A port that does not open moves the search on; after COM9 it wraps.
+    const std::vector<int> atteso{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 1};
+    ASSERT_GE(visti.size(), atteso.size());
+    EXPECT_EQ(std::vector<int>(visti.begin(), visti.begin() + long(atteso.size())), atteso);
+}
+
+TEST(LinkFlow, OfflineClosesThePortAndStays)
+{
+    BancoLink b;
+    ASSERT_TRUE(b.connetti());
+    b.comm.InBuffer = "x";
+    b.comm.WDogPresente = true;
+    b.comm.ComState = ComFermo;
+    b.corri(50'000);
+    EXPECT_EQ(b.porte.com.opened, -1);
+    EXPECT_EQ(b.comm.ComState, ComFermo);
+    EXPECT_TRUE(b.comm.InBuffer.isEmpty());
+    EXPECT_FALSE(b.comm.WDogPresente);
+    EXPECT_FALSE(InviaAttendi(b.comm, richiesta(CMD_READ_MEM1)));
+}
