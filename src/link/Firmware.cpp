@@ -11,7 +11,9 @@
 #include "link/SendWait.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -276,18 +278,36 @@ void SegnalaFirmwareDanneggiato(const QString& percorso, const FileFirmware& esi
                     MsgButtons::Ok);
 }
 
-bool FileFirmwareUsabile(const QString& percorso)
+bool FileFirmwareDanneggiato(const QString& percorso)
 {
     if (!QFile::exists(percorso))
         return false;
+    // The firmware check asks on every scheduler tick: the verdict holds
+    // while neither file changes.
+    const QString flashIni = PercorsoRoot(QStringLiteral("BIN/Flash.ini"));
+    auto impronta = [](const QString& p) {
+        const QFileInfo f(p);
+        return QStringLiteral("%1|%2|%3").arg(f.absoluteFilePath()).arg(f.size()).arg(
+            f.exists() ? f.lastModified().toMSecsSinceEpoch() : -1);
+    };
+    static QString chiaveUltima;
+    static bool esitoUltimo = false;
+    const QString chiave = impronta(percorso) + QLatin1Char('#') + impronta(flashIni);
+    if (chiave == chiaveUltima)
+        return esitoUltimo;
+
+    bool danneggiato = false;
     QList<RangeFlash> ranges;
-    if (!LeggiRangeFlash(PercorsoRoot(QStringLiteral("BIN/Flash.ini")), ranges))
-        return false;
-    FileFirmware esito;
-    const EsitoFirmware e = AnalizzaFileFirmware(percorso, ranges, QStringLiteral("00FFE000"), esito);
-    if (e == EsitoFirmware::Danneggiato)
-        SegnalaFirmwareDanneggiato(percorso, esito);
-    return e == EsitoFirmware::Valido;
+    if (LeggiRangeFlash(flashIni, ranges)) {
+        FileFirmware esito;
+        danneggiato = AnalizzaFileFirmware(percorso, ranges, QStringLiteral("00FFE000"), esito)
+                      == EsitoFirmware::Danneggiato;
+        if (danneggiato)
+            SegnalaFirmwareDanneggiato(percorso, esito);
+    }
+    chiaveUltima = chiave;
+    esitoUltimo = danneggiato;
+    return danneggiato;
 }
 
 // ---------------------------------------------------------------- descriptors

@@ -77,10 +77,11 @@ QString TestoFirmwareDanneggiato(const QString& percorso, const FileFirmware& es
 // run on every tick of the firmware check, the user hears of a file once.
 void SegnalaFirmwareDanneggiato(const QString& percorso, const FileFirmware& esito);
 
-// True when the file exists and passes every check against the ranges of
-// "BIN/Flash.ini"; a damaged file is reported (once). For callers that must
-// tell a usable firmware file from a missing or damaged one.
-bool FileFirmwareUsabile(const QString& percorso);
+// True when the file exists and fails its checks against the ranges of
+// "BIN/Flash.ini" (reported once, naming the line). The firmware check treats
+// such a file like a missing one. False for a sound file, a missing file, or
+// when the flash ranges cannot be read (LeggiFirmware then fails quietly).
+bool FileFirmwareDanneggiato(const QString& percorso);
 
 // ------------------------------------------------------------ descriptors
 

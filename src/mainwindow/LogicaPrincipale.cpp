@@ -312,7 +312,7 @@ void LogicaPrincipale::VerificaFirmwareEcu()
         return;
     ClsComm& comm = *ObjComm;
 
-    if (!FileEsiste(PathFirmwareDefault)) {
+    if (!FileEsiste(PathFirmwareDefault) || FileFirmwareDanneggiato(PathFirmwareDefault)) {
         BoxFirmware(PathFirmwareDefault + QStringLiteral(" ") + Crlf + MsgFirmwareMancante);
         FirmwareVerificato = false;
         comm.LoadWDogSend();

@@ -154,19 +154,19 @@ TEST(FirmwareFile, DamageIsReportedOncePerFileContent)
     TempRoot root(true);
     RecordingMessages boxes;
     root.write("BIN/6W4410_C.frh", readFixture("firmware/checksum.frh"));
-    EXPECT_FALSE(FileFirmwareUsabile(root.path("BIN/6W4410_C.frh")));
-    EXPECT_FALSE(FileFirmwareUsabile(root.path("BIN/6W4410_C.frh")));
+    EXPECT_TRUE(FileFirmwareDanneggiato(root.path("BIN/6W4410_C.frh")));
+    EXPECT_TRUE(FileFirmwareDanneggiato(root.path("BIN/6W4410_C.frh")));
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_TRUE(boxes.boxes[0].text.contains("line 4")) << boxes.boxes[0].text.toStdString();
     EXPECT_EQ(boxes.boxes[0].icon, MsgIcon::Critical);
     // A different damage in the same file is news again.
     root.write("BIN/6W4410_C.frh", readFixture("firmware/overlap.frh"));
-    EXPECT_FALSE(FileFirmwareUsabile(root.path("BIN/6W4410_C.frh")));
+    EXPECT_TRUE(FileFirmwareDanneggiato(root.path("BIN/6W4410_C.frh")));
     EXPECT_EQ(boxes.boxes.size(), 2u);
     // A sound file and a missing one show nothing.
     root.write("BIN/6W4410_C.frh", fileDati("BIN/6W4410_C.frh"));
-    EXPECT_TRUE(FileFirmwareUsabile(root.path("BIN/6W4410_C.frh")));
-    EXPECT_FALSE(FileFirmwareUsabile(root.path("BIN/none.frh")));
+    EXPECT_FALSE(FileFirmwareDanneggiato(root.path("BIN/6W4410_C.frh")));
+    EXPECT_FALSE(FileFirmwareDanneggiato(root.path("BIN/none.frh")));
     EXPECT_EQ(boxes.boxes.size(), 2u);
 }
 

@@ -353,7 +353,7 @@ TEST(LinkFlow, DamagedFirmwareFileNeverReachesTheImage)
     for (long i = 0; i <= b.comm.TableFlashUBound(); i += 97)
         ASSERT_EQ(b.comm.TableFlash(i), 0xFF) << i;
     EXPECT_EQ(ListaIndirizziS2(PercorsoFirmware(), b.comm), QStringList{QString()});
-    EXPECT_FALSE(FileFirmwareUsabile(PercorsoFirmware()));
+    EXPECT_TRUE(FileFirmwareDanneggiato(PercorsoFirmware()));
     EXPECT_EQ(b.caselle.boxes.size(), 1u);
 }
 
