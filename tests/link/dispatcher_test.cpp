@@ -156,3 +156,26 @@ TEST_F(Dispatcher, QueueHoldsTwentyEntriesInOrder)
         EXPECT_EQ(EstraiCodaRisposte(), QByteArray::number(i));
     EXPECT_EQ(EstraiCodaRisposte(), QByteArray());
 }
+
+TEST_F(Dispatcher, FlashEndHoldsTheReplyForTenSecondsRenewingTheDeadline)
+{
+    VirtualTime tempo;
+    comm.ReadSetCom();
+    comm.EcuState = EcuFlash;
+    int rinnovi = 0;
+    double ultimaScadenza = comm.ScadenzaWDog;
+    tempo.waiter.onStep = [&] {
+        if (comm.ScadenzaWDog != ultimaScadenza) {
+            ++rinnovi;
+            ultimaScadenza = comm.ScadenzaWDog;
+        }
+        // The deadline never runs out while the ECU finishes its flash.
+        EXPECT_TRUE(comm.CkWDogSend());
+    };
+    const double inizio = TempoMicrosecondi();
+    EXPECT_TRUE(consegna(comm, CMD_WRT_FLASH_END));
+    EXPECT_EQ(TempoMicrosecondi() - inizio, 10'000'000);
+    EXPECT_EQ(comm.EcuState, EcuRun);
+    EXPECT_EQ(rinnovi, 5); // the last renewal comes after the last pause
+    EXPECT_EQ(comm.ScadenzaWDog, TempoMicrosecondi() + comm.AttesaGlobale_usec + comm.Idle_usec);
+}
