@@ -240,7 +240,7 @@ TEST_F(LogicaSenzaLink, BlockFiveFollowsTheFirmwareVersion)
         SetUp();
         FirmwareVerificato = true;
         lettureServite();
-        comm.FirmwareEcu = QStringLiteral("0%1150320100 TQL16 VESKAR 6W4410").arg(versione);
+        comm.FirmwareEcu = QStringLiteral("0%115032010 TQL16 VESKAR 6W4410").arg(versione);
         ASSERT_EQ(comm.FirmwareEcuVersNum(), versione);
         RitardoScritturaBlk5 = 1.0;
         ticks(60);
