@@ -62,6 +62,15 @@ void rinviaOFallisci(ClsComm& comm, const char* testo)
 
 } // namespace
 
+double LimiteAttesa(const ClsComm& comm)
+{
+    const double attesa = std::min(std::max(comm.AttesaGlobale_usec, 0.0), MaxAttesaRisposta_usec);
+    // Each send may also wait out one reply wait when bytes arrive while it
+    // writes; the dispatch of a flash end holds a reply for ten seconds.
+    const double tentativo = 2 * attesa + std::max(comm.Idle_usec, 0.0) + 1e6;
+    return (std::max<int>(comm.NumReSendEffettivo(), 0) + 1) * tentativo + 15e6;
+}
+
 uint64_t RichiestaInVolo() { return g_inVolo ? g_inVolo->seriale : 0; }
 
 void AbbandonaRichiestaInVolo() { concludiInVolo(Esito::Fallita); }
@@ -86,10 +95,18 @@ bool InviaAttendi(ClsComm& comm, const QByteArray& msg)
             concludiInVolo(Esito::Fallita);
             g_inVolo = &attesa;
             g_inAttesa.push_back(attesa.seriale);
+            const double limite = TempoMicrosecondi() + LimiteAttesa(comm);
             for (;;) {
                 AttesaMicrosecondi(1000);
                 if (attesa.esito != Esito::InCorso)
                     break;
+                if (TempoMicrosecondi() > limite) {
+                    // Nobody stepped the link: drop the request and let the
+                    // link start over.
+                    if (comm.ComState == ComInvio || comm.ComState == ComAttesaRisposta)
+                        comm.ComState = ComChiuso;
+                    break;
+                }
                 // Closed, stopped, searching, in error, or idle without our
                 // reply: the request is over.
                 if (comm.ComState != ComInvio && comm.ComState != ComAttesaRisposta)

@@ -31,6 +31,12 @@ extern bool VistaEsperto;
 // that the state machine reopens the port.
 bool InviaAttendi(ClsComm& comm, const QByteArray& msg);
 
+// The longest a waiting InviaAttendi waits for its request's outcome: every
+// allowed send with its full reply wait, plus a margin. Only a link that is
+// not being stepped gets there; the request is then dropped (false) and the
+// link closed so that it starts over.
+double LimiteAttesa(const ClsComm& comm);
+
 // Checks the complete reply in InBuffer against the request in OutBuffer:
 // checksum, echoed command, status, and the dispatcher's acceptance of its
 // data. A good reply is dispatched and the link becomes idle; a bad one is

@@ -390,3 +390,19 @@ TEST(LinkFlow, OfflineClosesThePortAndStays)
     EXPECT_FALSE(b.comm.WDogPresente);
     EXPECT_FALSE(InviaAttendi(b.comm, richiesta(CMD_READ_MEM1)));
 }
+
+TEST(LinkFlow, WaitWithoutAPumpEndsAfterItsLimit)
+{
+    BancoLink b;
+    ASSERT_TRUE(b.connetti());
+    b.pompa = false;
+    const double inizio = TempoMicrosecondi();
+    EXPECT_FALSE(InviaAttendi(b.comm, richiesta(CMD_READ_MEM1)));
+    const double atteso = TempoMicrosecondi() - inizio;
+    EXPECT_GT(atteso, LimiteAttesa(b.comm));
+    EXPECT_LT(atteso, LimiteAttesa(b.comm) + 100'000);
+    EXPECT_EQ(b.comm.ComState, ComChiuso);
+    b.pompa = true;
+    ASSERT_TRUE(b.connetti());
+    EXPECT_TRUE(InviaAttendi(b.comm, richiesta(CMD_READ_MEM1)));
+}
