@@ -1,0 +1,197 @@
+// The main window's load, close request and unload.
+
+#include "core/Lingue.h"
+#include "core/Records.h"
+#include "core/Requests.h"
+#include "core/StatoProgramma.h"
+#include "link/ClsComm.h"
+#include "link/FakePortDriver.h"
+#include "link/Firmware.h"
+#include "link/TrafficLog.h"
+#include "mainwindow/CaricamentoMain.h"
+#include "mainwindow/ContaAttese.h"
+#include "mainwindow/FrmZB316.h"
+#include "support/TestSupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QApplication& app()
+{
+    static int argc = 1;
+    static char nome[] = "frmzb316_test";
+    static char* argv[] = {nome, nullptr};
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication a(argc, argv);
+    return a;
+}
+
+// Runs the event loop until the condition holds (at most maxMs).
+bool Attendi(const std::function<bool()>& cond, int maxMs = 5000)
+{
+    QEventLoop loop;
+    QTimer controllo;
+    QObject::connect(&controllo, &QTimer::timeout, &loop, [&] {
+        if (cond())
+            loop.quit();
+    });
+    controllo.start(2);
+    QTimer::singleShot(maxMs, &loop, &QEventLoop::quit);
+    if (!cond())
+        loop.exec();
+    return cond();
+}
+
+struct Finestra : ::testing::Test {
+    TempRoot root;
+    FakePorts porte;
+    RecordingMessages boxes;
+    std::unique_ptr<FrmZB316> w;
+
+    void SetUp() override
+    {
+        app();
+        InstallaContaAttese();
+        ObjLingue = ClsLingue();
+        ObjLingue.setPathDizionario(root.path("LNG/V5.diz"));
+        ObjLingue.setPathAttualeLingua(root.path("LNG/V5.con"));
+        ObjLingue.LoadDizionario();
+        ObjComm = new ClsComm();
+        ObjComm->ReadSetCom();
+        RichiestaUscita = false;
+        StatoProceduraBlocco2 = 0;
+    }
+    void TearDown() override
+    {
+        w.reset();
+        ChiudiLogRxTx();
+        delete ObjComm;
+        ObjComm = nullptr;
+    }
+    void carica()
+    {
+        w = std::make_unique<FrmZB316>();
+        w->Form_Load();
+    }
+};
+
+TEST_F(Finestra, LoadSetsTheStartState)
+{
+    root.write("BIN/RxTx.TXT", "previous run\r\n");
+    Blk3.Cilindri = 4;
+    Blk3.SwtchTemp = 77;
+    Blk3DaScrivere.SwtchTemp = 12;
+    carica();
+    EXPECT_EQ(w->windowTitle(), ObjLingue.VoceDizionario(0, 0));
+    EXPECT_FALSE(w->windowTitle().isEmpty());
+    const double partenza[6] = {3, 7, 17, 23, 53, 101};
+    for (int k = 0; k < 6; ++k)
+        EXPECT_EQ(ContatoreTimer2[k], partenza[k]) << k;
+    EXPECT_TRUE(RichiestaLetturaBlk1 && RichiestaLetturaBlk2 && RichiestaLetturaBlk3 && RichiestaLetturaBlk5
+                && RichiestaLetturaDatiCollaudo && RichiestaLetturaTabCorr && ConnessioneInCorso
+                && LetturaIniziale);
+    EXPECT_EQ(Blk3.SwtchTemp, 50);
+    EXPECT_EQ(Blk3.InjTempo1, 3000);
+    EXPECT_EQ(Blk5.GiriMappaturaMax, 2700);
+    EXPECT_EQ(Blk3DaScrivere.SwtchTemp, NessunaModificaDouble);
+    EXPECT_EQ(PathFirmwareDefault, root.path("BIN/6W4410_C.frh"));
+    EXPECT_FALSE(w->Timer1->isActive());
+    EXPECT_FALSE(w->Timer2->isActive());
+    EXPECT_EQ(w->Timer1->interval(), 1);
+    EXPECT_EQ(w->Timer2->interval(), 14);
+    // The language menu: one item per language, the current one checked.
+    ASSERT_EQ(w->MnuLngT.size(), 2);
+    EXPECT_EQ(w->MnuLngT[1]->text(), "Italiano");
+    EXPECT_TRUE(w->MnuLngT[0]->isChecked());
+    // The traffic log starts again with its header; the old one is kept aside.
+    EXPECT_EQ(root.read("BIN/RxTx_Last.TXT"), "previous run\r\n");
+    const QByteArray log = root.read("BIN/RxTx.TXT");
+    EXPECT_TRUE(log.startsWith('"'));
+    EXPECT_TRUE(log.contains(" O  Rel. #2.03 (20090714) " + ObjLingue.VoceDizionario(0, 0).toLatin1() + " "));
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_F(Finestra, DeviceMenuHasTenItemsAndChecksTheChosenPort)
+{
+    struct Caso { uint8_t usb; int16_t porta; int scelta; };
+    for (const Caso& c : {Caso{1, 3, 0}, Caso{0, 9, 9}, Caso{0, 2, 2}}) {
+        ObjComm->UsbCom = c.usb;
+        ObjComm->SetComPort(c.porta);
+        carica();
+        ASSERT_EQ(w->MnuDevCom.size(), 10);
+        EXPECT_EQ(w->MnuDevCom[0]->text(), " USB");
+        EXPECT_EQ(w->MnuDevCom[1]->text(), " COM1");
+        EXPECT_EQ(w->MnuDevCom[9]->text(), "  COM 9");
+        for (int j = 0; j < 10; ++j)
+            EXPECT_EQ(w->MnuDevCom[j]->isChecked(), j == c.scelta) << j;
+        w.reset();
+        ChiudiLogRxTx();
+    }
+}
+
+TEST_F(Finestra, ProgramRunsWithoutALogItCannotOpen)
+{
+    QDir(root.path("BIN")).removeRecursively();
+    carica();
+    EXPECT_FALSE(LogRxTxAperto());
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_TRUE(boxes.boxes[0].text.contains("RxTx.TXT"));
+    ScriviLogRxTx("T", "41"); // nothing to write to, nothing breaks
+}
+
+TEST_F(Finestra, CloseBoxOnlyAsksForTheExit)
+{
+    carica();
+    ObjComm->ComState = ComPronto;
+    w->show();
+    w->close();
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(RichiestaUscita);
+    EXPECT_EQ(ObjComm->ComState, ComFermo);
+}
+
+TEST_F(Finestra, UnloadWaitsForOpenWaitsToUnwind)
+{
+    carica();
+    w->show();
+    w->Timer1->start();
+    w->Timer2->start();
+    bool vivoDopoScarica = false;
+    QTimer::singleShot(0, [&] {
+        RichiestaUscita = true; // the next Timer2 tick unloads
+    });
+    // A handler waiting inside the event loop, as a request does.
+    AttesaMicrosecondi(150'000);
+    vivoDopoScarica = ObjComm != nullptr && !w->Scaricata();
+    EXPECT_TRUE(vivoDopoScarica);
+    EXPECT_FALSE(w->Timer2->isActive());
+    ASSERT_TRUE(Attendi([&] { return w->Scaricata(); }));
+    EXPECT_EQ(ObjComm, nullptr);
+    EXPECT_FALSE(w->Timer1->isActive());
+    EXPECT_FALSE(LogRxTxAperto());
+}
+
+TEST_F(Finestra, UnloadLetsOurProcedureReleaseSlaveFirst)
+{
+    carica();
+    w->Timer1->start();
+    ObjComm->ComState = ComPronto;
+    StatoProceduraBlocco2 = 2;
+    w->Scarica();
+    Attendi([] { return false; }, 50);
+    EXPECT_FALSE(w->Scaricata());
+    EXPECT_TRUE(w->Timer1->isActive());
+    EXPECT_NE(ObjComm->ComState, ComFermo);
+    StatoProceduraBlocco2 = 0;
+    ASSERT_TRUE(Attendi([&] { return w->Scaricata(); }));
+    EXPECT_EQ(ObjComm, nullptr);
+}
+
+} // namespace
