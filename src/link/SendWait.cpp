@@ -141,8 +141,14 @@ void ControllaRisposta(ClsComm& comm)
         return;
     }
     switch (GetStatoMsg(comm.InBuffer)) {
-    case StatoOk:
-        if (!ElaboraRisposta(comm)) {
+    case StatoOk: {
+        bool accettata = false;
+        try {
+            accettata = ElaboraRisposta(comm);
+        } catch (...) {
+            accettata = false;
+        }
+        if (!accettata) {
             rinviaOFallisci(comm, TestoErrDati);
             return;
         }
@@ -152,6 +158,7 @@ void ControllaRisposta(ClsComm& comm)
         comm.ComState = ComPronto;
         concludiInVolo(Esito::Riuscita);
         return;
+    }
     case StatoExeErr:
         rinviaOFallisci(comm, TestoErrExe);
         return;
