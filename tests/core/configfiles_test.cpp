@@ -488,4 +488,17 @@ TEST_F(CaricamentoSuEcu, OpenCommandQueuesOnlyAnExistingFileAndOnlyOne)
     FileConfigInAttesa.clear();
 }
 
+TEST_F(CaricamentoSuEcu, SaveCommandSavesOnlyWhenAPathCameBack)
+{
+    AzioniConfigurazione a = reg.azioni();
+    a.dialogoSalva = [] { return QString(); };
+    ComandoSalvaConfigurazione(a);
+    EXPECT_EQ(reg.titolo, 0);
+    const QString p = b.radice.path(QStringLiteral("nuovo.par"));
+    a.dialogoSalva = [&] { return p; };
+    ComandoSalvaConfigurazione(a);
+    EXPECT_EQ(reg.titolo, 1);
+    EXPECT_TRUE(QFile::exists(p));
+}
+
 } // namespace
