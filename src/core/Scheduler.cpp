@@ -2,6 +2,7 @@
 
 #include "core/Clock.h"
 #include "core/Codecs.h"
+#include "core/CorrectionTable.h"
 #include "core/GlobFunct.h"
 #include "core/MessageService.h"
 #include "core/Records.h"
@@ -10,8 +11,6 @@
 #include "core/StatoProgramma.h"
 #include "link/ClsComm.h"
 #include "link/Frames.h"
-
-#include "core/CorrectionTable.h"
 #include "link/SendWait.h"
 
 #include <QRegularExpression>
