@@ -55,7 +55,7 @@ void ComandoSalvaConfigurazione(const AzioniConfigurazione& azioni)
     Chiama(azioni.aggiornaTitolo);
 }
 
-bool ApriConfigurazione(QString& percorso, const AzioniConfigurazione& azioni)
+bool ApriConfigurazione(const QString& percorso, const AzioniConfigurazione& azioni)
 {
     if (ObjComm == nullptr)
         return false;
@@ -73,8 +73,10 @@ bool ApriConfigurazione(QString& percorso, const AzioniConfigurazione& azioni)
     const QString file = percorso; // percorso may be the queue itself
     const EsitoCaricamento esito = CaricaConfigurazione(file, comm);
     bool risultato = esito == EsitoCaricamento::Riuscito;
-    if (esito == EsitoCaricamento::FileDanneggiato)
-        percorso.clear();
+    // A damaged file has been reported once; trying it again at every run of
+    // the scheduler would only repeat the box.
+    if (esito == EsitoCaricamento::FileDanneggiato && FileConfigInAttesa == file)
+        FileConfigInAttesa.clear();
 
     if (offline)
         Chiama(azioni.cambiaCilindri);

@@ -50,6 +50,6 @@ void ComandoSalvaConfigurazione(const AzioniConfigurazione& azioni);
 // again afterwards (LetturaIniziale). True when the file was loaded, written,
 // read back and saved. While the link is stopped nothing is sent, the
 // current copies and the model show the file, and the result is false.
-// A damaged file is reported once and percorso is cleared, so that it is not
-// tried again; a missing file leaves percorso as it is.
-bool ApriConfigurazione(QString& percorso, const AzioniConfigurazione& azioni);
+// A damaged file is reported once and taken out of FileConfigInAttesa, so
+// that it is not tried again; a missing file stays queued.
+bool ApriConfigurazione(const QString& percorso, const AzioniConfigurazione& azioni);

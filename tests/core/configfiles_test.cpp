@@ -380,7 +380,11 @@ protected:
         ASSERT_TRUE(InviaRichiestaLettura(b.comm, 5));
         b.ecu.azzeraConteggi();
     }
-    void TearDown() override { ObjComm = nullptr; }
+    void TearDown() override
+    {
+        ObjComm = nullptr;
+        FileConfigInAttesa.clear();
+    }
 
     void AttesoNellEcu()
     {
@@ -417,8 +421,7 @@ TEST_F(CaricamentoSuEcu, EngineOnGasIsSwitchedToPetrolForTheLoadAndBack)
     b.ecu.blocco2[1] = 3;
     ASSERT_TRUE(InviaRichiestaLettura(b.comm, 2));
     b.ecu.ritardoCommutazioneUs = 1'500'000;
-    QString p = par;
-    EXPECT_TRUE(ApriConfigurazione(p, reg.azioni()));
+    EXPECT_TRUE(ApriConfigurazione(par, reg.azioni()));
     AttesoNellEcu();
     EXPECT_EQ(uint8_t(b.ecu.blocco2[0]), 3);
     EXPECT_EQ(uint8_t(b.ecu.blocco2[1]), 3);
@@ -433,9 +436,9 @@ TEST_F(CaricamentoSuEcu, WriteStoppedHalfWayRestoresAndRereads)
     g.tipo = TipoGuasto::Perso;
     g.comando = CMD_WRT_MEM3;
     b.ecu.aggiungiGuasto(g);
-    QString p = par;
-    EXPECT_FALSE(ApriConfigurazione(p, reg.azioni()));
-    EXPECT_EQ(p, par); // kept for the next try
+    FileConfigInAttesa = par;
+    EXPECT_FALSE(ApriConfigurazione(FileConfigInAttesa, reg.azioni()));
+    EXPECT_EQ(FileConfigInAttesa, par); // kept for the next try
     EXPECT_EQ(Blk3, primaBlk3);
     EXPECT_TRUE(RichiestaLetturaBlk2 && RichiestaLetturaBlk3 && RichiestaLetturaBlk5 && RichiestaLetturaTabCorr);
     EXPECT_EQ(b.ecu.salvataggiFlash(), 0);
@@ -446,8 +449,7 @@ TEST_F(CaricamentoSuEcu, OfflineLoadSendsNothingAndShowsTheFile)
 {
     b.comm.ComState = ComFermo;
     b.pompa = false;
-    QString p = par;
-    EXPECT_FALSE(ApriConfigurazione(p, reg.azioni()));
+    EXPECT_FALSE(ApriConfigurazione(par, reg.azioni()));
     EXPECT_TRUE(b.ecu.storico().isEmpty());
     EXPECT_EQ(Blk3.SwtchTemp, 40);
     EXPECT_EQ(reg.cilindri, 1);
@@ -461,7 +463,7 @@ TEST_F(CaricamentoSuEcu, DamagedFileIsDroppedFromTheQueueAfterOneBox)
     r[5].chop(4);
     b.radice.write(QStringLiteral("auto.par"), Unisci(r));
     FileConfigInAttesa = par;
-    EXPECT_FALSE(ApriConfigurazione(FileConfigInAttesa, reg.azioni()));
+    EXPECT_FALSE(ApriConfigurazione(QString(par), reg.azioni()));
     EXPECT_TRUE(FileConfigInAttesa.isEmpty());
     EXPECT_EQ(b.caselle.boxes.size(), 1u);
     EXPECT_EQ(b.ecu.richieste(CMD_WRT_MEM3), 0);
