@@ -1,0 +1,776 @@
+#include "mainwindow/PaginaConfigurazione.h"
+
+#include "core/GlobFunct.h"
+#include "core/LineFiles.h"
+#include "core/MessageService.h"
+#include "core/NumeroSistema.h"
+#include "core/Paths.h"
+#include "core/Records.h"
+#include "core/Requests.h"
+#include "core/ScaleSettings.h"
+#include "core/StatoProgramma.h"
+#include "core/TypeTables.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStringList>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <optional>
+
+QString SogliaRitardoTempComm;
+QString ListaRitardoTempComm;
+QString ListaRitardoTempComm2;
+bool RiempimentoInCorso = false;
+
+namespace {
+
+const QString SogliaRitardoDefault = QStringLiteral("40");
+const QString ListaRitardoDefault = QStringLiteral("60|65|70|75|80|85|90|95|100|105|110|115|120");
+const QString ListaRitardo2Default = QStringLiteral("20|25|30|35|40|45|50|55|60|65|70");
+
+// A list item read back as a number (the system's own format).
+std::optional<double> Numero(const QString& testo)
+{
+    double v = 0;
+    if (!StringaSistemaToDouble(testo, &v))
+        return std::nullopt;
+    return v;
+}
+
+// a >= b, allowing for the last-digit error of a value that went through a
+// scale factor (0.3 seconds comes back from the ECU as 12 x 0.025 =
+// 0.30000000000000004, which must still match the item "0,3").
+bool AlmenoUguale(double a, double b)
+{
+    return a >= b - 1e-9 * std::max(1.0, std::fabs(b));
+}
+
+bool Uguale(double a, double b)
+{
+    return std::fabs(a - b) <= 1e-9 * std::max(1.0, std::fabs(b));
+}
+
+// Index of the first item whose value is at least x; -1 when none.
+int PrimaVoceAlmeno(const QComboBox* c, double x)
+{
+    for (int i = 0; i < c->count(); ++i)
+        if (const auto v = Numero(c->itemText(i)); v && AlmenoUguale(*v, x))
+            return i;
+    return -1;
+}
+
+void Seleziona(QComboBox* c, int indice)
+{
+    const QSignalBlocker blocco(c);
+    c->setCurrentIndex(indice);
+}
+
+// The chosen item's text as a whole number of 16 bits.
+std::optional<int> Intero16(const QString& testo)
+{
+    const auto v = Numero(testo);
+    if (!v || !std::isfinite(*v))
+        return std::nullopt;
+    const double r = std::nearbyint(*v);
+    if (r < -32768 || r > 32767)
+        return std::nullopt;
+    return int(r);
+}
+
+void ArmaBlocco3() { RitardoScritturaBlk3 = 1.0; }
+
+// Lines of the scale settings file: scrambled or plain.
+QStringList RigheConfigScale(bool* esiste)
+{
+    const QString percorso = PercorsoRoot(QStringLiteral("LNG/ConfigScale.ini"));
+    *esiste = FileEsiste(percorso);
+    if (!*esiste)
+        return {};
+    return IsFileCodificato(percorso) ? LeggiFileCodificato(percorso) : LeggiFileRighe(percorso);
+}
+
+// The value line of a key, when the key stands in the file and its value line
+// is not the file's last line.
+std::optional<QString> ValoreChiave(const QStringList& righe, const QString& chiave)
+{
+    int valore = int(righe.size());
+    for (int i = 0; i < righe.size(); ++i)
+        if (righe[i] == chiave) {
+            valore = i + 1;
+            break;
+        }
+    if (valore < int(righe.size()) - 1)
+        return righe[valore];
+    return std::nullopt;
+}
+
+QStringList Parti(const QString& riga)
+{
+    if (riga.isEmpty())
+        return {};
+    return riga.split(QLatin1Char('|'));
+}
+
+} // namespace
+
+// ------------------------------------------------------------------ page
+
+PaginaConfigurazione::PaginaConfigurazione(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("PaginaConfigurazione"));
+    CostruisciControlli();
+}
+
+void PaginaConfigurazione::CostruisciControlli()
+{
+    auto combo = [this](QComboBox*& c, const char* nome) {
+        c = new QComboBox(this);
+        c->setObjectName(QString::fromLatin1(nome));
+        c->setMinimumWidth(140);
+        c->setMaxVisibleItems(20);
+    };
+    auto label = [this](QLabel*& l, const char* nome) {
+        l = new QLabel(this);
+        l->setObjectName(QString::fromLatin1(nome));
+    };
+    auto gruppo = [this](QGroupBox*& g, const char* nome) {
+        g = new QGroupBox(this);
+        g->setObjectName(QString::fromLatin1(nome));
+        return new QGridLayout(g);
+    };
+
+    combo(CmbSwtchRpm, "CmbSwtchRpm");
+    combo(CmbSwtchTemp, "CmbSwtchTemp");
+    combo(CmbSwtchDelay, "CmbSwtchDelay");
+    combo(CmbSwtchForce, "CmbSwtchForce");
+    combo(CmbSwtchSeq, "CmbSwtchSeq");
+    combo(CmbSwtchCilindri, "CmbSwtchCilindri");
+    combo(CmbSwtchBobine, "CmbSwtchBobine");
+    combo(CmbTpyGLS, "CmbTpyGLS");
+    combo(CmbTpyInj, "CmbTpyInj");
+    combo(CmbEmptyGas, "CmbEmptyGas");
+    combo(CmbSwtchBar, "CmbSwtchBar");
+    combo(CmbSwtchDelayPress, "CmbSwtchDelayPress");
+    combo(CmbSwtchLambdaType, "CmbSwtchLambdaType");
+    label(LblSwtchRpm, "LblSwtchRpm");
+    label(LblSwtchTemp, "LblSwtchTemp");
+    label(LblSwtchDelay, "LblSwtchDelay");
+    label(LblSwtchForce, "LblSwtchForce");
+    label(LblSwtchSeq, "LblSwtchSeq");
+    label(LblTypFuel, "LblTypFuel");
+    label(LblSwtchCilindri, "LblSwtchCilindri");
+    label(LblSwtchBobine, "LblSwtchBobine");
+    label(LblTypGLS, "LblTypGLS");
+    label(LblTypInj, "LblTypInj");
+    label(LblEmptyGas, "LblEmptyGas");
+    label(LblSwtchPres, "LblSwtchPres");
+    label(LblSwtchPressDelay, "LblSwtchPressDelay");
+    label(LblSwtchLdb, "LblSwtchLdb");
+    for (int k = 0; k < 2; ++k) {
+        OptTypFuel[size_t(k)] = new QRadioButton(k == 0 ? QStringLiteral("Lpg") : QStringLiteral("Cng"), this);
+        OptTypFuel[size_t(k)]->setObjectName(QStringLiteral("OptTypFuel_%1").arg(k));
+    }
+    CmdTpyGLS = new QPushButton(this);
+    CmdTpyGLS->setObjectName(QStringLiteral("CmdTpyGLS"));
+    CmdTpyInj = new QPushButton(this);
+    CmdTpyInj->setObjectName(QStringLiteral("CmdTpyInj"));
+
+    QGridLayout* g = gruppo(FrmSwitch, "FrmSwitch");
+    g->addWidget(LblSwtchRpm, 0, 0);
+    g->addWidget(CmbSwtchRpm, 0, 1);
+    g->addWidget(LblSwtchTemp, 1, 0);
+    g->addWidget(CmbSwtchTemp, 1, 1);
+    g->addWidget(LblSwtchDelay, 2, 0);
+    g->addWidget(CmbSwtchDelay, 2, 1);
+    g->addWidget(LblSwtchForce, 3, 0);
+    g->addWidget(CmbSwtchForce, 3, 1);
+    g->addWidget(LblSwtchSeq, 4, 0);
+    g->addWidget(CmbSwtchSeq, 4, 1);
+    g->setRowStretch(5, 1);
+
+    g = gruppo(FrmTyp, "FrmTyp");
+    auto* carburante = new QHBoxLayout;
+    carburante->addWidget(OptTypFuel[0]);
+    carburante->addWidget(OptTypFuel[1]);
+    g->addWidget(LblTypFuel, 0, 0);
+    g->addLayout(carburante, 0, 1);
+    g->addWidget(LblSwtchCilindri, 1, 0);
+    g->addWidget(CmbSwtchCilindri, 1, 1);
+    g->addWidget(LblSwtchBobine, 2, 0);
+    g->addWidget(CmbSwtchBobine, 2, 1);
+    g->setRowStretch(3, 1);
+
+    g = gruppo(FrmSensor, "FrmSensor");
+    g->addWidget(LblTypGLS, 0, 0);
+    g->addWidget(CmbTpyGLS, 0, 1);
+    g->addWidget(CmdTpyGLS, 0, 2);
+    g->addWidget(LblTypInj, 1, 0);
+    g->addWidget(CmbTpyInj, 1, 1);
+    g->addWidget(CmdTpyInj, 1, 2);
+    g->addWidget(LblEmptyGas, 2, 0);
+    g->addWidget(CmbEmptyGas, 2, 1);
+    g->addWidget(LblSwtchPres, 3, 0);
+    g->addWidget(CmbSwtchBar, 3, 1);
+    g->addWidget(LblSwtchPressDelay, 4, 0);
+    g->addWidget(CmbSwtchDelayPress, 4, 1);
+    g->setRowStretch(5, 1);
+
+    g = gruppo(FrmOption, "FrmOption");
+    g->addWidget(LblSwtchLdb, 0, 0);
+    g->addWidget(CmbSwtchLambdaType, 0, 1);
+    g->setRowStretch(1, 1);
+
+    auto* griglia = new QGridLayout(this);
+    griglia->addWidget(FrmSwitch, 0, 0);
+    griglia->addWidget(FrmTyp, 0, 1);
+    griglia->addWidget(FrmSensor, 1, 0);
+    griglia->addWidget(FrmOption, 1, 1);
+    griglia->setRowStretch(2, 1);
+    griglia->setColumnStretch(2, 1);
+
+    // User choices only: a list filled or selected by code raises nothing.
+    auto scelta = [this](QComboBox* c, void (PaginaConfigurazione::*gestore)()) {
+        connect(c, &QComboBox::activated, this, [this, gestore] { (this->*gestore)(); });
+    };
+    scelta(CmbSwtchRpm, &PaginaConfigurazione::CmbSwtchRpm_Click);
+    scelta(CmbSwtchTemp, &PaginaConfigurazione::CmbSwtchTemp_Click);
+    scelta(CmbSwtchDelay, &PaginaConfigurazione::CmbSwtchDelay_Click);
+    scelta(CmbSwtchBar, &PaginaConfigurazione::CmbSwtchBar_Click);
+    scelta(CmbSwtchDelayPress, &PaginaConfigurazione::CmbSwtchDelayPress_Click);
+    scelta(CmbSwtchForce, &PaginaConfigurazione::CmbSwtchForce_Click);
+    scelta(CmbSwtchBobine, &PaginaConfigurazione::CmbSwtchBobine_Click);
+    scelta(CmbSwtchCilindri, &PaginaConfigurazione::CmbSwtchCilindri_Click);
+    scelta(CmbEmptyGas, &PaginaConfigurazione::CmbEmptyGas_Click);
+    scelta(CmbSwtchLambdaType, &PaginaConfigurazione::CmbSwtchLambdaType_Click);
+    scelta(CmbTpyGLS, &PaginaConfigurazione::CmbTpyGLS_Click);
+    scelta(CmbTpyInj, &PaginaConfigurazione::CmbTpyInj_Click);
+    scelta(CmbSwtchSeq, &PaginaConfigurazione::CmbSwtchSeq_Click);
+    for (int k = 0; k < 2; ++k)
+        connect(OptTypFuel[size_t(k)], &QRadioButton::clicked, this, [this, k] { OptTypFuel_Click(k); });
+}
+
+// ------------------------------------------------------------------ filling
+
+void PaginaConfigurazione::RiempiCmbSwtch()
+{
+    bool esiste = false;
+    const QStringList righe = RigheConfigScale(&esiste);
+    bool errore = false;
+
+    // A list from its key, or the built-in list; `voce` turns a file item
+    // into the item shown (false: the item is bad and the list ends there).
+    auto lista = [&](QComboBox* c, const QString& chiave, const QStringList& predefinita,
+                     const std::function<bool(const QString&, QString*)>& voce) {
+        const QSignalBlocker blocco(c);
+        c->clear();
+        if (!esiste) {
+            errore = true;
+            return;
+        }
+        const auto valore = ValoreChiave(righe, chiave);
+        if (!valore) {
+            c->addItems(predefinita);
+            return;
+        }
+        for (const QString& parte : Parti(*valore)) {
+            QString testo;
+            if (!voce(parte, &testo)) {
+                errore = true;
+                break;
+            }
+            c->addItem(testo);
+        }
+    };
+    auto testo = [](const QString& p, QString* t) {
+        *t = p;
+        return true;
+    };
+    auto decimi = [](const QString& p, QString* t) {
+        *t = NumeroSistemaToString(StringaToDouble(p) / 10);
+        return true;
+    };
+    auto decimiSistema = [](const QString& p, QString* t) {
+        double v = 0;
+        if (!StringaSistemaToDouble(p, &v))
+            return false;
+        *t = NumeroSistemaToString(v / 10);
+        return true;
+    };
+    auto globale = [&](QString& g, const QString& chiave, const QString& predefinito) {
+        if (!esiste) {
+            errore = true;
+            return;
+        }
+        const auto valore = ValoreChiave(righe, chiave);
+        g = valore ? *valore : predefinito;
+    };
+
+    QStringList rpm{QStringLiteral("0")};
+    for (int v = 400; v <= 3000; v += 200)
+        rpm << QString::number(v);
+    lista(CmbSwtchRpm, QStringLiteral("[RPM DI COMM.]"), rpm, testo);
+
+    QStringList temp;
+    for (int v = 20; v <= 70; v += 5)
+        temp << QString::number(v);
+    lista(CmbSwtchTemp, QStringLiteral("[TEMP. DI COMM.]"), temp, testo);
+
+    globale(SogliaRitardoTempComm, QStringLiteral("[SOGLIA RITARDO TEMP. DI COMM.]"), SogliaRitardoDefault);
+    globale(ListaRitardoTempComm, QStringLiteral("[RITARDO TEMP. DI COMM.]"), ListaRitardoDefault);
+    globale(ListaRitardoTempComm2, QStringLiteral("[RITARDO TEMP. DI COMM. TAB.2]"), ListaRitardo2Default);
+
+    QStringList bar;
+    for (int k = 1; k <= 12; ++k)
+        bar << NumeroSistemaToString(k / 10.0);
+    lista(CmbSwtchBar, QStringLiteral("[PRESSIONI DI FINE GAS]"), bar, decimi);
+
+    QStringList ritardo;
+    for (int k = 1; k <= 9; ++k)
+        ritardo << NumeroSistemaToString(k / 10.0);
+    for (int k = 2; k <= 10; ++k)
+        ritardo << NumeroSistemaToString(k / 2.0);
+    lista(CmbSwtchDelayPress, QStringLiteral("[RITARDO DI FINE GAS]"), ritardo, decimi);
+
+    {
+        const QSignalBlocker b1(CmbEmptyGas);
+        CmbEmptyGas->clear();
+        CmbEmptyGas->addItem(MsgOpzione0);
+        CmbEmptyGas->addItem(MsgEmptyGas1);
+    }
+    RiempiCmbCilindri(CmbSwtchCilindri);
+    RiempiCmbCilindri(CmbSwtchBobine);
+
+    lista(CmbSwtchForce, QStringLiteral("[FORZA COMM.]"),
+          {QStringLiteral("0"), QStringLiteral("30"), QStringLiteral("60"), QStringLiteral("90"),
+           QStringLiteral("120"), QStringLiteral("240"), QStringLiteral("300"), QStringLiteral("420"),
+           QStringLiteral("600")},
+          testo);
+
+    {
+        const QSignalBlocker b(CmbSwtchLambdaType);
+        CmbSwtchLambdaType->clear();
+        if (!TabTipoLambda.isEmpty() && TabTipoLambda[0].Nome != QLatin1String("NULL")) {
+            for (const TipoLambda& t : TabTipoLambda)
+                CmbSwtchLambdaType->addItem(t.Nome);
+        } else {
+            CmbSwtchLambdaType->addItems({MsgOpzione0, QStringLiteral("0..0,8"), QStringLiteral("0..5 Direct"),
+                                          QStringLiteral("0..5 Inverted"), QStringLiteral("0,8..1,6")});
+        }
+    }
+    {
+        const QSignalBlocker b(CmbTpyInj);
+        CmbTpyInj->clear();
+        for (const TipoInj& t : TabTipoInj)
+            CmbTpyInj->addItem(t.Nome);
+    }
+    {
+        const QSignalBlocker b(CmbTpyGLS);
+        CmbTpyGLS->clear();
+        for (const LevelGasType& t : TabLevelGasType)
+            CmbTpyGLS->addItem(t.Nome);
+    }
+
+    QStringList sequenza;
+    for (int k = 0; k <= 12; ++k)
+        sequenza << NumeroSistemaToString(k / 2.0);
+    lista(CmbSwtchSeq, QStringLiteral("[SEQUENZA COMMUTAZIONE]"), sequenza, decimiSistema);
+
+    // Nothing is selected: the configuration display selects the values.
+    for (QComboBox* c : findChildren<QComboBox*>())
+        Seleziona(c, -1);
+
+    if (errore)
+        VisualizzaErrore(QStringLiteral("RiempiCmbSwtch_Err"), QStringLiteral("Config error"));
+}
+
+void PaginaConfigurazione::RiempiCmbCilindri(QComboBox* lista)
+{
+    const QSignalBlocker blocco(lista);
+    lista->clear();
+    lista->addItems({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")});
+}
+
+void PaginaConfigurazione::RiempiCmbSwtchDelay()
+{
+    RiempimentoInCorso = true;
+    {
+        const QSignalBlocker blocco(CmbSwtchDelay);
+        CmbSwtchDelay->clear();
+        const QString temp = CmbSwtchTemp->currentText();
+        const QString& fonte = QString::compare(temp, SogliaRitardoTempComm, Qt::CaseSensitive) <= 0
+                                   ? ListaRitardoTempComm
+                                   : ListaRitardoTempComm2;
+        CmbSwtchDelay->addItems(fonte.split(QLatin1Char('|')));
+        if (fonte.isEmpty())
+            CmbSwtchDelay->clear();
+        int scelta = CmbSwtchDelay->count() - 1;
+        for (int i = 0; i < CmbSwtchDelay->count(); ++i) {
+            const auto v = Numero(CmbSwtchDelay->itemText(i));
+            if (!v || AlmenoUguale(*v, Blk3.SwtchDelay)) {
+                scelta = i;
+                break;
+            }
+        }
+        CmbSwtchDelay->setCurrentIndex(scelta);
+    }
+    RiempimentoInCorso = false;
+}
+
+void PaginaConfigurazione::AggiornaComboConfigurazione()
+{
+    RiempimentoInCorso = true;
+    auto almeno = [](QComboBox* c, double x, bool nessunaSeManca) {
+        const int i = PrimaVoceAlmeno(c, x);
+        if (i >= 0 || nessunaSeManca)
+            Seleziona(c, i);
+    };
+
+    almeno(CmbSwtchTemp, Blk3.SwtchTemp, false);
+    if (Blk3.SwtchRpm == 65535)
+        Seleziona(CmbSwtchRpm, 0);
+    else
+        almeno(CmbSwtchRpm, Blk3.SwtchRpm, false);
+
+    int cil = -1;
+    for (int i = 0; i < CmbSwtchCilindri->count(); ++i)
+        if (const auto v = Numero(CmbSwtchCilindri->itemText(i)); v && Uguale(*v, Blk3.Cilindri)) {
+            cil = i;
+            break;
+        }
+    Seleziona(CmbSwtchCilindri, cil);
+    almeno(CmbSwtchBobine, Blk3.Bobine, true);
+
+    int inj = -1;
+    for (int r = 0; r < TabTipoInj.size(); ++r)
+        if (TabTipoInj[r].Id == Blk3.TpyInj) {
+            inj = r < CmbTpyInj->count() ? r : -1;
+            break;
+        }
+    Seleziona(CmbTpyInj, inj);
+
+    if (const int r = IndiceLevelGasType(Blk3.TpyGLS); r >= 0 && r < CmbTpyGLS->count())
+        Seleziona(CmbTpyGLS, r);
+
+    if (const int r = IndiceTipoLambda(Blk3.LambdaType); r >= 0 && r < CmbSwtchLambdaType->count()) {
+        Seleziona(CmbSwtchLambdaType, r);
+        if (const TipoLambda* t = RigaTipoLambda(Blk3.LambdaType))
+            K_Lambda = t->KLambda;
+    }
+
+    almeno(CmbSwtchBar, Blk3.SwtchBar / 1000, false);
+    almeno(CmbSwtchDelayPress, Blk3.SwtchDelayPress, false);
+    almeno(CmbSwtchForce, Blk3.SwtchForce, false);
+
+    if (Blk3.EmptyGas != 0) {
+        Seleziona(CmbEmptyGas, 1);
+        AbilitaCmbPressione(true);
+    } else {
+        Seleziona(CmbEmptyGas, 0);
+        AbilitaCmbPressione(false);
+    }
+
+    for (QRadioButton* o : OptTypFuel) {
+        const QSignalBlocker b(o);
+        o->setAutoExclusive(false);
+    }
+    OptTypFuel[0]->setChecked(Blk3.TypFuel == 0);
+    OptTypFuel[1]->setChecked(Blk3.TypFuel == 1);
+    for (QRadioButton* o : OptTypFuel)
+        o->setAutoExclusive(true);
+
+    Seleziona(CmbSwtchSeq, -1);
+    Seleziona(CmbSwtchSeq, PrimaVoceAlmeno(CmbSwtchSeq, Blk5.SwtchSeq * 25.0 / 1000.0));
+    RiempimentoInCorso = false;
+}
+
+void PaginaConfigurazione::AbilitaCmbPressione(bool abilita)
+{
+    CmbSwtchBar->setEnabled(abilita);
+    CmbSwtchDelayPress->setEnabled(abilita);
+}
+
+void PaginaConfigurazione::CambiaCilindri()
+{
+    RiempimentoInCorso = true;
+    RiempiCmbCilindri(CmbSwtchCilindri);
+    AggiornaComboConfigurazione();
+    if (IstanzaInj)
+        IstanzaInj(Blk3.Cilindri);
+    RiempiCmbSwtchDelay();
+    Blocco3Cambiato = false;
+    RiempimentoInCorso = false;
+}
+
+void PaginaConfigurazione::AbilitaIniettoriCilindri()
+{
+    bool cambiato = false;
+    for (int i = 0; i < 8; ++i)
+        if (Blk3.ModoInj[size_t(i)] != 0 && i >= Blk3.Cilindri) {
+            Blk3DaScrivere.ModoInj[size_t(i)] = 0;
+            cambiato = true;
+        }
+    if (Blk3.ModoInj[0] == 0) {
+        Blk3DaScrivere.ModoInj[0] = 1;
+        cambiato = true;
+    }
+    for (const TipoInj& t : TabTipoInj) {
+        if (!t.Nome.isEmpty() && t.Id == Blk3.TpyInj
+            && (t.Tempo1 != Blk3.InjTempo1 || t.Tempo2 != Blk3.InjTempo2 || t.Tempo3 != Blk3.InjTempo3)) {
+            Blk3DaScrivere.InjTempo1 = t.Tempo1;
+            Blk3DaScrivere.InjTempo2 = t.Tempo2;
+            Blk3DaScrivere.InjTempo3 = t.Tempo3;
+            ArmaBlocco3();
+            return;
+        }
+    }
+    if (cambiato)
+        ArmaBlocco3();
+}
+
+// ------------------------------------------------------------------ choices
+
+void PaginaConfigurazione::CmbSwtchRpm_Click()
+{
+    if (RiempimentoInCorso || CmbSwtchRpm->currentIndex() < 0)
+        return;
+    if (const auto v = Numero(CmbSwtchRpm->currentText())) {
+        Blk3DaScrivere.SwtchRpm = *v;
+        ArmaBlocco3();
+    }
+}
+
+void PaginaConfigurazione::CmbSwtchTemp_Click()
+{
+    if (RiempimentoInCorso || CmbSwtchTemp->currentIndex() < 0)
+        return;
+    const auto v = Numero(CmbSwtchTemp->currentText());
+    if (!v)
+        return;
+    Blk3DaScrivere.SwtchTemp = *v;
+    RiempiCmbSwtchDelay();
+    RiempimentoInCorso = true;
+    if (const auto d = Numero(CmbSwtchDelay->currentText()); d && CmbSwtchDelay->currentIndex() >= 0)
+        Blk3DaScrivere.SwtchDelay = *d;
+    RiempimentoInCorso = false;
+    ArmaBlocco3();
+}
+
+void PaginaConfigurazione::CmbSwtchDelay_Click()
+{
+    if (RiempimentoInCorso || CmbSwtchDelay->currentIndex() < 0)
+        return;
+    if (const auto v = Numero(CmbSwtchDelay->currentText())) {
+        Blk3DaScrivere.SwtchDelay = *v;
+        ArmaBlocco3();
+    }
+}
+
+void PaginaConfigurazione::CmbSwtchBar_Click()
+{
+    if (RiempimentoInCorso || CmbSwtchBar->currentIndex() < 0)
+        return;
+    if (const auto v = Numero(CmbSwtchBar->currentText())) {
+        Blk3DaScrivere.SwtchBar = *v * 1000;
+        ArmaBlocco3();
+    }
+}
+
+void PaginaConfigurazione::CmbSwtchDelayPress_Click()
+{
+    if (RiempimentoInCorso || CmbSwtchDelayPress->currentIndex() < 0)
+        return;
+    if (const auto v = Numero(CmbSwtchDelayPress->currentText())) {
+        Blk3DaScrivere.SwtchDelayPress = *v;
+        ArmaBlocco3();
+    }
+}
+
+void PaginaConfigurazione::CmbSwtchForce_Click()
+{
+    if (RiempimentoInCorso || CmbSwtchForce->currentIndex() < 0)
+        return;
+    if (const auto v = Numero(CmbSwtchForce->currentText())) {
+        Blk3DaScrivere.SwtchForce = *v;
+        ArmaBlocco3();
+    }
+}
+
+void PaginaConfigurazione::CmbSwtchBobine_Click()
+{
+    if (RiempimentoInCorso || CmbSwtchBobine->currentIndex() < 0)
+        return;
+    if (const auto n = Intero16(CmbSwtchBobine->currentText())) {
+        Blk3DaScrivere.Bobine = int16_t(*n);
+        ArmaBlocco3();
+    }
+}
+
+void PaginaConfigurazione::CmbSwtchCilindri_Click()
+{
+    if (RiempimentoInCorso || CmbSwtchCilindri->currentIndex() < 0)
+        return;
+    CmdTpyInj->setFocus();
+    const auto n = Intero16(CmbSwtchCilindri->currentText());
+    // A count the injector arrays cannot hold is no choice.
+    if (!n || *n < 1 || *n > 8)
+        return;
+    Blk3DaScrivere.Cilindri = int16_t(*n);
+    for (int i = *n; i <= 7; ++i)
+        Blk3DaScrivere.ModoInj[size_t(i)] = 0;
+    ModoInjTarget = 3;
+    InjRichiesto = quint8(*n);
+    ModoInjRichiesta = 2;
+}
+
+void PaginaConfigurazione::CmbEmptyGas_Click()
+{
+    if (RiempimentoInCorso)
+        return;
+    const int k = CmbEmptyGas->currentIndex();
+    if (k < 0)
+        return;
+    Blk3DaScrivere.EmptyGas = int16_t(k);
+    if (k != 0) {
+        AbilitaCmbPressione(true);
+    } else {
+        AbilitaCmbPressione(false);
+        Blk3DaScrivere.SoglieLivello[6] = 0;
+    }
+    ArmaBlocco3();
+}
+
+void PaginaConfigurazione::CmbSwtchLambdaType_Click()
+{
+    if (RiempimentoInCorso)
+        return;
+    // The built-in list may offer more items than the table has rows.
+    const TipoLambda* t = RigaTipoLambda(CmbSwtchLambdaType->currentIndex());
+    if (!t || t->Id < 0 || t->Id > 255)
+        return;
+    Blk3DaScrivere.LambdaType = t->Id;
+    K_Lambda = t->KLambda;
+    ArmaBlocco3();
+}
+
+void PaginaConfigurazione::CmbTpyGLS_Click()
+{
+    if (RiempimentoInCorso)
+        return;
+    const LevelGasType* t = RigaLevelGasType(CmbTpyGLS->currentIndex());
+    if (!t || t->Id < 0 || t->Id > 255)
+        return;
+    Blk3DaScrivere.TpyGLS = uint8_t(t->Id);
+    if (const LevelGasType* r = RigaLevelGasType(IndiceLevelGasType(t->Id)))
+        for (int i = 0; i < 6; ++i)
+            Blk3DaScrivere.SoglieLivello[size_t(i)] = r->Soglie[size_t(i)];
+    ArmaBlocco3();
+}
+
+void PaginaConfigurazione::CmbTpyInj_Click()
+{
+    if (RiempimentoInCorso || CmbTpyInj->currentIndex() < 0)
+        return;
+    if (CmbTpyInj->currentText().isEmpty())
+        return;
+    const MsgResult r = MostraMessaggio(MsgMotore, TitoloApplicazione + QStringLiteral(" - ") + QLatin1String(TestoRelease),
+                                        MsgIcon::None, MsgButtons::YesNo);
+    if (r == MsgResult::Yes) {
+        const TipoInj* t = RigaTipoInj(CmbTpyInj->currentIndex());
+        if (!t || t->Id < 0 || t->Id > 255)
+            return;
+        Blk3DaScrivere.TpyInj = uint8_t(t->Id);
+        Blk3DaScrivere.InjTempo1 = t->Tempo1;
+        Blk3DaScrivere.InjTempo2 = t->Tempo2;
+        Blk3DaScrivere.InjTempo3 = t->Tempo3;
+        ArmaBlocco3();
+        return;
+    }
+    RiempimentoInCorso = true;
+    Seleziona(CmbTpyInj, -1);
+    for (int r2 = 0; r2 < TabTipoInj.size(); ++r2)
+        if (TabTipoInj[r2].Id == Blk3.TpyInj) {
+            if (r2 < CmbTpyInj->count())
+                Seleziona(CmbTpyInj, r2);
+            break;
+        }
+    CmdTpyInj->setFocus();
+    RiempimentoInCorso = false;
+}
+
+void PaginaConfigurazione::OptTypFuel_Click(int Index)
+{
+    if (RiempimentoInCorso)
+        return;
+    Blk3DaScrivere.TypFuel = Index != 0 ? 1 : 0;
+    ArmaBlocco3();
+}
+
+void PaginaConfigurazione::CmbSwtchSeq_Click()
+{
+    if (RiempimentoInCorso || CmbSwtchSeq->currentIndex() < 0)
+        return;
+    const auto v = Numero(CmbSwtchSeq->currentText());
+    if (!v || !std::isfinite(*v))
+        return;
+    const double unita = std::trunc(std::nearbyint(*v * 1000) / 25);
+    // The ECU keeps the sequence in one byte of 25 ms units.
+    if (unita < 0 || unita > 255)
+        return;
+    Blk5DaScrivere.SwtchSeq = uint8_t(unita);
+    RitardoScritturaBlk5 = 1.0;
+}
+
+// ------------------------------------------------------------------ texts
+
+void PaginaConfigurazione::ApplicaTesti(const std::function<QString(int)>& voce, int E)
+{
+    FrmSwitch->setTitle(voce(E + 7));
+    LblSwtchRpm->setText(voce(E + 8));
+    LblSwtchTemp->setText(voce(E + 9));
+    LblSwtchDelay->setText(voce(E + 10));
+    LblSwtchForce->setText(voce(E + 11));
+    LblSwtchSeq->setText(voce(E + 12));
+    FrmTyp->setTitle(voce(E + 13));
+    LblTypFuel->setText(voce(E + 14));
+    OptTypFuel[0]->setText(voce(E + 15));
+    OptTypFuel[1]->setText(voce(E + 16));
+    LblSwtchCilindri->setText(voce(E + 17));
+    LblSwtchBobine->setText(voce(E + 18));
+    FrmSensor->setTitle(voce(E + 19));
+    LblTypGLS->setText(voce(E + 20));
+    LblTypInj->setText(voce(E + 20));
+    LblEmptyGas->setText(voce(E + 21));
+    LblSwtchPres->setText(voce(E + 22));
+    LblSwtchPressDelay->setText(voce(E + 23));
+    CmdTpyGLS->setText(voce(E + 24));
+    CmdTpyInj->setText(voce(E + 25));
+    FrmOption->setTitle(voce(E + 26));
+    LblSwtchLdb->setText(voce(E + 27));
+}
+
+// ------------------------------------------------------------------ Map page
+
+void RiempiCmbShoRpm(QComboBox* CmbShoRpm)
+{
+    RiempimentoInCorso = true;
+    const QSignalBlocker blocco(CmbShoRpm);
+    CmbShoRpm->clear();
+    for (int i = 0; i < SoglieMappingMin.size(); ++i)
+        CmbShoRpm->addItem(QStringLiteral("%1 - %2").arg(SoglieMappingMin[i]).arg(
+            i < SoglieMappingMax.size() ? SoglieMappingMax[i] : 0));
+    IndiceSogliaMapping = -1;
+    for (int i = 0; i < SoglieMappingMax.size() && i < SoglieMappingMin.size(); ++i)
+        if (Blk5.GiriMappaturaMin >= SoglieMappingMin[i])
+            IndiceSogliaMapping = i;
+    CmbShoRpm->setCurrentIndex(IndiceSogliaMapping >= 0 && IndiceSogliaMapping < CmbShoRpm->count()
+                                   ? int(IndiceSogliaMapping)
+                                   : -1);
+    RiempimentoInCorso = false;
+}

@@ -1,0 +1,184 @@
+#include "service/UCtrlBar.h"
+
+#include <QApplication>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+constexpr int TwipPerPixel = 15;
+} // namespace
+
+QColor ColoreVb(quint32 colore, const QPalette& palette)
+{
+    if (colore & 0x80000000u) {
+        switch (colore & 0xFFu) {
+        case 5: return palette.color(QPalette::Base);        // window background
+        case 8: return palette.color(QPalette::Text);        // window text
+        case 16: return palette.color(QPalette::Dark);       // button shadow
+        case 18: return palette.color(QPalette::ButtonText); // button text
+        case 20: return palette.color(QPalette::Light);      // button highlight
+        case 15:
+        default: return palette.color(QPalette::Button);     // button face
+        }
+    }
+    return QColor(int(colore & 0xFF), int((colore >> 8) & 0xFF), int((colore >> 16) & 0xFF));
+}
+
+QColor ColoreVb(quint32 colore)
+{
+    return ColoreVb(colore, QApplication::palette());
+}
+
+int16_t ValoreBarra(double v)
+{
+    if (!std::isfinite(v))
+        return 0;
+    const double r = std::nearbyint(v);
+    return int16_t(std::clamp(r, -32768.0, 32767.0));
+}
+
+UCtrlBar::UCtrlBar(QWidget* parent) : QWidget(parent)
+{
+    segmenti_.push_back(Segmento{});
+}
+
+void UCtrlBar::Configura(int16_t MaxVal, int16_t MinVal, int16_t StepVal, quint32 BackBarClr, quint32 ForeBarClr,
+                         int16_t ModeVal)
+{
+    const int larghezza = width() * TwipPerPixel;
+    const int altezza = height() * TwipPerPixel;
+    segmenti_[0].altezza = altezza;
+
+    if (MaxVal < MinVal)
+        MaxVal = MinVal;
+    if (int(StepVal) > int(MaxVal) - int(MinVal))
+        StepVal = int16_t(std::clamp(int(MaxVal) - int(MinVal), -32768, 32767));
+    if (StepVal < 1)
+        StepVal = 1;
+    maxVal_ = MaxVal;
+    minVal_ = MinVal;
+    stepVal_ = StepVal;
+    modo_ = ModeVal;
+
+    backColor_ = BackBarClr;
+    Segmento& s0 = segmenti_[0];
+    s0.colore = ForeBarClr;
+    s0.bordo = ModeVal > 0 ? 1 : 0;
+
+    const int n = (int(MaxVal) - int(MinVal)) / int(StepVal);
+    if (n < 1) {
+        // An empty scale has no segment to show.
+        for (Segmento& s : segmenti_)
+            s.acceso = false;
+        update();
+        return;
+    }
+    const float q = float(larghezza) / float(n) / float(TwipPerPixel);
+    s0.larghezza = int(std::nearbyint(q)) * TwipPerPixel;
+    s0.acceso = true;
+    while (int(segmenti_.size()) < n) {
+        Segmento copia = segmenti_[0];
+        copia.acceso = false;
+        segmenti_.push_back(copia);
+    }
+    for (size_t i = 1; i < segmenti_.size(); ++i) {
+        segmenti_[i].sinistra = segmenti_[i - 1].sinistra + segmenti_[i - 1].larghezza;
+        segmenti_[i].acceso = true;
+    }
+    update();
+}
+
+void UCtrlBar::setForeColor(quint32 colore)
+{
+    for (Segmento& s : segmenti_)
+        s.colore = colore;
+    update();
+}
+
+quint32 UCtrlBar::ForeColor() const
+{
+    return segmenti_[0].colore;
+}
+
+void UCtrlBar::setStepBorder(int16_t stile)
+{
+    for (Segmento& s : segmenti_)
+        s.bordo = stile;
+    update();
+}
+
+void UCtrlBar::setValore(int16_t v)
+{
+    if (v < 0)
+        v = 0;
+    int k = v / stepVal_;
+    const int ultimo = int(segmenti_.size()) - 1;
+    if (modo_ == 2) {
+        k = std::min(k, ultimo);
+        for (int j = 0; j <= ultimo; ++j)
+            segmenti_[size_t(j)].acceso = j == k;
+    } else {
+        for (int j = 0; j <= ultimo; ++j)
+            segmenti_[size_t(j)].acceso = j < k;
+    }
+    update();
+}
+
+int UCtrlBar::Valore() const
+{
+    int n = 0;
+    while (n < int(segmenti_.size()) && segmenti_[size_t(n)].acceso)
+        ++n;
+    return n * stepVal_;
+}
+
+bool UCtrlBar::SegmentoAcceso(int i) const
+{
+    return i >= 0 && i < int(segmenti_.size()) && segmenti_[size_t(i)].acceso;
+}
+
+int UCtrlBar::SinistraSegmento(int i) const
+{
+    return i >= 0 && i < int(segmenti_.size()) ? segmenti_[size_t(i)].sinistra : 0;
+}
+
+int UCtrlBar::LarghezzaSegmento(int i) const
+{
+    return i >= 0 && i < int(segmenti_.size()) ? segmenti_[size_t(i)].larghezza : 0;
+}
+
+quint32 UCtrlBar::ColoreSegmento(int i) const
+{
+    return i >= 0 && i < int(segmenti_.size()) ? segmenti_[size_t(i)].colore : 0;
+}
+
+void UCtrlBar::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    segmenti_[0].altezza = height() * TwipPerPixel;
+}
+
+void UCtrlBar::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), ColoreVb(backColor_, palette()));
+    for (const Segmento& s : segmenti_) {
+        if (!s.acceso || s.larghezza <= 0)
+            continue;
+        const QRect r(s.sinistra / TwipPerPixel, 0, s.larghezza / TwipPerPixel,
+                      std::max(1, s.altezza / TwipPerPixel));
+        const QColor c = ColoreVb(s.colore, palette());
+        if (s.bordo) {
+            // A thin gap of the background keeps neighbouring segments apart.
+            p.fillRect(r.adjusted(0, 0, -1, 0), c);
+            p.setPen(c.darker(140));
+            p.drawRect(r.adjusted(0, 0, -2, -1));
+        } else {
+            p.fillRect(r, c);
+        }
+    }
+    p.setPen(palette().color(QPalette::Mid));
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+}

@@ -1,0 +1,74 @@
+#pragma once
+// UCtrlBar: a bar graph of equal rectangular segments laid side by side from
+// left to right. Mode 2 lights one moving segment; any other mode fills the
+// bar from the left. Sizes are kept in twips (15 twips = 1 pixel), as the
+// window that places the bar lays it out.
+//
+// Colours are 0xBBGGRR values; a value with the top bit set is a system
+// colour (0x8000000F the button face) and follows the palette.
+
+#include <QColor>
+#include <QWidget>
+
+#include <cstdint>
+#include <vector>
+
+// The colour of a 0xBBGGRR value, or of a system colour (top bit set) taken
+// from the palette.
+QColor ColoreVb(quint32 colore, const QPalette& palette);
+QColor ColoreVb(quint32 colore);
+
+// System colours as the windows use them.
+inline constexpr quint32 ColoreSistemaFacciaPulsante = 0x8000000F; // button face
+inline constexpr quint32 ColoreSistemaOmbraPulsante = 0x80000010;  // button shadow
+
+class UCtrlBar : public QWidget {
+    Q_OBJECT
+public:
+    explicit UCtrlBar(QWidget* parent = nullptr);
+
+    void Configura(int16_t MaxVal, int16_t MinVal, int16_t StepVal, quint32 BackBarClr, quint32 ForeBarClr,
+                   int16_t ModeVal);
+
+    void setForeColor(quint32 colore);
+    quint32 ForeColor() const;
+    int16_t MaxVal() const { return maxVal_; }
+    int16_t MimVal() const { return minVal_; }
+    int16_t StepVal() const { return stepVal_; }
+    quint32 BackColor() const { return backColor_; }
+    void setStepBorder(int16_t stile);
+
+    void setValore(int16_t v);
+    int Valore() const;
+
+    // What the segments look like, for the window and its tests.
+    int NumeroSegmenti() const { return int(segmenti_.size()); }
+    bool SegmentoAcceso(int i) const;
+    int SinistraSegmento(int i) const; // twips
+    int LarghezzaSegmento(int i) const; // twips
+    quint32 ColoreSegmento(int i) const;
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    struct Segmento {
+        int sinistra = 0; // twips
+        int larghezza = 0;
+        int altezza = 0;
+        quint32 colore = 0;
+        int bordo = 0;
+        bool acceso = false;
+    };
+    std::vector<Segmento> segmenti_;
+    int16_t maxVal_ = 100;
+    int16_t minVal_ = 0;
+    int16_t stepVal_ = 10;
+    int16_t modo_ = 0;
+    quint32 backColor_ = ColoreSistemaFacciaPulsante;
+};
+
+// A time or voltage as a bar value: rounded to the nearest whole number
+// (halves to even) and kept within the 16-bit range.
+int16_t ValoreBarra(double v);
