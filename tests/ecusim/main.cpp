@@ -25,7 +25,7 @@ int uso(const char* perche)
     std::fprintf(stderr,
                  "usage: ecusim [--link PATH] [--pace BAUD] [--firmware FILE]\n"
                  "              [--fault KIND:CMD|KIND:CMD*N|KIND:CMD@RATE|KIND:RATE ...]\n"
-                 "              [--seed N] [--replug MS]\n"
+                 "              [--seed N] [--replug MS] [--cylinders N]\n"
                  "  KIND: checksum, echo, status, lost, late, garbage, pull\n");
     return 2;
 }
@@ -46,7 +46,7 @@ int main(int argc, char** argv)
     const QStringList arg = app.arguments();
 
     QString link, firmware;
-    int baud = 0, ricollega = 2000;
+    int baud = 0, ricollega = 2000, cilindri = -1;
     uint32_t seme = 1;
     QList<Guasto> guasti;
     for (int i = 1; i < arg.size(); ++i) {
@@ -78,6 +78,11 @@ int main(int argc, char** argv)
         } else if (a == QLatin1String("--seed")) {
             seme = uint32_t(numero(0));
             ok = ok && !v.isEmpty();
+        } else if (a == QLatin1String("--cylinders")) {
+            // The cylinder byte of block 3 as the ECU starts, 0..255 (a count
+            // outside 1..8 makes the program write block 3 back).
+            cilindri = numero(0);
+            ok = ok && cilindri <= 255;
         } else if (a == QLatin1String("--replug")) {
             ricollega = numero(0);
             ok = ok && ricollega >= 0;
@@ -104,6 +109,8 @@ int main(int argc, char** argv)
         sim.baud = baud;
         sim.ritardoRispostaUs = 2000;
         sim.impostaSeme(seme);
+        if (cilindri >= 0)
+            sim.blocco3[1] = char(cilindri);
         for (const Guasto& g : guasti)
             sim.aggiungiGuasto(g);
         return firmware.isEmpty() || sim.caricaFirmware(firmware, &errore);
