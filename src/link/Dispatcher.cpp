@@ -179,8 +179,8 @@ bool ElaboraRisposta(ClsComm& comm)
         svuotaBuffer(comm);
         return true;
     case CMD_WRT_MEM2:
-        Blk2DaScrivere.RichiestaAlim = 255;
-        Blk2DaScrivere.StatoAlim = 255;
+        // The writer clears the to-write fields it sent once this reply is
+        // in; a fuel request set while the write was on its way must stay.
         svuotaBuffer(comm);
         return true;
     case CMD_CANC_ERR:
@@ -192,11 +192,13 @@ bool ElaboraRisposta(ClsComm& comm)
         svuotaBuffer(comm);
         return true;
     case CMD_READ_SMPL_BNZ:
-        DecodificaPuntiBnz(comm.InBuffer, 0);
+        if (!DecodificaPuntiBnz(comm.InBuffer, 0))
+            return false;
         svuotaBuffer(comm);
         return true;
     case CMD_READ_SMPL_GAS:
-        DecodificaPuntiGas(comm.InBuffer, 0);
+        if (!DecodificaPuntiGas(comm.InBuffer, 0))
+            return false;
         svuotaBuffer(comm);
         return true;
     case CMD_CANC_SMPL_BNZ:
@@ -208,11 +210,13 @@ bool ElaboraRisposta(ClsComm& comm)
         svuotaBuffer(comm);
         return true;
     case CMD_READ_SMPL_BNZ1:
-        DecodificaPuntiBnz(comm.InBuffer, 1);
+        if (!DecodificaPuntiBnz(comm.InBuffer, 1))
+            return false;
         svuotaBuffer(comm);
         return true;
     case CMD_READ_SMPL_GAS1:
-        DecodificaPuntiGas(comm.InBuffer, 1);
+        if (!DecodificaPuntiGas(comm.InBuffer, 1))
+            return false;
         svuotaBuffer(comm);
         return true;
     case CMD_READ_FIRMWARE:

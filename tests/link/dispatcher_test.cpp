@@ -48,15 +48,21 @@ TEST_F(Dispatcher, EcuStateFromTheStateCommands)
     }
 }
 
-TEST_F(Dispatcher, WriteOfBlock2ResetsOnlyTheFuelFields)
+TEST_F(Dispatcher, WriteOfBlock2LeavesPendingEditsAlone)
 {
+    // A fuel request made while the write was on its way is not lost: the
+    // writer clears only what it sent.
     Blk2DaScrivere.RichiestaAlim = 3;
     Blk2DaScrivere.StatoAlim = 3;
-    BloccoParametri2 atteso = Blk2DaScrivere;
-    atteso.RichiestaAlim = 255;
-    atteso.StatoAlim = 255;
+    const BloccoParametri2 atteso = Blk2DaScrivere;
     EXPECT_TRUE(consegna(comm, CMD_WRT_MEM2));
     EXPECT_TRUE(Blk2DaScrivere == atteso);
+}
+
+TEST_F(Dispatcher, SampledPointsOfTheWrongLengthAreAFailedReply)
+{
+    for (uint8_t cmd : {CMD_READ_SMPL_BNZ, CMD_READ_SMPL_GAS, CMD_READ_SMPL_BNZ1, CMD_READ_SMPL_GAS1})
+        EXPECT_FALSE(consegna(comm, cmd, QByteArray(5, '\x01'))) << int(cmd);
 }
 
 TEST_F(Dispatcher, MemoryZoneRepliesByAddress)
