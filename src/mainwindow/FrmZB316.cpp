@@ -17,6 +17,8 @@
 #include "link/TrafficLog.h"
 #include "mainwindow/CaricamentoMain.h"
 #include "mainwindow/ContaAttese.h"
+#include "mainwindow/IndicatoreErrori.h"
+#include "mainwindow/StatoComVista.h"
 #include "mainwindow/TestiLingua.h"
 #include "service/FrmInit.h"
 #include "service/FrmUpdate.h"
@@ -97,7 +99,7 @@ void FrmZB316::CostruisciControlli()
     MnuPjct = menuBar()->addMenu(QStringLiteral("&Project"));
     MnuDevice = menuBar()->addMenu(QStringLiteral("De&vice"));
     MnuOffLine = MnuDevice->addAction(QStringLiteral(" OFFLINE"));
-    connect(MnuOffLine, &QAction::triggered, this, [] { RichiestaOffline = true; });
+    MnuOffLine->setCheckable(true);
     MnuSearcCom = MnuDevice->addAction(QStringLiteral(" SEARCH COM"));
     MnuDevice->addSeparator();
     for (int j = 0; j < 2; ++j) {
@@ -129,7 +131,7 @@ void FrmZB316::CostruisciControlli()
     CmdErrInj->hide();
     lay->addWidget(CmdErrInj);
     setCentralWidget(centro);
-    statusBar();
+    TxtStatusBar = CreaTxtStatusBar(statusBar());
 }
 
 void FrmZB316::Form_Load()
@@ -153,6 +155,24 @@ void FrmZB316::Form_Load()
         if (scelta >= 0 && scelta < MnuDevCom.size())
             MnuDevCom[scelta]->setChecked(true);
     }
+    // ---- device menu handlers (user actions only)
+    connect(MnuOffLine, &QAction::triggered, this, [this] {
+        MenuPorte m = MenuDispositivo();
+        MnuOffLine_Click(m);
+    });
+    connect(MnuSearcCom, &QAction::triggered, this, [this] {
+        MenuPorte m = MenuDispositivo();
+        if (ObjComm)
+            MnuSearcCom_Click(m, *ObjComm);
+    });
+    for (int j = 0; j < MnuDevCom.size(); ++j) {
+        connect(MnuDevCom[j], &QAction::triggered, this, [this, j] {
+            MenuPorte m = MenuDispositivo();
+            if (ObjComm)
+                MnuDevCom_Click(m, *ObjComm, j);
+        });
+    }
+    // ----
 
     AltezzaBaseSstMain = SstMain->height();
 
@@ -206,6 +226,7 @@ void FrmZB316::RiempiMnuLingue()
 
 void FrmZB316::CaricaTestiLingua(int IdLingua)
 {
+    IdLingua = LinguaValida(IdLingua); // an index beyond the dictionary: the first language
     for (int i = 0; i < MnuLngT.size(); ++i)
         MnuLngT[i]->setChecked(i == IdLingua);
     if (ObjLingue.IdLingua() != IdLingua)
@@ -229,7 +250,44 @@ void FrmZB316::CaricaTestiLingua(int IdLingua)
     MnuDevice->setTitle(voce(11));
     MnuLng->setTitle(voce(12));
     CmdErrInj->setText(voce(E + 1));
+    ApplicaTestiControlli(this, TestiControlliLingua(L, E)); // the other controls' captions, by name
 }
+
+// ---- link status line, device menu, ECU error indicator
+
+void FrmZB316::AggiornaStatoCom()
+{
+    if (!ObjComm)
+        return;
+    const int voce =
+        BarraStato.Aggiorna(IngressiStatoCom::Da(*ObjComm, logica.CaricamentoInCorso), TempoMicrosecondi());
+    MostraBarraStato(BarraStato, TxtStatusBar);
+    if (voce < 0)
+        return;
+    for (int j = 0; j < MnuDevCom.size(); ++j) {
+        if (MnuDevCom[j]->isChecked() != (j == voce))
+            MnuDevCom[j]->setChecked(j == voce);
+    }
+}
+
+void FrmZB316::CaricaErroriEcu()
+{
+    if (ObjComm)
+        MostraCmdErrInj(CmdErrInj, ::CaricaErroriEcu(*ObjComm, ControlliMascheraDa(this)));
+}
+
+MenuPorte FrmZB316::MenuDispositivo()
+{
+    MenuPorte m;
+    m.MnuDevice = MnuDevice;
+    m.MnuOffLine = MnuOffLine;
+    m.MnuDevCom = MnuDevCom;
+    m.Timer1 = Timer1;
+    m.Timer2 = Timer2;
+    return m;
+}
+
+// ----
 
 void FrmZB316::ElaboraMsgCom()
 {

@@ -4,14 +4,19 @@
 // the main scheduler, Timer3 the automatic calibration).
 
 #include "mainwindow/LogicaPrincipale.h"
+#include "mainwindow/SceltaPorta.h"
+#include "mainwindow/StatoCom.h"
 #include "mainwindow/VistaPrincipale.h"
 
 #include <QList>
 #include <QMainWindow>
 
+#include <array>
+
 class FrmInit;
 class QAction;
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QPushButton;
 class QTabWidget;
@@ -36,6 +41,14 @@ public:
     void CursorePredefinito() override;
     void Scarica() override;
     void AggiornaMatriceMod(bool forza) override;
+
+    // ---- link status line, device menu, ECU error indicator
+    void AggiornaStatoCom() override;
+    void CaricaErroriEcu() override;
+    MenuPorte MenuDispositivo();
+    std::array<QLineEdit*, 3> TxtStatusBar{};
+    BarraStatoCom BarraStato;
+    // ----
 
     LogicaPrincipale logica{*this};
     QTimer* Timer1 = nullptr;

@@ -3,6 +3,7 @@
 // the message texts and the ECU error texts of one language. The entries are
 // positional; the window gives its captions the entries around them.
 
+#include <QList>
 #include <QString>
 
 // Entry numbers of the fixed part of the layout.
@@ -23,3 +24,34 @@ inline const QString MarcaFineErrori = QStringLiteral("[END_ERROR_ECU]");
 // (71 when the marker is missing, so that the texts after the error list are
 // then read from entry 72 on).
 int ApplicaMessaggiLingua(int L);
+
+// ---- Captions of the controls -------------------------------------------
+// Controls are found by object name; an element i of a control array is named
+// "<array>_<i>" ("MnuViewTab_2", "LblParGradi_0", "OptTypFuel_1").
+
+class QObject;
+
+enum class ProprietaTesto {
+    Didascalia,  // caption: a menu's title, a frame's title, a label's or a button's text
+    Suggerimento, // tool tip
+    Contenuto,   // the text inside a text box
+};
+
+struct TestoControllo {
+    QString controllo;
+    ProprietaTesto proprieta = ProprietaTesto::Didascalia;
+    QString testo;
+};
+
+// Every control text of the main window in language L, in the order of the
+// walk; E is the entry of the end marker of the error list (from
+// ApplicaMessaggiLingua). An entry that is missing gives an empty text.
+QList<TestoControllo> TestiControlliLingua(int L, int E);
+
+// Gives each text to the controls of that name below radice (all of them, when
+// several share the name); a name that is not there is skipped.
+void ApplicaTestiControlli(QObject* radice, const QList<TestoControllo>& testi);
+
+// The language to apply for a requested index: the index itself when the
+// dictionary has that language, else the first language (0).
+int LinguaValida(int IdLingua);

@@ -1,0 +1,104 @@
+#include "mainwindow/IndicatoreErrori.h"
+
+#include "core/ErroriEcu.h"
+#include "core/Records.h"
+#include "core/StatoProgramma.h"
+#include "link/ClsComm.h"
+#include "link/Frames.h"
+#include "link/SendWait.h"
+
+#include <QPalette>
+#include <QPushButton>
+
+std::array<uint8_t, 64> MascheraErroriEcu{};
+
+namespace {
+
+void Maschera(int errore, bool ignora)
+{
+    MascheraErroriEcu[size_t(errore)] = ignora ? 1 : 0;
+    MascheraErroriEcu[size_t(errore + 32)] = ignora ? 1 : 0;
+}
+
+QColor ColoreRgb(uint32_t c)
+{
+    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+}
+
+bool Visibile(const QWidget* finestra, const char* nome)
+{
+    const QWidget* w = finestra ? finestra->findChild<QWidget*>(QString::fromLatin1(nome)) : nullptr;
+    return w && !w->isHidden();
+}
+
+} // namespace
+
+void ImpostaMascheraErroriEcu(const ControlliMascheraErrori& c)
+{
+    Maschera(8, Blk3.EmptyGas == 0);
+    Maschera(9, !c.TxtVacuumVisibile);
+    Maschera(11, !c.TxtTmpGasVisibile);
+    Maschera(12, (Blk3.LambdaType == 0 && c.CmbSwtchLambdaTypeVisibile) || !c.CmbSwtchLambdaTypeVisibile);
+    for (int i = 4; i <= 7; ++i)
+        Maschera(i, true);
+}
+
+int PrimoErroreEcu(const ClsComm& comm)
+{
+    for (int i = 0; i <= comm.ErrInjUBound(); ++i) {
+        const uint8_t b = comm.ErrInj(i);
+        if (b != 0 && b != 255)
+            return i;
+    }
+    return -1;
+}
+
+bool ErroreMostrabile(int i, int u)
+{
+    if (i < 0)
+        return false;
+    return i <= u || (i >= 32 && i <= u + 32);
+}
+
+bool CaricaErroriEcu(ClsComm& LocCom, const ControlliMascheraErrori& controlli)
+{
+    if (ObjComm)
+        InviaAttendi(*ObjComm, CreaMsg(HeaderRichiesta, IndirizzoEcu, CMD_READ_ERR, QByteArray()));
+    ImpostaMascheraErroriEcu(controlli);
+    for (int i = 0; i <= LocCom.ErrInjUBound(); ++i) {
+        if (MascheraErroriEcu[size_t(i)] == 1)
+            LocCom.SetErrInj(i, 0);
+    }
+    return ErroreMostrabile(PrimoErroreEcu(LocCom), int(TestiErroriEcu.size()) - 1);
+}
+
+void MostraCmdErrInj(QPushButton* CmdErrInj, bool mostra)
+{
+    if (!CmdErrInj)
+        return;
+    if (!mostra) {
+        if (!CmdErrInj->isHidden())
+            CmdErrInj->hide();
+        return;
+    }
+    if (CmdErrInj->isHidden())
+        CmdErrInj->show();
+    if (CmdErrInj->text() != MsgErrori)
+        CmdErrInj->setText(MsgErrori);
+    const QColor colore = ColoreRgb(ColoreCmdErrInj);
+    QPalette p = CmdErrInj->palette();
+    if (p.color(QPalette::Button) != colore) {
+        p.setColor(QPalette::Button, colore);
+        CmdErrInj->setPalette(p);
+        CmdErrInj->setAutoFillBackground(true);
+    }
+}
+
+ControlliMascheraErrori ControlliMascheraDa(const QWidget* finestra)
+{
+    ControlliMascheraErrori c;
+    c.TxtVacuumVisibile = Visibile(finestra, "TxtVacuum");
+    c.TxtTmpGasVisibile = Visibile(finestra, "TxtTmpGas_0");
+    c.CmbSwtchLambdaTypeVisibile = Visibile(finestra, "CmbSwtchLambdaType");
+    return c;
+}
