@@ -68,7 +68,8 @@ void UCtrlBar::Configura(int16_t MaxVal, int16_t MinVal, int16_t StepVal, quint3
     s0.bordo = ModeVal > 0 ? 1 : 0;
 
     const int n = (int(MaxVal) - int(MinVal)) / int(StepVal);
-    if (n < 1) {
+    vuota_ = n < 1;
+    if (vuota_) {
         // An empty scale has no segment to show.
         for (Segmento& s : segmenti_)
             s.acceso = false;
@@ -111,6 +112,8 @@ void UCtrlBar::setStepBorder(int16_t stile)
 
 void UCtrlBar::setValore(int16_t v)
 {
+    if (vuota_)
+        return; // an empty scale shows nothing
     if (v < 0)
         v = 0;
     int k = v / stepVal_;

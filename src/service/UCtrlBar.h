@@ -66,6 +66,7 @@ private:
     int16_t minVal_ = 0;
     int16_t stepVal_ = 10;
     int16_t modo_ = 0;
+    bool vuota_ = false; // configured with no segment
     quint32 backColor_ = ColoreSistemaFacciaPulsante;
 };
 
