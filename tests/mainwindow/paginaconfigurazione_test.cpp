@@ -1,0 +1,374 @@
+// The configuration page: its lists from the scale settings file and the
+// type tables, the choices that go into the to-write copies, and that filling
+// or refreshing the page never counts as a choice.
+
+#include "core/GlobFunct.h"
+#include "core/NumeroSistema.h"
+#include "core/Records.h"
+#include "core/Requests.h"
+#include "core/ScaleSettings.h"
+#include "core/StatoProgramma.h"
+#include "core/TypeTables.h"
+#include "mainwindow/PaginaConfigurazione.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QRadioButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QApplication& app()
+{
+    static int argc = 1;
+    static char nome[] = "paginaconfigurazione_test";
+    static char* argv[] = {nome, nullptr};
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication a(argc, argv);
+    return a;
+}
+
+QStringList Voci(const QComboBox* c)
+{
+    QStringList v;
+    for (int i = 0; i < c->count(); ++i)
+        v << c->itemText(i);
+    return v;
+}
+
+// A user's choice of the item with this text.
+void Scegli(QComboBox* c, const QString& testo)
+{
+    const int i = c->findText(testo);
+    ASSERT_GE(i, 0) << testo.toStdString() << " not in " << c->objectName().toStdString();
+    c->setCurrentIndex(i);
+    emit c->activated(i);
+}
+
+struct Pagina : ::testing::Test {
+    TempRoot radice;
+    RecordingMessages caselle;
+    std::unique_ptr<PaginaConfigurazione> p;
+    int istanze = -1;
+
+    static void SetUpTestSuite() { app(); }
+    void SetUp() override
+    {
+        ImpostaSeparatoreSistema(QLatin1Char(','));
+        MsgOpzione0 = QStringLiteral("None");
+        MsgEmptyGas1 = QStringLiteral("Pressure");
+        MsgMotore = QStringLiteral("Engine off?");
+        TitoloApplicazione = QStringLiteral("Title");
+        ImpostaDefaultConfigScale();
+        ImpostaTabLevelGasTypeIniziale();
+        IniziaLevelGasType();
+        IniziaTipoInj();
+        IniziaTipoLambda(MsgOpzione0);
+        Blk3 = BloccoParametri3{};
+        Blk3.Cilindri = 4;
+        Blk3.Bobine = 4;
+        Blk3.SwtchTemp = 50;
+        Blk3.SwtchDelay = 90;
+        Blk3.EmptyGas = 1;
+        Blk5 = BloccoParametri5{};
+        AzzeraRichiesteScrittura();
+        RitardoScritturaBlk3 = RitardoScritturaBlk5 = 0;
+        ModoInjRichiesta = 0;
+        ModoInjTarget = -1;
+        InjRichiesto = 0;
+        RiempimentoInCorso = false;
+        p = std::make_unique<PaginaConfigurazione>();
+        p->IstanzaInj = [this](int n) { istanze = n; };
+    }
+    void TearDown() override { ImpostaDefaultConfigScale(); }
+
+    void NessunaScrittura()
+    {
+        EXPECT_EQ(Blk3DaScrivere, DaScrivereVuoto3());
+        EXPECT_EQ(Blk5DaScrivere, DaScrivereVuoto5());
+        EXPECT_EQ(RitardoScritturaBlk3, 0.0);
+        EXPECT_EQ(RitardoScritturaBlk5, 0.0);
+        EXPECT_EQ(ModoInjRichiesta, 0);
+    }
+    // A scale settings file made of these lines.
+    void File(const QStringList& righe)
+    {
+        radice.write(QStringLiteral("LNG/ConfigScale.ini"), righe.join(QStringLiteral("\r\n")).toLatin1());
+    }
+};
+
+TEST_F(Pagina, ListsOfTheShippedFileAndNoWriteFromFillingOrRefreshing)
+{
+    p->RiempiCmbSwtch();
+    EXPECT_EQ(Voci(p->CmbSwtchRpm).size(), 15);
+    EXPECT_EQ(Voci(p->CmbSwtchTemp).first(), QStringLiteral("20"));
+    EXPECT_EQ(Voci(p->CmbSwtchBar).mid(0, 3), (QStringList{"0,1", "0,2", "0,3"}));
+    EXPECT_EQ(Voci(p->CmbSwtchDelayPress).mid(9, 3), (QStringList{"1", "1,5", "2"}));
+    EXPECT_EQ(Voci(p->CmbSwtchSeq).mid(0, 3), (QStringList{"0", "0,5", "1"}));
+    EXPECT_EQ(Voci(p->CmbEmptyGas), (QStringList{"None", "Pressure"}));
+    EXPECT_EQ(Voci(p->CmbSwtchCilindri), (QStringList{"1", "2", "3", "4"}));
+    EXPECT_EQ(Voci(p->CmbTpyInj).size(), TabTipoInj.size());
+    EXPECT_EQ(Voci(p->CmbSwtchLambdaType).size(), TabTipoLambda.size());
+    EXPECT_EQ(SogliaRitardoTempComm, QStringLiteral("40"));
+    for (QComboBox* c : p->findChildren<QComboBox*>())
+        EXPECT_EQ(c->currentIndex(), -1) << c->objectName().toStdString();
+    EXPECT_TRUE(caselle.boxes.empty());
+
+    // The display of the current values, a cylinder refresh and a second
+    // fill (as a language switch does) choose nothing.
+    p->AggiornaComboConfigurazione();
+    p->CambiaCilindri();
+    p->RiempiCmbSwtch();
+    p->AggiornaComboConfigurazione();
+    NessunaScrittura();
+    EXPECT_EQ(istanze, 4);
+    EXPECT_EQ(p->CmbSwtchTemp->currentText(), QStringLiteral("50"));
+    EXPECT_FALSE(RiempimentoInCorso);
+}
+
+TEST_F(Pagina, FileListsAndTheirEdges)
+{
+    File({"[RPM DI COMM.]", "0|500|1000", "[TEMP. DI COMM.]", "", "[PRESSIONI DI FINE GAS]", "5|10|15",
+          "[PRESSIONI DI FINE GAS]", "7", "[FORZA COMM.]", "1||2", "[SEQUENZA COMMUTAZIONE]", "0|5|x|10",
+          "[RITARDO DI FINE GAS]", "3|a", "[SOGLIA RITARDO TEMP. DI COMM.]", "45"});
+    p->RiempiCmbSwtch();
+    EXPECT_EQ(Voci(p->CmbSwtchRpm), (QStringList{"0", "500", "1000"}));
+    EXPECT_TRUE(Voci(p->CmbSwtchTemp).isEmpty());                               // empty value line
+    EXPECT_EQ(Voci(p->CmbSwtchBar), (QStringList{"0,5", "1", "1,5"}));          // first key counts
+    EXPECT_EQ(Voci(p->CmbSwtchForce), (QStringList{"1", "", "2"}));
+    EXPECT_EQ(Voci(p->CmbSwtchSeq), (QStringList{"0", "0,5"}));                 // ends at the bad item
+    EXPECT_EQ(Voci(p->CmbSwtchDelayPress), (QStringList{"0,3", "0"}));          // tenths; not a number is 0
+    // The key on the last line gives the built-in value.
+    EXPECT_EQ(SogliaRitardoTempComm, QStringLiteral("40"));
+    EXPECT_EQ(caselle.boxes.size(), 1u);
+}
+
+TEST_F(Pagina, MissingFileKeepsTheFixedListsOnly)
+{
+    radice.remove(QStringLiteral("LNG/ConfigScale.ini"));
+    SogliaRitardoTempComm = QStringLiteral("33");
+    p->RiempiCmbSwtch();
+    for (QComboBox* c : {p->CmbSwtchRpm, p->CmbSwtchTemp, p->CmbSwtchBar, p->CmbSwtchDelayPress, p->CmbSwtchForce,
+                         p->CmbSwtchSeq})
+        EXPECT_EQ(c->count(), 0) << c->objectName().toStdString();
+    EXPECT_EQ(p->CmbSwtchCilindri->count(), 4);
+    EXPECT_EQ(p->CmbEmptyGas->count(), 2);
+    EXPECT_EQ(SogliaRitardoTempComm, QStringLiteral("33"));
+    EXPECT_EQ(caselle.boxes.size(), 1u);
+}
+
+TEST_F(Pagina, LambdaListWithoutTheNoSensorSection)
+{
+    TabTipoLambda = {TipoLambda{QStringLiteral("NULL"), 0, 0.001, {}}, TipoLambda{QStringLiteral("A"), 1, 0.002, {}}};
+    p->RiempiCmbSwtch();
+    EXPECT_EQ(Voci(p->CmbSwtchLambdaType),
+              (QStringList{"None", "0..0,8", "0..5 Direct", "0..5 Inverted", "0,8..1,6"}));
+    // An item beyond the table's rows is no choice; one within it is.
+    Scegli(p->CmbSwtchLambdaType, QStringLiteral("0..5 Direct"));
+    NessunaScrittura();
+    const double k = K_Lambda;
+    Scegli(p->CmbSwtchLambdaType, QStringLiteral("0..0,8"));
+    EXPECT_EQ(Blk3DaScrivere.LambdaType, 1);
+    EXPECT_EQ(K_Lambda, 0.002);
+    EXPECT_NE(k, K_Lambda);
+}
+
+TEST_F(Pagina, DelayListFollowsTheTemperature)
+{
+    p->RiempiCmbSwtch();
+    struct Caso {
+        const char* temp;
+        double ritardo;
+        const char* scelto;
+    };
+    const Caso casi[] = {{"40", 62, "65"}, {"40", 200, "120"}, {"45", 90, "70"}, {"45", 20, "20"}};
+    for (const Caso& c : casi) {
+        Blk3.SwtchDelay = c.ritardo;
+        p->CmbSwtchTemp->setCurrentIndex(p->CmbSwtchTemp->findText(QLatin1String(c.temp)));
+        p->RiempiCmbSwtchDelay();
+        EXPECT_EQ(p->CmbSwtchDelay->currentText(), QLatin1String(c.scelto)) << c.temp << " " << c.ritardo;
+    }
+    NessunaScrittura();
+
+    // Choosing 45 with a current delay of 90 writes the last item of the
+    // second list.
+    Blk3.SwtchDelay = 90;
+    Scegli(p->CmbSwtchTemp, QStringLiteral("45"));
+    EXPECT_EQ(Blk3DaScrivere.SwtchTemp, 45);
+    EXPECT_EQ(Blk3DaScrivere.SwtchDelay, 70);
+    EXPECT_EQ(RitardoScritturaBlk3, 1.0);
+}
+
+TEST_F(Pagina, EachChoiceWritesItsField)
+{
+    p->RiempiCmbSwtch();
+    struct Caso {
+        QComboBox* lista;
+        const char* voce;
+        std::function<double()> campo;
+        double atteso;
+        double* ritardo;
+    };
+    const std::vector<Caso> casi = {
+        {p->CmbSwtchRpm, "1200", [] { return Blk3DaScrivere.SwtchRpm; }, 1200, &RitardoScritturaBlk3},
+        {p->CmbSwtchBar, "0,8", [] { return Blk3DaScrivere.SwtchBar; }, 800, &RitardoScritturaBlk3},
+        {p->CmbSwtchDelayPress, "2,5", [] { return Blk3DaScrivere.SwtchDelayPress; }, 2.5, &RitardoScritturaBlk3},
+        {p->CmbSwtchForce, "240", [] { return Blk3DaScrivere.SwtchForce; }, 240, &RitardoScritturaBlk3},
+        {p->CmbSwtchBobine, "2", [] { return double(Blk3DaScrivere.Bobine); }, 2, &RitardoScritturaBlk3},
+        {p->CmbSwtchSeq, "0,5", [] { return double(Blk5DaScrivere.SwtchSeq); }, 20, &RitardoScritturaBlk5},
+        {p->CmbSwtchSeq, "6", [] { return double(Blk5DaScrivere.SwtchSeq); }, 240, &RitardoScritturaBlk5},
+        {p->CmbSwtchSeq, "0", [] { return double(Blk5DaScrivere.SwtchSeq); }, 0, &RitardoScritturaBlk5},
+        {p->CmbEmptyGas, "Pressure", [] { return double(Blk3DaScrivere.EmptyGas); }, 1, &RitardoScritturaBlk3},
+    };
+    for (const Caso& c : casi) {
+        AzzeraRichiesteScrittura();
+        RitardoScritturaBlk3 = RitardoScritturaBlk5 = 0;
+        Scegli(c.lista, QLatin1String(c.voce));
+        EXPECT_EQ(c.campo(), c.atteso) << c.lista->objectName().toStdString() << " " << c.voce;
+        EXPECT_EQ(*c.ritardo, 1.0) << c.lista->objectName().toStdString();
+    }
+
+    // While code fills the page a choice does nothing.
+    AzzeraRichiesteScrittura();
+    RitardoScritturaBlk3 = RitardoScritturaBlk5 = 0;
+    RiempimentoInCorso = true;
+    Scegli(p->CmbSwtchRpm, QStringLiteral("400"));
+    RiempimentoInCorso = false;
+    NessunaScrittura();
+}
+
+TEST_F(Pagina, EndOfGasFuelAndSensorType)
+{
+    p->RiempiCmbSwtch();
+    Scegli(p->CmbEmptyGas, QStringLiteral("None"));
+    EXPECT_EQ(Blk3DaScrivere.EmptyGas, 0);
+    EXPECT_EQ(Blk3DaScrivere.SoglieLivello[6], 0);
+    EXPECT_FALSE(p->CmbSwtchBar->isEnabled());
+    EXPECT_FALSE(p->CmbSwtchDelayPress->isEnabled());
+
+    p->OptTypFuel[1]->click();
+    EXPECT_EQ(Blk3DaScrivere.TypFuel, 1);
+    p->OptTypFuel[0]->click();
+    EXPECT_EQ(Blk3DaScrivere.TypFuel, 0);
+
+    ASSERT_GE(TabLevelGasType.size(), 2);
+    const LevelGasType& t = TabLevelGasType[1];
+    p->CmbTpyGLS->setCurrentIndex(1);
+    emit p->CmbTpyGLS->activated(1);
+    EXPECT_EQ(Blk3DaScrivere.TpyGLS, t.Id);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(Blk3DaScrivere.SoglieLivello[size_t(i)], t.Soglie[size_t(i)]);
+}
+
+TEST_F(Pagina, CylinderChoiceQueuesTheInjectorModes)
+{
+    p->RiempiCmbSwtch();
+    Scegli(p->CmbSwtchCilindri, QStringLiteral("2"));
+    EXPECT_EQ(Blk3DaScrivere.Cilindri, 2);
+    EXPECT_EQ(Blk3DaScrivere.ModoInj, (std::array<uint8_t, 8>{255, 255, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(RitardoScritturaBlk3, 0.0);
+    EXPECT_EQ(ModoInjRichiesta, 2);
+    EXPECT_EQ(InjRichiesto, 2);
+    EXPECT_EQ(ModoInjTarget, 3);
+}
+
+TEST_F(Pagina, InjectorTypeAsksFirst)
+{
+    p->RiempiCmbSwtch();
+    ASSERT_GE(TabTipoInj.size(), 2);
+    Blk3.TpyInj = uint8_t(TabTipoInj[0].Id);
+    p->AggiornaComboConfigurazione();
+
+    caselle.answers = {MsgResult::No};
+    Scegli(p->CmbTpyInj, TabTipoInj[1].Nome);
+    ASSERT_EQ(caselle.boxes.size(), 1u);
+    EXPECT_EQ(caselle.boxes[0].title, QStringLiteral("Title -  Rel. #2.03 (20090714)"));
+    EXPECT_EQ(caselle.boxes[0].buttons, MsgButtons::YesNo);
+    EXPECT_EQ(p->CmbTpyInj->currentIndex(), 0);
+    NessunaScrittura();
+
+    caselle.answers = {MsgResult::Yes};
+    Scegli(p->CmbTpyInj, TabTipoInj[1].Nome);
+    EXPECT_EQ(Blk3DaScrivere.TpyInj, TabTipoInj[1].Id);
+    EXPECT_EQ(Blk3DaScrivere.InjTempo1, TabTipoInj[1].Tempo1);
+    EXPECT_EQ(Blk3DaScrivere.InjTempo3, TabTipoInj[1].Tempo3);
+    EXPECT_EQ(RitardoScritturaBlk3, 1.0);
+
+    // A row without a name asks nothing.
+    TabTipoInj.append(TipoInj{});
+    p->RiempiCmbSwtch();
+    const size_t prima = caselle.boxes.size();
+    p->CmbTpyInj->setCurrentIndex(p->CmbTpyInj->count() - 1);
+    emit p->CmbTpyInj->activated(p->CmbTpyInj->count() - 1);
+    EXPECT_EQ(caselle.boxes.size(), prima);
+}
+
+TEST_F(Pagina, CurrentValuesAreSelected)
+{
+    p->RiempiCmbSwtch();
+    Blk3.SwtchRpm = 1100;
+    Blk3.SwtchBar = 250; // not a list value: the next one up
+    Blk3.SwtchDelayPress = 12 * 0.025; // 0.3 after the ECU's scale
+    Blk3.Cilindri = 6;
+    Blk3.TypFuel = 2;
+    Blk5.SwtchSeq = 20;
+    p->AggiornaComboConfigurazione();
+    EXPECT_EQ(p->CmbSwtchRpm->currentText(), QStringLiteral("1200"));
+    EXPECT_EQ(p->CmbSwtchBar->currentText(), QStringLiteral("0,3"));
+    EXPECT_EQ(p->CmbSwtchDelayPress->currentText(), QStringLiteral("0,3"));
+    EXPECT_EQ(p->CmbSwtchCilindri->currentIndex(), -1);
+    EXPECT_FALSE(p->OptTypFuel[0]->isChecked());
+    EXPECT_FALSE(p->OptTypFuel[1]->isChecked());
+    EXPECT_EQ(p->CmbSwtchSeq->currentText(), QStringLiteral("0,5"));
+    NessunaScrittura();
+}
+
+TEST_F(Pagina, InjectorConsistencyCheck)
+{
+    ASSERT_FALSE(TabTipoInj.isEmpty());
+    const TipoInj& t = TabTipoInj[0];
+    Blk3.TpyInj = uint8_t(t.Id);
+    Blk3.InjTempo1 = t.Tempo1;
+    Blk3.InjTempo2 = t.Tempo2;
+    Blk3.InjTempo3 = t.Tempo3;
+    Blk3.ModoInj = {3, 3, 3, 3, 3, 0, 0, 0};
+    p->AbilitaIniettoriCilindri();
+    EXPECT_EQ(Blk3DaScrivere.ModoInj, (std::array<uint8_t, 8>{255, 255, 255, 255, 0, 255, 255, 255}));
+    EXPECT_EQ(RitardoScritturaBlk3, 1.0);
+
+    AzzeraRichiesteScrittura();
+    RitardoScritturaBlk3 = 0;
+    Blk3.ModoInj = {0, 3, 3, 3, 0, 0, 0, 0};
+    Blk3.InjTempo2 = t.Tempo2 + 1;
+    p->AbilitaIniettoriCilindri();
+    EXPECT_EQ(Blk3DaScrivere.ModoInj[0], 1);
+    EXPECT_EQ(Blk3DaScrivere.InjTempo2, t.Tempo2);
+
+    AzzeraRichiesteScrittura();
+    RitardoScritturaBlk3 = 0;
+    Blk3.ModoInj = {3, 3, 3, 3, 0, 0, 0, 0};
+    Blk3.InjTempo2 = t.Tempo2;
+    p->AbilitaIniettoriCilindri();
+    NessunaScrittura();
+}
+
+TEST_F(Pagina, RpmBandOfTheMapPage)
+{
+    QComboBox bande;
+    SoglieMappingMin = {2200, 3000};
+    SoglieMappingMax = {2700, 3500};
+    Blk5.GiriMappaturaMin = 3100;
+    RiempiCmbShoRpm(&bande);
+    EXPECT_EQ(Voci(&bande), (QStringList{"2200 - 2700", "3000 - 3500"}));
+    EXPECT_EQ(bande.currentIndex(), 1);
+    Blk5.GiriMappaturaMin = 2000;
+    RiempiCmbShoRpm(&bande);
+    EXPECT_EQ(bande.currentIndex(), -1);
+    EXPECT_EQ(IndiceSogliaMapping, -1);
+    EXPECT_FALSE(RiempimentoInCorso);
+}
+
+} // namespace
