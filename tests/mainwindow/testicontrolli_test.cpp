@@ -1,0 +1,290 @@
+// The main window's captions from the dictionary: which entry each named
+// control receives, how each kind of control takes its text, and the switch
+// of language in the window itself.
+
+#include "core/ErroriEcu.h"
+#include "core/Lingue.h"
+#include "core/Records.h"
+#include "core/Requests.h"
+#include "core/StatoProgramma.h"
+#include "link/ClsComm.h"
+#include "link/FakePortDriver.h"
+#include "link/TrafficLog.h"
+#include "mainwindow/ContaAttese.h"
+#include "mainwindow/FrmZB316.h"
+#include "mainwindow/TestiLingua.h"
+#include "support/TestSupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+void app()
+{
+    static int argc = 1;
+    static char nome[] = "testicontrolli_test";
+    static char* argv[] = {nome, nullptr};
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication a(argc, argv);
+}
+
+// Languages "A" and "B": entry n holds "<lang><n>", with the given number of
+// error texts before the end marker; language B stops after fineB entries.
+QByteArray Dizionario(int errori, int fineB = 1000)
+{
+    QByteArray d;
+    for (const char* l : {"A", "B"}) {
+        d += "###\r\n#";
+        d += l;
+        d += "\r\n";
+        QList<QByteArray> voci;
+        for (int n = 0; n < 72; ++n)
+            voci << l + QByteArray::number(n);
+        for (int i = 0; i < errori; ++i)
+            voci << l + QByteArray("err") + QByteArray::number(i) + "?x|y";
+        voci << "[END_ERROR_ECU]";
+        for (int n = 72 + errori + 1; n < 72 + errori + 70; ++n)
+            voci << l + QByteArray::number(n);
+        if (l[0] == 'B' && fineB < voci.size())
+            voci = voci.mid(0, fineB);
+        for (const QByteArray& v : voci)
+            d += v + "\r\n";
+    }
+    return d;
+}
+
+void caricaDizionario(const TempRoot& root)
+{
+    ObjLingue = ClsLingue();
+    ObjLingue.setPathDizionario(root.path("LNG/V5.diz"));
+    ObjLingue.setPathAttualeLingua(root.path("LNG/V5.con"));
+    ObjLingue.LoadDizionario();
+}
+
+std::map<QString, QString> PerNome(const QList<TestoControllo>& testi)
+{
+    std::map<QString, QString> m;
+    for (const TestoControllo& t : testi)
+        m[t.controllo] = t.testo;
+    return m;
+}
+
+TEST(TestiControlli, EachControlGetsItsEntryAndTheLaterOnesFollowTheErrorList)
+{
+    TempRoot root;
+    // Entry of some controls: before the error list fixed, after it counted
+    // from the end marker E.
+    struct Voce { const char* controllo; int voce; bool dopoErrori; };
+    const Voce voci[] = {
+        {"MnuFileLoadConf", 1, false}, {"MnuViewTab_2", 5, false}, {"MnuViewTab_1", 9, false},
+        {"MnuLng", 12, false},         {"LblParGradi_0", 20, false}, {"LblParGradi_1", 20, false},
+        {"LblSupVoltage", 25, false},  {"CmdCalStart", 43, false},   {"CmdErrInj", 1, true},
+        {"CkbeV_01", 2, true},         {"CkbStatoEcu", 6, true},     {"LblShoRpm", 8, true},
+        {"FrmRPM", 8, true},           {"OptTypFuel_1", 16, true},   {"LblTypInj", 20, true},
+        {"CmdReserVar", 28, true},     {"TxtGasMod", 29, true},      {"TxtMapPetrol", 30, true},
+        {"TxtMapPressure", 37, true},  {"LblCalLambda", 53, true},
+    };
+    for (int errori : {3, 5}) {
+        root.write("LNG/V5.diz", Dizionario(errori));
+        caricaDizionario(root);
+        const int E = 72 + errori;
+        for (int L : {0, 1}) {
+            SCOPED_TRACE(errori * 10 + L);
+            const auto testi = TestiControlliLingua(L, E);
+            const auto m = PerNome(testi);
+            for (const Voce& v : voci) {
+                const int n = v.dopoErrori ? E + v.voce : v.voce;
+                EXPECT_EQ(m.at(QString::fromLatin1(v.controllo)), QString(L ? "B" : "A") + QString::number(n))
+                    << v.controllo;
+            }
+            // Every target gets a text of this language; nothing from the
+            // error list or a message of the layout lands on a control.
+            for (const TestoControllo& t : testi) {
+                EXPECT_TRUE(t.testo.startsWith(L ? "B" : "A")) << t.controllo.toStdString();
+                EXPECT_FALSE(t.testo.contains("err")) << t.controllo.toStdString();
+            }
+        }
+    }
+    // A language whose entries stop early gives empty texts from there on.
+    root.write("LNG/V5.diz", Dizionario(3, 11));
+    caricaDizionario(root);
+    const auto m = PerNome(TestiControlliLingua(1, 75));
+    EXPECT_EQ(m.at("MnuPjct"), "B10");
+    EXPECT_EQ(m.at("MnuDevice"), "");
+    EXPECT_EQ(m.at("LblCalLambda"), "");
+}
+
+TEST(TestiControlli, EachKindOfControlTakesItsText)
+{
+    app();
+    QWidget radice;
+    auto* menu = new QMenu(&radice);
+    menu->setObjectName("MnuView");
+    QAction* azione = menu->addAction("x");
+    azione->setObjectName("MnuViewTab_2");
+    auto* cornice = new QGroupBox(&radice);
+    cornice->setObjectName("FrmSwitch");
+    auto* etichetta = new QLabel(cornice);
+    etichetta->setObjectName("LblSwtchRpm");
+    auto* pulsante = new QPushButton(&radice);
+    pulsante->setObjectName("CmdMapRead");
+    auto* spunta = new QCheckBox("EV 1", &radice);
+    spunta->setObjectName("CkbeV_01");
+    auto* casella = new QLineEdit(&radice);
+    casella->setObjectName("TxtGasMod");
+    auto* doppia = new QLabel(&radice); // two controls of one name both get it
+    doppia->setObjectName("LblSwtchRpm");
+
+    ApplicaTestiControlli(&radice, {
+        {"MnuView", ProprietaTesto::Didascalia, "View"},
+        {"MnuViewTab_2", ProprietaTesto::Didascalia, "Calibration"},
+        {"FrmSwitch", ProprietaTesto::Didascalia, "Switch"},
+        {"LblSwtchRpm", ProprietaTesto::Didascalia, "Rpm"},
+        {"CmdMapRead", ProprietaTesto::Didascalia, "Read"},
+        {"CkbeV_01", ProprietaTesto::Suggerimento, "Valve 1"},
+        {"TxtGasMod", ProprietaTesto::Contenuto, "Gas"},
+        {"NotThere", ProprietaTesto::Didascalia, "nothing"},
+    });
+    EXPECT_EQ(menu->title(), "View");
+    EXPECT_EQ(azione->text(), "Calibration");
+    EXPECT_EQ(cornice->title(), "Switch");
+    EXPECT_EQ(etichetta->text(), "Rpm");
+    EXPECT_EQ(doppia->text(), "Rpm");
+    EXPECT_EQ(pulsante->text(), "Read");
+    EXPECT_EQ(spunta->text(), "EV 1"); // only the tool tip is translated
+    EXPECT_EQ(spunta->toolTip(), "Valve 1");
+    EXPECT_EQ(casella->text(), "Gas");
+}
+
+struct FinestraLingua : ::testing::Test {
+    TempRoot root;
+    FakePorts porte;
+    RecordingMessages boxes;
+    std::unique_ptr<FrmZB316> w;
+
+    void SetUp() override
+    {
+        app();
+        InstallaContaAttese();
+        ObjComm = new ClsComm();
+        ObjComm->ReadSetCom();
+    }
+    void TearDown() override
+    {
+        w.reset();
+        ChiudiLogRxTx();
+        delete ObjComm;
+        ObjComm = nullptr;
+    }
+    void carica()
+    {
+        caricaDizionario(root);
+        w = std::make_unique<FrmZB316>();
+        w->Form_Load();
+    }
+    QStringList didascalie() const
+    {
+        QStringList d{w->windowTitle(), w->MnuFileLoadConf->text(), w->MnuFileSaveConf->text(),
+                      w->MnuFileEsc->text(), w->MnuView->title(), w->MnuPjct->title(), w->MnuDevice->title(),
+                      w->MnuLng->title(), w->CmdErrInj->text()};
+        for (QAction* a : w->MnuViewTab)
+            d << a->text();
+        return d;
+    }
+};
+
+TEST_F(FinestraLingua, SwitchingLanguageChangesTheCaptionsAndWritesNothingToTheEcu)
+{
+    carica();
+    ASSERT_EQ(ObjLingue.IdLingua(), 0);
+    const QStringList inglese = didascalie();
+    const QString erroriInglese = MsgErrori;
+    const QStringList testiErrori = TestiErroriEcu;
+    EXPECT_EQ(inglese[0], ObjLingue.VoceDizionario(0, 0));
+    EXPECT_EQ(inglese[1], ObjLingue.VoceDizionario(0, 1));
+
+    AzzeraRichiesteScrittura();
+    RichiestaScritturaBlk2 = RichiestaScritturaBlk3 = RichiestaScritturaBlk5 = false;
+    RitardoScritturaBlk2 = RitardoScritturaBlk3 = RitardoScritturaBlk5 = RitardoScritturaTabCorr = 0;
+    const QByteArray scritto = porte.com.written + porte.usb.written;
+
+    w->MnuLngT[1]->trigger();
+    const QStringList italiano = didascalie();
+    EXPECT_EQ(italiano[0], ObjLingue.VoceDizionario(1, 0)); // the title reads the same in both
+    for (int i = 1; i < inglese.size(); ++i) {
+        EXPECT_FALSE(italiano[i].isEmpty()) << i;
+        EXPECT_NE(italiano[i], inglese[i]) << italiano[i].toStdString();
+    }
+    EXPECT_NE(MsgErrori, erroriInglese);
+    EXPECT_EQ(w->CmdErrInj->text(), MsgErrori);
+    EXPECT_NE(TestiErroriEcu, testiErrori);
+    EXPECT_TRUE(w->MnuLngT[1]->isChecked());
+    EXPECT_FALSE(w->MnuLngT[0]->isChecked());
+    for (int t = 0; t < w->SstMain->count(); ++t)
+        EXPECT_TRUE(w->SstMain->tabText(t).isEmpty());
+    EXPECT_EQ(root.read("LNG/V5.con").trimmed(), "1"); // in force at the next start
+
+    // Nothing went to the ECU and no write is pending.
+    EXPECT_EQ(porte.com.written + porte.usb.written, scritto);
+    EXPECT_FALSE(RichiestaScritturaBlk2 || RichiestaScritturaBlk3 || RichiestaScritturaBlk5);
+    EXPECT_EQ(RitardoScritturaBlk2 + RitardoScritturaBlk3 + RitardoScritturaBlk5 + RitardoScritturaTabCorr, 0);
+
+    // And back.
+    w->MnuLngT[0]->trigger();
+    EXPECT_EQ(didascalie(), inglese);
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_F(FinestraLingua, ALanguageIndexBeyondTheDictionaryFallsBackToTheFirst)
+{
+    for (const QByteArray& indice : {QByteArray("7"), QByteArray("-3")}) {
+        SCOPED_TRACE(indice.toStdString());
+        root.write("LNG/V5.con", indice + "\r\n");
+        carica();
+        EXPECT_EQ(w->windowTitle(), ObjLingue.VoceDizionario(0, 0));
+        EXPECT_FALSE(w->windowTitle().isEmpty());
+        EXPECT_FALSE(MsgErrori.isEmpty());
+        EXPECT_TRUE(w->MnuLngT[0]->isChecked());
+        EXPECT_EQ(ObjLingue.IdLingua(), 0);
+        w.reset();
+        ChiudiLogRxTx();
+    }
+}
+
+TEST_F(FinestraLingua, PortItemInTheWindowOpensThatPort)
+{
+    VirtualTime tempo;
+    porte.com.presenti = {1, 3};
+    carica();
+    tempo.waiter.onStep = [this] { w->logica.TickTimer1(); };
+    ObjComm->ComState = ComPronto; // settled on the previous port
+    w->MnuDevCom[3]->trigger();
+    EXPECT_EQ(ObjComm->ComPort(), 3);
+    EXPECT_EQ(ObjComm->UsbCom, 0);
+    EXPECT_TRUE(w->MnuDevCom[3]->isChecked());
+    EXPECT_FALSE(w->MnuDevCom[1]->isChecked());
+    EXPECT_TRUE(QString::fromLatin1(root.read("BIN/SetCom.ini")).contains("[Comport]\r\n3\r\n"));
+    for (int i = 0; i < 5 && porte.com.opened != 3; ++i)
+        w->logica.TickTimer1();
+    EXPECT_EQ(porte.com.opened, 3);
+    // The status line shows the link state of that tick.
+    EXPECT_FALSE(w->TxtStatusBar[1]->text().isEmpty());
+    w->Timer1->stop();
+    w->Timer2->stop();
+    tempo.waiter.onStep = nullptr;
+}
+
+} // namespace
