@@ -17,6 +17,10 @@
 #include "link/TrafficLog.h"
 #include "mainwindow/CaricamentoMain.h"
 #include "mainwindow/ContaAttese.h"
+#include "mainwindow/PaginaConfigurazione.h"
+#include "mainwindow/PannelliPrincipali.h"
+#include "mainwindow/PannelloValori.h"
+#include "mainwindow/TempiIniettori.h"
 #include "mainwindow/IndicatoreErrori.h"
 #include "mainwindow/StatoComVista.h"
 #include "mainwindow/TestiLingua.h"
@@ -126,12 +130,17 @@ void FrmZB316::CostruisciControlli()
     SstMain->setCurrentIndex(4);
     SstMain->setMinimumSize(800, 500);
     lay->addWidget(SstMain);
+    // ---- live values, injector bars, configuration page
+    Pannelli = new PannelliPrincipali(SstMain->widget(4), SstMain->widget(3), centro, this);
+    lay->addWidget(Pannelli->Valori->FrmParametri);
+    // ----
     CmdErrInj = new QPushButton(QStringLiteral("Errori"), centro);
     CmdErrInj->setObjectName(QStringLiteral("CmdErrInj"));
     CmdErrInj->hide();
     lay->addWidget(CmdErrInj);
     setCentralWidget(centro);
     TxtStatusBar = CreaTxtStatusBar(statusBar());
+    Pannelli->Valori->TxtStatusBar2 = TxtStatusBar[2]; // live values: connection time
 }
 
 void FrmZB316::Form_Load()
@@ -184,6 +193,7 @@ void FrmZB316::Form_Load()
     IniziaLevelGasType();
     IniziaTipoInj();
     IniziaTipoLambda(MsgOpzione0);
+    Pannelli->Carica(); // live values, injector rows, configuration lists
 
     // The model starts from the factory line: slope 1, offset 0, no shifts.
     LineaMod = TipoLineaMod{};
@@ -220,7 +230,10 @@ void FrmZB316::RiempiMnuLingue()
         }
         MnuLngT[i]->setVisible(true);
         MnuLngT[i]->setText(ObjLingue.NomeLingua(i));
-        connect(MnuLngT[i], &QAction::triggered, this, [this, i] { CaricaTestiLingua(i); });
+        connect(MnuLngT[i], &QAction::triggered, this, [this, i] {
+            CaricaTestiLingua(i);
+            Pannelli->CambioLingua(); // configuration lists in the new language
+        });
     }
 }
 
@@ -252,6 +265,21 @@ void FrmZB316::CaricaTestiLingua(int IdLingua)
     CmdErrInj->setText(voce(E + 1));
     ApplicaTestiControlli(this, TestiControlliLingua(L, E)); // the other controls' captions, by name
 }
+
+// ---- live values, injector bars, configuration page
+
+void FrmZB316::VisualizzaRpm() { Pannelli->Valori->VisualizzaRpm(); }
+void FrmZB316::AggiornaTempiIniettori() { Pannelli->Iniettori->AggiornaTempiIniettori(); }
+void FrmZB316::VisualizzaLambda() { Pannelli->Valori->VisualizzaLambda(); }
+void FrmZB316::VisualizzaLivelloGas() { Pannelli->Valori->VisualizzaLivelloGas(); }
+void FrmZB316::AggiornaIndicatoriStato() { Pannelli->Valori->AggiornaIndicatoriStato(); }
+void FrmZB316::VisualizzaPressione() { Pannelli->Valori->VisualizzaPressione(); }
+void FrmZB316::VisualizzaTemperature() { Pannelli->Valori->VisualizzaTemperature(); }
+void FrmZB316::VisualizzaTensione() { Pannelli->Valori->VisualizzaTensione(); }
+void FrmZB316::CambiaCilindri() { Pannelli->Configurazione->CambiaCilindri(); }
+void FrmZB316::AbilitaIniettoriCilindri() { Pannelli->Configurazione->AbilitaIniettoriCilindri(); }
+
+// ----
 
 // ---- link status line, device menu, ECU error indicator
 

@@ -14,6 +14,7 @@
 #include <array>
 
 class FrmInit;
+class PannelliPrincipali;
 class QAction;
 class QLabel;
 class QLineEdit;
@@ -48,6 +49,20 @@ public:
     MenuPorte MenuDispositivo();
     std::array<QLineEdit*, 3> TxtStatusBar{};
     BarraStatoCom BarraStato;
+    // ----
+
+    // ---- live values, injector bars, configuration page (PannelliPrincipali)
+    void VisualizzaRpm() override;
+    void AggiornaTempiIniettori() override;
+    void VisualizzaLambda() override;
+    void VisualizzaLivelloGas() override;
+    void AggiornaIndicatoriStato() override;
+    void VisualizzaPressione() override;
+    void VisualizzaTemperature() override;
+    void VisualizzaTensione() override;
+    void CambiaCilindri() override;
+    void AbilitaIniettoriCilindri() override;
+    PannelliPrincipali* Pannelli = nullptr;
     // ----
 
     LogicaPrincipale logica{*this};

@@ -727,34 +727,6 @@ void PaginaConfigurazione::CmbSwtchSeq_Click()
     RitardoScritturaBlk5 = 1.0;
 }
 
-// ------------------------------------------------------------------ texts
-
-void PaginaConfigurazione::ApplicaTesti(const std::function<QString(int)>& voce, int E)
-{
-    FrmSwitch->setTitle(voce(E + 7));
-    LblSwtchRpm->setText(voce(E + 8));
-    LblSwtchTemp->setText(voce(E + 9));
-    LblSwtchDelay->setText(voce(E + 10));
-    LblSwtchForce->setText(voce(E + 11));
-    LblSwtchSeq->setText(voce(E + 12));
-    FrmTyp->setTitle(voce(E + 13));
-    LblTypFuel->setText(voce(E + 14));
-    OptTypFuel[0]->setText(voce(E + 15));
-    OptTypFuel[1]->setText(voce(E + 16));
-    LblSwtchCilindri->setText(voce(E + 17));
-    LblSwtchBobine->setText(voce(E + 18));
-    FrmSensor->setTitle(voce(E + 19));
-    LblTypGLS->setText(voce(E + 20));
-    LblTypInj->setText(voce(E + 20));
-    LblEmptyGas->setText(voce(E + 21));
-    LblSwtchPres->setText(voce(E + 22));
-    LblSwtchPressDelay->setText(voce(E + 23));
-    CmdTpyGLS->setText(voce(E + 24));
-    CmdTpyInj->setText(voce(E + 25));
-    FrmOption->setTitle(voce(E + 26));
-    LblSwtchLdb->setText(voce(E + 27));
-}
-
 // ------------------------------------------------------------------ Map page
 
 void RiempiCmbShoRpm(QComboBox* CmbShoRpm)

@@ -55,9 +55,6 @@ public:
     void AbilitaCmbPressione(bool abilita);
     static void RiempiCmbCilindri(QComboBox* lista);
 
-    // Dictionary texts of the page's captions (entries E+7 to E+27).
-    void ApplicaTesti(const std::function<QString(int)>& voce, int E);
-
     // Choice handling (connected to the user's choices; public for tests).
     void CmbSwtchRpm_Click();
     void CmbSwtchTemp_Click();

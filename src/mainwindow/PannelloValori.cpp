@@ -137,6 +137,9 @@ void PannelloValori::CostruisciPrincipale(QWidget* w)
     LblLambdaRich = NuovaLabel(w, QStringLiteral("LblLambdaRich"), QStringLiteral("Rich"));
     LblLambdaRich->setGeometry(Twip(3840, 3780, 700, 300));
     LblLambdaRich->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // Positions 0 to 10, one moving segment, green on black.
+    BarLambda->Configura(10, 0, 1, 0, 0xFF00, 2);
+    BarLambda->setValore(0);
 
     // The gas level gauge: four segments stacked, segment 0 at the bottom.
     for (int k = 0; k < 4; ++k) {
@@ -477,33 +480,4 @@ void PannelloValori::ImpostaSfondo(QWidget* w, bool opaco)
 {
     w->setAutoFillBackground(opaco);
     w->update();
-}
-
-// ------------------------------------------------------------------ texts
-
-void PannelloValori::ApplicaTesti(const std::function<QString(int)>& voce, int E)
-{
-    LblParRpm->setText(voce(16));
-    FrmParametri->setTitle(voce(17));
-    LblParTmpVap->setText(voce(18));
-    LblParTmpGas->setText(voce(19));
-    LblParGradi[0]->setText(voce(20));
-    LblParGradi[1]->setText(voce(20));
-    LblParPressure->setText(voce(21));
-    LblParBar->setText(voce(22));
-    LblParLambda->setText(voce(23));
-    LblParLambdaMv->setText(voce(24));
-    LblSupVoltage->setText(voce(25));
-    CkbeV_01->setToolTip(voce(E + 2));
-    CkbeV_02->setToolTip(voce(E + 3));
-    CkbKey->setToolTip(voce(E + 4));
-    CkbStatoAlim->setToolTip(voce(E + 5));
-    CkbStatoEcu->setToolTip(voce(E + 6));
-    LblCalVacuum->setText(voce(E + 47));
-    LblCalInjTp->setText(voce(E + 48));
-    LblCalInjTg->setText(voce(E + 49));
-    LblCalTempVap->setText(voce(E + 50));
-    LblCalTempGas->setText(voce(E + 51));
-    LblCalPres->setText(voce(E + 52));
-    LblCalLambda->setText(voce(E + 53));
 }

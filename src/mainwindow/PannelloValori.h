@@ -7,17 +7,16 @@
 // (DatiRT, Blk2, Blk3) and never talk to the ECU.
 
 #include <QObject>
+#include <QLineEdit>
 #include <QPointer>
 
 #include <array>
 #include <cstdint>
-#include <functional>
 
 class QCheckBox;
 class QFrame;
 class QGroupBox;
 class QLabel;
-class QLineEdit;
 class QPushButton;
 class QWidget;
 class UCtrlBar;
@@ -40,10 +39,6 @@ public:
     void VisualizzaLambda();
     void VisualizzaLivelloGas();
     void AggiornaIndicatoriStato();
-
-    // Captions from the dictionary: voce(n) gives entry n of the current
-    // language, E the entry of the end marker of the ECU error list.
-    void ApplicaTesti(const std::function<QString(int)>& voce, int E);
 
     // Lays out the value row of the parameters panel for its width; the fonts
     // follow the window's outer width (twips).

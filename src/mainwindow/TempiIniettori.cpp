@@ -283,10 +283,3 @@ void PannelloIniettori::AggiornaTempiIniettori()
     metti(TxtInjTimeGas[0], v.TxtInjTimeGas0);
     metti(TxtInjTimePet[0], v.TxtInjTimePet0);
 }
-
-void PannelloIniettori::ApplicaTesti(const QString& tPetrol, const QString& tGas, const QString& cmb)
-{
-    LblInjTPetrol->setText(tPetrol);
-    LblInjTGas->setText(tGas);
-    LblInjCmb->setText(cmb);
-}

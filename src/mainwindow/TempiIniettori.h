@@ -62,9 +62,6 @@ public:
     // One run of the injector times onto the bars and the four boxes.
     void AggiornaTempiIniettori();
 
-    // Dictionary texts of the panel's captions (entries 13 to 15).
-    void ApplicaTesti(const QString& tPetrol, const QString& tGas, const QString& cmb);
-
     std::array<QLabel*, 8> LblInj{};
     std::array<UCtrlBar*, 8> InjPetBar{};
     std::array<UCtrlBar*, 8> InjGasBar{};
