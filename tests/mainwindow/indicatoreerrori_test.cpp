@@ -22,7 +22,8 @@ void app()
     static char nome[] = "indicatoreerrori_test";
     static char* argv[] = {nome, nullptr};
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication a(argc, argv);
+    static QApplication* a = new QApplication(argc, argv); // lives to the end of the process
+    (void)a;
 }
 
 void testiErrori(int n)

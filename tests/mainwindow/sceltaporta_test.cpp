@@ -28,7 +28,8 @@ void app()
     static char nome[] = "sceltaporta_test";
     static char* argv[] = {nome, nullptr};
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication a(argc, argv);
+    static QApplication* a = new QApplication(argc, argv); // lives to the end of the process
+    (void)a;
 }
 
 // The link pump shows its status line as the window does.

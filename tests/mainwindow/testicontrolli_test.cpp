@@ -38,7 +38,8 @@ void app()
     static char nome[] = "testicontrolli_test";
     static char* argv[] = {nome, nullptr};
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication a(argc, argv);
+    static QApplication* a = new QApplication(argc, argv); // lives to the end of the process
+    (void)a;
 }
 
 // Languages "A" and "B": entry n holds "<lang><n>", with the given number of
