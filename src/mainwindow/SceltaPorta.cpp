@@ -48,7 +48,12 @@ void SelezionaCom(MenuPorte& menu, ClsComm& comm, int IdCom, bool IsUsb)
         while (comm.ComState != ComPronto && TempoMicrosecondi() - inizio < AttesaSceltaPorta_us)
             AttesaMicrosecondi(1000);
     });
+    // The timers are started again only when they were running: an unload
+    // that began during the wait has stopped them for good.
+    bool timer1Attivo = false, timer2Attivo = false;
     Passo([&] {
+        timer1Attivo = menu.Timer1 && menu.Timer1->isActive();
+        timer2Attivo = menu.Timer2 && menu.Timer2->isActive();
         if (menu.Timer1)
             menu.Timer1->stop();
         if (menu.Timer2)
@@ -62,9 +67,9 @@ void SelezionaCom(MenuPorte& menu, ClsComm& comm, int IdCom, bool IsUsb)
     });
     Passo([&] { comm.ComState = ComChiuso; });
     Passo([&] {
-        if (menu.Timer1)
+        if (timer1Attivo)
             menu.Timer1->start();
-        if (menu.Timer2)
+        if (timer2Attivo)
             menu.Timer2->start();
         if (menu.MnuDevice)
             menu.MnuDevice->setEnabled(true);

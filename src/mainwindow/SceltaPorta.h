@@ -28,8 +28,8 @@ constexpr double AttesaSceltaPorta_us = 4000000;
 // idle or 4 s have passed, then closes the port with both timers stopped,
 // sets the new port and leaves the link closed, so that the state machine
 // opens the new port at its next step. A failing step is shown in the
-// common error box and the others still run: the timers and the submenu are
-// always enabled again.
+// common error box and the others still run: the submenu is always enabled
+// again, and the timers run again when they ran before the switch.
 void SelezionaCom(MenuPorte& menu, ClsComm& comm, int IdCom, bool IsUsb);
 
 // A port item was chosen: fixed port, back online, switch, settings written.

@@ -130,15 +130,18 @@ TEST_F(Porte, PortItemSwitchesTheLinkAndWritesTheSettings)
             banco.suCom.clear(); // the ECU went away from the current port
         banco.comm.FlagRicercaCom = 3; // a search was running
         menu.MnuOffLine->setChecked(true);
+        timer1.start(1000);
+        timer2.start(1000);
 
         const double inizio = TempoMicrosecondi();
         MnuDevCom_Click(menu, banco.comm, c.voce);
         const double durata = TempoMicrosecondi() - inizio;
         // The switch waits for the link to settle on the old port, at most 4 s.
-        if (c.ecuSulPrecedente)
+        if (c.ecuSulPrecedente) {
             EXPECT_LT(durata, AttesaSceltaPorta_us);
-        else
+        } else {
             EXPECT_GE(durata, AttesaSceltaPorta_us);
+        }
 
         const bool usb = c.voce == 0;
         EXPECT_EQ(banco.comm.FlagRicercaCom, 255);
@@ -148,14 +151,15 @@ TEST_F(Porte, PortItemSwitchesTheLinkAndWritesTheSettings)
         EXPECT_EQ(voceSpuntata(), c.voce);
         EXPECT_FALSE(menu.MnuOffLine->isChecked());
         EXPECT_TRUE(device->isEnabled());
-        EXPECT_TRUE(timer1.isActive() && timer2.isActive());
+        EXPECT_TRUE(timer1.isActive() && timer2.isActive()); // running again
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 
         // The settings file names the chosen port, and so does the next start.
         const QString ini = impostazioni();
         EXPECT_TRUE(ini.contains(QStringLiteral("[UsbCom]\r\n%1\r\n").arg(usb ? 1 : 0))) << ini.toStdString();
-        if (!usb)
+        if (!usb) {
             EXPECT_TRUE(ini.contains(QStringLiteral("[Comport]\r\n%1\r\n").arg(c.voce))) << ini.toStdString();
+        }
         ClsComm letto;
         letto.ReadSetCom();
         EXPECT_EQ(letto.UsbCom, usb ? 1 : 0);
@@ -258,6 +262,24 @@ TEST_F(Porte, APortChosenAfterOfflineWithdrawsTheUntakenRequest)
     EXPECT_NE(banco.comm.ComState, ComFermo);
     EXPECT_FALSE(ModoOffline);
     EXPECT_TRUE(banco.connetti());
+}
+
+TEST_F(Porte, TimersStoppedDuringTheSwitchStayStopped)
+{
+    ecuSu(false, 1);
+    ASSERT_TRUE(banco.connetti());
+    timer1.start(1000);
+    timer2.start(1000);
+    // The window begins to unload while the switch waits for the link.
+    banco.aOgniPasso = [this] {
+        timer1.stop();
+        timer2.stop();
+    };
+    MnuDevCom_Click(menu, banco.comm, 2);
+    EXPECT_FALSE(timer1.isActive());
+    EXPECT_FALSE(timer2.isActive());
+    EXPECT_TRUE(device->isEnabled());
+    EXPECT_EQ(banco.comm.ComPort(), 2);
 }
 
 } // namespace
