@@ -2,6 +2,11 @@
 // awaited, the blinking pending-write box and the port-search text.
 
 #include "mainwindow/StatoCom.h"
+#include "mainwindow/StatoComVista.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QStatusBar>
 
 #include <QStringList>
 
@@ -160,6 +165,39 @@ TEST(StatoCom, SearchShowsThePortTriedAndWhichMenuItemToCheck)
     b.Aggiorna(in, Passo);
     EXPECT_EQ(b.TxtStatusBar[0].testo, "SEARCH COMUNICATION PORT: COM 2");
     EXPECT_EQ(b.TxtStatusBar[0].sfondo, FacciaPulsante);
+}
+
+TEST(StatoCom, BoxesShowTextsAndColours)
+{
+    static int argc = 1;
+    static char nome[] = "statocom_test";
+    static char* argv[] = {nome, nullptr};
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication* a = new QApplication(argc, argv); // lives to the end of the process
+    (void)a;
+
+    QStatusBar barra;
+    const auto caselle = CreaTxtStatusBar(&barra);
+    EXPECT_EQ(caselle[1]->palette().color(QPalette::Base), QColor(255, 0, 0)); // red until the first run
+    caselle[2]->setText("00:01:02");
+
+    BarraStatoCom b;
+    IngressiStatoCom in = Stato(7);
+    in.RichiestaScritturaBlk3 = true;
+    b.Aggiorna(in, 0);
+    MostraBarraStato(b, caselle);
+    EXPECT_EQ(caselle[1]->text(), "COM INI");
+    EXPECT_EQ(caselle[1]->palette().color(QPalette::Base), QColor(0, 255, 0));
+    EXPECT_EQ(caselle[1]->palette().color(QPalette::Text), QColor(0, 0, 0));
+    EXPECT_EQ(caselle[0]->text(), "UPGRADE");
+    EXPECT_EQ(caselle[0]->palette().color(QPalette::Base), QColor(255, 0, 0));
+    EXPECT_EQ(caselle[2]->text(), "00:01:02"); // the time box is not ours
+
+    in.RichiestaScritturaBlk3 = false;
+    b.Aggiorna(in, 1000);
+    MostraBarraStato(b, caselle);
+    EXPECT_EQ(caselle[0]->text(), "");
+    EXPECT_EQ(caselle[0]->palette().color(QPalette::Base), barra.palette().color(QPalette::Button));
 }
 
 } // namespace
