@@ -29,8 +29,10 @@ QApplication& app()
     static char nome[] = "frmzb316_test";
     static char* argv[] = {nome, nullptr};
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication a(argc, argv);
-    return a;
+    // Kept to the end of the process: a GUI application torn down among the
+    // static destructors outlives the platform's input devices.
+    static QApplication* a = new QApplication(argc, argv);
+    return *a;
 }
 
 // Runs the event loop until the condition holds (at most maxMs).
