@@ -17,6 +17,7 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <limits>
 #include <vector>
 
 QString PathFirmwareDefault;
@@ -48,11 +49,19 @@ bool tuttoHex(QStringView s)
     return !s.isEmpty();
 }
 
+// The value of a run of hex digits; -1 when the text is empty, holds any
+// other character or is too large for the address arithmetic.
 qint64 leggiHex(QStringView s)
 {
+    if (s.isEmpty())
+        return -1;
     qint64 v = 0;
-    for (QChar c : s)
-        v = v * 16 + valoreHex(c);
+    for (QChar c : s) {
+        const int d = valoreHex(c);
+        if (d < 0 || v > (std::numeric_limits<qint64>::max() >> 4))
+            return -1;
+        v = v * 16 + d;
+    }
     return v;
 }
 

@@ -1,0 +1,47 @@
+// Configuration files ("*.par") and the factory configuration LNG/Default.Xar,
+// loaded with the link stopped (the file's blocks and tables go into the
+// current copies, nothing is sent), then saved and loaded again.
+//
+// Input: one flag byte, then the file. Flag bit 0: the file is the factory
+// configuration (adapted to the ECU's variant word); bit 1: the ECU's firmware
+// has block 5; bits 2..7: the variant word's low byte in the ECU's test data.
+
+#include "FuzzSupport.h"
+
+#include "core/ConfigFiles.h"
+#include "core/ScaleSettings.h"
+#include "link/ClsComm.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    fuzz::Environment& env = fuzz::environment();
+    static ClsComm* comm = [] {
+        auto* c = new ClsComm;
+        ObjComm = c;
+        LeggiConfigScale(); // the variant words
+        return c;
+    }();
+    if (size < 1)
+        return 0;
+    const uint8_t flag = data[0];
+    const QString rel = (flag & 1) ? QStringLiteral("LNG/Default.Xar") : QStringLiteral("SAMPLES/prova.par");
+    const QString percorso = env.root.write(rel, fuzz::bytes(data + 1, size - 1));
+
+    comm->ComState = ComFermo;
+    comm->FirmwareEcu = (flag & 2) ? QStringLiteral("013301012020 ZB316 CLIENTE 6W4410") : QString();
+    QByteArray collaudo(20, '\0');
+    collaudo[13] = char(flag >> 2);
+    comm->MemoDataCollaudo = collaudo;
+
+    const EsitoCaricamento esito = CaricaConfigurazione(percorso, *comm);
+    CaricaBlocco5DaFile(percorso);
+    if (esito == EsitoCaricamento::Offline) {
+        // What was taken from a file saves to a file that loads again.
+        const QString copia = env.root.path(QStringLiteral("SAMPLES/copia.par"));
+        if (SalvaFileConfigurazione(copia) && CaricaConfigurazione(copia, *comm) != EsitoCaricamento::Offline)
+            std::abort();
+    }
+    if (flag & 1)
+        env.root.restore(rel);
+    return 0;
+}

@@ -1,0 +1,32 @@
+// Map files ("*.cal"): loaded, merged for the map page, written to the text
+// log, saved and loaded again.
+
+#include "FuzzSupport.h"
+
+#include "core/MappedPoints.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    fuzz::Environment& env = fuzz::environment();
+    const QString percorso = env.root.write(QStringLiteral("SAMPLES/prova.cal"), fuzz::bytes(data, size));
+    if (!CaricaFilePunti(percorso))
+        return 0;
+    OrdinaPuntiMappati();
+    SalvaPuntiMappati(env.root.path(QStringLiteral("BIN/Map.txt")));
+
+    // A map that loaded saves to a file that loads back to the same points
+    // (numbers are saved with 15 significant digits: plausible values only).
+    for (const auto* a : {&X_VacmBnz, &Y_TinjBnz, &X_VacmGas, &Y_TinjGas})
+        for (double v : *a)
+            if (v > 1e9)
+                return 0;
+    const auto xb = X_VacmBnz, yb = Y_TinjBnz, xg = X_VacmGas, yg = Y_TinjGas;
+    const QString copia = env.root.path(QStringLiteral("SAMPLES/copia.cal"));
+    if (!SalvaFilePunti(copia))
+        std::abort();
+    AzzeraPuntiBnz();
+    AzzeraPuntiGas();
+    if (!CaricaFilePunti(copia) || X_VacmBnz != xb || Y_TinjBnz != yb || X_VacmGas != xg || Y_TinjGas != yg)
+        std::abort();
+    return 0;
+}

@@ -1,0 +1,149 @@
+// Bytes on the line: the link opens a port whose far end answers every
+// request frame with the next chunk of the input, while the program sends its
+// requests with InviaAttendi. This runs the byte-wise receive, the reply check
+// (checksum, echo, status, resends, time-outs), the traffic log and the
+// dispatcher on whatever arrives.
+//
+// Input: one flag byte, then chunks. Flag bit 0: expert view (error boxes);
+// bits 1..7 pick the first request. A chunk is a header byte h and h & 0x7F
+// bytes. With bit 7 of h set the bytes become a reply to the frame just
+// written (status, then data) with a correct length and checksum; otherwise
+// they go on the line as they are.
+
+#include "FuzzSupport.h"
+
+#include "link/ClsComm.h"
+#include "link/Dispatcher.h"
+#include "link/FakePortDriver.h"
+#include "link/Frames.h"
+#include "link/LinkStateMachine.h"
+#include "link/SendWait.h"
+#include "link/TrafficLog.h"
+
+#include <array>
+
+namespace {
+
+// The requests the program sends (data as the senders build them).
+QByteArray richiesta(int n)
+{
+    struct R { uint8_t cmd; const char* datiHex; };
+    static const std::array<R, 16> tutte{{
+        {CMD_READ_MEM1, ""},      {CMD_READ_MEM2, ""},      {CMD_READ_MEM3, ""},
+        {CMD_READ_MEM5, ""},      {CMD_READ_ERR, ""},       {CMD_READ_FIRMWARE, ""},
+        {CMD_READ_SMPL_BNZ, ""},  {CMD_READ_SMPL_GAS1, ""}, {CMD_READ_TBL_COR, "00"},
+        {CMD_READ_MEM_ZONE, "00FFE00006"},                   {CMD_READ_MEM_ZONE, "0000013A01"},
+        {CMD_GET_ADR_VAR, ""},    {CMD_READ_DCOL_FL, ""},   {CMD_WRT_MEM2, "0000000000000000000000000000"},
+        {CMD_CANC_ERR, ""},       {CMD_WRT_FLASH_END, ""},
+    }};
+    const R& r = tutte[size_t(n) % tutte.size()];
+    return CreaMsg(HeaderRichiesta, IndirizzoEcu, r.cmd, QByteArray::fromHex(r.datiHex));
+}
+
+// Steps the link once per virtual millisecond of every wait.
+class Pompa final : public Waiter {
+public:
+    ClsComm* comm = nullptr;
+    fuzz::VirtualClock* clock = nullptr;
+    void processOnce() override { GestioneComunicazione(*comm); }
+    void waitMicros(double us) override
+    {
+        const double fine = clock->now + (us > 0 ? us : 0);
+        processOnce();
+        while (clock->now < fine) {
+            clock->now += qMin(1000.0, fine - clock->now);
+            processOnce();
+        }
+    }
+};
+
+struct Banco {
+    FakePorts porte;
+    ClsComm comm;
+    Pompa pompa;
+    QByteArray scritto; // the frame being written by the link
+    QList<QByteArray> blocchi;
+    Banco()
+    {
+        porte.com.onWrite = [this](uint8_t b) { scrive(b); };
+        pompa.comm = &comm;
+        pompa.clock = &fuzz::environment().clock;
+        setWaiter(&pompa);
+    }
+    // A whole request frame written: the far end answers with the next chunk.
+    void scrive(uint8_t b)
+    {
+        scritto.append(char(b));
+        if (scritto.size() < 3 || scritto.size() < uint8_t(scritto[2]) + 2)
+            return;
+        const QByteArray frame = scritto;
+        scritto.clear();
+        if (blocchi.isEmpty())
+            return;
+        QByteArray blocco = blocchi.takeFirst();
+        if (!blocco.isEmpty() && (uint8_t(blocco[0]) & 0x80)) {
+            const QByteArray corpo = blocco.mid(1);
+            const QByteArray dati = corpo.mid(1);
+            QByteArray r = QByteArray("\x42\x01", 2) + char(dati.size() + 4) + char(GetCmdMsg(frame))
+                           + char(corpo.isEmpty() ? 0 : corpo[0]) + dati;
+            r.append(char(CalcCheckSum(r)));
+            blocco = r;
+        } else {
+            blocco = blocco.mid(1);
+        }
+        porte.com.peerSend(blocco, 200);
+    }
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    fuzz::environment();
+    static Banco* banco = new Banco;
+    if (size < 1 || size > 4096)
+        return 0;
+    Banco& b = *banco;
+    const QByteArray in = fuzz::bytes(data, size);
+    b.blocchi.clear();
+    for (qsizetype i = 1; i < in.size();) {
+        const int n = uint8_t(in[i]) & 0x7F;
+        b.blocchi.append(in.mid(i, n + 1));
+        i += n + 1;
+    }
+
+    // A fresh link on COM1 with short waits, so that time-outs come quickly.
+    if (b.comm.IsOpen())
+        b.comm.CloseComPort();
+    SvuotaCodaRisposte();
+    AzzeraStatoGestioneComunicazione();
+    ApriLogRxTx();
+    b.scritto.clear();
+    b.comm.ReadSetCom();
+    b.comm.UsbCom = 0;
+    b.comm.SetComPort(1);
+    b.comm.FlagRicercaCom = 255;
+    b.comm.MemoDatiCom = false;
+    b.comm.NumReSend = 2;
+    b.comm.Idle_usec = 2000;
+    b.comm.AttesaGlobaleDefault_usec = 20000;
+    b.comm.AttesaGlobale_usec = 20000;
+    b.comm.ComState = ComApertura;
+    VistaEsperto = in[0] & 1;
+
+    // Requests while the far end has answers left, within a bounded time.
+    int prossima = uint8_t(in[0]) >> 1;
+    const double fine = TempoMicrosecondi() + 5e6;
+    while (!b.blocchi.isEmpty() && TempoMicrosecondi() < fine) {
+        if (b.comm.ComState == ComPronto) {
+            InviaAttendi(b.comm, richiesta(prossima++));
+            EstraiCodaRisposte();
+        } else {
+            AttesaMicrosecondi(1000);
+        }
+    }
+    AttesaMicrosecondi(50000);
+    ChiudiLogRxTx();
+    VistaEsperto = false;
+    return 0;
+}
