@@ -107,14 +107,17 @@ public:
         const auto bit = static_cast<std::uint32_t>(static_cast<std::int64_t>(n));
         hex_ += InvertiByteHex(QStringLiteral("%1").arg(bit, 8, 16, QLatin1Char('0')).toUpper());
     }
-    // A value divided by its scale factor; a zero factor fails the payload.
+    // A value divided by its scale factor, rounded to whole counts (halves to
+    // even); a zero factor fails the payload. The digit forms would otherwise
+    // cut 11327.9999... down to 11327, so that a block read and written back
+    // unchanged would lower such fields by one count on every write.
     double scala(double v, double k)
     {
         if (k == 0.0 || !std::isfinite(k)) {
             fallito_ = true;
             return 0.0;
         }
-        return v / k;
+        return ArrotondaPari(v / k);
     }
     void fallisci() { fallito_ = true; }
 
