@@ -1,8 +1,19 @@
 #!/usr/bin/env bash
-# Sets everything up, builds, and runs every test with ctest.
+# Sets everything up, builds, and runs every test with ctest; then builds
+# the suite again with clang under AddressSanitizer and
+# UndefinedBehaviorSanitizer (leak checks on) in ./build-asan, runs it there,
+# and runs every fuzz target of the same build for FUZZ_SECONDS (default 10).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 BUILD_DIR=${BUILD_DIR:-build}
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir "$BUILD_DIR" --output-on-failure --parallel "$(nproc)" --timeout 300
+
+ASAN_DIR=${ASAN_BUILD_DIR:-build-asan}
+BUILD_DIR="$ASAN_DIR" BUILD_TYPE=RelWithDebInfo \
+  CMAKE_EXTRA="-DCMAKE_CXX_COMPILER=clang++ -DVT_SANITIZE=ON -DVT_FUZZ=ON -DVT_BUILD_BENCH=OFF" \
+  scripts/setup.sh
+ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1} UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1} \
+  ctest --test-dir "$ASAN_DIR" --output-on-failure --parallel "$(nproc)" --timeout 300
+FUZZ_BUILD_DIR="$ASAN_DIR" FUZZ_SECONDS=${FUZZ_SECONDS:-10} scripts/fuzz.sh
