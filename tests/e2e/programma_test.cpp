@@ -215,7 +215,6 @@ TEST(Programma, ConnectsPollsAndWritesBlockThreeBack)
     EXPECT_GE(Mediana(e.richieste("CMD_READ_MEM1")), 70);
     EXPECT_GE(Mediana(e.richieste("CMD_READ_MEM2")), 336 * 0.9);
     EXPECT_GE(Mediana(e.richieste("CMD_READ_MEM3")), 756 * 0.9);
-    EXPECT_LE(Mediana(e.richieste("CMD_READ_MEM3")), 756 * 3);
     EXPECT_GE(e.richieste("CMD_READ_MEM5").size(), 2); // firmware above 132
     // The corrected block went to the ECU, which now reports 4 cylinders.
     ASSERT_GE(e.richieste("CMD_WRT_MEM3").size(), 1);

@@ -120,6 +120,19 @@ TEST_F(Finestra, LoadSetsTheStartState)
     EXPECT_TRUE(boxes.boxes.empty());
 }
 
+TEST_F(Finestra, ActivationReportsADictionaryWhoseLanguagesDiffer)
+{
+    root.write("LNG/V5.diz", "###\r\n#English\r\na\r\nb\r\n###\r\n#Italiano\r\nuno\r\n");
+    ObjLingue.LoadDizionario();
+    carica();
+    w->show();
+    QApplication::setActiveWindow(w.get());
+    Attendi([&] { return !boxes.boxes.empty(); }, 2000);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, "Dictionary error: Italiano");
+    EXPECT_EQ(boxes.boxes[0].icon, MsgIcon::Critical);
+}
+
 TEST_F(Finestra, DeviceMenuHasTenItemsAndChecksTheChosenPort)
 {
     struct Caso { uint8_t usb; int16_t porta; int scelta; };
