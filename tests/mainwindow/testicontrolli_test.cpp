@@ -15,6 +15,7 @@
 #include "mainwindow/TestiLingua.h"
 #include "support/TestSupport.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -170,6 +171,27 @@ TEST(TestiControlli, EachKindOfControlTakesItsText)
     EXPECT_EQ(casella->text(), "Gas");
 }
 
+// What a control shows of the given kind of text.
+QString Mostrato(QObject* o, ProprietaTesto p)
+{
+    if (auto* a = qobject_cast<QAction*>(o))
+        return p == ProprietaTesto::Suggerimento ? a->toolTip() : a->text();
+    auto* w = qobject_cast<QWidget*>(o);
+    if (p == ProprietaTesto::Suggerimento)
+        return w->toolTip();
+    if (auto* m = qobject_cast<QMenu*>(w))
+        return m->title();
+    if (auto* g = qobject_cast<QGroupBox*>(w))
+        return g->title();
+    if (auto* l = qobject_cast<QLabel*>(w))
+        return l->text();
+    if (auto* b = qobject_cast<QAbstractButton*>(w))
+        return b->text();
+    if (auto* e = qobject_cast<QLineEdit*>(w))
+        return e->text();
+    return w->windowTitle();
+}
+
 struct FinestraLingua : ::testing::Test {
     TempRoot root;
     FakePorts porte;
@@ -237,6 +259,18 @@ TEST_F(FinestraLingua, SwitchingLanguageChangesTheCaptionsAndWritesNothingToTheE
     for (int t = 0; t < w->SstMain->count(); ++t)
         EXPECT_TRUE(w->SstMain->tabText(t).isEmpty());
     EXPECT_EQ(root.read("LNG/V5.con").trimmed(), "1"); // in force at the next start
+
+    // Every named control of the window shows its entry of the new language.
+    const int E = ApplicaMessaggiLingua(1);
+    int trovati = 0;
+    for (const TestoControllo& t : TestiControlliLingua(1, E)) {
+        for (QObject* o : w->findChildren<QObject*>(t.controllo)) {
+            ++trovati;
+            EXPECT_EQ(Mostrato(o, t.proprieta), t.testo) << t.controllo.toStdString();
+            EXPECT_FALSE(t.testo.isEmpty()) << t.controllo.toStdString();
+        }
+    }
+    EXPECT_GT(trovati, 0);
 
     // Nothing went to the ECU and no write is pending.
     EXPECT_EQ(porte.com.written + porte.usb.written, scritto);
