@@ -383,8 +383,10 @@ void PaginaConfigurazione::RiempiCmbSwtch()
     lista(CmbSwtchSeq, QStringLiteral("[SEQUENZA COMMUTAZIONE]"), sequenza, decimiSistema);
 
     // Nothing is selected: the configuration display selects the values.
+    // The delay list is not one of these: it keeps its items and choice.
     for (QComboBox* c : findChildren<QComboBox*>())
-        Seleziona(c, -1);
+        if (c != CmbSwtchDelay)
+            Seleziona(c, -1);
 
     if (errore)
         VisualizzaErrore(QStringLiteral("RiempiCmbSwtch_Err"), QStringLiteral("Config error"));

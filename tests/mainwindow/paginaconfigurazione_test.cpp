@@ -115,6 +115,7 @@ TEST_F(Pagina, ListsOfTheShippedFileAndNoWriteFromFillingOrRefreshing)
     EXPECT_EQ(SogliaRitardoTempComm, QStringLiteral("40"));
     for (QComboBox* c : p->findChildren<QComboBox*>())
         EXPECT_EQ(c->currentIndex(), -1) << c->objectName().toStdString();
+    EXPECT_EQ(p->CmbSwtchDelay->count(), 0); // built from the temperature later
     EXPECT_TRUE(caselle.boxes.empty());
 
     // The display of the current values, a cylinder refresh and a second
@@ -126,6 +127,7 @@ TEST_F(Pagina, ListsOfTheShippedFileAndNoWriteFromFillingOrRefreshing)
     NessunaScrittura();
     EXPECT_EQ(istanze, 4);
     EXPECT_EQ(p->CmbSwtchTemp->currentText(), QStringLiteral("50"));
+    EXPECT_EQ(p->CmbSwtchDelay->currentText(), QStringLiteral("70")); // kept through the refill
     EXPECT_FALSE(RiempimentoInCorso);
 }
 
