@@ -175,16 +175,19 @@ void LogicaPrincipale::TickTimer2()
             ConnessioneInCorso = false;
             AbilSommaTempoInj = ConfrontaDataFirmware();
         }
-        void (LogicaPrincipale::*const slot[6])() = {
-            &LogicaPrincipale::Slot0, &LogicaPrincipale::Slot1, &LogicaPrincipale::Slot2,
-            &LogicaPrincipale::Slot3, &LogicaPrincipale::Slot4, &LogicaPrincipale::Slot5,
-        };
         for (int k = 0; k < 6; ++k) {
             if (ContatoreTimer2[k] >= 1) {
                 ContatoreTimer2[k] -= 1;
                 continue;
             }
-            (this->*slot[k])();
+            switch (k) {
+            case 0: Slot0(); break;
+            case 1: Slot1(); break;
+            case 2: Slot2(); break;
+            case 3: Slot3(); break;
+            case 4: Slot4(); break;
+            default: Slot5(); break;
+            }
             ContatoreTimer2[k] = Ricarica[k];
         }
     }
