@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFrame>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -292,6 +293,22 @@ TEST_F(Pannello, LampsChangeOnlyOnTheirTransitions)
     QTest::mouseClick(p->CkbeV_01, Qt::LeftButton);
     QTest::keyClick(p->CkbeV_01, Qt::Key_Space);
     EXPECT_TRUE(PannelloValori::LampadaAccesa(p->CkbeV_01));
+}
+
+TEST_F(Pannello, ParametersRowFollowsThePanelWidth)
+{
+    p->FrmParametri->resize(12000 / 15, 1275 / 15);
+    p->DisponiPannelloParametri(15359);
+    EXPECT_EQ(p->TxtRpm[1]->font().pointSize(), 16);
+    EXPECT_EQ(p->LblCalRpm->font().pointSize(), 10);
+    // Eight equal columns left of the level shape: w = (12000 - 1035 - 60) / 8 - 90.
+    const int w = int((12000 - 1035 - 60) / 8.0 - 90) / 15;
+    EXPECT_EQ(p->TxtRpm[1]->width(), w);
+    EXPECT_EQ(p->TxtLambda[1]->x(), int(60 + 7 * ((12000 - 1035 - 60) / 8.0)) / 15);
+    EXPECT_EQ(p->ShpCalComm->x(), (12000 - 1035) / 15);
+    p->DisponiPannelloParametri(15360);
+    EXPECT_EQ(p->TxtRpm[1]->font().pointSize(), 20);
+    EXPECT_EQ(p->LblCalRpm->font().pointSize(), 12);
 }
 
 } // namespace
