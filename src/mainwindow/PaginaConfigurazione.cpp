@@ -12,6 +12,7 @@
 #include "core/TypeTables.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -135,6 +136,7 @@ void PaginaConfigurazione::CostruisciControlli()
         c->setObjectName(QString::fromLatin1(nome));
         c->setMinimumWidth(140);
         c->setMaxVisibleItems(20);
+        c->installEventFilter(this);
     };
     auto label = [this](QLabel*& l, const char* nome) {
         l = new QLabel(this);
@@ -254,6 +256,15 @@ void PaginaConfigurazione::CostruisciControlli()
     scelta(CmbSwtchSeq, &PaginaConfigurazione::CmbSwtchSeq_Click);
     for (int k = 0; k < 2; ++k)
         connect(OptTypFuel[size_t(k)], &QRadioButton::clicked, this, [this, k] { OptTypFuel_Click(k); });
+}
+
+// A wheel turned over a closed list would pick another item and write it to
+// the ECU while the user only scrolls past: the lists ignore the wheel.
+bool PaginaConfigurazione::eventFilter(QObject* o, QEvent* e)
+{
+    if (e->type() == QEvent::Wheel && qobject_cast<QComboBox*>(o))
+        return true;
+    return QWidget::eventFilter(o, e);
 }
 
 // ------------------------------------------------------------------ filling

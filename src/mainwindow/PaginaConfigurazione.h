@@ -110,6 +110,9 @@ public:
     QLabel* LblSwtchPressDelay = nullptr;
     QLabel* LblSwtchLdb = nullptr;
 
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override;
+
 private:
     void CostruisciControlli();
 };

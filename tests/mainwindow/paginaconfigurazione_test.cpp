@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QRadioButton>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -232,6 +233,18 @@ TEST_F(Pagina, EachChoiceWritesItsField)
         EXPECT_EQ(c.campo(), c.atteso) << c.lista->objectName().toStdString() << " " << c.voce;
         EXPECT_EQ(*c.ritardo, 1.0) << c.lista->objectName().toStdString();
     }
+
+    // A wheel turned over a list picks nothing.
+    AzzeraRichiesteScrittura();
+    RitardoScritturaBlk3 = RitardoScritturaBlk5 = 0;
+    p->show();
+    p->CmbSwtchForce->setFocus();
+    const int prima = p->CmbSwtchForce->currentIndex();
+    QWheelEvent rotella(QPointF(5, 5), p->CmbSwtchForce->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120),
+                        Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(p->CmbSwtchForce, &rotella);
+    EXPECT_EQ(p->CmbSwtchForce->currentIndex(), prima);
+    NessunaScrittura();
 
     // While code fills the page a choice does nothing.
     AzzeraRichiesteScrittura();
