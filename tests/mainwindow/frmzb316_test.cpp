@@ -21,12 +21,6 @@
 
 #include <gtest/gtest.h>
 
-// The platform's font library keeps a cache for the life of the process.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\n";
-}
-
 namespace {
 
 QApplication& app()

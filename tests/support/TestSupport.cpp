@@ -7,6 +7,13 @@
 #include <QFile>
 #include <QFileInfo>
 
+// Leak checking in sanitizer builds: the platform's font library keeps a
+// cache for the life of the process, which window tests load.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+
 MsgResult RecordingMessages::show(const QString& text, const QString& title, MsgIcon icon, MsgButtons buttons)
 {
     boxes.push_back({text, title, icon, buttons});
