@@ -6,6 +6,7 @@
 #include "link/ClsComm.h"
 
 #include <QLabel>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -50,8 +51,12 @@ void FrmInit::Mostra(const QString& testo, bool animazione)
         timer1_->start();
     else if (!animazione && timer1_->isActive())
         timer1_->stop();
-    if (isHidden())
+    if (isHidden()) {
+        adjustSize();
+        if (const QScreen* schermo = screen())
+            move(schermo->availableGeometry().center() - rect().center());
         show();
+    }
 }
 
 void FrmInit::ElaboraMsgCom()
