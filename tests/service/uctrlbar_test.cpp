@@ -11,14 +11,29 @@
 
 namespace {
 
+// The application lives from the first test to the end of the run and goes
+// before the program's static objects do (Qt's input devices need it then).
+QApplication* applicazione = nullptr;
+
+struct AmbienteQt : ::testing::Environment {
+    void TearDown() override
+    {
+        delete applicazione;
+        applicazione = nullptr;
+    }
+};
+const auto* const ambiente = ::testing::AddGlobalTestEnvironment(new AmbienteQt);
+
 QApplication& app()
 {
     static int argc = 1;
     static char nome[] = "uctrlbar_test";
     static char* argv[] = {nome, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication a(argc, argv);
-    return a;
+    if (!applicazione) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        applicazione = new QApplication(argc, argv);
+    }
+    return *applicazione;
 }
 
 // A bar of the given width in twips (a multiple of 15).
