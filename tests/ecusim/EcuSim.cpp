@@ -585,7 +585,7 @@ QByteArray EcuSim::datiRealTime(double oraUs)
     putU16(b, 75, 350);
     putU16(b, 77, gira ? 65 : 20);
     putU16(b, 79, gira ? 30 : 20);
-    putU16(b, 81, gira ? 1380 : 1250);
+    putU16(b, 81, gira ? 420 : 381); // 13.8 V running, 12.5 V standing
     putU16(b, 83, 255);
     return b;
 }
