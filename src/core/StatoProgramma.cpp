@@ -5,6 +5,7 @@ bool AggiornamentoForzato = false;
 bool RichiestaUscita = false;
 bool RichiestaOffline = false;
 bool ModoOffline = false;
+bool EcuTenutaInSlave = false;
 
 QString MsgOpzione1, MsgOpzione0;
 QString MsgFirmwareMancante, MsgFirmwareFileVecchio, MsgProgettoDiverso;

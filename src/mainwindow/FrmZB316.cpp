@@ -360,7 +360,7 @@ void FrmZB316::closeEvent(QCloseEvent* e)
     // window at the end of its next tick.
     e->ignore();
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    if (ObjComm && StatoProceduraBlocco2 != 2) {
+    if (ObjComm && !logica.SlaveInCorso()) {
         ObjComm->ComState = ComFermo;
         ObjComm->CloseComPort();
     }
@@ -387,8 +387,15 @@ void FrmZB316::Scarica()
 void FrmZB316::PassoChiusura()
 {
     if (fase_ == Fase::AttesaSlave) {
-        // A procedure of ours that switched the ECU to SLAVE puts it back in
-        // RUN at its end: the link keeps running until it has.
+        // A procedure of ours that switched the ECU to SLAVE goes back to RUN
+        // first: the link keeps running until it has.
+        if (EcuTenutaInSlave) {
+            if (rilascioInCorso_)
+                return;
+            rilascioInCorso_ = true;
+            logica.RilasciaSlave();
+            rilascioInCorso_ = false;
+        }
         if (StatoProceduraBlocco2 == 2 && ObjComm && ObjComm->ComState != ComFermo
             && TempoMicrosecondi() < scadenzaSlave_)
             return;
@@ -420,6 +427,17 @@ void FrmZB316::PassoChiusura()
     chiusuraProgramma_ = true;
     close();
     QCoreApplication::quit();
+}
+
+void FrmZB316::RichiediRilascioSlave()
+{
+    if (rilascioInCorso_)
+        return;
+    rilascioInCorso_ = true;
+    QTimer::singleShot(0, this, [this] {
+        logica.RilasciaSlave();
+        rilascioInCorso_ = false;
+    });
 }
 
 // ------------------------------------------------------------------ activation

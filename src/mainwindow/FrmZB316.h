@@ -42,6 +42,7 @@ public:
     void CursorePredefinito() override;
     void Scarica() override;
     void AggiornaMatriceMod(bool forza) override;
+    void RichiediRilascioSlave() override;
 
     // ---- link status line, device menu, ECU error indicator
     void AggiornaStatoCom() override;
@@ -108,6 +109,7 @@ private:
     double scadenzaSlave_ = 0;
     bool chiusuraProgramma_ = false;
     bool boxDizionario_ = false;
+    bool rilascioInCorso_ = false;
 };
 
 // The one main window, while it exists.

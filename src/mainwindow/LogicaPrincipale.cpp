@@ -69,7 +69,17 @@ void LogicaPrincipale::StatoIniziale()
 
 bool LogicaPrincipale::SlaveInCorso() const
 {
-    return StatoProceduraBlocco2 == 2;
+    return StatoProceduraBlocco2 == 2 || EcuTenutaInSlave;
+}
+
+void LogicaPrincipale::RilasciaSlave()
+{
+    if (!EcuTenutaInSlave)
+        return;
+    if (ObjComm && (ObjComm->ComState == ComPronto || ObjComm->ComState == ComInvio
+                    || ObjComm->ComState == ComAttesaRisposta))
+        InviaRichiesta(*ObjComm, HexToStringa(QString::fromLatin1(MsgSetEcuRun)));
+    EcuTenutaInSlave = false;
 }
 
 // ------------------------------------------------------------------ Timer1
@@ -81,8 +91,12 @@ void LogicaPrincipale::TickTimer1()
     Timer1Occupato = true;
 
     if (RichiestaOffline && ObjComm) {
-        // A procedure that switched the ECU to SLAVE puts it back in RUN at
-        // its end; stopping the link under it would leave the ECU in SLAVE.
+        // Stopping the link under a procedure that switched the ECU to SLAVE
+        // would leave the ECU in SLAVE: the fuel procedure puts it back in
+        // RUN at its end; for a procedure that holds it between its steps,
+        // RUN is sent first.
+        if (EcuTenutaInSlave && StatoProceduraBlocco2 != 2)
+            vista_.RichiediRilascioSlave();
         if (!SlaveInCorso()) {
             ObjComm->ComState = ComFermo;
             ObjComm->SetNumWDogSend(0);

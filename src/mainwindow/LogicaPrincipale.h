@@ -25,6 +25,14 @@ public:
     // Start state of the scheduler, as the window's load sets it.
     void StatoIniziale();
 
+    // A procedure of ours holds the ECU in SLAVE: going offline and closing
+    // wait until the ECU is back in RUN.
+    bool SlaveInCorso() const;
+    // Puts back in RUN an ECU that a step-by-step procedure left in SLAVE
+    // (EcuTenutaInSlave), then clears the flag, also when the link cannot
+    // carry the request. Sends and waits: never from the link pump.
+    void RilasciaSlave();
+
     bool Timer1Occupato = false;
     bool Timer2Occupato = false;
     bool CaricamentoInCorso = false;
@@ -42,9 +50,6 @@ private:
     void Slot4();
     void Slot5();
     void ApplicaModificheOffline();
-    // A procedure of ours holds the ECU in SLAVE: going offline waits until
-    // it has put the ECU back in RUN.
-    bool SlaveInCorso() const;
 
     VistaPrincipale& vista_;
 };

@@ -65,6 +65,9 @@ public:
     // Runs the firmware update window modally, Timer2 stopped around it.
     virtual EsitoAggiornamento EseguiAggiornamento() { return EsitoAggiornamento::NonAvviato; }
     virtual void CursorePredefinito() {}
+    // Asks for LogicaPrincipale::RilasciaSlave to run outside the link pump
+    // (it sends and waits, which the pump must never do).
+    virtual void RichiediRilascioSlave() {}
 
     // Unloads the main window (the exit path).
     virtual void Scarica() {}

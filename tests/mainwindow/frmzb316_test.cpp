@@ -6,7 +6,9 @@
 #include "core/StatoProgramma.h"
 #include "link/ClsComm.h"
 #include "link/FakePortDriver.h"
+#include "core/Scheduler.h"
 #include "link/Firmware.h"
+#include "link/Frames.h"
 #include "link/TrafficLog.h"
 #include "mainwindow/CaricamentoMain.h"
 #include "mainwindow/ContaAttese.h"
@@ -69,6 +71,7 @@ struct Finestra : ::testing::Test {
         ObjComm->ReadSetCom();
         RichiestaUscita = false;
         StatoProceduraBlocco2 = 0;
+        EcuTenutaInSlave = false;
     }
     void TearDown() override
     {
@@ -207,6 +210,31 @@ TEST_F(Finestra, UnloadLetsOurProcedureReleaseSlaveFirst)
     StatoProceduraBlocco2 = 0;
     ASSERT_TRUE(Attendi([&] { return w->Scaricata(); }));
     EXPECT_EQ(ObjComm, nullptr);
+}
+
+TEST_F(Finestra, CloseSendsRunForAProcedureHoldingSlave)
+{
+    std::vector<QByteArray> inviati;
+    std::vector<int> statoLink;
+    ImpostaFunzioneInvio([&](ClsComm& c, const QByteArray& f) {
+        inviati.push_back(f);
+        statoLink.push_back(c.ComState);
+        return true;
+    });
+    carica();
+    w->show();
+    w->Timer2->start();
+    ObjComm->ComState = ComPronto;
+    FirmwareVerificato = true; // the scheduler's next tick only unloads
+    EcuTenutaInSlave = true;
+    w->close(); // the close box
+    EXPECT_EQ(ObjComm->ComState, ComPronto); // the link stays up for the RUN request
+    ASSERT_TRUE(Attendi([&] { return w->Scaricata(); }));
+    ImpostaFunzioneInvio({});
+    ASSERT_EQ(inviati.size(), 1u);
+    EXPECT_EQ(inviati[0].toHex().toUpper(), MsgSetEcuRun);
+    EXPECT_EQ(statoLink[0], ComPronto);
+    EXPECT_FALSE(EcuTenutaInSlave);
 }
 
 } // namespace

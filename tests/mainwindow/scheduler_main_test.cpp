@@ -61,6 +61,7 @@ struct VistaProva : VistaPrincipale {
     void PlottaCurvaMod() override { r("PlottaCurvaMod"); }
     void AggiornaMappa(bool) override { r("AggiornaMappa"); }
     void Scarica() override { r("Scarica"); }
+    void RichiediRilascioSlave() override { r("RichiediRilascioSlave"); }
     int TabCorrente() override { return tab; }
     bool ApriConfigurazione(const QString& f) override
     {
@@ -95,6 +96,7 @@ struct LogicaSenzaLink : ::testing::Test {
         RitardoScritturaBlk2 = RitardoScritturaBlk3 = RitardoScritturaBlk5 = 0;
         RitardoScritturaTabCorr = RitardoLetturaPunti = 0;
         RichiestaCommutazione = 0;
+        EcuTenutaInSlave = false;
         StatoProceduraBlocco2 = 0;
         ModoInjRichiesta = 0;
         ModoInjTarget = -1;
@@ -324,6 +326,25 @@ TEST_F(LogicaSenzaLink, OfflineWaitsWhileOurProcedureHoldsTheEcuInSlave)
     StatoProceduraBlocco2 = 0; // the procedure put the ECU back in RUN
     logica.TickTimer1();
     EXPECT_EQ(comm.ComState, ComFermo);
+}
+
+TEST_F(LogicaSenzaLink, OfflineSendsRunFirstForAProcedureHoldingSlave)
+{
+    RichiestaOffline = true;
+    EcuTenutaInSlave = true;
+    logica.TickTimer1();
+    EXPECT_EQ(vista.quante("RichiediRilascioSlave"), 1);
+    EXPECT_TRUE(RichiestaOffline);
+    EXPECT_FALSE(ModoOffline);
+    EXPECT_TRUE(inviati.empty()); // the pump itself sends nothing
+    comm.ComState = ComPronto;
+    logica.RilasciaSlave(); // what the window runs outside the pump
+    ASSERT_EQ(inviati.size(), 1u);
+    EXPECT_EQ(inviati[0].toHex().toUpper(), MsgSetEcuRun);
+    EXPECT_FALSE(EcuTenutaInSlave);
+    logica.TickTimer1();
+    EXPECT_EQ(comm.ComState, ComFermo);
+    EXPECT_TRUE(ModoOffline);
 }
 
 TEST_F(LogicaSenzaLink, OfflineEditsReachTheCurrentCopies)
