@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets everything up, builds, and runs every test with ctest; then builds
 # the suite again with clang under AddressSanitizer and
-# UndefinedBehaviorSanitizer (leak checks on) in ./build-asan, runs it there,
+# UndefinedBehaviorSanitizer (leak checks on; tests/lsan-suppressions.txt
+# lists the system libraries' own leaks) in ./build-asan, runs it there,
 # and runs every fuzz target of the same build for FUZZ_SECONDS (default 10).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,6 +15,8 @@ ASAN_DIR=${ASAN_BUILD_DIR:-build-asan}
 BUILD_DIR="$ASAN_DIR" BUILD_TYPE=RelWithDebInfo \
   CMAKE_EXTRA="-DCMAKE_CXX_COMPILER=clang++ -DVT_SANITIZE=ON -DVT_FUZZ=ON -DVT_BUILD_BENCH=OFF" \
   scripts/setup.sh
-ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1} UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1} \
-  ctest --test-dir "$ASAN_DIR" --output-on-failure --parallel "$(nproc)" --timeout 300
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan-suppressions.txt}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
+ctest --test-dir "$ASAN_DIR" --output-on-failure --parallel "$(nproc)" --timeout 300
 FUZZ_BUILD_DIR="$ASAN_DIR" FUZZ_SECONDS=${FUZZ_SECONDS:-10} scripts/fuzz.sh
