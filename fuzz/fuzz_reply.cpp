@@ -63,6 +63,7 @@ struct Banco {
     Pompa pompa;
     QByteArray scritto; // the frame being written by the link
     QList<QByteArray> blocchi;
+    int risposteDate = 0; // chunks the far end has put on the line
     Banco()
     {
         porte.com.onWrite = [this](uint8_t b) { scrive(b); };
@@ -92,6 +93,7 @@ struct Banco {
             blocco = blocco.mid(1);
         }
         porte.com.peerSend(blocco, 200);
+        ++risposteDate;
     }
 };
 
@@ -136,13 +138,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const double fine = TempoMicrosecondi() + 5e6;
     while (!b.blocchi.isEmpty() && TempoMicrosecondi() < fine) {
         if (b.comm.ComState == ComPronto) {
-            InviaAttendi(b.comm, richiesta(prossima++));
+            const int prima = b.risposteDate;
+            // Success means this request's own reply came: never without
+            // anything on the line.
+            if (InviaAttendi(b.comm, richiesta(prossima++)) && b.risposteDate == prima)
+                std::abort();
             EstraiCodaRisposte();
         } else {
             AttesaMicrosecondi(1000);
         }
     }
     AttesaMicrosecondi(50000);
+    switch (b.comm.ComState) {
+    case ComChiuso: case ComPronto: case ComInvio: case ComAttesaRisposta: case ComErrore: case ComApertura:
+        break;
+    default:
+        std::abort(); // the link never stops by itself
+    }
     ChiudiLogRxTx();
     VistaEsperto = false;
     return 0;
