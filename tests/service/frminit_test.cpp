@@ -1,0 +1,65 @@
+// The start-up message window: what it shows for the link's situation.
+
+#include "core/Lingue.h"
+#include "core/Requests.h"
+#include "core/StatoProgramma.h"
+#include "link/ClsComm.h"
+#include "service/FrmInit.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QApplication& app()
+{
+    static int argc = 1;
+    static char nome[] = "frminit_test";
+    static char* argv[] = {nome, nullptr};
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication* a = new QApplication(argc, argv);
+    return *a;
+}
+
+TEST(FrmInit, MessageFollowsTheLink)
+{
+    app();
+    TempRoot root;
+    ObjLingue = ClsLingue();
+    ObjLingue.setPathDizionario(root.path("LNG/V5.diz"));
+    ObjLingue.setPathAttualeLingua(root.path("LNG/V5.con"));
+    ObjLingue.LoadDizionario();
+    ClsComm comm;
+    ObjComm = &comm;
+    ModoOffline = true;
+    FrmInit f;
+    EXPECT_FALSE(ModoOffline); // its load clears it
+    const QString lettura = ObjLingue.VoceDizionario(0, ObjLingue.CercaSezione("[FrmInit]") + 1);
+    ASSERT_FALSE(lettura.isEmpty());
+
+    struct Caso { bool offline; uint8_t ricerca; bool connessione; bool visibile; QString testo; bool animata; };
+    const Caso casi[] = {
+        {false, 3, true, true, "SEARCH COM", true},
+        {false, 255, true, true, lettura, false},
+        {false, 255, false, false, "", false},
+        {true, 3, true, false, "", false},
+    };
+    for (const Caso& c : casi) {
+        ModoOffline = c.offline;
+        comm.FlagRicercaCom = c.ricerca;
+        ConnessioneInCorso = c.connessione;
+        f.ElaboraMsgCom();
+        EXPECT_EQ(!f.isHidden(), c.visibile) << int(c.ricerca) << c.connessione;
+        if (c.visibile)
+            EXPECT_EQ(f.Messaggio().section('.', 0, 0), c.testo.section('.', 0, 0));
+        if (!c.visibile && !c.offline)
+            EXPECT_TRUE(f.Messaggio().isEmpty());
+        EXPECT_EQ(f.Timer1()->isActive(), c.animata);
+    }
+    ObjComm = nullptr;
+}
+
+} // namespace
