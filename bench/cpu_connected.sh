@@ -5,6 +5,8 @@
 # /proc/<pid>/stat and prints the share of one CPU it used.
 #
 #   BUILD_DIR=build bench/cpu_connected.sh [seconds]
+#
+# KEEP_LOG=FILE keeps a copy of the program's traffic log of the run there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}
@@ -30,6 +32,7 @@ sleep "$SECONDS_RUN"
 end=$(ticks)
 hz=$(getconf CLK_TCK)
 polls=$(grep -c '"CMD_READ_MEM1"' "$ROOT/BIN/RxTx.TXT" || true)
+if [ -n "${KEEP_LOG:-}" ]; then cp "$ROOT/BIN/RxTx.TXT" "$KEEP_LOG"; fi
 awk -v a="$start" -v b="$end" -v hz="$hz" -v s="$SECONDS_RUN" -v p="$polls" 'BEGIN {
   cpu = (b - a) / hz;
   printf "connected for %d s: %.2f s of CPU (%.1f%% of one core), %d live-data reads in the log\n", s, cpu, 100 * cpu / s, p

@@ -247,6 +247,8 @@ void EcuSim::azzeraConteggi()
 {
     conteggio_.fill(0);
     corrotte_ = 0;
+    guaste_ = 0;
+    guastePerTipo_.fill(0);
     salvataggi_ = 0;
     storico_.clear();
 }
@@ -389,6 +391,7 @@ void EcuSim::elaboraFrame(const QByteArray& frame, double oraUs)
             continue;
         if (g.volte > 0)
             --g.volte;
+        ++guastePerTipo_[size_t(g.tipo)];
         switch (g.tipo) {
         case TipoGuasto::CheckSum: checksum = true; break;
         case TipoGuasto::Eco: eco = true; break;
@@ -399,6 +402,9 @@ void EcuSim::elaboraFrame(const QByteArray& frame, double oraUs)
         case TipoGuasto::Cavo: cavo = true; break;
         }
     }
+
+    if (checksum || eco || stato >= 0 || perso || tardi || spazzatura || cavo)
+        ++guaste_;
 
     QByteArray r;
     if (!integro) {

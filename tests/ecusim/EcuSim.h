@@ -156,6 +156,9 @@ public:
     // ---------------------------------------------------------- what happened
     int richieste(uint8_t comando) const { return conteggio_[comando]; }
     int richiesteCorrotte() const { return corrotte_; }   // requests with a bad checksum
+    // Replies a fault struck (or a pull replaced), in all and by kind.
+    int risposteGuaste() const { return guaste_; }
+    int risposteGuaste(TipoGuasto t) const { return guastePerTipo_[size_t(t)]; }
     QList<QByteArray> storico() const { return storico_; } // good requests, oldest first (last 1000)
     int salvataggiFlash() const { return salvataggi_; }
     void azzeraConteggi();
@@ -188,6 +191,8 @@ private:
     std::mt19937 rng_{12345};
     std::array<int, 256> conteggio_{};
     int corrotte_ = 0;
+    int guaste_ = 0;
+    std::array<int, 7> guastePerTipo_{};
     int salvataggi_ = 0;
     QList<QByteArray> storico_;
     double commutazioneUs_ = -1; // when the requested fuel takes over; < 0: none pending

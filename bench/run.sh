@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# The program's figures in one run:
+#   - CPU per minute while connected and polling (the real program, headless,
+#     against ecusim paced at 38400 baud; bench/cpu_connected.sh);
+#   - the live-data poll rate achieved, from the traffic log, beside the rate
+#     the scheduler asks for (every 5th tick of its 14 ms timer);
+#   - a live-data request's round trip (log T and R times, and the link
+#     benchmark bench/link_bench) beside the wire time of its bytes.
+#
+#   BUILD_DIR=build bench/run.sh [seconds]      (30 s of polling by default)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+BUILD_DIR=${BUILD_DIR:-build}
+SECONDS_RUN=${1:-30}
+LOG=$(mktemp)
+trap 'rm -f "$LOG"' EXIT
+
+echo "== program connected to the simulated ECU at 38400 baud, ${SECONDS_RUN} s"
+KEEP_LOG="$LOG" BUILD_DIR="$BUILD_DIR" bench/cpu_connected.sh "$SECONDS_RUN" | sed 's/^/   /'
+awk -v s="$SECONDS_RUN" '
+  # Log lines: "<ms> <tag> <data>", a request preceded by its command name.
+  { gsub(/"|\r/, "") }
+  $0 == "CMD_READ_MEM1" { want = 1; next }
+  /^[A-Z_]+$/ { want = 0; next }
+  $2 == "T" && want { t[++n] = $1; open = 1; want = 0; next }
+  $2 == "T" { open = 0; next }
+  # The last R line of a request holds its whole reply (91 bytes).
+  $2 == "R" && open && length($3) >= 182 { rt[n] = $1 - t[n]; open = 0 }
+  END {
+    if (n < 2) { print "   no live-data reads in the log"; exit }
+    # The last s seconds of the run, as the CPU figure.
+    first = 1
+    while (first < n && t[n] - t[first] > s * 1000) first++
+    span = (t[n] - t[first]) / 1000
+    rate = span > 0 ? (n - first) / span : 0
+    asked = 1000 / (5 * 14)
+    printf "   live-data reads: %.2f per s achieved, %.2f per s asked (every 70 ms): %.0f%%\n", rate, asked, 100 * rate / asked
+    sum = 0; k = 0
+    for (i = first; i <= n; i++) if (i in rt) { sum += rt[i]; k++; v[k] = rt[i] }
+    if (k > 0) {
+      for (i = 2; i <= k; i++) { x = v[i]; j = i - 1; while (j > 0 && v[j] > x) { v[j + 1] = v[j]; j-- } v[j + 1] = x }
+      printf "   live-data round trip in the log (T to whole R): median %d ms, mean %.1f ms over %d reads\n", v[int((k + 1) / 2)], sum / k, k
+    }
+    printf "   wire time of request + reply (5 + 91 bytes, 10 bits each, 38400 baud): %.1f ms\n", 96 * 10 / 38.4
+  }' "$LOG"
+
+echo "== link benchmark (the link alone on a pseudo-terminal, no windows)"
+"$BUILD_DIR/bench/link_bench" --benchmark_counters_tabular=true 2>/dev/null | sed -n '/^---/,$p' | sed 's/^/   /'
