@@ -14,6 +14,7 @@
 #include "core/TypeTables.h"
 #include "link/ClsComm.h"
 #include "link/Firmware.h"
+#include "link/SendWait.h"
 #include "link/TrafficLog.h"
 #include "mainwindow/CaricamentoMain.h"
 #include "mainwindow/ContaAttese.h"
@@ -24,6 +25,8 @@
 #include "mainwindow/IndicatoreErrori.h"
 #include "mainwindow/StatoComVista.h"
 #include "mainwindow/TestiLingua.h"
+#include "mainwindow/WindowUtils.h"
+#include "mapmodel/PagineGrafici.h"
 #include "service/FrmInit.h"
 #include "service/FrmUpdate.h"
 
@@ -32,6 +35,9 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QFrame>
+#include <QLayout>
+#include <QLineEdit>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenuBar>
@@ -116,11 +122,14 @@ void FrmZB316::CostruisciControlli()
     lng0->setCheckable(true);
     MnuLngT << lng0;
     MnuInfo = menuBar()->addMenu(QStringLiteral("&?"));
-    MnuInfo->addAction(QStringLiteral("Help"))->setShortcut(QKeySequence(QStringLiteral("F1")));
-    MnuInfo->addAction(QStringLiteral("&About"));
+    MnuInfoHelp = MnuInfo->addAction(QStringLiteral("Help"));
+    MnuInfoHelp->setShortcut(QKeySequence(QStringLiteral("F1")));
+    MnuInfoAbout = MnuInfo->addAction(QStringLiteral("&About"));
 
+    // The client area is laid out by the resize handler (PagineMain), in
+    // twips: the tab control, the parameters panel under the chart pages and
+    // the status strip along the bottom.
     auto* centro = new QWidget(this);
-    auto* lay = new QVBoxLayout(centro);
     SstMain = new QTabWidget(centro);
     SstMain->setObjectName(QStringLiteral("SstMain"));
     for (int t = 0; t < 5; ++t) {
@@ -128,18 +137,21 @@ void FrmZB316::CostruisciControlli()
         SstMain->addTab(pagina, QString());
     }
     SstMain->setCurrentIndex(4);
-    SstMain->setMinimumSize(800, 500);
-    lay->addWidget(SstMain);
+    CmdParametri = new QPushButton(centro);
+    CmdParametri->setObjectName(QStringLiteral("CmdParametri"));
+    CmdParametri->setFocusPolicy(Qt::NoFocus);
     // ---- live values, injector bars, configuration page
     Pannelli = new PannelliPrincipali(SstMain->widget(4), SstMain->widget(3), centro, this);
-    lay->addWidget(Pannelli->Valori->FrmParametri);
     // ----
-    CmdErrInj = new QPushButton(QStringLiteral("Errori"), centro);
-    CmdErrInj->setObjectName(QStringLiteral("CmdErrInj"));
-    CmdErrInj->hide();
-    lay->addWidget(CmdErrInj);
+    Grafici = new PagineGrafici(SstMain->widget(0), SstMain->widget(1), SstMain->widget(2), this);
+    CostruisciComandi();
+    CmdBarBack = new QFrame(centro);
+    CmdBarBack->setObjectName(QStringLiteral("CmdBarBack"));
+    CmdBarBack->setFrameShape(QFrame::Panel);
+    CmdBarBack->setFrameShadow(QFrame::Raised);
+    CmdBarBack->setAutoFillBackground(true);
     setCentralWidget(centro);
-    TxtStatusBar = CreaTxtStatusBar(statusBar());
+    CostruisciBarraStato(centro);
     Pannelli->Valori->TxtStatusBar2 = TxtStatusBar[2]; // live values: connection time
 }
 
@@ -182,8 +194,7 @@ void FrmZB316::Form_Load()
         });
     }
     // ----
-
-    AltezzaBaseSstMain = SstMain->height();
+    ConnettiComandi(); // File, View, ? menus, window buttons, tab strip
 
     logica.StatoIniziale();
     AzzeraRichiesteScrittura();
@@ -212,11 +223,20 @@ void FrmZB316::Form_Load()
 
     RiavviaLogTraffico();
 
+    // Designed for a 1024 x 768 screen; the layout follows any size.
     if (QScreen* s = QGuiApplication::primaryScreen()) {
         const QRect r = s->availableGeometry();
-        resize(sizeHint().expandedTo(QSize(900, 650)).boundedTo(r.size()));
+        resize(QSize(1024, 740).boundedTo(r.size()));
         move(r.center() - rect().center());
+    } else {
+        resize(1024, 740);
     }
+    layout()->activate();
+    Pagine.AltezzaBaseSstMain = PixelToTwip(SstMain->height());
+    Pagine.CheckTab();
+    DisponiFrmMain();
+    Pagine.Ridimensiona();
+    MostraVistaEsperto(VistaEsperto);
     QApplication::restoreOverrideCursor();
 }
 
@@ -230,10 +250,7 @@ void FrmZB316::RiempiMnuLingue()
         }
         MnuLngT[i]->setVisible(true);
         MnuLngT[i]->setText(ObjLingue.NomeLingua(i));
-        connect(MnuLngT[i], &QAction::triggered, this, [this, i] {
-            CaricaTestiLingua(i);
-            Pannelli->CambioLingua(); // configuration lists in the new language
-        });
+        connect(MnuLngT[i], &QAction::triggered, this, [this, i] { MnuLngT_Click(i); });
     }
 }
 
@@ -256,9 +273,12 @@ void FrmZB316::CaricaTestiLingua(int IdLingua)
     const int viste[5] = {2, 3, 4, 0, 1};
     for (int k = 0; k < 5; ++k) {
         MnuViewTab[viste[k]]->setText(voce(5 + k));
-        SstMain->setTabText(k, QString());
     }
     MnuViewTab[4]->setVisible(SstMain->isTabVisible(0));
+    // The tabs are captioned like the View items that select them (item i
+    // selects tab 4 - i), so that every page can be found by its name.
+    for (int k = 0; k < 5; ++k)
+        SstMain->setTabText(k, MnuViewTab[4 - k]->text().remove(QLatin1Char('&')));
     MnuPjct->setTitle(voce(10));
     MnuDevice->setTitle(voce(11));
     MnuLng->setTitle(voce(12));

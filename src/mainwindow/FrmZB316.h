@@ -3,18 +3,28 @@
 // and the three timers that drive the program (Timer1 the link pump, Timer2
 // the main scheduler, Timer3 the automatic calibration).
 
+#include "core/ConfigCommands.h"
 #include "mainwindow/LogicaPrincipale.h"
+#include "mainwindow/PagineMain.h"
 #include "mainwindow/SceltaPorta.h"
 #include "mainwindow/StatoCom.h"
 #include "mainwindow/VistaPrincipale.h"
 
 #include <QList>
 #include <QMainWindow>
+#include <QPointer>
 
 #include <array>
 
+class FrmErrEcu;
 class FrmInit;
+class FrmInjSet;
+class FrmLevelSetting;
+class FrmSetExpert;
+class FrmStartUp;
+class PagineGrafici;
 class PannelliPrincipali;
+class QFrame;
 class QAction;
 class QLabel;
 class QLineEdit;
@@ -23,7 +33,7 @@ class QPushButton;
 class QTabWidget;
 class QTimer;
 
-class FrmZB316 : public QMainWindow, public VistaPrincipale {
+class FrmZB316 : public QMainWindow, public VistaPrincipale, public SuperficiePagine {
     Q_OBJECT
 public:
     FrmZB316();
@@ -66,13 +76,91 @@ public:
     PannelliPrincipali* Pannelli = nullptr;
     // ----
 
+    // ---- menus, hot key, window buttons, pages and layout
+    void MnuFileLoadConf_Click();
+    void MnuFileSaveConf_Click();
+    void MnuFileEsc_Click();
+    void MnuViewTab_Click(int Index);
+    void SstMain_Click();
+    void MnuLngT_Click(int Index);
+    void MnuInfoHelp_Click();
+    void MnuInfoAbout_Click();
+    void Form_KeyUp(int tasto, Qt::KeyboardModifiers modificatori);
+    void ImgLogo_MouseDown(QLabel* logo);
+    void ImgLogo_MouseUp(QLabel* logo);
+    void CmdErrInj_Click();
+    void CmdExpert_Click();
+    void CmdTpyGLS_Click();
+    void CmdTpyInj_Click();
+    void CmdView_Click();
+    // Shows or hides the expert view's extra controls.
+    void MostraVistaEsperto(bool esperto);
+    // Lays out the window at load, after the first CheckTab.
+    void DisponiFrmMain();
+    AzioniConfigurazione AzioniConfig();
+
+    bool ApriConfigurazione(const QString& nomeFile) override;
+    void ControlloDispositiviUsb() override;
+    bool OscilloscopioRichiesto() override;
+    void ApriOscilloscopio() override;
+    bool AutoTuning() override;
+
+    // SuperficiePagine
+    void ScegliTab(int t) override;
+    bool Minimizzata() override;
+    double LarghezzaInterna() override;
+    double AltezzaInterna() override;
+    double LarghezzaEsterna() override;
+    double AltezzaEsterna() override;
+    RettTwip GeometriaSst() override;
+    void ImpostaGeometriaSst(const RettTwip& r) override;
+    void MostraSst(bool visibile) override;
+    double AltezzaFrmParametri() override;
+    double AltezzaCmdParametri() override;
+    void ImpostaPannello(const GeometriaPannello& g) override;
+    void MostraPannello(bool visibile) override;
+    void ImpostaBarraStato(const GeometriaBarraStato& g) override;
+    void DisponiPannelloParametri() override;
+    void Fuoco(const QString& controllo) override;
+    void Clessidra() override;
+    void DisponiTabMappa() override;
+    void DisponiTabModello() override;
+    void DisponiTabTaratura() override;
+    void PlottaLineaRifMod() override;
+    void PlottaMatricePuntiMod(bool cinema) override;
+    void AggiornaStatoPuntoMod() override;
+    void DeselezionaPuntiMod() override;
+    void MostraFrmMod() override;
+    void MostraFrmMap() override;
+    void LeggiTabellaCorrezione() override;
+    int ComState() override;
+    int StatoTaratura() override;
+
+    PagineMain Pagine{*this};
+    PagineGrafici* Grafici = nullptr;
+    QPushButton* CmdParametri = nullptr;
+    QFrame* CmdBarBack = nullptr;
+    QPushButton* CmdExpert = nullptr;
+    QPushButton* CmdView = nullptr;
+    QLabel* ImgLogo = nullptr;
+    QLabel* ImgLogoS = nullptr;
+    QFrame* ShpLevel = nullptr;
+    QFrame* ShpLevelS = nullptr;
+    QAction* MnuInfoHelp = nullptr;
+    QAction* MnuInfoAbout = nullptr;
+    QPointer<FrmErrEcu> frmErrEcu;
+    QPointer<FrmSetExpert> frmSetExpert;
+    QPointer<FrmLevelSetting> frmLevelSetting;
+    QPointer<FrmInjSet> frmInjSet;
+    QPointer<FrmStartUp> frmStartUp;
+    // ----
+
     LogicaPrincipale logica{*this};
     QTimer* Timer1 = nullptr;
     QTimer* Timer2 = nullptr;
     QTimer* Timer3 = nullptr;
 
     QTabWidget* SstMain = nullptr;
-    int AltezzaBaseSstMain = 0;
     QPushButton* CmdErrInj = nullptr;
     FrmInit* frmInit = nullptr;
 
@@ -96,10 +184,15 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
     void changeEvent(QEvent* e) override;
 
 private:
     void CostruisciControlli();
+    void CostruisciComandi();
+    void CostruisciBarraStato(QWidget* centro);
+    void ConnettiComandi();
     void Form_Activate();
     void PassoChiusura();
 

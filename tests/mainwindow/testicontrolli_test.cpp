@@ -256,8 +256,9 @@ TEST_F(FinestraLingua, SwitchingLanguageChangesTheCaptionsAndWritesNothingToTheE
     EXPECT_NE(TestiErroriEcu, testiErrori);
     EXPECT_TRUE(w->MnuLngT[1]->isChecked());
     EXPECT_FALSE(w->MnuLngT[0]->isChecked());
+    // The tabs read like the View items that select them.
     for (int t = 0; t < w->SstMain->count(); ++t)
-        EXPECT_TRUE(w->SstMain->tabText(t).isEmpty());
+        EXPECT_EQ(w->SstMain->tabText(t), w->MnuViewTab[4 - t]->text().remove('&'));
     EXPECT_EQ(root.read("LNG/V5.con").trimmed(), "1"); // in force at the next start
 
     // Every named control of the window shows its entry of the new language.

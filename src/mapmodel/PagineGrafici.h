@@ -1,0 +1,58 @@
+#pragma once
+// The Map, Modeling and Calibration pages of the main window: their frames,
+// commands and chart areas, and the page procedures the main window calls
+// when a page becomes current.
+
+#include <QObject>
+#include <QList>
+
+class QCheckBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QWidget;
+
+// State of the automatic calibration; 0 while idle.
+extern int StatoTaratura;
+
+class PagineGrafici : public QObject {
+    Q_OBJECT
+public:
+    PagineGrafici(QWidget* paginaMappa, QWidget* paginaModello, QWidget* paginaTaratura,
+                  QObject* parent = nullptr);
+
+    void DisponiTabMappa();
+    void DisponiTabModello();
+    void DisponiTabTaratura();
+    void PlottaLineaRifMod();
+    void PlottaMatricePuntiMod(bool cinema);
+    void AggiornaStatoPuntoMod();
+    void DeselezionaPuntiMod();
+
+    // Map page
+    QGroupBox* FrmMapTuning = nullptr;
+    QPushButton* CmdMapRead = nullptr;
+    QCheckBox* ChkAbilAcqVacum = nullptr;
+    QFrame* FrmMap = nullptr;
+    QFrame* ShpPLoad = nullptr;
+    QFrame* ShpPmin = nullptr;
+    // Modeling page
+    QGroupBox* FrmModPnt = nullptr;
+    QList<QLineEdit*> TxtXPos;
+    QGroupBox* FrmModLine = nullptr;
+    QFrame* FrmMod = nullptr;
+    QList<QFrame*> ShpPunti;
+    // Calibration page
+    QPushButton* CmdCalStart = nullptr;
+    QPushButton* CmdCalCancel = nullptr;
+    QGroupBox* FrmCalStatus = nullptr;
+    QLabel* LblCalStep = nullptr;
+    QLabel* LblCalMsg = nullptr;
+
+private:
+    QWidget* mappa_;
+    QWidget* modello_;
+    QWidget* taratura_;
+};
