@@ -65,11 +65,7 @@ bool CreaCartellaSamples()
 
 // ---------------------------------------------------------------- hex text
 
-namespace {
-
-const char kCifre[] = "0123456789ABCDEF";
-
-int valoreCifra(QChar c)
+int ValoreCifraHex(QChar c)
 {
     const char16_t u = c.unicode();
     if (u >= '0' && u <= '9')
@@ -81,12 +77,17 @@ int valoreCifra(QChar c)
     return -1;
 }
 
+
+namespace {
+
+const char kCifre[] = "0123456789ABCDEF";
+
 // Value of the digits [da, da + n) of s; -1 when one is not hex.
 long long leggiHex(const QString& s, qsizetype da, qsizetype n)
 {
     long long v = 0;
     for (qsizetype i = da; i < da + n; ++i) {
-        const int d = valoreCifra(s[i]);
+        const int d = ValoreCifraHex(s[i]);
         if (d < 0)
             return -1;
         v = v * 16 + d;

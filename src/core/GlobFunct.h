@@ -48,6 +48,8 @@ QString StringaToHex(const QByteArray& bytes);
 // Pairs of hex digits to bytes; an odd length gets a "0" in front. Any pair
 // that is not hex gives the empty result (no partial result).
 QByteArray HexToStringa(const QString& hex);
+// Value of one hex digit (either case); -1 when it is not one.
+int ValoreCifraHex(QChar c);
 
 // Hex digits of a whole value >= 0, most significant first, even count:
 // 0 -> "00", 255 -> "FF", 256 -> "0100". Each digit is the remainder of a

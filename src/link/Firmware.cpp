@@ -1,5 +1,6 @@
 #include "link/Firmware.h"
 
+#include "core/GlobFunct.h"
 #include "core/Clock.h"
 #include "core/Cp1252.h"
 #include "core/LineFiles.h"
@@ -29,22 +30,10 @@ QString PercorsoFirmware()
 
 namespace {
 
-int valoreHex(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= '0' && u <= '9')
-        return u - '0';
-    if (u >= 'A' && u <= 'F')
-        return u - 'A' + 10;
-    if (u >= 'a' && u <= 'f')
-        return u - 'a' + 10;
-    return -1;
-}
-
 bool tuttoHex(QStringView s)
 {
     for (QChar c : s)
-        if (valoreHex(c) < 0)
+        if (ValoreCifraHex(c) < 0)
             return false;
     return !s.isEmpty();
 }
@@ -57,7 +46,7 @@ qint64 leggiHex(QStringView s)
         return -1;
     qint64 v = 0;
     for (QChar c : s) {
-        const int d = valoreHex(c);
+        const int d = ValoreCifraHex(c);
         if (d < 0 || v > (std::numeric_limits<qint64>::max() >> 4))
             return -1;
         v = v * 16 + d;

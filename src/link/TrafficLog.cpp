@@ -1,5 +1,6 @@
 #include "link/TrafficLog.h"
 
+#include "core/GlobFunct.h"
 #include "core/Clock.h"
 #include "core/Cp1252.h"
 #include "core/Paths.h"
@@ -29,18 +30,6 @@ void scriviQuotata(const QString& testo)
         logFile->flush();
 }
 
-int hexVal(QChar c)
-{
-    const ushort u = c.unicode();
-    if (u >= '0' && u <= '9')
-        return u - '0';
-    if (u >= 'A' && u <= 'F')
-        return u - 'A' + 10;
-    if (u >= 'a' && u <= 'f')
-        return u - 'a' + 10;
-    return -1;
-}
-
 // The value of a run of hex digits; -1 when any is not a digit or the run is
 // empty.
 int hexNumero(const QString& s)
@@ -49,7 +38,7 @@ int hexNumero(const QString& s)
         return -1;
     int v = 0;
     for (QChar c : s) {
-        const int d = hexVal(c);
+        const int d = ValoreCifraHex(c);
         if (d < 0)
             return -1;
         v = v * 16 + d;
