@@ -14,19 +14,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     OrdinaPuntiMappati();
     SalvaPuntiMappati(env.root.path(QStringLiteral("BIN/Map.txt")));
 
-    // A map that loaded saves to a file that loads back to the same points
-    // (numbers are saved with 15 significant digits: plausible values only).
+    // A map that loaded saves to a file that loads again, to the same points
+    // where the 15 significant digits of the saved numbers hold them.
+    bool esatti = true;
     for (const auto* a : {&X_VacmBnz, &Y_TinjBnz, &X_VacmGas, &Y_TinjGas})
         for (double v : *a)
-            if (v > 1e9)
-                return 0;
+            esatti = esatti && v <= 1e9;
     const auto xb = X_VacmBnz, yb = Y_TinjBnz, xg = X_VacmGas, yg = Y_TinjGas;
     const QString copia = env.root.path(QStringLiteral("SAMPLES/copia.cal"));
     if (!SalvaFilePunti(copia))
         std::abort();
     AzzeraPuntiBnz();
     AzzeraPuntiGas();
-    if (!CaricaFilePunti(copia) || X_VacmBnz != xb || Y_TinjBnz != yb || X_VacmGas != xg || Y_TinjGas != yg)
+    if (!CaricaFilePunti(copia))
+        std::abort();
+    if (esatti && (X_VacmBnz != xb || Y_TinjBnz != yb || X_VacmGas != xg || Y_TinjGas != yg))
         std::abort();
     return 0;
 }

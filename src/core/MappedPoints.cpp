@@ -12,6 +12,8 @@
 #include <QSaveFile>
 #include <QStringList>
 
+#include <cmath>
+
 ArrayPuntiMappa X_VacmGas{};
 ArrayPuntiMappa Y_TinjGas{};
 ArrayPuntiMappa X_VacmBnz{};
@@ -257,15 +259,25 @@ bool CaricaFilePunti(const QString& percorso)
                 ++letta; // at the end of the file the last line read is used again
             const QString riga = letta >= 0 ? righe[letta] : QString();
             double valore = 0;
+            double punto = 0;
+            const bool isX = c % 2 == 0;
             // A leading "0" makes an empty line read as 0 and a signed one fail.
-            if (!StringaSistemaToDouble(QStringLiteral("0") + riga.trimmed(), &valore) || !(valore >= 0)) {
+            // A number so large that the point it rounds to could not be
+            // saved and read back (an infinity, or a value whose 15-digit
+            // text lies beyond the largest double) is refused too.
+            bool ok = StringaSistemaToDouble(QStringLiteral("0") + riga.trimmed(), &valore) && valore >= 0;
+            if (ok) {
+                punto = isX ? ArrotondaVacuum(valore) : ArrotondaTempo(valore);
+                double riletto = 0;
+                ok = std::isfinite(punto) && StringaSistemaToDouble(NumeroSistemaToString(punto), &riletto);
+            }
+            if (!ok) {
                 VisualizzaErrore(etichetta, percorso + QStringLiteral(" "),
                                  ErroreEsecuzione{ErrTipoNonValido,
                                                   QStringLiteral("line %1: \"%2\"").arg(letta + 1).arg(riga)});
                 return false;
             }
-            const bool isX = c % 2 == 0;
-            (*colonne[c])[i] = isX ? ArrotondaVacuum(valore) : ArrotondaTempo(valore);
+            (*colonne[c])[i] = punto;
         }
     }
     X_VacmBnz = xb;
