@@ -1,0 +1,489 @@
+// The main window's menus, hot key, fuel logos, window buttons, signal
+// viewer, layout and USB cable watch: the rules alone, then in the window.
+
+#include "core/GlobFunct.h"
+#include "core/Lingue.h"
+#include "core/Records.h"
+#include "core/Requests.h"
+#include "core/ScaleSettings.h"
+#include "core/StatoProgramma.h"
+#include "link/ClsComm.h"
+#include "link/FakePortDriver.h"
+#include "link/SendWait.h"
+#include "link/TrafficLog.h"
+#include "mainwindow/ContaAttese.h"
+#include "mainwindow/DialoghiFile.h"
+#include "mainwindow/FrmZB316.h"
+#include "mainwindow/Menu.h"
+#include "mainwindow/OsservatoreUsb.h"
+#include "mainwindow/PannelliPrincipali.h"
+#include "mainwindow/PannelloValori.h"
+#include "mapmodel/PagineGrafici.h"
+#include "service/FrmStartUp.h"
+#include "support/TestSupport.h"
+#include "viewer/FrmView.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The application lives from the first test to the end of the run and goes
+// before the program's static objects do.
+QApplication* applicazione = nullptr;
+
+struct AmbienteQt : ::testing::Environment {
+    void TearDown() override
+    {
+        delete applicazione;
+        applicazione = nullptr;
+    }
+};
+const auto* const ambiente = ::testing::AddGlobalTestEnvironment(new AmbienteQt);
+
+QApplication& app()
+{
+    static int argc = 1;
+    static char nome[] = "comandi_test";
+    static char* argv[] = {nome, nullptr};
+    if (!applicazione) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        applicazione = new QApplication(argc, argv);
+    }
+    return *applicazione;
+}
+
+// ------------------------------------------------------------------ rules
+
+TEST(Menu, WorkHoursAreRoundedMinutesCutToWholeHours)
+{
+    struct Caso { double minuti; long ore; };
+    for (const Caso& c : {Caso{119, 1}, Caso{120, 2}, Caso{119.5, 2}, Caso{118.5, 1}, Caso{0, 0}, Caso{59.4, 0}})
+        EXPECT_EQ(OreLavoro(c.minuti), c.ore) << c.minuti;
+}
+
+TEST(Menu, AboutTextHasElevenLines)
+{
+    ClsComm comm;
+    comm.FirmwareEcu = QStringLiteral("013215032009 TQL16 VESKAR 6W4410");
+    comm.FirmwareFle = QStringLiteral("013201042009 TQL16 VESKAR 6W4410");
+    BloccoParametri2 b;
+    b.MinutiLavoro2 = 119;
+    b.MinutiLavoro1 = 600;
+    VersioneWindows v;
+    v.NomeSistema = QStringLiteral("Linux");
+    v.Versione = QStringLiteral("6.1");
+    v.Build = QStringLiteral("42");
+    v.ServicePack = QStringLiteral("x86_64");
+    const QStringList righe =
+        TestoAbout({"E: ", "F: ", "P: ", "G: "}, comm, b, v).split(QStringLiteral("\r\n"));
+    ASSERT_EQ(righe.size(), 11);
+    EXPECT_EQ(righe[1], " Rel. #2.03 (20090714)");
+    EXPECT_EQ(righe[3], "E: " + comm.FirmwareEcuDataStr() + comm.FirmwareEcuVersStr());
+    EXPECT_EQ(righe[4], "F: " + comm.FirmwareFleDataStr() + comm.FirmwareFleVersStr());
+    EXPECT_EQ(righe[6], "P: 1");
+    EXPECT_EQ(righe[7], "G: 10");
+    EXPECT_EQ(righe[10], "Windows version: Linux 6.1 build 42 (x86_64)");
+    for (int i : {0, 2, 5, 8, 9})
+        EXPECT_TRUE(righe[i].isEmpty()) << i;
+}
+
+TEST(Menu, AboutLabelsComeAfterTheirMarker)
+{
+    TempRoot root;
+    ObjLingue = ClsLingue();
+    ObjLingue.setPathDizionario(root.path("LNG/V5.diz"));
+    ObjLingue.setPathAttualeLingua(root.path("LNG/V5.con"));
+    ObjLingue.LoadDizionario();
+    const QStringList e = EtichetteAbout(0);
+    ASSERT_EQ(e.size(), 4);
+    EXPECT_EQ(e[0], "Firmware ECU: ");
+    EXPECT_EQ(e[3], "Hours on gas: ");
+    root.write("LNG/V5.diz", "###\r\n#English\r\nTitle\r\nFirmware ECU: \r\n");
+    ObjLingue.LoadDizionario();
+    EXPECT_EQ(EtichetteAbout(0), QStringList(4));
+}
+
+TEST(Menu, UpdateOfferedOnlyForALaterFileOfTheSameVersionWhileLinked)
+{
+    struct Caso { const char* ecu; const char* file; uint8_t stato; bool offerto; };
+    const Caso casi[] = {
+        {"013215032009", "013216032009", ComPronto, true},   // a day later
+        {"013215032009", "013201042009", ComPronto, true},   // a month later
+        {"013215122009", "013201012010", ComPronto, true},   // a year later
+        {"013215032009", "013215032009", ComPronto, false},  // same day
+        {"013216032009", "013215032009", ComPronto, false},  // ECU later
+        {"013215032009", "013316032009", ComPronto, false},  // other version
+        {"013215032009", "013216032009", ComFermo, false},   // offline
+    };
+    for (const Caso& c : casi) {
+        ClsComm comm;
+        comm.FirmwareEcu = QString::fromLatin1(c.ecu) + " TQL16 VESKAR 6W4410";
+        comm.FirmwareFle = QString::fromLatin1(c.file) + " TQL16 VESKAR 6W4410";
+        comm.ComState = c.stato;
+        EXPECT_EQ(OffriAggiornamentoFirmware(comm), c.offerto) << c.ecu << " " << c.file << " " << int(c.stato);
+    }
+}
+
+TEST(Menu, ExpertHotKeyNeedsShiftCtrlAndAlt)
+{
+    const auto tutti = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
+    EXPECT_TRUE(TastoVistaEsperto(Qt::Key_X, tutti));
+    EXPECT_TRUE(TastoVistaEsperto(Qt::Key_X, tutti | Qt::KeypadModifier));
+    EXPECT_FALSE(TastoVistaEsperto(Qt::Key_X, Qt::NoModifier));
+    EXPECT_FALSE(TastoVistaEsperto(Qt::Key_X, Qt::ShiftModifier | Qt::ControlModifier));
+    EXPECT_FALSE(TastoVistaEsperto(Qt::Key_Y, tutti));
+}
+
+TEST(Menu, ViewerOpensWithTheSchedulerStoppedAndRestoresTheScaleFactors)
+{
+    ClsComm comm;
+    std::vector<std::string> eventi;
+    bool timer2 = true;
+    AzioniOscilloscopio a;
+    a.abilitaTimer2 = [&](bool on) { timer2 = on; };
+    a.didascalieCanali = [] {
+        return QStringList{" R.P.M. ", "Vac", "Tp", "Tg", "Tv", "Tgas", "Pr", "  Lambda"};
+    };
+    a.mostraViewer = [&] {
+        eventi.push_back(timer2 ? "viewer with Timer2" : "viewer");
+        K_gm = 7;
+        K_Lambda = 9;
+    };
+    K_gm = 1.5;
+    K_Lambda = 0.001;
+    struct Caso { bool occupato, wdog, apre; };
+    for (const Caso& c : {Caso{true, false, false}, Caso{false, true, false}, Caso{false, false, true}}) {
+        eventi.clear();
+        comm.WDogPresente = c.wdog;
+        QString tag = TagOscilloscopioRichiesto;
+        EXPECT_EQ(ApriOscilloscopio(c.occupato, &comm, tag, a), c.apre);
+        EXPECT_EQ(tag.isEmpty(), c.apre); // a refusal leaves the request for the next run
+        EXPECT_EQ(eventi, c.apre ? std::vector<std::string>{"viewer"} : std::vector<std::string>{});
+        EXPECT_TRUE(timer2);
+        EXPECT_EQ(K_gm, 1.5);
+        EXPECT_EQ(K_Lambda, 0.001);
+    }
+    EXPECT_EQ(NomiCanaliView[0], "R.P.M.");
+    EXPECT_EQ(NomiCanaliView[7], "Lambda");
+}
+
+TEST(OsservatoreUsb, ACableCountChangeClosesTheLinkOnce)
+{
+    FakePorts porte;
+    ClsComm comm;
+    NumDispositiviUsbVisti = 0;
+    struct Passo { int32_t cavi; bool guasto; uint8_t statoPrima; uint8_t statoDopo; int32_t visti; };
+    const Passo passi[] = {
+        {1, false, ComPronto, ComChiuso, 1}, // the first run after start sees the cable
+        {1, false, ComPronto, ComPronto, 1},
+        {2, false, ComPronto, ComChiuso, 2}, // a second cable plugged in
+        {2, false, ComPronto, ComPronto, 2},
+        {0, true, ComPronto, ComPronto, 2},  // the count fails: nothing changes
+        {1, false, ComInvio, ComChiuso, 1},  // one pulled out
+    };
+    for (const Passo& p : passi) {
+        porte.usb.adapters = p.cavi;
+        porte.usb.failCount = p.guasto;
+        comm.ComState = p.statoPrima;
+        ControllaDispositiviUsb(comm);
+        EXPECT_EQ(comm.ComState, p.statoDopo) << p.cavi;
+        EXPECT_EQ(NumDispositiviUsbVisti, p.visti) << p.cavi;
+    }
+}
+
+TEST(DialoghiFile, SaveOntoAnExistingFileAsksFirst)
+{
+    TempRoot root;
+    RecordingMessages boxes;
+    root.write("c.par", "old");
+    QString scelto;
+    setDialogoFile([&](QWidget*, const RichiestaDialogo& r) {
+        EXPECT_EQ(r.filtro, "Mod Files (*.par)|*.par|");
+        return scelto;
+    });
+    struct Caso { QString file; std::vector<MsgResult> risposte; QString atteso; size_t domande; };
+    const Caso casi[] = {
+        {root.path("c.par"), {MsgResult::No}, QString(), 1},
+        {root.path("c.par"), {MsgResult::Yes}, root.path("c.par"), 1},
+        {root.path("new.par"), {}, root.path("new.par"), 0},
+        {QString(), {}, QString(), 0},
+    };
+    for (const Caso& c : casi) {
+        boxes.boxes.clear();
+        boxes.answers = c.risposte;
+        scelto = c.file;
+        EXPECT_EQ(DialogoSalva(nullptr, root.path(""), "Mod Files (*.par)|*.par|"), c.atteso);
+        EXPECT_EQ(boxes.boxes.size(), c.domande);
+    }
+    EXPECT_EQ(root.read("c.par"), "old");
+    setDialogoFile({});
+    EXPECT_EQ(FiltroQt("Mod Files (*.par)|*.par|"), "Mod Files (*.par)");
+    EXPECT_EQ(FiltroQt("Map Files|*.cal|All|*.*|"), "Map Files (*.cal);;All (*.*)");
+}
+
+// ------------------------------------------------------------------ the window
+
+struct Finestra : ::testing::Test {
+    TempRoot root;
+    FakePorts porte;
+    RecordingMessages boxes;
+    std::unique_ptr<FrmZB316> w;
+    int dialoghi = 0;
+    QString sceltaDialogo;
+    std::vector<bool> viewerConTimer2;
+
+    void SetUp() override
+    {
+        app();
+        InstallaContaAttese();
+        ObjLingue = ClsLingue();
+        ObjLingue.setPathDizionario(root.path("LNG/V5.diz"));
+        ObjLingue.setPathAttualeLingua(root.path("LNG/V5.con"));
+        ObjLingue.LoadDizionario();
+        ObjComm = new ClsComm();
+        ObjComm->ReadSetCom();
+        RichiestaUscita = ModoOffline = VistaEsperto = false;
+        RichiestaCommutazione = 0;
+        FileConfigInAttesa.clear();
+        DatiRT = DatiRealTime{};
+        setDialogoFile([this](QWidget*, const RichiestaDialogo&) {
+            ++dialoghi;
+            return sceltaDialogo;
+        });
+        setMostraFrmView([this](QWidget*) { viewerConTimer2.push_back(w->Timer2->isActive()); });
+        w = std::make_unique<FrmZB316>();
+        w->Form_Load();
+    }
+    void TearDown() override
+    {
+        w.reset();
+        setDialogoFile({});
+        setMostraFrmView({});
+        ChiudiLogRxTx();
+        delete ObjComm;
+        ObjComm = nullptr;
+        VistaEsperto = false;
+    }
+    QWidget* pannello() const { return w->Pannelli->Valori->FrmParametri; }
+};
+
+TEST_F(Finestra, ViewMenuAndItsKeysSelectThePages)
+{
+    w->show();
+    QApplication::setActiveWindow(w.get());
+    struct Caso { int voce; Qt::Key tasto; int tab; bool pannello; };
+    const Caso casi[] = {{0, Qt::Key_F2, 4, false}, {1, Qt::Key_F3, 3, true}, {2, Qt::Key_F5, 2, true},
+                         {3, Qt::Key_F6, 1, true}, {4, Qt::Key_F7, 0, true}};
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.tab);
+        w->Pagine.SelezionaTab(c.tab == 4 ? 3 : 4);
+        QTest::keyClick(w.get(), c.tasto);
+        EXPECT_EQ(w->SstMain->currentIndex(), c.tab);
+        EXPECT_EQ(!pannello()->isHidden(), c.pannello);
+        w->Pagine.SelezionaTab(c.tab == 4 ? 3 : 4);
+        w->MnuViewTab[c.voce]->trigger();
+        EXPECT_EQ(w->SstMain->currentIndex(), c.tab);
+        // The tab reads like its View item.
+        EXPECT_EQ(w->SstMain->tabText(c.tab), w->MnuViewTab[c.voce]->text().remove('&'));
+    }
+}
+
+TEST_F(Finestra, ExpertHotKeyShowsAndHidesTheExtraControls)
+{
+    w->show();
+    auto esperti = [this] {
+        std::vector<bool> v{!w->Grafici->ShpPLoad->isHidden(), !w->Grafici->ShpPmin->isHidden(),
+                            !w->Pannelli->Valori->CkbStatoEcu->isHidden(),
+                            !w->Pannelli->Valori->CkbStatoAlim->isHidden(), !w->CmdExpert->isHidden()};
+        for (QFrame* s : w->Grafici->ShpPunti)
+            v.push_back(!s->isHidden());
+        return v;
+    };
+    const auto tutti = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
+    const std::vector<bool> spenti(esperti().size(), false), accesi(esperti().size(), true);
+    EXPECT_EQ(esperti(), spenti);
+    QWidget* fuoco = w->Pannelli->Valori->TxtRpm[0];
+    QTest::keyClick(fuoco, Qt::Key_X); // X alone does nothing
+    EXPECT_FALSE(VistaEsperto);
+    QTest::keyClick(fuoco, Qt::Key_X, tutti);
+    EXPECT_TRUE(VistaEsperto);
+    EXPECT_EQ(esperti(), accesi);
+    QTest::keyClick(w.get(), Qt::Key_X, tutti);
+    EXPECT_FALSE(VistaEsperto);
+    EXPECT_EQ(esperti(), spenti);
+}
+
+TEST_F(Finestra, LoadConfigurationQueuesAnExistingFileOnce)
+{
+    const QString file = root.path("LNG/Default.Xar");
+    sceltaDialogo = file;
+    w->MnuFileLoadConf->trigger();
+    EXPECT_EQ(FileConfigInAttesa, file);
+    EXPECT_EQ(dialoghi, 1);
+    sceltaDialogo = root.path("other.par");
+    w->MnuFileLoadConf->trigger(); // a load is queued: no dialog
+    EXPECT_EQ(dialoghi, 1);
+    EXPECT_EQ(FileConfigInAttesa, file);
+    FileConfigInAttesa.clear();
+    for (const QString& scelta : {QString(), root.path("missing.par")}) {
+        sceltaDialogo = scelta;
+        w->MnuFileLoadConf->trigger();
+        EXPECT_TRUE(FileConfigInAttesa.isEmpty());
+    }
+}
+
+TEST_F(Finestra, SaveConfigurationWritesTheChosenFile)
+{
+    w->setWindowTitle("caption");
+    sceltaDialogo.clear();
+    w->MnuFileSaveConf->trigger();
+    EXPECT_EQ(w->windowTitle(), "caption");
+    sceltaDialogo = root.path("saved.par");
+    w->MnuFileSaveConf->trigger();
+    EXPECT_TRUE(QFile::exists(sceltaDialogo));
+    EXPECT_EQ(w->windowTitle(), TitoloApplicazione);
+    // Saving over it again asks; No keeps the file as it is.
+    root.write("saved.par", "kept");
+    w->setWindowTitle("caption");
+    boxes.answers = {MsgResult::No};
+    w->MnuFileSaveConf->trigger();
+    EXPECT_EQ(root.read("saved.par"), "kept");
+    EXPECT_EQ(w->windowTitle(), "caption");
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].buttons, MsgButtons::YesNo);
+}
+
+TEST_F(Finestra, EscAsksForTheExit)
+{
+    w->MnuFileEsc->trigger();
+    EXPECT_TRUE(RichiestaUscita);
+}
+
+TEST_F(Finestra, LogoClickAsksForTheFuelToggleOnlyWithTheKeyOn)
+{
+    w->show();
+    for (QLabel* logo : {w->ImgLogo, w->ImgLogoS}) {
+        RichiestaCommutazione = 0;
+        DatiRT.Key = 0;
+        QTest::mouseClick(logo, Qt::LeftButton);
+        EXPECT_EQ(RichiestaCommutazione, 0);
+        EXPECT_EQ(logo->frameStyle(), int(QFrame::NoFrame));
+        DatiRT.Key = 1;
+        QTest::mousePress(logo, Qt::LeftButton);
+        EXPECT_NE(logo->frameStyle(), int(QFrame::NoFrame)); // raised while held
+        QTest::mouseRelease(logo, Qt::LeftButton);
+        EXPECT_EQ(RichiestaCommutazione, 1);
+        EXPECT_EQ(logo->frameStyle(), int(QFrame::NoFrame));
+        // A toggle already pending is left alone.
+        RichiestaCommutazione = 2;
+        QTest::mouseClick(logo, Qt::LeftButton);
+        EXPECT_EQ(RichiestaCommutazione, 2);
+    }
+}
+
+TEST_F(Finestra, ViewerButtonOpensAtOnceOfflineElseAtTheSchedulersNextRun)
+{
+    w->Timer2->start();
+    ModoOffline = true;
+    w->CmdView->click();
+    EXPECT_EQ(viewerConTimer2, std::vector<bool>{false});
+    EXPECT_TRUE(w->Timer2->isActive());
+    EXPECT_EQ(NomiCanaliView[0], "R.P.M.");
+    EXPECT_EQ(NomiCanaliView[7], w->Pannelli->Valori->LblCalLambda->text().trimmed());
+
+    ModoOffline = false;
+    viewerConTimer2.clear();
+    w->CmdView->click();
+    EXPECT_TRUE(viewerConTimer2.empty());
+    EXPECT_TRUE(w->OscilloscopioRichiesto());
+    ObjComm->WDogPresente = true; // a reply is awaited: not now
+    w->ApriOscilloscopio();
+    EXPECT_TRUE(viewerConTimer2.empty());
+    EXPECT_TRUE(w->OscilloscopioRichiesto());
+    ObjComm->WDogPresente = false;
+    w->ApriOscilloscopio();
+    EXPECT_EQ(viewerConTimer2, std::vector<bool>{false});
+    EXPECT_FALSE(w->OscilloscopioRichiesto());
+    w->Timer2->stop();
+}
+
+TEST_F(Finestra, AboutBoxNeverOffersAnUpdateOffline)
+{
+    ObjComm->ComState = ComFermo;
+    Blk2.MinutiLavoro2 = 120;
+    w->MnuInfoAbout->trigger();
+    ASSERT_TRUE(w->frmStartUp);
+    EXPECT_TRUE(w->frmStartUp->CmdUpdateFrm->isHidden());
+    EXPECT_FALSE(w->frmStartUp->Command1->isHidden());
+    const QStringList righe = w->frmStartUp->LblVersioneVal->text().split("\r\n");
+    ASSERT_EQ(righe.size(), 11);
+    EXPECT_EQ(righe[6], "Hours on petrol: 2");
+    w->frmStartUp->close();
+}
+
+TEST_F(Finestra, LanguageSwitchRefreshesTheCalibrationMessage)
+{
+    w->Grafici->LblCalMsg->setText("stale");
+    w->MnuLngT[1]->trigger();
+    EXPECT_EQ(w->Grafici->LblCalMsg->text(), MsgTara01);
+    EXPECT_FALSE(MsgTara01.isEmpty());
+    w->MnuLngT[0]->trigger();
+}
+
+TEST_F(Finestra, LayoutFollowsTheWindowSize)
+{
+    w->show();
+    struct Caso { int larghezza, altezza, tab; bool pannello; int fontValori; };
+    const Caso casi[] = {
+        {1024, 740, 4, false, 20}, // 15360 twips wide: large fonts
+        {1023, 740, 2, true, 16},  // narrower: small fonts
+        {900, 534, 3, true, 16},   // 8010 twips high: Configuration keeps the panel
+        {900, 533, 3, false, 16},  // 7995 twips: hidden
+        {900, 533, 0, true, 16},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(std::to_string(c.larghezza) + "x" + std::to_string(c.altezza) + " tab " + std::to_string(c.tab));
+        w->Pagine.SelezionaTab(c.tab);
+        // The sizes are the window's outer ones, frame included.
+        const QSize cornice = w->frameGeometry().size() - w->geometry().size();
+        w->resize(QSize(c.larghezza, c.altezza) - cornice);
+        QApplication::processEvents();
+        ASSERT_EQ(w->frameGeometry().size(), QSize(c.larghezza, c.altezza));
+        const QSize interno = w->centralWidget()->size();
+        const QRect sst = w->SstMain->geometry();
+        EXPECT_EQ(sst.topLeft(), QPoint(1, 4));
+        EXPECT_EQ(sst.width(), interno.width() - 2);
+        const int base = interno.height() - 40;
+        EXPECT_EQ(w->Pagine.AltezzaBaseSstMain, base * 15);
+        EXPECT_EQ(w->SstMain->currentIndex(), c.tab);
+        EXPECT_EQ(!pannello()->isHidden(), c.pannello);
+        EXPECT_EQ(!w->CmdParametri->isHidden(), c.pannello);
+        if (c.pannello) {
+            EXPECT_EQ(sst.height(), base - pannello()->height());
+            EXPECT_LT(sst.bottom(), w->CmdParametri->y());
+        } else {
+            EXPECT_EQ(sst.height(), base + 10);
+        }
+        // The status strip runs along the bottom; the panel sits above it.
+        EXPECT_EQ(w->CmdBarBack->geometry().bottom(), interno.height() + 1);
+        EXPECT_LT(w->CmdParametri->geometry().bottom(), w->CmdBarBack->y());
+        const auto& t = w->TxtStatusBar;
+        EXPECT_EQ(t[0]->width(), 6 * t[1]->width());
+        EXPECT_EQ(t[1]->x(), t[0]->x() + t[0]->width() + 2);
+        EXPECT_EQ(t[2]->width(), 1);
+        EXPECT_EQ(w->Pannelli->Valori->TxtRpm[1]->font().pointSize(), c.fontValori);
+    }
+}
+
+} // namespace
