@@ -118,7 +118,12 @@ bool Analizza(const QStringList& righe, Contenuto& c, QString* errore)
                                                 .arg(t)
                                                 .arg(k)
                                                 .arg(NumVociTabCorr));
-                if (!StringaSistemaToDouble(righe[r].trimmed(), &tab[k]))
+                // A value is taken only when it also reads back from the text
+                // a save writes for it (15 digits can round beyond the
+                // largest double).
+                double riletto = 0;
+                if (!StringaSistemaToDouble(righe[r].trimmed(), &tab[k])
+                    || !StringaSistemaToDouble(NumeroSistemaToString(tab[k]), &riletto))
                     return fallisci(r + 1, QStringLiteral("a value of the table %1 is not a number.").arg(t));
             }
             i += NumVociTabCorr;
