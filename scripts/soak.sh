@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Long soak run: the main window with its real timers against the simulated
+# ECU with faults at rates, and a scripted user editing blocks 2, 3 and 5 and
+# the model line, for the given time (600 s by default); the shipped link
+# settings. At the end the ECU must hold every last edit, and the traffic log
+# (kept as soak_RxTx.TXT in the build's tests folder) must account for every
+# resend.
+#
+#   BUILD_DIR=build scripts/soak.sh [seconds] [seed]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+BUILD_DIR=${BUILD_DIR:-build}
+cmake --build "$BUILD_DIR" --target e2e_soak_test ecusim
+cd "$BUILD_DIR/tests"
+SOAK_SECONDS=${1:-600} SOAK_SEED=${2:-1} ./e2e_soak_test

@@ -1,0 +1,486 @@
+// Soak run: the real main window with its real timers (link pump, main
+// scheduler) in this process, against the simulated ECU on a pseudo-terminal
+// that spoils replies at set rates (checksums, echoes, error statuses, lost,
+// late and garbage-led replies, a pulled cable that is plugged back), while a
+// scripted user edits blocks 2, 3 and 5 and the model line the way the windows
+// do: a value in the to-write copy and the block's countdown, or the model
+// line and the correction-table countdown. Faults off at the end, the run
+// settles, and then:
+//   - the ECU holds exactly the last value set for every field edited;
+//   - the program kept running (the event loop never stalled, traffic went on);
+//   - the traffic log "BIN/RxTx.TXT" accounts for every resend: each request
+//     attempt left without a good reply is one reply the ECU spoiled, and
+//     every resend follows such an attempt.
+//
+// The window runs in this process (not the installed program) because the
+// scripted user has to reach the records and countdowns the windows edit.
+//
+// SOAK_SECONDS (default 20) sets the time the user edits for; SOAK_SEED
+// (default 1) seeds the user and the ECU's faults. scripts/soak.sh runs it long.
+
+#include "core/CorrectionTable.h"
+#include "core/Codecs.h"
+#include "core/ModelLine.h"
+#include "core/Records.h"
+#include "core/Requests.h"
+#include "core/ScaleSettings.h"
+#include "core/Startup.h"
+#include "core/StatoProgramma.h"
+#include "ecusim/EcuSimPty.h"
+#include "link/ClsComm.h"
+#include "link/Frames.h"
+#include "link/TrafficLog.h"
+#include "mainwindow/FrmZB316.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <map>
+#include <random>
+
+namespace {
+
+QApplication& app()
+{
+    static int argc = 1;
+    static char nome[] = "soak_test";
+    static char* argv[] = {nome, nullptr};
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Kept to the end of the process, as the program's own window tests do.
+    static QApplication* a = new QApplication(argc, argv);
+    return *a;
+}
+
+int Ambiente(const char* nome, int predefinito)
+{
+    bool ok = false;
+    const int v = qEnvironmentVariable(nome).toInt(&ok);
+    return ok && v > 0 ? v : predefinito;
+}
+
+// Runs the event loop until the condition holds or maxMs has passed.
+bool Attendi(const std::function<bool()>& cond, int maxMs)
+{
+    QEventLoop loop;
+    QTimer controllo;
+    QObject::connect(&controllo, &QTimer::timeout, &loop, [&] {
+        if (cond())
+            loop.quit();
+    });
+    controllo.start(20);
+    QTimer::singleShot(maxMs, &loop, &QEventLoop::quit);
+    if (!cond())
+        loop.exec();
+    return cond();
+}
+
+// One field a window edits: where the value goes in the to-write copy, where
+// it is read back from a decoded block, and the values the user picks from
+// (whole numbers of the field's unit, so the ECU can hold them exactly).
+struct Campo {
+    const char* nome;
+    int blocco; // 2, 3, 5
+    std::function<void(double)> scrivi;
+    std::function<double(const BloccoParametri2&, const BloccoParametri3&, const BloccoParametri5&)> leggi;
+    int minimo, massimo;
+    std::function<double()> unita;
+};
+
+std::vector<Campo> CampiModificati()
+{
+    auto uno = [] { return 1.0; };
+    auto inj = [] { return K_Time_Inj; };
+    auto timer = [] { return K_Timer_Gen; };
+    std::vector<Campo> c = {
+        {"AbilCompRpm", 2, [](double v) { Blk2DaScrivere.AbilCompRpm = uint8_t(v); },
+         [](auto& b2, auto&, auto&) { return double(b2.AbilCompRpm); }, 0, 1, uno},
+        {"SwtchTemp", 3, [](double v) { Blk3DaScrivere.SwtchTemp = v; },
+         [](auto&, auto& b3, auto&) { return b3.SwtchTemp; }, 20, 70, uno},
+        {"SwtchDelay", 3, [](double v) { Blk3DaScrivere.SwtchDelay = v; },
+         [](auto&, auto& b3, auto&) { return b3.SwtchDelay; }, 1, 400, timer},
+        {"SwtchBar", 3, [](double v) { Blk3DaScrivere.SwtchBar = v; },
+         [](auto&, auto& b3, auto&) { return b3.SwtchBar; }, 300, 2000, uno},
+        {"PressVolRef", 3, [](double v) { Blk3DaScrivere.PressVolRef = v; },
+         [](auto&, auto& b3, auto&) { return b3.PressVolRef; }, 800, 1500, uno},
+        {"MaxPowerSoh", 3, [](double v) { Blk3DaScrivere.MaxPowerSoh = v; },
+         [](auto&, auto& b3, auto&) { return b3.MaxPowerSoh; }, 3000, 6500, uno},
+        {"soh_Tfra_Comm", 5, [](double v) { Blk5DaScrivere.soh_Tfra_Comm = v; },
+         [](auto&, auto&, auto& b5) { return b5.soh_Tfra_Comm; }, 0, 250, inj},
+        {"ValuePreInj", 5, [](double v) { Blk5DaScrivere.ValuePreInj = v; },
+         [](auto&, auto&, auto& b5) { return b5.ValuePreInj; }, 0, 120, inj},
+        {"TemperUnderPreInj", 5, [](double v) { Blk5DaScrivere.TemperUnderPreInj = v; },
+         [](auto&, auto&, auto& b5) { return b5.TemperUnderPreInj; }, -10, 30, uno},
+        {"SwtchSeq", 5, [](double v) { Blk5DaScrivere.SwtchSeq = uint8_t(v); },
+         [](auto&, auto&, auto& b5) { return double(b5.SwtchSeq); }, 0, 20, uno},
+        {"GiriMappaturaMax", 5, [](double v) { Blk5DaScrivere.GiriMappaturaMax = int32_t(v); },
+         [](auto&, auto&, auto& b5) { return double(b5.GiriMappaturaMax); }, 2500, 4000, uno},
+        {"RpmLow", 5, [](double v) { Blk5DaScrivere.RpmLow = int32_t(v); },
+         [](auto&, auto&, auto& b5) { return double(b5.RpmLow); }, 400, 800, uno},
+    };
+    for (int i = 0; i < 4; ++i)
+        c.push_back({"OffsetGasInj", 3, [i](double v) { Blk3DaScrivere.OffsetGasInj[size_t(i)] = v; },
+                     [i](auto&, auto& b3, auto&) { return b3.OffsetGasInj[size_t(i)]; }, -60, 60, inj});
+    return c;
+}
+
+// A whole reply frame around a block payload, for the program's own decoders.
+QByteArray Risposta(uint8_t comando, const QByteArray& payload)
+{
+    QByteArray r;
+    r.append(char(0x42)).append(char(0x01)).append(char(payload.size() + 2)).append(char(comando)).append('\0');
+    r += payload;
+    r.append(char(CalcCheckSum(r)));
+    return r;
+}
+
+// The blocks the ECU holds, decoded by the program's decoders, leaving the
+// program's own records as they were.
+struct BlocchiEcu {
+    BloccoParametri2 b2;
+    BloccoParametri3 b3;
+    BloccoParametri5 b5;
+};
+BlocchiEcu Decodifica(const QByteArray& p2, const QByteArray& p3, const QByteArray& p5)
+{
+    const auto blk2 = Blk2;
+    const auto blk3 = Blk3, blk3s = Blk3Salvato, blk3d = Blk3DaScrivere;
+    const auto blk5 = Blk5, blk5s = Blk5Salvato;
+    const double kgm = K_gm, ritardo = RitardoScritturaBlk3;
+    const bool cambiato = Blocco3Cambiato;
+    BlocchiEcu e;
+    EXPECT_TRUE(DecodificaBlocco2(Risposta(CMD_READ_MEM2, p2)));
+    EXPECT_TRUE(DecodificaBlocco3(Risposta(CMD_READ_MEM3, p3)));
+    EXPECT_TRUE(DecodificaBlocco5(Risposta(CMD_READ_MEM5, p5)));
+    e.b2 = Blk2;
+    e.b3 = Blk3;
+    e.b5 = Blk5;
+    Blk2 = blk2;
+    Blk3 = blk3, Blk3Salvato = blk3s, Blk3DaScrivere = blk3d;
+    Blk5 = blk5, Blk5Salvato = blk5s;
+    K_gm = kgm;
+    RitardoScritturaBlk3 = ritardo;
+    Blocco3Cambiato = cambiato;
+    return e;
+}
+
+// The correction table of a model line, as the ECU stores it.
+std::array<int16_t, NumVociTabCorr> TabellaDellaLinea(const TipoLineaMod& linea)
+{
+    TabellaCorrezione t{};
+    CalcolaCorrezione(t, linea);
+    QByteArray b;
+    for (int s = 0; s < NumVociTabCorr; s += NumVociBloccoTabCorr)
+        b += CodificaBloccoTabCorr(t, s);
+    std::array<int16_t, NumVociTabCorr> out{};
+    for (int i = 0; i < NumVociTabCorr; ++i)
+        out[size_t(i)] = int16_t(uint8_t(b[2 * i]) | (uint8_t(b[2 * i + 1]) << 8));
+    return out;
+}
+
+// What the traffic log says about the request attempts.
+struct ContoLog {
+    int tentativi = 0;     // request frames sent
+    int senzaRisposta = 0; // attempts that got no good reply of their own
+    int rinvii = 0;        // the same frame again after such an attempt, on the same connection
+    int dopoTardiva = 0;   // of those: a late reply came in ahead of the attempt's own
+    int riaperture = 0;    // the port closed and opened again
+    QStringList dettagli;
+};
+
+// Reply frame in InBuffer that answers the request: right header, complete,
+// checksum, echoed command, status 0.
+bool RispostaBuona(const QByteArray& r, const QByteArray& richiesta)
+{
+    if (r.size() < 6 || uint8_t(r[0]) != 0x42 || richiesta.size() < 4)
+        return false;
+    const int lunghezza = uint8_t(r[2]) + 2;
+    if (r.size() != lunghezza + 1 && r.size() != lunghezza)
+        return false;
+    return CalcCheckSum(r.left(lunghezza)) == 0 && r[3] == richiesta[3] && r[4] == 0;
+}
+
+ContoLog ContaLog(const QByteArray& testo)
+{
+    ContoLog c;
+    QByteArray ultima;       // frame of the last attempt on this connection
+    bool buona = true;       // the last attempt got its reply
+    bool aperta = false;     // an attempt is still open
+    bool tardiva = false;    // a late reply arrived during the attempt, ahead of its own
+    auto chiudi = [&](const char* perche) {
+        if (aperta && !buona) {
+            ++c.senzaRisposta;
+            if (tardiva)
+                ++c.dopoTardiva;
+            if (c.dettagli.size() < 40)
+                c.dettagli << QStringLiteral("no reply (%1): %2").arg(perche, QString::fromLatin1(ultima.toHex()));
+        }
+        aperta = false;
+    };
+    for (QByteArray riga : testo.split('\n')) {
+        riga = riga.trimmed();
+        if (riga.size() < 2 || riga[0] != '"')
+            continue;
+        riga = riga.mid(1, riga.size() - 2);
+        const QList<QByteArray> parti = riga.split(' ');
+        if (parti.size() < 3)
+            continue;
+        const QByteArray tag = parti[1];
+        const QByteArray dati = parti.size() > 2 ? parti.last() : QByteArray();
+        if (tag == "C") {
+            const int stato = dati.toInt();
+            if (stato == ComChiuso || stato == ComApertura || stato == ComErrore || stato == ComFermo) {
+                chiudi("closed");
+                if (stato == ComApertura)
+                    ++c.riaperture;
+                ultima.clear();
+                buona = true;
+            }
+        } else if ((tag == "T" || tag == "D") && dati.startsWith("41")) {
+            const QByteArray frame = QByteArray::fromHex(dati);
+            const bool eraBuona = buona;
+            chiudi("next request");
+            if (frame == ultima) {
+                if (!eraBuona)
+                    ++c.rinvii;
+                // The same request again right after its good reply is a
+                // new request (the live data, the keep-alive), not a resend.
+            }
+            ultima = frame;
+            buona = false;
+            aperta = true;
+            // Bytes on the line while the request went out: the tail of a
+            // reply that came after its deadline.
+            tardiva = tag == "D";
+            ++c.tentativi;
+        } else if (tag == "H" && aperta) {
+            // A failed write or port call: the attempt stays without reply.
+        } else if (tag == "R" && aperta && !buona) {
+            const QByteArray r = QByteArray::fromHex(dati);
+            if (RispostaBuona(r, ultima))
+                buona = true;
+            else if (r.size() > 5 && RispostaBuona(r.left(uint8_t(r[2]) + 3), ultima))
+                tardiva = true; // a whole reply, and the start of another behind it
+        }
+    }
+    chiudi("end");
+    return c;
+}
+
+class Soak : public ::testing::Test {
+protected:
+    TempRoot radice;
+    RecordingMessages caselle;
+    EcuSimPty ecu;
+
+    void SetUp() override
+    {
+        app();
+        // Ports without the ECU are dangling links, which count as missing.
+        for (int n = 2; n <= 9; ++n)
+            QFile::link(radice.path("nessuna/porta"), radice.path(QStringLiteral("BIN/COM%1").arg(n)));
+        RichiestaUscita = RichiestaOffline = ModoOffline = false;
+    }
+    void TearDown() override
+    {
+        if (FinestraPrincipale) {
+            FinestraPrincipale->Timer1->stop();
+            FinestraPrincipale->Timer2->stop();
+            delete FinestraPrincipale;
+        }
+        ChiudiLogRxTx();
+        ecu.ferma();
+    }
+};
+
+TEST_F(Soak, EditsSurviveAFaultyLine)
+{
+    const int secondi = Ambiente("SOAK_SECONDS", 20);
+    const uint32_t seme = uint32_t(Ambiente("SOAK_SEED", 1));
+    const bool lungo = secondi > 60;
+    std::mt19937 rng(seme);
+
+    // The short run gives the link a reply deadline of 1 s and 3 resends
+    // (link settings an installer may set), so that a lost reply or a pulled
+    // cable costs seconds; the long run keeps the shipped defaults.
+    double scadenzaUs = 4'000'000;
+    if (!lungo) {
+        scadenzaUs = 1'000'000;
+        radice.write("BIN/SetCom.ini", "[SetPort]\r\n38400,N,8,1\r\n[ComPort]\r\n1\r\n[UsbCom]\r\n0\r\n"
+                                       "[AttesaGlobale_usec]\r\n1000000\r\n[NumReSend]\r\n3\r\n");
+    }
+    ecu.conSim([&](EcuSim& sim) {
+        sim.baud = 38400;
+        sim.ritardoRispostaUs = 2000;
+        sim.ritardoTardivoUs = scadenzaUs + 500'000; // just past the link's reply deadline
+        sim.impostaSeme(seme);
+        return sim.caricaFirmware(radice.path("BIN/6W4410_C.frh"));
+    });
+    ecu.impostaRicollegamento(800);
+    ASSERT_TRUE(ecu.avvia(radice.path("BIN/COM1")));
+
+    InstallaAvvioFinestraPrincipale();
+    Main(radice.path("BIN"));
+    ASSERT_NE(FinestraPrincipale, nullptr);
+    ASSERT_TRUE(Attendi([] { return FirmwareVerificato && !ConnessioneInCorso; }, 30000))
+        << QString::fromLatin1(radice.read("BIN/RxTx.TXT").right(3000)).toStdString();
+
+    // Faults on. Replies that cost no time (bad checksum, wrong echo, error
+    // status) at a few percent each. Those that cost the link a reply
+    // deadline (lost, late, garbage in front) and the pulled cable: at low
+    // rates in a long run. A short run also meets every kind once at a set
+    // time, in place of whatever reply is due then.
+    ecu.conSim([&](EcuSim& sim) {
+        sim.azzeraConteggi();
+        sim.aggiungiGuasto({TipoGuasto::CheckSum, -1, -1, 0.02});
+        sim.aggiungiGuasto({TipoGuasto::Eco, -1, -1, 0.02});
+        sim.aggiungiGuasto({TipoGuasto::Stato, -1, -1, 0.02, 0xFE});
+        if (lungo) {
+            for (TipoGuasto t : {TipoGuasto::Perso, TipoGuasto::Tardi, TipoGuasto::Spazzatura})
+                sim.aggiungiGuasto({t, -1, -1, 0.002});
+            sim.aggiungiGuasto({TipoGuasto::Cavo, -1, -1, 0.0005});
+        }
+        return 0;
+    });
+    const TipoGuasto tipi[] = {TipoGuasto::Perso, TipoGuasto::CheckSum, TipoGuasto::Tardi, TipoGuasto::Eco,
+                               TipoGuasto::Cavo, TipoGuasto::Stato, TipoGuasto::Spazzatura};
+    if (!lungo) {
+        for (int i = 0; i < 7; ++i)
+            QTimer::singleShot(secondi * 1000 * (i + 1) / 9, [this, t = tipi[i]] {
+                ecu.conSim([t](EcuSim& sim) {
+                    sim.aggiungiGuasto({t, -1, 1, 1.0});
+                    return 0;
+                });
+            });
+    }
+
+    // The scripted user: one edit every 20 to 150 ms, also while requests
+    // wait in the event loop (as a window's handler would run then).
+    const std::vector<Campo> campi = CampiModificati();
+    std::map<int, double> ultimo; // field index -> last value set
+    TipoLineaMod lineaAttesa = LineaMod;
+    bool lineaModificata = false;
+    int modifiche = 0;
+    QElapsedTimer orologio;
+    orologio.start();
+    qint64 ultimoColpo = 0, pausaMassima = 0;
+    QTimer utente;
+    utente.setSingleShot(true);
+    QObject::connect(&utente, &QTimer::timeout, [&] {
+        const qint64 ora = orologio.elapsed();
+        pausaMassima = std::max(pausaMassima, ora - ultimoColpo);
+        ultimoColpo = ora;
+        std::uniform_int_distribution<int> scelta(0, int(campi.size()) + 1);
+        const int k = scelta(rng);
+        if (k < int(campi.size())) {
+            const Campo& c = campi[size_t(k)];
+            const double v = std::uniform_int_distribution<int>(c.minimo, c.massimo)(rng) * c.unita();
+            c.scrivi(v);
+            ultimo[k] = v;
+            (c.blocco == 2 ? RitardoScritturaBlk2 : c.blocco == 3 ? RitardoScritturaBlk3 : RitardoScritturaBlk5) = 1.0;
+        } else {
+            // The model page: a shift of one point, or of the whole line.
+            const int punto = std::uniform_int_distribution<int>(0, NumPuntiAttivi)(rng);
+            const float passi = float(std::uniform_int_distribution<int>(-8, 8)(rng));
+            if (punto == NumPuntiAttivi)
+                lineaAttesa.Offset = passi * PassoTempoGas;
+            else
+                lineaAttesa.DeltaY[size_t(punto)] = passi * PassoTempoGas;
+            LineaMod.Offset = lineaAttesa.Offset;
+            LineaMod.DeltaY = lineaAttesa.DeltaY;
+            CalcolaLineaMod();
+            lineaAttesa = LineaMod;
+            lineaModificata = true;
+            RitardoScritturaTabCorr = 2.0;
+        }
+        ++modifiche;
+        utente.start(std::uniform_int_distribution<int>(20, 150)(rng));
+    });
+    ultimoColpo = orologio.elapsed();
+    utente.start(10);
+    Attendi([] { return RichiestaUscita; }, secondi * 1000);
+    utente.stop();
+    EXPECT_FALSE(RichiestaUscita);
+    EXPECT_GE(modifiche, secondi * 5);
+    EXPECT_LT(pausaMassima, 6000) << "the event loop stalled";
+
+    // Faults off, cable in, and let the pending edits go out.
+    std::map<TipoGuasto, int> perTipo;
+    const int guasti = ecu.conSim([&](EcuSim& sim) {
+        sim.azzeraGuasti();
+        for (int t = 0; t <= int(TipoGuasto::Cavo); ++t)
+            perTipo[TipoGuasto(t)] = sim.risposteGuaste(TipoGuasto(t));
+        return sim.risposteGuaste();
+    });
+    const int tardive = perTipo[TipoGuasto::Tardi], staccato = perTipo[TipoGuasto::Cavo];
+    // A short run has seen every kind of fault.
+    for (const auto& [tipo, n] : perTipo)
+        EXPECT_TRUE(lungo || n >= 1) << "fault kind " << int(tipo) << " never struck";
+    if (!ecu.collegato()) {
+        ASSERT_TRUE(ecu.collegaCavo());
+    }
+    auto inAttesa = [] {
+        return RitardoScritturaBlk2 > 0 || RitardoScritturaBlk3 > 0 || RitardoScritturaBlk5 > 0
+               || RitardoScritturaTabCorr > 0 || RichiestaScritturaBlk2 || RichiestaScritturaBlk3
+               || RichiestaScritturaBlk5 || !(Blk2DaScrivere == DaScrivereVuoto2())
+               || !(Blk3DaScrivere == DaScrivereVuoto3()) || !(Blk5DaScrivere == DaScrivereVuoto5())
+               || !FirmwareVerificato || ConnessioneInCorso;
+    };
+    EXPECT_TRUE(Attendi([&] { return !inAttesa(); }, 90000)) << "edits still pending at the end";
+    // One more round of block reads, so the log ends on a quiet line.
+    Attendi([] { return false; }, 2000);
+
+    // Everything the user set last is what the ECU holds.
+    const auto [p2, p3, p5, tabella] = ecu.conSim([](EcuSim& sim) {
+        return std::make_tuple(sim.blocco2, sim.blocco3, sim.blocco5, sim.tabellaCorrezione);
+    });
+    const BlocchiEcu e = Decodifica(p2, p3, p5);
+    EXPECT_GE(ultimo.size(), campi.size() / 2);
+    for (const auto& [k, v] : ultimo) {
+        const Campo& c = campi[size_t(k)];
+        EXPECT_EQ(c.leggi(e.b2, e.b3, e.b5), v) << c.nome << " (field " << k << ")";
+    }
+    if (lineaModificata) {
+        const auto attesa = TabellaDellaLinea(lineaAttesa);
+        for (int i = 0; i < NumVociTabCorr; ++i)
+            EXPECT_EQ(tabella[size_t(i)], attesa[size_t(i)]) << "correction table entry " << i;
+    }
+
+    // The log accounts for every resend.
+    ChiudiLogRxTx();
+    const QByteArray log = radice.read("BIN/RxTx.TXT");
+    // Kept beside the test for a look after the run.
+    QFile copia(QStringLiteral("soak_RxTx.TXT"));
+    if (copia.open(QIODevice::WriteOnly))
+        copia.write(log);
+    const ContoLog conto = ContaLog(log);
+    // Every reply the ECU spoiled left its attempt without a reply, and every
+    // attempt left without its reply is one the ECU spoiled or one that a
+    // late reply (the ECU's answer to the attempt before, coming after its
+    // deadline, with the resend's own answer right behind it) pushed aside,
+    // at most two such per late reply.
+    EXPECT_GT(guasti, 0);
+    EXPECT_GE(conto.senzaRisposta, guasti) << conto.dettagli.join('\n').toStdString();
+    EXPECT_LE(conto.senzaRisposta - conto.dopoTardiva, guasti) << conto.dettagli.join('\n').toStdString();
+    EXPECT_LE(conto.dopoTardiva, 2 * tardive);
+    // Each of them is resent, except where the resends ran out or the port went.
+    EXPECT_LE(conto.rinvii, conto.senzaRisposta);
+    EXPECT_GE(conto.rinvii, conto.senzaRisposta - conto.riaperture);
+    RecordProperty("edits", modifiche);
+    RecordProperty("spoiled_replies", guasti);
+    RecordProperty("resends", conto.rinvii);
+    std::printf("soak: %d s, %d edits, %d request attempts, %d replies spoiled (%d late), %d attempts without "
+                "reply (%d after a late reply), %d resends, %d reopenings, %d pulls, longest pause of the user %lld ms\n",
+                secondi, modifiche, conto.tentativi, guasti, tardive, conto.senzaRisposta, conto.dopoTardiva,
+                conto.rinvii, conto.riaperture, staccato, pausaMassima);
+    EXPECT_TRUE(caselle.boxes.empty()) << caselle.boxes.front().text.toStdString();
+}
+
+} // namespace
