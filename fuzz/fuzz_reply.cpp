@@ -5,15 +5,19 @@
 // dispatcher on whatever arrives.
 //
 // Input: one flag byte, then chunks. Flag bit 0: expert view (error boxes);
-// bits 1..7 pick the first request. A chunk is a header byte h and h & 0x7F
+// bits 1..7 pick the first request (a frame, or a procedure that reads
+// several replies: correction table, ECU identity, sampled points). A chunk is a header byte h and h & 0x7F
 // bytes. With bit 7 of h set the bytes become a reply to the frame just
 // written (status, then data) with a correct length and checksum; otherwise
 // they go on the line as they are.
 
 #include "FuzzSupport.h"
 
+#include "core/CorrectionTable.h"
+#include "core/Scheduler.h"
 #include "link/ClsComm.h"
 #include "link/Dispatcher.h"
+#include "link/Firmware.h"
 #include "link/FakePortDriver.h"
 #include "link/Frames.h"
 #include "link/LinkStateMachine.h"
@@ -138,12 +142,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const double fine = TempoMicrosecondi() + 5e6;
     while (!b.blocchi.isEmpty() && TempoMicrosecondi() < fine) {
         if (b.comm.ComState == ComPronto) {
+            const int n = prossima++ % 20;
             const int prima = b.risposteDate;
-            // Success means this request's own reply came: never without
-            // anything on the line.
-            if (InviaAttendi(b.comm, richiesta(prossima++)) && b.risposteDate == prima)
+            bool riuscita = false;
+            switch (n) {
+            case 16: riuscita = LeggiTabellaCorrezione(b.comm); break;  // four chunks through the queue
+            case 17: riuscita = LeggiIdentitaEcu(b.comm); break;        // identity, or two memory reads
+            case 18: riuscita = RichiediPuntiBnz(b.comm); break;
+            case 19: riuscita = RichiediPuntiGas(b.comm); break;
+            default:
+                riuscita = InviaAttendi(b.comm, richiesta(n));
+                EstraiCodaRisposte();
+            }
+            // Success means the replies came: never without anything on the line.
+            if (riuscita && b.risposteDate == prima)
                 std::abort();
-            EstraiCodaRisposte();
         } else {
             AttesaMicrosecondi(1000);
         }
