@@ -46,7 +46,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -208,14 +207,10 @@ void FrmZB316::ConnettiComandi()
         connect(MnuViewTab[i], &QAction::triggered, this, [this, i] { MnuViewTab_Click(i); });
     connect(MnuInfoHelp, &QAction::triggered, this, [this] { MnuInfoHelp_Click(); });
     connect(MnuInfoAbout, &QAction::triggered, this, [this] { MnuInfoAbout_Click(); });
-    // Only a click on the strip arrives here: the program selects its tabs
-    // through PagineMain, which prepares the page itself.
-    connect(SstMain->tabBar(), &QTabBar::tabBarClicked, this, [this](int t) {
-        if (t < 0 || t == SstMain->currentIndex())
-            return;
-        ScegliTab(t);
-        SstMain_Click();
-    });
+    // Only the user's changes arrive here (a click or a key on the strip):
+    // the program selects its tabs with the notification blocked, through
+    // PagineMain, which prepares the page itself.
+    connect(SstMain, &QTabWidget::currentChanged, this, [this] { SstMain_Click(); });
     connect(CmdErrInj, &QPushButton::clicked, this, [this] { CmdErrInj_Click(); });
     connect(CmdExpert, &QPushButton::clicked, this, [this] { CmdExpert_Click(); });
     connect(CmdView, &QPushButton::clicked, this, [this] { CmdView_Click(); });
@@ -479,11 +474,16 @@ bool FrmZB316::eventFilter(QObject* o, QEvent* e)
         ImgLogo_MouseUp(static_cast<QLabel*>(o));
         return true;
     }
-    // The hot key works whichever control of the window has the focus.
+    // The hot key works whichever control of the window has the focus. It is
+    // taken here, so that it does not travel on to the parents (which would
+    // see it again).
     if (e->type() == QEvent::KeyRelease && o->isWidgetType() && static_cast<QWidget*>(o)->window() == this) {
         auto* k = static_cast<QKeyEvent*>(e);
-        if (!k->isAutoRepeat())
+        if (!k->isAutoRepeat() && TastoVistaEsperto(k->key(), k->modifiers())) {
             Form_KeyUp(k->key(), k->modifiers());
+            k->accept();
+            return true;
+        }
     }
     return QMainWindow::eventFilter(o, e);
 }

@@ -30,6 +30,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -297,6 +298,23 @@ TEST_F(Finestra, ViewMenuAndItsKeysSelectThePages)
         // The tab reads like its View item.
         EXPECT_EQ(w->SstMain->tabText(c.tab), w->MnuViewTab[c.voce]->text().remove('&'));
     }
+}
+
+TEST_F(Finestra, AClickOnTheTabStripPreparesThePage)
+{
+    w->show();
+    QTabBar* strip = w->SstMain->findChild<QTabBar*>();
+    ASSERT_NE(strip, nullptr);
+    ASSERT_EQ(w->SstMain->currentIndex(), 4);
+    ASSERT_TRUE(pannello()->isHidden());
+    QTest::mouseClick(strip, Qt::LeftButton, {}, strip->tabRect(0).center());
+    EXPECT_EQ(w->SstMain->currentIndex(), 0);
+    EXPECT_FALSE(pannello()->isHidden());
+    EXPECT_EQ(w->SstMain->height(), w->Pagine.AltezzaBaseSstMain / 15 - pannello()->height());
+    EXPECT_TRUE(w->SstMain->isEnabled());
+    QTest::mouseClick(strip, Qt::LeftButton, {}, strip->tabRect(4).center());
+    EXPECT_EQ(w->SstMain->currentIndex(), 4);
+    EXPECT_TRUE(pannello()->isHidden());
 }
 
 TEST_F(Finestra, ExpertHotKeyShowsAndHidesTheExtraControls)
