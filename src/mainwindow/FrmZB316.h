@@ -93,6 +93,9 @@ public:
     void CmdTpyGLS_Click();
     void CmdTpyInj_Click();
     void CmdView_Click();
+    // The Map page's engine-speed band: clears the sampled points and writes
+    // the band's limits to block 5.
+    void CmbShoRpm_Click();
     // Shows or hides the expert view's extra controls.
     void MostraVistaEsperto(bool esperto);
     // Lays out the window at load, after the first CheckTab.

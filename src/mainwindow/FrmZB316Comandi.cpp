@@ -7,6 +7,8 @@
 #include "core/ConfigFiles.h"
 #include "core/CorrectionTable.h"
 #include "core/GlobFunct.h"
+#include "core/MappedPoints.h"
+#include "core/ScaleSettings.h"
 #include "core/Lingue.h"
 #include "core/Paths.h"
 #include "core/Records.h"
@@ -36,6 +38,7 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGroupBox>
@@ -211,6 +214,7 @@ void FrmZB316::ConnettiComandi()
     // the program selects its tabs with the notification blocked, through
     // PagineMain, which prepares the page itself.
     connect(SstMain, &QTabWidget::currentChanged, this, [this] { SstMain_Click(); });
+    connect(Grafici->CmbShoRpm, &QComboBox::activated, this, [this] { CmbShoRpm_Click(); });
     connect(CmdErrInj, &QPushButton::clicked, this, [this] { CmdErrInj_Click(); });
     connect(CmdExpert, &QPushButton::clicked, this, [this] { CmdExpert_Click(); });
     connect(CmdView, &QPushButton::clicked, this, [this] { CmdView_Click(); });
@@ -371,7 +375,27 @@ void FrmZB316::Fuoco(const QString& controllo)
 
 void FrmZB316::Clessidra() { QApplication::setOverrideCursor(Qt::WaitCursor); }
 
-void FrmZB316::DisponiTabMappa() { Grafici->DisponiTabMappa(); }
+void FrmZB316::DisponiTabMappa()
+{
+    RiempiCmbShoRpm(Grafici->CmbShoRpm);
+    Grafici->DisponiTabMappa();
+}
+
+void FrmZB316::CmbShoRpm_Click()
+{
+    if (RiempimentoInCorso)
+        return;
+    const int i = Grafici->CmbShoRpm->currentIndex();
+    if (i < 0 || i >= SoglieMappingMin.size() || i >= SoglieMappingMax.size())
+        return;
+    AzzeraPuntiGas();
+    AzzeraPuntiBnz();
+    Blk5DaScrivere.GiriMappaturaMax = SoglieMappingMax[i];
+    Blk5DaScrivere.GiriMappaturaMin = SoglieMappingMin[i];
+    RitardoScritturaBlk5 = 1.0;
+    RichiestaCancPuntiGas = RichiestaCancPuntiBnz = true;
+    RidisegnaMappa = true;
+}
 void FrmZB316::DisponiTabModello() { Grafici->DisponiTabModello(); }
 void FrmZB316::DisponiTabTaratura() { Grafici->DisponiTabTaratura(); }
 void FrmZB316::PlottaLineaRifMod() { Grafici->PlottaLineaRifMod(); }

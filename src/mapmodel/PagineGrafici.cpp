@@ -3,6 +3,7 @@
 #include "core/ModelLine.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -66,6 +67,13 @@ PagineGrafici::PagineGrafici(QWidget* m, QWidget* mo, QWidget* t, QObject* paren
     cmd->addWidget(ChkAbilAcqVacum);
     for (const char* nome : {"CmdMapCompute", "CmdMapClrGas", "CmdMapClrPet", "CmdShpMapMod"})
         cmd->addWidget(Nuovo<QPushButton>(FrmMapTuning, QString::fromLatin1(nome)));
+    auto* giri = Nuovo<QGroupBox>(FrmMapTuning, QStringLiteral("FrmRPM"));
+    auto* layGiri = new QVBoxLayout(giri);
+    layGiri->addWidget(Nuovo<QLabel>(giri, QStringLiteral("LblShoRpm")));
+    CmbShoRpm = new QComboBox(giri);
+    CmbShoRpm->setObjectName(QStringLiteral("CmbShoRpm"));
+    layGiri->addWidget(CmbShoRpm);
+    cmd->addWidget(giri);
     auto* legenda = Nuovo<QGroupBox>(FrmMapTuning, QStringLiteral("FrmLegendaMap"));
     auto* layLegenda = new QVBoxLayout(legenda);
     layLegenda->addWidget(Nuovo<QLabel>(legenda, QStringLiteral("LblMapPetrol")));

@@ -7,6 +7,7 @@
 #include <QList>
 
 class QCheckBox;
+class QComboBox;
 class QFrame;
 class QGroupBox;
 class QLabel;
@@ -35,6 +36,7 @@ public:
     QGroupBox* FrmMapTuning = nullptr;
     QPushButton* CmdMapRead = nullptr;
     QCheckBox* ChkAbilAcqVacum = nullptr;
+    QComboBox* CmbShoRpm = nullptr; // engine-speed band of the map sampling
     QFrame* FrmMap = nullptr;
     QFrame* ShpPLoad = nullptr;
     QFrame* ShpPmin = nullptr;

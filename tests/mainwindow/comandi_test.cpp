@@ -3,6 +3,7 @@
 
 #include "core/GlobFunct.h"
 #include "core/Lingue.h"
+#include "core/MappedPoints.h"
 #include "core/Records.h"
 #include "core/Requests.h"
 #include "core/ScaleSettings.h"
@@ -25,6 +26,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -315,6 +317,32 @@ TEST_F(Finestra, AClickOnTheTabStripPreparesThePage)
     QTest::mouseClick(strip, Qt::LeftButton, {}, strip->tabRect(4).center());
     EXPECT_EQ(w->SstMain->currentIndex(), 4);
     EXPECT_TRUE(pannello()->isHidden());
+}
+
+TEST_F(Finestra, MapBandChoiceWritesBlockFiveAndClearsThePoints)
+{
+    SoglieMappingMin = {1500, 2000, 2500};
+    SoglieMappingMax = {2700, 3200, 3700};
+    AzzeraRichiesteScrittura();
+    RitardoScritturaBlk5 = 0;
+    RichiestaCancPuntiGas = RichiestaCancPuntiBnz = false;
+    w->MnuViewTab[4]->trigger(); // Map: the list is filled, nothing written
+    QComboBox* lista = w->Grafici->CmbShoRpm;
+    EXPECT_EQ(lista->count(), SoglieMappingMin.size());
+    EXPECT_EQ(RitardoScritturaBlk5, 0);
+    EXPECT_EQ(Blk5DaScrivere.GiriMappaturaMin, NessunaModificaLong);
+    X_VacmGas[3] = 40;
+    Y_TinjBnz[3] = 2.2;
+    lista->setCurrentIndex(1);
+    emit lista->activated(1);
+    EXPECT_EQ(Blk5DaScrivere.GiriMappaturaMin, SoglieMappingMin[1]);
+    EXPECT_EQ(Blk5DaScrivere.GiriMappaturaMax, SoglieMappingMax[1]);
+    EXPECT_EQ(RitardoScritturaBlk5, 1.0);
+    EXPECT_TRUE(RichiestaCancPuntiGas && RichiestaCancPuntiBnz && RidisegnaMappa);
+    EXPECT_EQ(X_VacmGas[3], 0);
+    EXPECT_EQ(Y_TinjBnz[3], 0);
+    AzzeraRichiesteScrittura();
+    RitardoScritturaBlk5 = 0;
 }
 
 TEST_F(Finestra, ExpertHotKeyShowsAndHidesTheExtraControls)
