@@ -1,6 +1,9 @@
 #include "mapmodel/PagineGrafici.h"
 
+#include "core/Clock.h"
+#include "core/MappedPoints.h"
 #include "core/ModelLine.h"
+#include "core/Requests.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -65,8 +68,16 @@ PagineGrafici::PagineGrafici(QWidget* m, QWidget* mo, QWidget* t, QObject* paren
     ChkAbilAcqVacum = Nuovo<QCheckBox>(FrmMapTuning, QStringLiteral("ChkAbilAcqVacum"));
     cmd->addWidget(CmdMapRead);
     cmd->addWidget(ChkAbilAcqVacum);
-    for (const char* nome : {"CmdMapCompute", "CmdMapClrGas", "CmdMapClrPet", "CmdShpMapMod"})
-        cmd->addWidget(Nuovo<QPushButton>(FrmMapTuning, QString::fromLatin1(nome)));
+    auto* compute = Nuovo<QPushButton>(FrmMapTuning, QStringLiteral("CmdMapCompute"));
+    compute->setEnabled(false);
+    auto* clrGas = Nuovo<QPushButton>(FrmMapTuning, QStringLiteral("CmdMapClrGas"));
+    auto* clrPet = Nuovo<QPushButton>(FrmMapTuning, QStringLiteral("CmdMapClrPet"));
+    for (QPushButton* b : {compute, clrGas, clrPet, Nuovo<QPushButton>(FrmMapTuning, QStringLiteral("CmdShpMapMod"))})
+        cmd->addWidget(b);
+    connect(CmdMapRead, &QPushButton::clicked, this, &PagineGrafici::CmdMapRead_Click);
+    connect(ChkAbilAcqVacum, &QCheckBox::clicked, this, &PagineGrafici::ChkAbilAcqVacum_Click);
+    connect(clrGas, &QPushButton::clicked, this, &PagineGrafici::CmdMapClrGas_Click);
+    connect(clrPet, &QPushButton::clicked, this, &PagineGrafici::CmdMapClrPet_Click);
     auto* giri = Nuovo<QGroupBox>(FrmMapTuning, QStringLiteral("FrmRPM"));
     auto* layGiri = new QVBoxLayout(giri);
     layGiri->addWidget(Nuovo<QLabel>(giri, QStringLiteral("LblShoRpm")));
@@ -169,3 +180,23 @@ void PagineGrafici::AggiornaStatoPuntoMod()
 }
 
 void PagineGrafici::DeselezionaPuntiMod() {}
+
+void PagineGrafici::ChkAbilAcqVacum_Click() { RitardoLetturaPunti = ChkAbilAcqVacum->isChecked() ? 1.0 : 0; }
+
+void PagineGrafici::CmdMapRead_Click() { RitardoLetturaPunti = 1.0; }
+
+void PagineGrafici::CmdMapClrGas_Click()
+{
+    RichiestaCancPuntiGas = true;
+    AzzeraPuntiGas();
+    RidisegnaMappa = true;
+    AttesaMicrosecondi(250000);
+}
+
+void PagineGrafici::CmdMapClrPet_Click()
+{
+    RichiestaCancPuntiBnz = true;
+    AzzeraPuntiBnz();
+    RidisegnaMappa = true;
+    AttesaMicrosecondi(250000);
+}

@@ -32,6 +32,12 @@ public:
     void AggiornaStatoPuntoMod();
     void DeselezionaPuntiMod();
 
+    // Map page commands.
+    void ChkAbilAcqVacum_Click();
+    void CmdMapRead_Click();
+    void CmdMapClrGas_Click();
+    void CmdMapClrPet_Click();
+
     // Map page
     QGroupBox* FrmMapTuning = nullptr;
     QPushButton* CmdMapRead = nullptr;

@@ -1,6 +1,7 @@
 // The main window's menus, hot key, fuel logos, window buttons, signal
 // viewer, layout and USB cable watch: the rules alone, then in the window.
 
+#include "core/Clock.h"
 #include "core/GlobFunct.h"
 #include "core/Lingue.h"
 #include "core/MappedPoints.h"
@@ -26,6 +27,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
@@ -343,6 +345,37 @@ TEST_F(Finestra, MapBandChoiceWritesBlockFiveAndClearsThePoints)
     EXPECT_EQ(Y_TinjBnz[3], 0);
     AzzeraRichiesteScrittura();
     RitardoScritturaBlk5 = 0;
+}
+
+TEST_F(Finestra, MapCommandsAskForTheSampledPoints)
+{
+    VirtualTime tempo; // the clear buttons pause a quarter of a second
+    PagineGrafici* g = w->Grafici;
+    RitardoLetturaPunti = 0;
+    g->CmdMapRead->click();
+    EXPECT_EQ(RitardoLetturaPunti, 1.0);
+    RitardoLetturaPunti = 0;
+    g->ChkAbilAcqVacum->click(); // checked
+    EXPECT_EQ(RitardoLetturaPunti, 1.0);
+    EXPECT_TRUE(w->AutoTuning());
+    g->ChkAbilAcqVacum->click(); // cleared
+    EXPECT_EQ(RitardoLetturaPunti, 0);
+    struct Caso { const char* pulsante; bool* richiesta; ArrayPuntiMappa* svuotato; ArrayPuntiMappa* intatto; };
+    const Caso casi[] = {{"CmdMapClrGas", &RichiestaCancPuntiGas, &Y_TinjGas, &Y_TinjBnz},
+                         {"CmdMapClrPet", &RichiestaCancPuntiBnz, &Y_TinjBnz, &Y_TinjGas}};
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.pulsante);
+        RichiestaCancPuntiGas = RichiestaCancPuntiBnz = RidisegnaMappa = false;
+        (*c.svuotato)[5] = 3.2;
+        (*c.intatto)[5] = 4.4;
+        const double prima = TempoMicrosecondi();
+        w->findChild<QPushButton*>(c.pulsante)->click();
+        EXPECT_TRUE(*c.richiesta && RidisegnaMappa);
+        EXPECT_EQ((*c.svuotato)[5], 0);
+        EXPECT_EQ((*c.intatto)[5], 4.4);
+        EXPECT_GE(TempoMicrosecondi() - prima, 250000);
+    }
+    RichiestaCancPuntiGas = RichiestaCancPuntiBnz = false;
 }
 
 TEST_F(Finestra, ExpertHotKeyShowsAndHidesTheExtraControls)
