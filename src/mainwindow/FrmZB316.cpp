@@ -96,7 +96,7 @@ void FrmZB316::CostruisciControlli()
     MnuFileSaveConf = MnuFile->addAction(QStringLiteral("Save configuration"));
     MnuFile->addSeparator();
     MnuFileEsc = MnuFile->addAction(QStringLiteral("&Esc"));
-    connect(MnuFileEsc, &QAction::triggered, this, [] { RichiestaUscita = true; });
+    connect(MnuFileEsc, &QAction::triggered, this, [this] { MnuFileEsc_Click(); });
 
     MnuView = menuBar()->addMenu(QStringLiteral("&View"));
     const char* const viste[5] = {"General", "Configuration", "Calibration", "Modeling", "Map"};

@@ -443,6 +443,24 @@ TEST_F(Finestra, SaveConfigurationWritesTheChosenFile)
     EXPECT_EQ(boxes.boxes[0].buttons, MsgButtons::YesNo);
 }
 
+TEST_F(Finestra, ConfigurationLoadRestartsTheSchedulerOnlyWhenItRan)
+{
+    ObjComm->ComState = ComFermo; // offline: nothing is sent
+    const QString file = root.path("LNG/Default.Xar");
+    for (bool attivo : {true, false}) {
+        SCOPED_TRACE(attivo);
+        if (attivo)
+            w->Timer2->start();
+        else
+            w->Timer2->stop(); // as under the firmware update window
+        w->setWindowTitle("caption");
+        w->ApriConfigurazione(file);
+        EXPECT_EQ(w->Timer2->isActive(), attivo);
+        EXPECT_EQ(w->windowTitle(), TitoloApplicazione + " - Default.Xar");
+    }
+    w->Timer2->stop();
+}
+
 TEST_F(Finestra, EscAsksForTheExit)
 {
     w->MnuFileEsc->trigger();
