@@ -15,15 +15,33 @@ FunzioneDialogo& dialogo()
     return f;
 }
 
+// The suffix of the first pattern ("*.par" -> "par"), added to a name typed
+// without one, so that a saved file shows in the open dialog's filter.
+QString SuffissoPredefinito(const QString& filtro)
+{
+    const QStringList parti = filtro.split(QLatin1Char('|'));
+    if (parti.size() < 2)
+        return QString();
+    const QString modello = parti[1].section(QLatin1Char(';'), 0, 0).trimmed();
+    if (!modello.startsWith(QStringLiteral("*.")))
+        return QString();
+    const QString suffisso = modello.mid(2);
+    return suffisso.contains(QLatin1Char('*')) || suffisso.contains(QLatin1Char('?')) ? QString() : suffisso;
+}
+
 QString DialogoQt(QWidget* owner, const RichiestaDialogo& r)
 {
-    const QString filtro = FiltroQt(r.filtro);
+    QFileDialog d(owner, QString(), r.cartella, FiltroQt(r.filtro));
+    d.setAcceptMode(r.salva ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    d.setFileMode(r.salva ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     // The overwrite question is ours, so that it is asked the same way
     // whichever dialog chose the file.
+    d.setOption(QFileDialog::DontConfirmOverwrite, true);
     if (r.salva)
-        return QFileDialog::getSaveFileName(owner, QString(), r.cartella, filtro, nullptr,
-                                            QFileDialog::DontConfirmOverwrite);
-    return QFileDialog::getOpenFileName(owner, QString(), r.cartella, filtro);
+        d.setDefaultSuffix(SuffissoPredefinito(r.filtro));
+    if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty())
+        return QString();
+    return d.selectedFiles().constFirst();
 }
 
 QString Mostra(QWidget* owner, const RichiestaDialogo& r)
