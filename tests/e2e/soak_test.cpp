@@ -266,7 +266,7 @@ ContoLog ContaLog(const QByteArray& testo)
             const QByteArray r = QByteArray::fromHex(dati);
             if (RispostaBuona(r, ultima))
                 buona = true;
-            else if (r.size() > 5 && RispostaBuona(r.left(uint8_t(r[2]) + 3), ultima))
+            else if (r.size() > 5 && RispostaBuona(r.left(uint8_t(r[2]) + 2), ultima))
                 tardiva = true; // a whole reply, and the start of another behind it
         }
     }
@@ -345,7 +345,7 @@ TEST_F(Soak, EditsSurviveAFaultyLine)
         if (lungo) {
             for (TipoGuasto t : {TipoGuasto::Perso, TipoGuasto::Tardi, TipoGuasto::Spazzatura})
                 sim.aggiungiGuasto({t, -1, -1, 0.002});
-            sim.aggiungiGuasto({TipoGuasto::Cavo, -1, -1, 0.0005});
+            sim.aggiungiGuasto({TipoGuasto::Cavo, -1, -1, 0.001});
         }
         return 0;
     });
@@ -463,13 +463,12 @@ TEST_F(Soak, EditsSurviveAFaultyLine)
     const ContoLog conto = ContaLog(log);
     // Every reply the ECU spoiled left its attempt without a reply, and every
     // attempt left without its reply is one the ECU spoiled or one that a
-    // late reply (the ECU's answer to the attempt before, coming after its
-    // deadline, with the resend's own answer right behind it) pushed aside,
-    // at most two such per late reply.
+    // late reply pushed aside: the late reply comes in during the resend,
+    // the resend's own answer right behind it, and the next request meets
+    // those bytes (at most two attempts per late reply).
     EXPECT_GT(guasti, 0);
     EXPECT_GE(conto.senzaRisposta, guasti) << conto.dettagli.join('\n').toStdString();
-    EXPECT_LE(conto.senzaRisposta - conto.dopoTardiva, guasti) << conto.dettagli.join('\n').toStdString();
-    EXPECT_LE(conto.dopoTardiva, 2 * tardive);
+    EXPECT_LE(conto.senzaRisposta, guasti + 2 * tardive) << conto.dettagli.join('\n').toStdString();
     // Each of them is resent, except where the resends ran out or the port went.
     EXPECT_LE(conto.rinvii, conto.senzaRisposta);
     EXPECT_GE(conto.rinvii, conto.senzaRisposta - conto.riaperture);
