@@ -1,5 +1,5 @@
-// The scale settings file LNG/ConfigScale.ini with its type tables and
-// calibration parameters. The input is the file; when its first byte is odd
+// The scale settings file LNG/ConfigScale.ini with its type tables,
+// calibration parameters and the lists of the configuration page. The input is the file; when its first byte is odd
 // the rest is stored in the scrambled form, so that both readings are fuzzed
 // to the same depth.
 
@@ -10,10 +10,22 @@
 #include "core/LineFiles.h"
 #include "core/ScaleSettings.h"
 #include "core/TypeTables.h"
+#include "mainwindow/PaginaConfigurazione.h"
+
+#include <QApplication>
+#include <QComboBox>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::Environment& env = fuzz::environment();
+    static PaginaConfigurazione* pagina = [] {
+        static int argc = 1;
+        static char nome[] = "fuzz_configscale";
+        static char* argv[] = {nome, nullptr};
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        new QApplication(argc, argv); // kept to the end of the process
+        return new PaginaConfigurazione;
+    }();
     if (size < 1)
         return 0;
     QByteArray file = fuzz::bytes(data + 1, size - 1);
@@ -38,5 +50,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         IndiceLevelGasType(t.Id);
     for (const TipoLambda& t : TabTipoLambda)
         IndiceTipoLambda(t.Id);
+
+    // The page's lists, filled from the file and set to the current blocks.
+    pagina->RiempiCmbSwtch();
+    pagina->RiempiCmbSwtchDelay();
+    pagina->AggiornaComboConfigurazione();
+    pagina->CambiaCilindri();
+    QComboBox bande;
+    RiempiCmbShoRpm(&bande);
     return 0;
 }
