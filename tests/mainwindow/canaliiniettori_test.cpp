@@ -9,19 +9,11 @@
 #include <QComboBox>
 #include <QLabel>
 
+#include "support/GuiApp.h"
+
 #include <gtest/gtest.h>
 
 namespace {
-
-void app()
-{
-    static int argc = 1;
-    static char nome[] = "canaliiniettori_test";
-    static char* argv[] = {nome, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication* a = new QApplication(argc, argv); // lives to the end of the process
-    (void)a;
-}
 
 QStringList Voci(const QComboBox* c)
 {
@@ -41,7 +33,7 @@ int Evidenziate(const PannelloIniettori& p)
 
 TEST(CanaliIniettori, RowsFollowTheCylinderCount)
 {
-    app();
+    guiApp();
     PannelloIniettori p;
     // Rows shown for each count, one call after the other on the same panel
     // (a smaller count hides the rows again, the selector starts afresh).

@@ -22,6 +22,7 @@
 #include "mainwindow/PannelloValori.h"
 #include "mapmodel/PagineGrafici.h"
 #include "service/FrmStartUp.h"
+#include "support/GuiApp.h"
 #include "support/TestSupport.h"
 #include "viewer/FrmView.h"
 
@@ -42,31 +43,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// The application lives from the first test to the end of the run and goes
-// before the program's static objects do.
-QApplication* applicazione = nullptr;
-
-struct AmbienteQt : ::testing::Environment {
-    void TearDown() override
-    {
-        delete applicazione;
-        applicazione = nullptr;
-    }
-};
-const auto* const ambiente = ::testing::AddGlobalTestEnvironment(new AmbienteQt);
-
-QApplication& app()
-{
-    static int argc = 1;
-    static char nome[] = "comandi_test";
-    static char* argv[] = {nome, nullptr};
-    if (!applicazione) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        applicazione = new QApplication(argc, argv);
-    }
-    return *applicazione;
-}
 
 // ------------------------------------------------------------------ rules
 
@@ -250,7 +226,7 @@ struct Finestra : ::testing::Test {
 
     void SetUp() override
     {
-        app();
+        guiApp();
         InstallaContaAttese();
         ObjLingue = ClsLingue();
         ObjLingue.setPathDizionario(root.path("LNG/V5.diz"));

@@ -13,6 +13,7 @@
 #include "mainwindow/CaricamentoMain.h"
 #include "mainwindow/ContaAttese.h"
 #include "mainwindow/FrmZB316.h"
+#include "support/GuiApp.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
@@ -24,18 +25,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QApplication& app()
-{
-    static int argc = 1;
-    static char nome[] = "frmzb316_test";
-    static char* argv[] = {nome, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Kept to the end of the process: a GUI application torn down among the
-    // static destructors outlives the platform's input devices.
-    static QApplication* a = new QApplication(argc, argv);
-    return *a;
-}
 
 // Runs the event loop until the condition holds (at most maxMs).
 bool Attendi(const std::function<bool()>& cond, int maxMs = 5000)
@@ -61,7 +50,7 @@ struct Finestra : ::testing::Test {
 
     void SetUp() override
     {
-        app();
+        guiApp();
         InstallaContaAttese();
         ObjLingue = ClsLingue();
         ObjLingue.setPathDizionario(root.path("LNG/V5.diz"));

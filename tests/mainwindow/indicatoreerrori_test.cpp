@@ -12,19 +12,11 @@
 #include <QApplication>
 #include <QPushButton>
 
+#include "support/GuiApp.h"
+
 #include <gtest/gtest.h>
 
 namespace {
-
-void app()
-{
-    static int argc = 1;
-    static char nome[] = "indicatoreerrori_test";
-    static char* argv[] = {nome, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication* a = new QApplication(argc, argv); // lives to the end of the process
-    (void)a;
-}
 
 void testiErrori(int n)
 {
@@ -106,7 +98,7 @@ TEST(IndicatoreErrori, TheFirstErrorDecidesAndTheMaskFollowsTheWindow)
 
 TEST(IndicatoreErrori, ButtonShowsWithCaptionAndColour)
 {
-    app();
+    guiApp();
     QPushButton b(QStringLiteral("Errori"));
     b.hide();
     MsgErrori = QStringLiteral("Errors");
@@ -121,7 +113,7 @@ TEST(IndicatoreErrori, ButtonShowsWithCaptionAndColour)
 
 TEST(IndicatoreErrori, ErrorInTheSimulatedEcuShowsTheButton)
 {
-    app();
+    guiApp();
     BancoLink banco;
     ObjComm = &banco.comm;
     ASSERT_TRUE(banco.connetti());

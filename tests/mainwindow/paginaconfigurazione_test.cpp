@@ -10,6 +10,7 @@
 #include "core/StatoProgramma.h"
 #include "core/TypeTables.h"
 #include "mainwindow/PaginaConfigurazione.h"
+#include "support/GuiApp.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -21,31 +22,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// The application lives from the first test to the end of the run and goes
-// before the program's static objects do (Qt's input devices need it then).
-QApplication* applicazione = nullptr;
-
-struct AmbienteQt : ::testing::Environment {
-    void TearDown() override
-    {
-        delete applicazione;
-        applicazione = nullptr;
-    }
-};
-const auto* const ambiente = ::testing::AddGlobalTestEnvironment(new AmbienteQt);
-
-QApplication& app()
-{
-    static int argc = 1;
-    static char nome[] = "paginaconfigurazione_test";
-    static char* argv[] = {nome, nullptr};
-    if (!applicazione) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        applicazione = new QApplication(argc, argv);
-    }
-    return *applicazione;
-}
 
 QStringList Voci(const QComboBox* c)
 {
@@ -70,7 +46,7 @@ struct Pagina : ::testing::Test {
     std::unique_ptr<PaginaConfigurazione> p;
     int istanze = -1;
 
-    static void SetUpTestSuite() { app(); }
+    static void SetUpTestSuite() { guiApp(); }
     void SetUp() override
     {
         ImpostaSeparatoreSistema(QLatin1Char(','));

@@ -16,36 +16,13 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "support/GuiApp.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 namespace {
-
-// The application lives from the first test to the end of the run and goes
-// before the program's static objects do (Qt's input devices need it then).
-QApplication* applicazione = nullptr;
-
-struct AmbienteQt : ::testing::Environment {
-    void TearDown() override
-    {
-        delete applicazione;
-        applicazione = nullptr;
-    }
-};
-const auto* const ambiente = ::testing::AddGlobalTestEnvironment(new AmbienteQt);
-
-QApplication& app()
-{
-    static int argc = 1;
-    static char nome[] = "pannellovalori_test";
-    static char* argv[] = {nome, nullptr};
-    if (!applicazione) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        applicazione = new QApplication(argc, argv);
-    }
-    return *applicazione;
-}
 
 struct Pannello : ::testing::Test {
     QWidget principale;
@@ -53,7 +30,7 @@ struct Pannello : ::testing::Test {
     QCheckBox autoTuning;
     std::unique_ptr<PannelloValori> p;
 
-    static void SetUpTestSuite() { app(); }
+    static void SetUpTestSuite() { guiApp(); }
     void SetUp() override
     {
         SeparatoreDecimale = QStringLiteral(",");

@@ -18,19 +18,11 @@
 #include <QMenu>
 #include <QTimer>
 
+#include "support/GuiApp.h"
+
 #include <gtest/gtest.h>
 
 namespace {
-
-void app()
-{
-    static int argc = 1;
-    static char nome[] = "sceltaporta_test";
-    static char* argv[] = {nome, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication* a = new QApplication(argc, argv); // lives to the end of the process
-    (void)a;
-}
 
 // The link pump shows its status line as the window does.
 struct VistaStato : VistaPrincipale {
@@ -57,7 +49,7 @@ struct Porte : ::testing::Test {
 
     void SetUp() override
     {
-        app();
+        guiApp();
         device = new QMenu();
         menu.MnuDevice = device;
         menu.MnuOffLine = device->addAction(QStringLiteral(" OFFLINE"));

@@ -13,6 +13,7 @@
 #include "mainwindow/ContaAttese.h"
 #include "mainwindow/FrmZB316.h"
 #include "mainwindow/TestiLingua.h"
+#include "support/GuiApp.h"
 #include "support/TestSupport.h"
 
 #include <QAbstractButton>
@@ -32,16 +33,6 @@
 #include <map>
 
 namespace {
-
-void app()
-{
-    static int argc = 1;
-    static char nome[] = "testicontrolli_test";
-    static char* argv[] = {nome, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication* a = new QApplication(argc, argv); // lives to the end of the process
-    (void)a;
-}
 
 // Languages "A" and "B": entry n holds "<lang><n>", with the given number of
 // error texts before the end marker; language B stops after fineB entries.
@@ -131,7 +122,7 @@ TEST(TestiControlli, EachControlGetsItsEntryAndTheLaterOnesFollowTheErrorList)
 
 TEST(TestiControlli, EachKindOfControlTakesItsText)
 {
-    app();
+    guiApp();
     QWidget radice;
     auto* menu = new QMenu(&radice);
     menu->setObjectName("MnuView");
@@ -200,7 +191,7 @@ struct FinestraLingua : ::testing::Test {
 
     void SetUp() override
     {
-        app();
+        guiApp();
         InstallaContaAttese();
         ObjComm = new ClsComm();
         ObjComm->ReadSetCom();

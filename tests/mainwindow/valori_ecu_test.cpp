@@ -30,36 +30,13 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 
+#include "support/GuiApp.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 namespace {
-
-// The application lives from the first test to the end of the run and goes
-// before the program's static objects do (Qt's input devices need it then).
-QApplication* applicazione = nullptr;
-
-struct AmbienteQt : ::testing::Environment {
-    void TearDown() override
-    {
-        delete applicazione;
-        applicazione = nullptr;
-    }
-};
-const auto* const ambiente = ::testing::AddGlobalTestEnvironment(new AmbienteQt);
-
-QApplication& app()
-{
-    static int argc = 1;
-    static char nome[] = "valori_ecu_test";
-    static char* argv[] = {nome, nullptr};
-    if (!applicazione) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        applicazione = new QApplication(argc, argv);
-    }
-    return *applicazione;
-}
 
 // What the main scheduler's slots call, handed to the panels.
 struct VistaPannelli : VistaPrincipale {
@@ -115,7 +92,7 @@ struct ValoriConEcu : ::testing::Test {
     LogicaPrincipale logica{vista};
     int passi = 0;
 
-    static void SetUpTestSuite() { app(); }
+    static void SetUpTestSuite() { guiApp(); }
     void SetUp() override
     {
         SeparatoreDecimale = QStringLiteral(",");

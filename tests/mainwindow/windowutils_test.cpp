@@ -6,22 +6,16 @@
 #include <QScreen>
 #include <QTabWidget>
 
+#include "support/GuiApp.h"
+
 #include <gtest/gtest.h>
 
 namespace {
-QApplication& app()
-{
-    static int argc = 1;
-    static char nome[] = "windowutils_test";
-    static char* argv[] = {nome, nullptr};
-    static QApplication a(argc, argv);
-    return a;
-}
 } // namespace
 
 TEST(WindowUtils, CentraFormSitsAboveTheCentre)
 {
-    app();
+    guiApp();
     QWidget w;
     w.resize(200, 100);
     CentraForm(&w);
@@ -33,7 +27,7 @@ TEST(WindowUtils, CentraFormSitsAboveTheCentre)
 
 TEST(WindowUtils, MostraTuttiControlliShowsNamedControlsOnly)
 {
-    app();
+    guiApp();
     QWidget w;
     auto* a = new QPushButton(&w);
     a->setObjectName(QStringLiteral("CmdA"));

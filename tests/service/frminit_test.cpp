@@ -5,6 +5,7 @@
 #include "core/StatoProgramma.h"
 #include "link/ClsComm.h"
 #include "service/FrmInit.h"
+#include "support/GuiApp.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -14,19 +15,9 @@
 
 namespace {
 
-QApplication& app()
-{
-    static int argc = 1;
-    static char nome[] = "frminit_test";
-    static char* argv[] = {nome, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication* a = new QApplication(argc, argv);
-    return *a;
-}
-
 TEST(FrmInit, MessageFollowsTheLink)
 {
-    app();
+    guiApp();
     TempRoot root;
     ObjLingue = ClsLingue();
     ObjLingue.setPathDizionario(root.path("LNG/V5.diz"));

@@ -5,41 +5,18 @@
 
 #include <QApplication>
 
+#include "support/GuiApp.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 namespace {
 
-// The application lives from the first test to the end of the run and goes
-// before the program's static objects do (Qt's input devices need it then).
-QApplication* applicazione = nullptr;
-
-struct AmbienteQt : ::testing::Environment {
-    void TearDown() override
-    {
-        delete applicazione;
-        applicazione = nullptr;
-    }
-};
-const auto* const ambiente = ::testing::AddGlobalTestEnvironment(new AmbienteQt);
-
-QApplication& app()
-{
-    static int argc = 1;
-    static char nome[] = "uctrlbar_test";
-    static char* argv[] = {nome, nullptr};
-    if (!applicazione) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        applicazione = new QApplication(argc, argv);
-    }
-    return *applicazione;
-}
-
 // A bar of the given width in twips (a multiple of 15).
 std::unique_ptr<UCtrlBar> Barra(int larghezzaTwips, int altezzaTwips = 300)
 {
-    app();
+    guiApp();
     auto b = std::make_unique<UCtrlBar>();
     b->resize(larghezzaTwips / 15, altezzaTwips / 15);
     return b;
@@ -149,7 +126,7 @@ TEST(UCtrlBar, ValueReadBackAndReconfiguration)
 
 TEST(UCtrlBar, ColoursAreBgrOrSystem)
 {
-    app();
+    guiApp();
     EXPECT_EQ(ColoreVb(0x0000FF), QColor(255, 0, 0));
     EXPECT_EQ(ColoreVb(0xFFFF00), QColor(0, 255, 255));
     QPalette p;

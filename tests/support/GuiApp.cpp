@@ -1,0 +1,32 @@
+#include "support/GuiApp.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QApplication* applicazione = nullptr;
+
+struct AmbienteQt : ::testing::Environment {
+    void TearDown() override
+    {
+        delete applicazione;
+        applicazione = nullptr;
+    }
+};
+const auto* const ambiente = ::testing::AddGlobalTestEnvironment(new AmbienteQt);
+
+} // namespace
+
+QApplication& guiApp()
+{
+    static int argc = 1;
+    static char nome[] = "vt_test";
+    static char* argv[] = {nome, nullptr};
+    if (!applicazione) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        applicazione = new QApplication(argc, argv);
+    }
+    return *applicazione;
+}
