@@ -425,7 +425,8 @@ bool ClsComm::ReciveMsg()
             ScriviLogRxTx(QStringLiteral("R "), StringaToHex(InBuffer));
         }
     }
-    if (FtStatus == 0)
+    RicezioneFallita = FtStatus == 0;
+    if (RicezioneFallita)
         ScriviLogRxTx(QStringLiteral("H "), QString::number(errore) + QLatin1Char(' ') + StringaToHex(InBuffer));
     return true;
 }

@@ -91,6 +91,9 @@ public:
     std::array<int16_t, 16> TabellaIndVar{};
     QByteArray OutBuffer;          // last request handed to SendMsg
     QByteArray InBuffer;           // reply bytes received so far
+    // The last receive step's port call failed (the port is gone): no reply
+    // can come on it any more.
+    bool RicezioneFallita = false;
     double ScadenzaWDog = 0;
     bool WDogPresente = false;
     double ScadenzaSendDelay = 0;

@@ -61,19 +61,27 @@ void attesaRisposta(ClsComm& comm)
     bool inTempo = false;
     azione([&] { inTempo = comm.CkWDogSend(); });
     if (inTempo) {
+        comm.RicezioneFallita = false;
         azione([&] { comm.ReciveMsg(); });
-        bool completa = false;
-        azione([&] { completa = comm.CtrlEndRecive(); });
-        if (completa) {
-            azione([&] { ControllaRisposta(comm); });
-            azione([&] { comm.Silenzio(PeriodoKeepAlive_ms, true); });
+        if (!comm.RicezioneFallita) {
+            bool completa = false;
+            azione([&] { completa = comm.CtrlEndRecive(); });
+            if (completa) {
+                azione([&] { ControllaRisposta(comm); });
+                azione([&] { comm.Silenzio(PeriodoKeepAlive_ms, true); });
+            }
+            return;
         }
-        return;
+        // The port failed under us (a pulled cable): waiting out the reply
+        // deadline and resending on it cannot help, and every pump tick would
+        // log the failed call again. Give the request up now; the port is
+        // closed and opened again.
+    } else {
+        bool rinviato = false;
+        azione([&] { rinviato = RinviaMsg(comm, comm.OutBuffer); });
+        if (rinviato)
+            return;
     }
-    bool rinviato = false;
-    azione([&] { rinviato = RinviaMsg(comm, comm.OutBuffer); });
-    if (rinviato)
-        return;
     AbbandonaRichiestaInVolo();
     if (!ricerca(comm)) {
         if (VistaEsperto)

@@ -406,3 +406,22 @@ TEST(LinkFlow, WaitWithoutAPumpEndsAfterItsLimit)
     ASSERT_TRUE(b.connetti());
     EXPECT_TRUE(InviaAttendi(b.comm, richiesta(CMD_READ_MEM1)));
 }
+
+TEST(LinkFlow, PulledCableEndsTheRequestAtOnceAndTheLinkReopens)
+{
+    BancoLink b;
+    ASSERT_TRUE(b.connetti());
+    const double inizio = TempoMicrosecondi();
+    b.aOgniPasso = [&] {
+        if (b.comm.ComState == ComAttesaRisposta && b.porte.com.opened == 1)
+            b.porte.com.pullCable(false);
+    };
+    EXPECT_FALSE(InviaAttendi(b.comm, richiesta(CMD_READ_MEM2)));
+    b.aOgniPasso = nullptr;
+    // Given up on the first failed receive call instead of waiting out every
+    // reply deadline, and the failure logged once, not once per tick.
+    EXPECT_LT(TempoMicrosecondi() - inizio, 1'000'000.0);
+    EXPECT_EQ(b.log().count(QStringLiteral("ClearCommError Recive")), 1);
+    ASSERT_TRUE(b.connetti());
+    EXPECT_TRUE(InviaAttendi(b.comm, richiesta(CMD_READ_MEM2)));
+}
