@@ -3,6 +3,7 @@
 #include "core/Codecs.h"
 #include "core/Cp1252.h"
 #include "core/GlobFunct.h"
+#include "core/LineFiles.h"
 #include "core/MessageService.h"
 #include "core/NumeroSistema.h"
 #include "core/Paths.h"
@@ -18,7 +19,6 @@
 #include <QFile>
 #include <QLocale>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStringList>
 
 #include <optional>
@@ -228,9 +228,7 @@ bool SalvaFileConfigurazione(const QString& percorso)
         for (double v : TabADT)
             riga(NumeroSistemaToString(v));
 
-        QSaveFile file(percorso);
-        const QByteArray byte = ACp1252(testo);
-        ok = file.open(QIODevice::WriteOnly) && file.write(byte) == byte.size() && file.commit();
+        ok = ScriviFileSicuro(percorso, ACp1252(testo));
     }
     if (!ok) {
         MostraMessaggio(QStringLiteral("The configuration could not be saved to\r\n%1")

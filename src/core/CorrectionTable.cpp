@@ -2,6 +2,7 @@
 
 #include "core/Cp1252.h"
 #include "core/GlobFunct.h"
+#include "core/LineFiles.h"
 #include "core/NumeroSistema.h"
 #include "core/Numeri.h"
 #include "core/Paths.h"
@@ -11,7 +12,6 @@
 #include "link/Frames.h"
 #include "link/SendWait.h"
 
-#include <QSaveFile>
 
 #include <cmath>
 
@@ -256,15 +256,14 @@ bool SalvaTempi4(const QString& percorso)
     // Written after every table update in the expert view: a failure is told
     // once, and again only after a write has worked in between.
     static bool segnalato = false;
-    QSaveFile f(percorso);
-    if (f.open(QIODevice::WriteOnly) && f.write(contenuto) == contenuto.size() && f.commit()) {
+    QString errore;
+    if (ScriviFileSicuro(percorso, contenuto, &errore)) {
         segnalato = false;
         return true;
     }
-    f.cancelWriting();
     if (!segnalato)
         VisualizzaErrore(QStringLiteral("SalvaTempi4_Err"), percorso + QStringLiteral(" "),
-                         ErroreEsecuzione{75, f.errorString()});
+                         ErroreEsecuzione{75, errore});
     segnalato = true;
     return false;
 }

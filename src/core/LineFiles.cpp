@@ -6,6 +6,7 @@
 #include "core/MessageService.h"
 
 #include <QFile>
+#include <QSaveFile>
 
 #include <algorithm>
 
@@ -27,6 +28,17 @@ QByteArray leggiTutto(const QString& percorso, bool* letto)
 }
 
 } // namespace
+
+bool ScriviFileSicuro(const QString& percorso, const QByteArray& contenuto, QString* errore)
+{
+    QSaveFile f(percorso);
+    if (f.open(QIODevice::WriteOnly) && f.write(contenuto) == contenuto.size() && f.commit())
+        return true;
+    if (errore)
+        *errore = f.errorString();
+    f.cancelWriting();
+    return false;
+}
 
 QStringList TagliaRighe(const QByteArray& bytes)
 {

@@ -20,6 +20,11 @@ extern const QString MarcatoreCodificato;
 // give an empty list.
 QStringList TagliaRighe(const QByteArray& bytes);
 
+// Writes the whole file through a temporary file beside it and a rename: on
+// any failure the old file stays as it was, *errore (when given) tells why and
+// the result is false.
+bool ScriviFileSicuro(const QString& percorso, const QByteArray& contenuto, QString* errore = nullptr);
+
 // The file's lines as they stand; an empty list when the file is missing.
 QStringList LeggiFileRighe(const QString& percorso);
 

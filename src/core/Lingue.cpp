@@ -1,10 +1,10 @@
 #include "core/Lingue.h"
 
 #include "core/Cp1252.h"
+#include "core/LineFiles.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cmath>
 
@@ -44,18 +44,6 @@ bool leggi(const QString& path, QByteArray* bytes)
     return f.error() == QFileDevice::NoError;
 }
 
-bool scrivi(const QString& path, const QByteArray& bytes)
-{
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    if (f.write(bytes) != bytes.size()) {
-        f.cancelWriting();
-        return false;
-    }
-    return f.commit();
-}
-
 bool esiste(const QString& path)
 {
     return !path.isEmpty() && QFileInfo(path).isFile();
@@ -86,7 +74,7 @@ void ClsLingue::setIdLingua(int NewVal)
 {
     if (!esiste(pathAttualeLingua_))
         return;
-    scrivi(pathAttualeLingua_, QByteArray::number(NewVal) + "\r\n");
+    ScriviFileSicuro(pathAttualeLingua_, QByteArray::number(NewVal) + "\r\n");
 }
 
 QString ClsLingue::NomeLingua(int Id) const
@@ -176,7 +164,7 @@ bool ClsLingue::LoadDizionario()
             pathAttualeLingua_ = pathDizionario_.left(pathDizionario_.size() - 3) + QStringLiteral("con");
         else
             pathAttualeLingua_ = QStringLiteral("con");
-        if (!scrivi(pathAttualeLingua_, "0\r\n"))
+        if (!ScriviFileSicuro(pathAttualeLingua_, "0\r\n"))
             ok = false;
     }
     return ok;
@@ -193,7 +181,7 @@ bool ClsLingue::SaveDizionario()
         for (const QString& v : l.Voci)
             out += (v.isEmpty() ? QByteArray("_BLANK_") : ACp1252(v)) + "\r\n";
     }
-    return scrivi(pathDizionario_, out);
+    return ScriviFileSicuro(pathDizionario_, out);
 }
 
 QString ClsLingue::VoceDizionario(int IdLng, int IdVoce) const

@@ -2,6 +2,7 @@
 
 #include "core/Cp1252.h"
 #include "core/GlobFunct.h"
+#include "core/LineFiles.h"
 #include "core/NumeroSistema.h"
 #include "core/Numeri.h"
 #include "core/Paths.h"
@@ -9,7 +10,6 @@
 #include "link/Frames.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QStringList>
 
 #include <cmath>
@@ -88,12 +88,11 @@ bool ScriviRighe(const QString& percorso, const QStringList& righe, const QStrin
         contenuto += ACp1252(r);
         contenuto += "\r\n";
     }
-    QSaveFile f(percorso);
-    if (f.open(QIODevice::WriteOnly) && f.write(contenuto) == contenuto.size() && f.commit())
+    QString errore;
+    if (ScriviFileSicuro(percorso, contenuto, &errore))
         return true;
-    f.cancelWriting();
     if (segnala)
-        VisualizzaErrore(etichetta, percorso + QStringLiteral(" "), ErroreEsecuzione{75, f.errorString()});
+        VisualizzaErrore(etichetta, percorso + QStringLiteral(" "), ErroreEsecuzione{75, errore});
     return false;
 }
 

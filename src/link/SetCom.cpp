@@ -2,6 +2,7 @@
 
 #include "core/Cp1252.h"
 #include "core/GlobFunct.h"
+#include "core/LineFiles.h"
 #include "core/MessageService.h"
 #include "core/Paths.h"
 #include "link/ClsComm.h"
@@ -10,7 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <cmath>
 #include <optional>
@@ -30,18 +30,6 @@ QString percorsoIni(const QString& pathIni)
     while (rel.startsWith(QLatin1Char('/')))
         rel.remove(0, 1);
     return PercorsoRoot(rel);
-}
-
-bool scriviFile(const QString& percorso, const QByteArray& contenuto)
-{
-    QSaveFile f(percorso);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    if (f.write(contenuto) != contenuto.size()) {
-        f.cancelWriting();
-        return false;
-    }
-    return f.commit();
 }
 
 // A number as the settings and handle files print it: a blank (or the minus
@@ -95,12 +83,12 @@ std::optional<double> intero(const QString& testo, double minimo, double massimo
 
 bool SalvaHandleIni(int32_t handle)
 {
-    return scriviFile(percorsoHandle(), ACp1252(numeroStampato(handle) + QStringLiteral("\r\n")));
+    return ScriviFileSicuro(percorsoHandle(), ACp1252(numeroStampato(handle) + QStringLiteral("\r\n")));
 }
 
 void CancellaHandleIni()
 {
-    if (QFileInfo::exists(percorsoHandle()) && !scriviFile(percorsoHandle(), QByteArray("\r\n")))
+    if (QFileInfo::exists(percorsoHandle()) && !ScriviFileSicuro(percorsoHandle(), QByteArray("\r\n")))
         qWarning("BIN/Handle.ini could not be emptied");
 }
 
@@ -276,7 +264,7 @@ bool ClsComm::WriteSetCom(const QString& pathIni)
         contenuto.append(ACp1252(r));
         contenuto.append("\r\n");
     }
-    if (!scriviFile(percorsoIni(pathIni), contenuto))
+    if (!ScriviFileSicuro(percorsoIni(pathIni), contenuto))
         qWarning("BIN/SetCom.ini could not be written; the old file stays");
     return false;
 }

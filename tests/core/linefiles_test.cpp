@@ -2,6 +2,8 @@
 #include "core/LineFiles.h"
 #include "support/TestSupport.h"
 
+#include <QFileInfo>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -141,4 +143,22 @@ TEST_F(LineFiles, ShippedScrambledTwinMatchesItsPlainFile)
     EXPECT_TRUE(a.esiste && a.ok && b.esiste && b.ok);
     EXPECT_EQ(a.righe, b.righe);
     EXPECT_FALSE(LeggiRigheConfigurazione(root.path(QStringLiteral("LNG/missing.ini"))).esiste);
+}
+
+TEST_F(LineFiles, SafeWriteReplacesTheFileOrLeavesItAlone)
+{
+    const QString percorso = scrivi("old\r\n");
+    EXPECT_TRUE(ScriviFileSicuro(percorso, "new\r\n"));
+    EXPECT_EQ(LeggiFileRighe(percorso), QStringList({"new", ""}));
+
+    // A target that cannot be replaced: a missing folder, or a folder in the
+    // file's place. Nothing changes and the reason is told.
+    root.write(QStringLiteral("LNG/dir/keep.ini"), "x");
+    for (const QString& nome : {QStringLiteral("LNG/none/f.ini"), QStringLiteral("LNG/dir")}) {
+        QString errore;
+        EXPECT_FALSE(ScriviFileSicuro(root.path(nome), "y", &errore)) << qPrintable(nome);
+        EXPECT_FALSE(errore.isEmpty()) << qPrintable(nome);
+    }
+    EXPECT_FALSE(QFileInfo::exists(root.path(QStringLiteral("LNG/none"))));
+    EXPECT_EQ(LeggiFileRighe(root.path(QStringLiteral("LNG/dir/keep.ini"))), QStringList({"x"}));
 }
