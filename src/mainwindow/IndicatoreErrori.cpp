@@ -6,6 +6,7 @@
 #include "link/ClsComm.h"
 #include "link/Frames.h"
 #include "link/SendWait.h"
+#include "service/UCtrlBar.h"
 
 #include <QPalette>
 #include <QPushButton>
@@ -18,11 +19,6 @@ void Maschera(int errore, bool ignora)
 {
     MascheraErroriEcu[size_t(errore)] = ignora ? 1 : 0;
     MascheraErroriEcu[size_t(errore + 32)] = ignora ? 1 : 0;
-}
-
-QColor ColoreRgb(uint32_t c)
-{
-    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
 }
 
 bool Visibile(const QWidget* finestra, const char* nome)
@@ -85,7 +81,7 @@ void MostraCmdErrInj(QPushButton* CmdErrInj, bool mostra)
         CmdErrInj->show();
     if (CmdErrInj->text() != MsgErrori)
         CmdErrInj->setText(MsgErrori);
-    const QColor colore = ColoreRgb(ColoreCmdErrInj);
+    const QColor colore = ColoreVb(ColoreCmdErrInj);
     QPalette p = CmdErrInj->palette();
     if (p.color(QPalette::Button) != colore) {
         p.setColor(QPalette::Button, colore);

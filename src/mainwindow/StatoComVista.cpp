@@ -1,18 +1,10 @@
 #include "mainwindow/StatoComVista.h"
 
+#include "service/UCtrlBar.h"
+
 #include <QLineEdit>
 #include <QPalette>
 #include <QStatusBar>
-
-QColor ColoreStato(uint32_t colore, const QPalette& palette)
-{
-    if (colore & 0x80000000u) {
-        // Only the button face is used here; other system colours take the
-        // window colour.
-        return (colore & 0xFF) == 15 ? palette.color(QPalette::Button) : palette.color(QPalette::Window);
-    }
-    return QColor(int(colore & 0xFF), int((colore >> 8) & 0xFF), int((colore >> 16) & 0xFF));
-}
 
 std::array<QLineEdit*, 3> CreaTxtStatusBar(QStatusBar* barra)
 {
@@ -46,8 +38,8 @@ void MostraBarraStato(const BarraStatoCom& barra, const std::array<QLineEdit*, 3
         if (t->text() != c.testo)
             t->setText(c.testo);
         QPalette p = t->palette();
-        const QColor sfondo = ColoreStato(c.sfondo, t->parentWidget() ? t->parentWidget()->palette() : p);
-        const QColor testo = ColoreStato(c.colore, p);
+        const QColor sfondo = ColoreVb(c.sfondo, t->parentWidget() ? t->parentWidget()->palette() : p);
+        const QColor testo = ColoreVb(c.colore, p);
         if (p.color(QPalette::Base) != sfondo || p.color(QPalette::Text) != testo) {
             p.setColor(QPalette::Base, sfondo);
             p.setColor(QPalette::Text, testo);

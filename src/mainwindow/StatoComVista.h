@@ -12,9 +12,6 @@ class QLineEdit;
 class QPalette;
 class QStatusBar;
 
-// A 0xBBGGRR colour, or a system colour (top bit set) from the palette.
-QColor ColoreStato(uint32_t colore, const QPalette& palette);
-
 // Makes the three boxes in the status bar: box 0 six units wide, box 1 one
 // unit, box 2 a sliver; read-only, box 1 red with white text.
 std::array<QLineEdit*, 3> CreaTxtStatusBar(QStatusBar* barra);
