@@ -6,6 +6,7 @@
 #include "core/Paths.h"
 #include "core/Records.h"
 #include "core/StatoProgramma.h"
+#include "core/TypeTables.h"
 #include "link/TrafficLog.h"
 
 #include <QDateTime>
@@ -60,6 +61,17 @@ void ImpostaDefaultRecord()
     Blk5.TemperUnderPreInj = 5;
     Blk5.GiriMappaturaMax = 2700;
     Blk5.GiriMappaturaMin = 2200;
+}
+
+void CaricaRecordETabelle()
+{
+    AzzeraRichiesteScrittura();
+    ImpostaTabLevelGasTypeIniziale();
+    Blk3.TpyGLS = 0;
+    ImpostaDefaultRecord();
+    IniziaLevelGasType();
+    IniziaTipoInj();
+    IniziaTipoLambda(MsgOpzione0);
 }
 
 QString RigaIntestazioneLog()

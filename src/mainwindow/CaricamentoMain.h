@@ -8,6 +8,11 @@
 // (fields not named keep what they hold).
 void ImpostaDefaultRecord();
 
+// The records and type tables as the main window's load leaves them: no
+// pending writes, display defaults, the gas level, injector and lambda tables
+// read from the scale settings (lambda "none" named MsgOpzione0).
+void CaricaRecordETabelle();
+
 // The log header: time in ms, " O ", the release, the title, date and time.
 QString RigaIntestazioneLog();
 

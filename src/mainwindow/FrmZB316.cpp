@@ -197,13 +197,7 @@ void FrmZB316::Form_Load()
     ConnettiComandi(); // File, View, ? menus, window buttons, tab strip
 
     logica.StatoIniziale();
-    AzzeraRichiesteScrittura();
-    ImpostaTabLevelGasTypeIniziale();
-    Blk3.TpyGLS = 0;
-    ImpostaDefaultRecord();
-    IniziaLevelGasType();
-    IniziaTipoInj();
-    IniziaTipoLambda(MsgOpzione0);
+    CaricaRecordETabelle();
     Pannelli->Carica(); // live values, injector rows, configuration lists
 
     // The model starts from the factory line: slope 1, offset 0, no shifts.

@@ -118,13 +118,7 @@ struct ValoriConEcu : ::testing::Test {
 
         // The window's load: records, type tables, panels.
         logica.StatoIniziale();
-        AzzeraRichiesteScrittura();
-        ImpostaTabLevelGasTypeIniziale();
-        Blk3.TpyGLS = 0;
-        ImpostaDefaultRecord();
-        IniziaLevelGasType();
-        IniziaTipoInj();
-        IniziaTipoLambda(MsgOpzione0);
+        CaricaRecordETabelle();
         AzzeraTempiIniettori();
         GiriMedi = 0;
         RiempimentoInCorso = false;
