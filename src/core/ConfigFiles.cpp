@@ -40,14 +40,6 @@ QByteArray FrameDaRiga(const char* testa, const QString& hex)
 
 int VersioneFirmware(const ClsComm* comm) { return comm ? comm->FirmwareEcuVersNum() : 0; }
 
-QStringList RigheDiTesto(const QByteArray& byte)
-{
-    QString testo = DaCp1252(byte);
-    testo.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    testo.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return testo.split(QLatin1Char('\n'));
-}
-
 // What a configuration file holds, once it has passed its checks.
 struct Contenuto {
     std::optional<QString> b2, b3, b5; // hex of the payloads (the last line of each kind)
@@ -249,7 +241,7 @@ EsitoCaricamento CaricaConfigurazione(const QString& percorso, ClsComm& comm)
         if (!file.open(QIODevice::ReadOnly))
             return EsitoCaricamento::FileMancante;
         QString errore;
-        if (!Analizza(RigheDiTesto(file.readAll()), c, &errore)) {
+        if (!Analizza(RigheTesto(file.readAll(), true), c, &errore)) {
             SegnalaFileDanneggiato(percorso, errore);
             return EsitoCaricamento::FileDanneggiato;
         }
@@ -335,7 +327,7 @@ void CaricaBlocco5DaFile(const QString& percorso)
     QFile file(percorso);
     if (!file.open(QIODevice::ReadOnly))
         return;
-    for (const QString& r : RigheDiTesto(file.readAll())) {
+    for (const QString& r : RigheTesto(file.readAll(), true)) {
         const QString t = r.trimmed();
         if (t.startsWith(QLatin1String("B5"))) {
             DecodificaBlocco5(FrameDaRiga(TestaB5, t.mid(2).trimmed()));

@@ -40,6 +40,27 @@ bool ScriviFileSicuro(const QString& percorso, const QByteArray& contenuto, QStr
     return false;
 }
 
+QStringList RigheTesto(const QByteArray& bytes, bool ultimaVuota)
+{
+    QStringList out;
+    const QString testo = DaCp1252(bytes);
+    QString riga;
+    for (qsizetype i = 0; i < testo.size(); ++i) {
+        const QChar c = testo.at(i);
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            out << riga;
+            riga.clear();
+            if (c == QLatin1Char('\r') && i + 1 < testo.size() && testo.at(i + 1) == QLatin1Char('\n'))
+                ++i;
+        } else {
+            riga += c;
+        }
+    }
+    if (ultimaVuota || !riga.isEmpty())
+        out << riga;
+    return out;
+}
+
 QStringList TagliaRighe(const QByteArray& bytes)
 {
     QStringList out;

@@ -25,6 +25,12 @@ QStringList TagliaRighe(const QByteArray& bytes);
 // the result is false.
 bool ScriviFileSicuro(const QString& percorso, const QByteArray& contenuto, QString* errore = nullptr);
 
+// The lines of a text: CR LF, a lone CR or a lone LF ends a line, and a last
+// line without an ending still counts. With ultimaVuota the text after the
+// last ending is a line even when empty (so "a\r\n" gives "a" and "", and
+// empty bytes give one empty line); without it that empty rest is dropped.
+QStringList RigheTesto(const QByteArray& bytes, bool ultimaVuota);
+
 // The file's lines as they stand; an empty list when the file is missing.
 QStringList LeggiFileRighe(const QString& percorso);
 

@@ -12,29 +12,6 @@ ClsLingue ObjLingue;
 
 namespace {
 
-// Lines of a text file: CR LF, a lone CR or a lone LF ends a line; a last
-// line without an ending still counts.
-QStringList righe(const QByteArray& bytes)
-{
-    QStringList out;
-    const QString testo = DaCp1252(bytes);
-    QString riga;
-    for (qsizetype i = 0; i < testo.size(); ++i) {
-        const QChar c = testo.at(i);
-        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-            out << riga;
-            riga.clear();
-            if (c == QLatin1Char('\r') && i + 1 < testo.size() && testo.at(i + 1) == QLatin1Char('\n'))
-                ++i;
-        } else {
-            riga += c;
-        }
-    }
-    if (!riga.isEmpty())
-        out << riga;
-    return out;
-}
-
 bool leggi(const QString& path, QByteArray* bytes)
 {
     QFile f(path);
@@ -61,7 +38,7 @@ int ClsLingue::IdLingua() const
     QByteArray bytes;
     if (!esiste(pathAttualeLingua_) || !leggi(pathAttualeLingua_, &bytes))
         return -1;
-    for (const QString& r : righe(bytes)) {
+    for (const QString& r : RigheTesto(bytes, false)) {
         bool ok = false;
         const double v = r.trimmed().toDouble(&ok);
         if (ok && std::isfinite(v) && std::fabs(v) < 32768.0)
@@ -126,7 +103,7 @@ bool ClsLingue::LoadDizionario()
             NumLingue = -1;
             Lingue.assign(1, Lingua{});
             int contatore = 0;
-            const QStringList r = righe(bytes);
+            const QStringList r = RigheTesto(bytes, false);
             for (qsizetype i = 0; i < r.size(); ++i) {
                 const QString& riga = r.at(i);
                 if (riga.isEmpty())

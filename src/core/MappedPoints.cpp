@@ -107,30 +107,6 @@ QString RigaPunti(double xb, double yb, double xg, double yg)
            + NumeroSistemaToString(xg) + QStringLiteral(" | ") + NumeroSistemaToString(yg);
 }
 
-// The file's lines as the map loader reads them: cut at CR LF, a lone CR or
-// a lone LF; the end of the file closes the last line without adding an
-// empty one.
-QStringList RigheMappa(const QByteArray& bytes)
-{
-    QStringList righe;
-    const QString testo = DaCp1252(bytes);
-    QString corrente;
-    for (int i = 0; i < testo.size(); ++i) {
-        const QChar c = testo[i];
-        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-            righe << corrente;
-            corrente.clear();
-            if (c == QLatin1Char('\r') && i + 1 < testo.size() && testo[i + 1] == QLatin1Char('\n'))
-                ++i;
-        } else {
-            corrente += c;
-        }
-    }
-    if (!corrente.isEmpty())
-        righe << corrente;
-    return righe;
-}
-
 } // namespace
 
 bool DecodificaPuntiBnz(const QByteArray& risposta, int parte)
@@ -244,7 +220,7 @@ bool CaricaFilePunti(const QString& percorso)
         VisualizzaErrore(etichetta, percorso + QStringLiteral(" "), ErroreEsecuzione{53, f.errorString()});
         return false;
     }
-    const QStringList righe = RigheMappa(f.readAll());
+    const QStringList righe = RigheTesto(f.readAll(), false);
     f.close();
 
     // All values are read before any point changes, so a bad file leaves the

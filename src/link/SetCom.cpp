@@ -47,14 +47,6 @@ QString decimale(double v)
     return QString::number(v, 'g', 15);
 }
 
-QStringList righe(const QByteArray& bytes)
-{
-    QString testo = DaCp1252(bytes);
-    testo.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    testo.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return testo.split(QLatin1Char('\n'));
-}
-
 constexpr long ErrFineFile = 62;   // a key line without its value line
 constexpr long ErrAccessoFile = 75; // the file cannot be read
 
@@ -156,7 +148,7 @@ bool ClsComm::ReadSetCom(const QString& pathIni)
         AttesaGlobale_usec = AttesaGlobaleDefault_usec;
         return false;
     }
-    const QStringList linee = righe(f.readAll());
+    const QStringList linee = RigheTesto(f.readAll(), true);
     f.close();
 
     const int fine = linee.size() - (linee.isEmpty() || !linee.last().isEmpty() ? 0 : 1);

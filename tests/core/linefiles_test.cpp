@@ -162,3 +162,22 @@ TEST_F(LineFiles, SafeWriteReplacesTheFileOrLeavesItAlone)
     EXPECT_FALSE(QFileInfo::exists(root.path(QStringLiteral("LNG/none"))));
     EXPECT_EQ(LeggiFileRighe(root.path(QStringLiteral("LNG/dir/keep.ini"))), QStringList({"x"}));
 }
+
+TEST(RigheTestoTest, AnyLineEndingCutsAndTheRestCountsAsAsked)
+{
+    struct Caso { QByteArray bytes; QStringList senzaUltima; QStringList conUltima; };
+    const Caso casi[] = {
+        {"", {}, {""}},
+        {"a", {"a"}, {"a"}},
+        {"a\r\nb", {"a", "b"}, {"a", "b"}},
+        {"a\r\n", {"a"}, {"a", ""}},
+        {"a\rb\nc", {"a", "b", "c"}, {"a", "b", "c"}},
+        {"\r\r\n\n", {"", "", ""}, {"", "", "", ""}},
+        {"a\n\r", {"a", ""}, {"a", "", ""}},
+        {"\xE8\x80\r\n", {QStringLiteral("\u00E8\u20AC")}, {QStringLiteral("\u00E8\u20AC"), ""}},
+    };
+    for (const Caso& c : casi) {
+        EXPECT_EQ(RigheTesto(c.bytes, false), c.senzaUltima) << c.bytes.toHex().constData();
+        EXPECT_EQ(RigheTesto(c.bytes, true), c.conUltima) << c.bytes.toHex().constData();
+    }
+}
