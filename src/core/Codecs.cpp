@@ -5,6 +5,7 @@
 #include "core/Numeri.h"
 #include "core/Requests.h"
 #include "core/ScaleSettings.h"
+#include "link/Frames.h"
 
 #include <QString>
 
@@ -16,15 +17,6 @@
 namespace {
 
 // ---------------------------------------------------------------- reading
-
-// The data part of a reply frame: everything after the five header bytes,
-// without the checksum byte at the end.
-QByteArray datiRisposta(const QByteArray& risposta)
-{
-    if (risposta.size() <= 5)
-        return QByteArray();
-    return risposta.mid(5, risposta.size() - 6);
-}
 
 // Reads fields from the hex text of a payload, left to right.
 class Lettore {
@@ -224,7 +216,7 @@ float FattoreGiri()
 
 bool DecodificaDatiRealTime(const QByteArray& risposta)
 {
-    const QByteArray dati = datiRisposta(risposta);
+    const QByteArray dati = GetDatiMsg(risposta);
     if (dati.size() != LunghezzaDatiRealTime)
         return false;
     DatiRealTime& d = DatiRT;
@@ -258,7 +250,7 @@ bool DecodificaDatiRealTime(const QByteArray& risposta)
 
 bool DecodificaBlocco2(const QByteArray& risposta)
 {
-    const QByteArray dati = datiRisposta(risposta);
+    const QByteArray dati = GetDatiMsg(risposta);
     if (dati.size() != LunghezzaBlocco2)
         return false;
     BloccoParametri2& b = Blk2;
@@ -276,7 +268,7 @@ bool DecodificaBlocco2(const QByteArray& risposta)
 
 bool DecodificaBlocco3(const QByteArray& risposta)
 {
-    const QByteArray dati = datiRisposta(risposta);
+    const QByteArray dati = GetDatiMsg(risposta);
     if (dati.size() != LunghezzaBlocco3)
         return false;
     Blk3Salvato = Blk3;
@@ -337,7 +329,7 @@ bool DecodificaBlocco3(const QByteArray& risposta)
 
 bool DecodificaBlocco5(const QByteArray& risposta)
 {
-    const QByteArray dati = datiRisposta(risposta);
+    const QByteArray dati = GetDatiMsg(risposta);
     if (dati.size() != LunghezzaBlocco5 && dati.size() != LunghezzaBlocco5Corta)
         return false;
     Blk5Salvato = Blk5;

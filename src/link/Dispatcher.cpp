@@ -241,7 +241,7 @@ bool ElaboraRisposta(ClsComm& comm)
 
 void ElaboraReadMemZone(ClsComm& comm)
 {
-    const QByteArray dati = comm.InBuffer.size() > 6 ? comm.InBuffer.mid(5, comm.InBuffer.size() - 6) : QByteArray();
+    const QByteArray dati = GetDatiMsg(comm.InBuffer);
     const QString indirizzo = hex8(comm.OutBuffer.mid(4, 4));
     if (indirizzo == QLatin1String("0000013A")) {
         if (!dati.isEmpty()) {
