@@ -214,17 +214,6 @@ int HexToByte(const QString& hex)
     return v < 0 ? 0 : int(v);
 }
 
-int HexToInteger(const QString& hex)
-{
-    const QString s = hex + QStringLiteral("0000");
-    const long long basso = leggiHex(s, 0, 2);
-    const long long alto = leggiHex(s, 2, 2);
-    if (basso < 0 || alto < 0)
-        return 0;
-    const int w = int(basso + 256 * alto);
-    return w > 32767 ? w - 65536 : w;
-}
-
 long HexToWord(const QString& hex)
 {
     const QString s = hex + QStringLiteral("0000");
@@ -233,6 +222,12 @@ long HexToWord(const QString& hex)
     if (basso < 0 || alto < 0)
         return 0;
     return long(basso + 256 * alto);
+}
+
+int HexToInteger(const QString& hex)
+{
+    const int w = int(HexToWord(hex));
+    return w > 32767 ? w - 65536 : w;
 }
 
 double HexToLong32(const QString& hex)
