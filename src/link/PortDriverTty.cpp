@@ -22,10 +22,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-namespace {
-
-} // namespace
-
 QString FileBloccoPorta(const QString& dispositivo)
 {
     static const char* const cartelle[] = {"/var/lock", "/etc/locks", "/var/spool/locks", "/var/spool/uucp",
