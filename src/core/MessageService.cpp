@@ -8,18 +8,23 @@ public:
     MsgResult show(const QString& text, const QString& title, MsgIcon, MsgButtons buttons) override
     {
         std::fprintf(stderr, "[%s] %s\n", qPrintable(title), qPrintable(text));
-        switch (buttons) {
-        case MsgButtons::YesNo:
-        case MsgButtons::YesNoCancel: return MsgResult::Yes;
-        case MsgButtons::RetryCancel: return MsgResult::Retry;
-        case MsgButtons::AbortRetryIgnore: return MsgResult::Abort;
-        default: return MsgResult::Ok;
-        }
+        return PrimoPulsante(buttons);
     }
 };
 StderrMessages g_default;
 MessageService* g_service = nullptr;
 } // namespace
+
+MsgResult PrimoPulsante(MsgButtons buttons)
+{
+    switch (buttons) {
+    case MsgButtons::YesNo:
+    case MsgButtons::YesNoCancel: return MsgResult::Yes;
+    case MsgButtons::RetryCancel: return MsgResult::Retry;
+    case MsgButtons::AbortRetryIgnore: return MsgResult::Abort;
+    default: return MsgResult::Ok;
+    }
+}
 
 MessageService& messageService() { return g_service ? *g_service : g_default; }
 void setMessageService(MessageService* s) { g_service = s; }

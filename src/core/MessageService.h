@@ -14,6 +14,9 @@ public:
     virtual MsgResult show(const QString& text, const QString& title, MsgIcon icon, MsgButtons buttons) = 0;
 };
 
+// The answer of a box's first button: Ok, Yes, Retry or Abort.
+MsgResult PrimoPulsante(MsgButtons buttons);
+
 // The installed service; the default one prints to stderr and answers the
 // first button (Ok / Yes / Retry / Abort).
 MessageService& messageService();

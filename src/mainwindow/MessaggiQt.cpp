@@ -9,17 +9,6 @@
 
 namespace {
 
-MsgResult primoPulsante(MsgButtons b)
-{
-    switch (b) {
-    case MsgButtons::YesNo:
-    case MsgButtons::YesNoCancel: return MsgResult::Yes;
-    case MsgButtons::RetryCancel: return MsgResult::Retry;
-    case MsgButtons::AbortRetryIgnore: return MsgResult::Abort;
-    default: return MsgResult::Ok;
-    }
-}
-
 QMessageBox::Icon icona(MsgIcon i)
 {
     switch (i) {
@@ -67,7 +56,7 @@ MsgResult MessaggiQt::show(const QString& text, const QString& title, MsgIcon ic
         || QGuiApplication::platformName() == QLatin1String("offscreen")) {
         std::fprintf(stderr, "[%s] %s\n", qPrintable(titolo), qPrintable(text));
         std::fflush(stderr);
-        return primoPulsante(buttons);
+        return PrimoPulsante(buttons);
     }
     QMessageBox box(icona(icon), titolo, text, pulsanti(buttons), QApplication::activeWindow());
     return risultato(box.exec());

@@ -22,13 +22,7 @@ MsgResult RecordingMessages::show(const QString& text, const QString& title, Msg
         answers.erase(answers.begin());
         return r;
     }
-    switch (buttons) {
-    case MsgButtons::YesNo:
-    case MsgButtons::YesNoCancel: return MsgResult::Yes;
-    case MsgButtons::RetryCancel: return MsgResult::Retry;
-    case MsgButtons::AbortRetryIgnore: return MsgResult::Abort;
-    default: return MsgResult::Ok;
-    }
+    return PrimoPulsante(buttons);
 }
 
 static void copyTree(const QString& from, const QString& to)
