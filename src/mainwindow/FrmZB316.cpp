@@ -255,7 +255,9 @@ void FrmZB316::CaricaTestiLingua(int IdLingua)
         MnuLngT[i]->setChecked(i == IdLingua);
     if (ObjLingue.IdLingua() != IdLingua)
         ObjLingue.setIdLingua(IdLingua);
-    const int L = ObjLingue.IdLingua();
+    // The texts follow the choice even when the current-language file could
+    // not be written (or is missing): a window without captions helps nobody.
+    const int L = IdLingua;
     auto voce = [L](int n) { return ObjLingue.VoceDizionario(L, n); };
 
     const int E = ApplicaMessaggiLingua(L);

@@ -514,6 +514,17 @@ TEST_F(Finestra, LanguageSwitchRefreshesTheCalibrationMessage)
     w->MnuLngT[0]->trigger();
 }
 
+TEST_F(Finestra, LanguageChoiceShowsEvenWithoutTheCurrentLanguageFile)
+{
+    ASSERT_TRUE(QFile::remove(root.path("LNG/V5.con")));
+    for (int l : {1, 0}) {
+        w->MnuLngT[l]->trigger();
+        EXPECT_TRUE(w->MnuLngT[l]->isChecked());
+        EXPECT_FALSE(w->MnuFileEsc->text().isEmpty());
+        EXPECT_EQ(w->MnuFileEsc->text(), ObjLingue.VoceDizionario(l, 3));
+    }
+}
+
 TEST_F(Finestra, LayoutFollowsTheWindowSize)
 {
     w->show();
