@@ -257,7 +257,7 @@ void FrmZB316::CaricaTestiLingua(int IdLingua)
         ObjLingue.setIdLingua(IdLingua);
     // The texts follow the choice even when the current-language file could
     // not be written (or is missing): a window without captions helps nobody.
-    const int L = IdLingua;
+    const int L = LinguaMostrata = IdLingua;
     auto voce = [L](int n) { return ObjLingue.VoceDizionario(L, n); };
 
     const int E = ApplicaMessaggiLingua(L);

@@ -44,6 +44,8 @@ public:
 
     void RiempiMnuLingue();
     void CaricaTestiLingua(int IdLingua);
+    // The language the window's texts are in (the last one chosen).
+    int LinguaMostrata = 0;
 
     // VistaPrincipale
     void ElaboraMsgCom() override;

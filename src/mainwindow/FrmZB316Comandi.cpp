@@ -446,7 +446,7 @@ void FrmZB316::MnuInfoAbout_Click()
     frmStartUp->setWindowTitle(TitoloApplicazione);
     if (ObjComm)
         frmStartUp->LblVersioneVal->setText(
-            TestoAbout(EtichetteAbout(ObjLingue.IdLingua()), *ObjComm, Blk2, versione));
+            TestoAbout(EtichetteAbout(LinguaMostrata), *ObjComm, Blk2, versione));
     frmStartUp->Command1->setVisible(true);
     frmStartUp->setEnabled(true);
     frmStartUp->CmdUpdateFrm->setVisible(ObjComm && OffriAggiornamentoFirmware(*ObjComm));

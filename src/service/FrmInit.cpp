@@ -33,7 +33,9 @@ FrmInit::FrmInit(QWidget* owner)
 void FrmInit::CaricaTestiInit()
 {
     const int k = ObjLingue.CercaSezione(QStringLiteral("[FrmInit]"));
-    const int l = ObjLingue.IdLingua();
+    int l = ObjLingue.IdLingua();
+    if (l < 0 || l > ObjLingue.UboundLingue())
+        l = 0; // no usable current-language file: the first language
     testoLettura_ = ObjLingue.VoceDizionario(l, k + 1);
     testoAttesa_ = ObjLingue.VoceDizionario(l, k + 2);
 }

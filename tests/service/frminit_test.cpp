@@ -9,6 +9,7 @@
 #include "support/TestSupport.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -50,6 +51,15 @@ TEST(FrmInit, MessageFollowsTheLink)
             EXPECT_TRUE(f.Messaggio().isEmpty());
         EXPECT_EQ(f.Timer1()->isActive(), c.animata);
     }
+
+    // Without the current-language file the texts come from the first language.
+    ASSERT_TRUE(QFile::remove(root.path("LNG/V5.con")));
+    ModoOffline = false;
+    FrmInit senzaFile;
+    comm.FlagRicercaCom = 255;
+    ConnessioneInCorso = true;
+    senzaFile.ElaboraMsgCom();
+    EXPECT_EQ(senzaFile.Messaggio(), lettura);
     ObjComm = nullptr;
 }
 
