@@ -86,6 +86,26 @@ private:
 constexpr long long kIntMin = -32768;
 constexpr long long kIntMax = 32767;
 
+// Runs sezione(nn, i) for every key line "<prefisso>NN]" of the file, i being
+// the key line's index (the section moves it on to the last line it read);
+// sezione returns false when the file ended inside the section. A scrambled
+// line that did not decode and a key with a bad number are faults.
+template <class Sezione>
+void PerOgniSezione(Lettore& l, const RigheConfigurazione& file, QLatin1StringView prefisso, Sezione sezione)
+{
+    if (!file.ok)
+        l.segna(ErrTipoNonValido, QStringLiteral("Unreadable scrambled line"));
+    for (qsizetype i = 0; i < l.size(); ++i) {
+        const int nn = Lettore::numeroSezione(l[i], prefisso);
+        if (nn == -2)
+            l.segna(ErrTipoNonValido, QStringLiteral("Bad section key ") + l[i]);
+        if (nn < 0)
+            continue;
+        if (!sezione(nn, i))
+            break;
+    }
+}
+
 } // namespace
 
 void ImpostaTabLevelGasTypeIniziale()
@@ -101,50 +121,38 @@ void IniziaLevelGasType()
     if (!file.esiste)
         return;
     Lettore l(file.righe);
-    if (!file.ok)
-        l.segna(ErrTipoNonValido, QStringLiteral("Unreadable scrambled line"));
-    const QLatin1StringView prefisso("[GasLevel_");
-    for (qsizetype i = 0; i < l.size(); ++i) {
-        const int nn = Lettore::numeroSezione(l[i], prefisso);
-        if (nn == -2)
-            l.segna(ErrTipoNonValido, QStringLiteral("Bad section key ") + l[i]);
-        if (nn < 0)
-            continue;
+    PerOgniSezione(l, file, QLatin1StringView("[GasLevel_"), [&](int nn, qsizetype& i) {
         TabLevelGasType.resize(nn + 1);
         LevelGasType& r = TabLevelGasType[nn];
         QString riga;
         long long v = 0;
         double d = 0.0;
         if (!l.prossima(i, &riga))
-            break;
+            return false;
         r.Nome = TrimSpazi(riga);
         if (!l.prossima(i, &riga))
-            break;
+            return false;
         if (l.intero(riga, kIntMin, kIntMax, &v))
             r.Id = std::int16_t(v);
         if (!l.prossima(i, &riga))
-            break;
+            return false;
         r.Misura = TrimSpazi(riga);
-        bool fine = false;
-        for (int k = 0; k < 6 && !fine; ++k) {
-            if (!l.prossima(i, &riga)) {
-                fine = true;
-                break;
-            }
+        for (int k = 0; k < 6; ++k) {
+            if (!l.prossima(i, &riga))
+                return false;
             if (l.intero(riga, kIntMin, kIntMax, &v))
                 r.Soglie[k] = std::int16_t(v);
         }
-        if (fine)
-            break;
         if (!l.prossima(i, &riga))
-            break;
+            return false;
         if (l.sistema(riga, &d))
             r.VoltFondoScala = d;
         if (!l.prossima(i, &riga))
-            break;
+            return false;
         if (l.intero(riga, 0, 255, &v))
             r.Invertito = std::uint8_t(v);
-    }
+        return true;
+    });
     if (l.guasto())
         VisualizzaErrore(QStringLiteral("IniziaLevelGasType_Err"), QStringLiteral("Config level sensor error"),
                          l.errore());
@@ -157,49 +165,37 @@ void IniziaTipoInj()
         return;
     TabTipoInj = {TipoInj{}};
     Lettore l(file.righe);
-    if (!file.ok)
-        l.segna(ErrTipoNonValido, QStringLiteral("Unreadable scrambled line"));
-    const QLatin1StringView prefisso("[InjType_");
-    for (qsizetype i = 0; i < l.size(); ++i) {
-        const int nn = Lettore::numeroSezione(l[i], prefisso);
-        if (nn == -2)
-            l.segna(ErrTipoNonValido, QStringLiteral("Bad section key ") + l[i]);
-        if (nn < 0)
-            continue;
+    PerOgniSezione(l, file, QLatin1StringView("[InjType_"), [&](int, qsizetype& i) {
         TabTipoInj.append(TipoInj{});
         TipoInj& r = TabTipoInj[TabTipoInj.size() - 2];
         QString riga;
         long long v = 0;
         double d = 0.0;
         if (!l.prossima(i, &riga))
-            break;
+            return false;
         if (l.intero(riga, kIntMin, kIntMax, &v))
             r.Id = std::int16_t(v);
         if (!l.prossima(i, &riga))
-            break;
+            return false;
         r.Nome = TrimSpazi(riga);
         double* tempi[] = {&r.Tempo1, &r.Tempo3, &r.Tempo2}; // file order: 1, 3, 2
-        bool fine = false;
         for (double* t : tempi) {
-            if (!l.prossima(i, &riga)) {
-                fine = true;
-                break;
-            }
+            if (!l.prossima(i, &riga))
+                return false;
             if (l.sistema(riga, &d))
                 *t = d * K_Time_Pwm;
         }
-        if (fine)
-            break;
         if (!l.prossima(i, &riga))
-            break;
+            return false;
         r.Valore4 = StringaToDouble(riga);
         if (!l.prossima(i, &riga))
-            break;
+            return false;
         r.Valore5 = StringaToDouble(riga);
         if (!l.prossima(i, &riga))
-            break;
+            return false;
         r.Ricetta = TrimSpazi(riga);
-    }
+        return true;
+    });
     if (TabTipoInj.size() >= 2)
         TabTipoInj.removeLast();
     if (l.guasto())
@@ -217,31 +213,23 @@ void IniziaTipoLambda(const QString& nomeNessunaSonda)
     if (!file.esiste)
         return;
     Lettore l(file.righe);
-    if (!file.ok)
-        l.segna(ErrTipoNonValido, QStringLiteral("Unreadable scrambled line"));
-    const QLatin1StringView prefisso("[Lambda_");
-    for (qsizetype i = 0; i < l.size(); ++i) {
-        const int nn = Lettore::numeroSezione(l[i], prefisso);
-        if (nn == -2)
-            l.segna(ErrTipoNonValido, QStringLiteral("Bad section key ") + l[i]);
-        if (nn < 0)
-            continue;
+    PerOgniSezione(l, file, QLatin1StringView("[Lambda_"), [&](int nn, qsizetype& i) {
         TabTipoLambda.resize(nn + 1);
         TipoLambda& r = TabTipoLambda[nn];
         QString riga;
         long long v = 0;
         if (!l.prossima(i, &riga))
-            break;
+            return false;
         r.Nome = nn == 0 ? nomeNessunaSonda : TrimSpazi(riga);
         if (!l.prossima(i, &riga))
-            break;
+            return false;
         if (l.intero(riga, kIntMin, kIntMax, &v))
             r.Id = std::int16_t(v);
         if (!l.prossima(i, &riga))
-            break;
+            return false;
         r.KLambda = StringaToDouble(riga) / 1000.0;
         if (!l.prossima(i, &riga))
-            break;
+            return false;
         const QStringList estremi = riga.split(QLatin1Char('|'));
         double a = 0.0;
         double b = 0.0;
@@ -254,7 +242,8 @@ void IniziaTipoLambda(const QString& nomeNessunaSonda)
                 r.Valori[k] = fa + (fb - fa) * float(k) / 10.0f;
             r.Valori[10] = fb;
         }
-    }
+        return true;
+    });
     if (l.guasto())
         VisualizzaErrore(QStringLiteral("IniziaTipoLambda_Err"), QStringLiteral("Config lambda sensor error"),
                          l.errore());
