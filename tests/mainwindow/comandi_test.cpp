@@ -82,10 +82,7 @@ TEST(Menu, AboutTextHasElevenLines)
 TEST(Menu, AboutLabelsComeAfterTheirMarker)
 {
     TempRoot root;
-    ObjLingue = ClsLingue();
-    ObjLingue.setPathDizionario(root.path("LNG/V5.diz"));
-    ObjLingue.setPathAttualeLingua(root.path("LNG/V5.con"));
-    ObjLingue.LoadDizionario();
+    root.caricaDizionario();
     const QStringList e = EtichetteAbout(0);
     ASSERT_EQ(e.size(), 4);
     EXPECT_EQ(e[0], "Firmware ECU: ");
@@ -228,10 +225,7 @@ struct Finestra : ::testing::Test {
     {
         guiApp();
         InstallaContaAttese();
-        ObjLingue = ClsLingue();
-        ObjLingue.setPathDizionario(root.path("LNG/V5.diz"));
-        ObjLingue.setPathAttualeLingua(root.path("LNG/V5.con"));
-        ObjLingue.LoadDizionario();
+        root.caricaDizionario();
         ObjComm = new ClsComm();
         ObjComm->ReadSetCom();
         RichiestaUscita = ModoOffline = VistaEsperto = false;

@@ -52,10 +52,7 @@ struct Finestra : ::testing::Test {
     {
         guiApp();
         InstallaContaAttese();
-        ObjLingue = ClsLingue();
-        ObjLingue.setPathDizionario(root.path("LNG/V5.diz"));
-        ObjLingue.setPathAttualeLingua(root.path("LNG/V5.con"));
-        ObjLingue.LoadDizionario();
+        root.caricaDizionario();
         ObjComm = new ClsComm();
         ObjComm->ReadSetCom();
         RichiestaUscita = false;

@@ -59,14 +59,6 @@ QByteArray Dizionario(int errori, int fineB = 1000)
     return d;
 }
 
-void caricaDizionario(const TempRoot& root)
-{
-    ObjLingue = ClsLingue();
-    ObjLingue.setPathDizionario(root.path("LNG/V5.diz"));
-    ObjLingue.setPathAttualeLingua(root.path("LNG/V5.con"));
-    ObjLingue.LoadDizionario();
-}
-
 std::map<QString, QString> PerNome(const QList<TestoControllo>& testi)
 {
     std::map<QString, QString> m;
@@ -92,7 +84,7 @@ TEST(TestiControlli, EachControlGetsItsEntryAndTheLaterOnesFollowTheErrorList)
     };
     for (int errori : {3, 5}) {
         root.write("LNG/V5.diz", Dizionario(errori));
-        caricaDizionario(root);
+        root.caricaDizionario();
         const int E = 72 + errori;
         for (int L : {0, 1}) {
             SCOPED_TRACE(errori * 10 + L);
@@ -113,7 +105,7 @@ TEST(TestiControlli, EachControlGetsItsEntryAndTheLaterOnesFollowTheErrorList)
     }
     // A language whose entries stop early gives empty texts from there on.
     root.write("LNG/V5.diz", Dizionario(3, 11));
-    caricaDizionario(root);
+    root.caricaDizionario();
     const auto m = PerNome(TestiControlliLingua(1, 75));
     EXPECT_EQ(m.at("MnuPjct"), "B10");
     EXPECT_EQ(m.at("MnuDevice"), "");
@@ -205,7 +197,7 @@ struct FinestraLingua : ::testing::Test {
     }
     void carica()
     {
-        caricaDizionario(root);
+        root.caricaDizionario();
         w = std::make_unique<FrmZB316>();
         w->Form_Load();
     }

@@ -9,18 +9,10 @@
 
 namespace {
 
-void caricaDizionario(const TempRoot& root)
-{
-    ObjLingue = ClsLingue();
-    ObjLingue.setPathDizionario(root.path("LNG/V5.diz"));
-    ObjLingue.setPathAttualeLingua(root.path("LNG/V5.con"));
-    ObjLingue.LoadDizionario();
-}
-
 TEST(TestiLingua, ShippedDictionaryFillsEveryTargetInBothLanguages)
 {
     TempRoot root;
-    caricaDizionario(root);
+    root.caricaDizionario();
     ASSERT_EQ(ObjLingue.UboundLingue(), 1);
     EXPECT_EQ(ObjLingue.NomeLingua(0), "English");
     EXPECT_EQ(ObjLingue.NomeLingua(1), "Italiano");
@@ -74,7 +66,7 @@ TEST(TestiLingua, ErrorListLimits)
         if (c.marca)
             diz += "[END_ERROR_ECU]\r\nErrors\r\n";
         root.write("LNG/V5.diz", diz);
-        caricaDizionario(root);
+        root.caricaDizionario();
         EXPECT_EQ(ApplicaMessaggiLingua(0), c.E) << c.testi;
         EXPECT_EQ(TestiErroriEcu.size(), c.dimensione) << c.testi;
         EXPECT_EQ(MsgErrori, c.marca ? "Errors" : (c.testi ? "err0?a|b" : "")) << c.testi;

@@ -20,10 +20,7 @@ TEST(FrmInit, MessageFollowsTheLink)
 {
     guiApp();
     TempRoot root;
-    ObjLingue = ClsLingue();
-    ObjLingue.setPathDizionario(root.path("LNG/V5.diz"));
-    ObjLingue.setPathAttualeLingua(root.path("LNG/V5.con"));
-    ObjLingue.LoadDizionario();
+    root.caricaDizionario();
     ClsComm comm;
     ObjComm = &comm;
     ModoOffline = true;

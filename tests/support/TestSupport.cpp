@@ -1,5 +1,6 @@
 #include "support/TestSupport.h"
 
+#include "core/Lingue.h"
 #include "core/Paths.h"
 
 #include <QDir>
@@ -79,4 +80,12 @@ QByteArray readFixture(const QString& rel)
 {
     QFile f(fixturePath(rel));
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void TempRoot::caricaDizionario() const
+{
+    ObjLingue = ClsLingue();
+    ObjLingue.setPathDizionario(path(QStringLiteral("LNG/V5.diz")));
+    ObjLingue.setPathAttualeLingua(path(QStringLiteral("LNG/V5.con")));
+    ObjLingue.LoadDizionario();
 }

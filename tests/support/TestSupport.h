@@ -76,6 +76,9 @@ public:
     void write(const QString& rel, const QByteArray& bytes) const;
     QByteArray read(const QString& rel) const;
     void remove(const QString& rel) const;
+    // Loads this tree's dictionary into ObjLingue, afresh, with its
+    // current-language file.
+    void caricaDizionario() const;
 private:
     QTemporaryDir dir_;
     QString oldRoot_;
