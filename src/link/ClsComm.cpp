@@ -292,15 +292,7 @@ bool ClsComm::SendMsg(const QByteArray& msg)
 
     if (UsbCom == 1) {
         for (int i = 1; i <= n; ++i) {
-            int32_t coda = 0;
-            if (d.queued(coda)) {
-                FtStatus = 0;
-                LngRxByte = coda;
-            } else {
-                FtStatus = statoFallito(d);
-                errore = d.lastError();
-                logFalloUsb("FT_GetQueueStatus Send", errore);
-            }
+            LeggiCodaUsb(d, "FT_GetQueueStatus Send", errore);
             if (i < n && FtStatus == 0 && LngRxByte > 0) {
                 AttesaMicrosecondi(attesaAbort);
                 CleanInputCom();
@@ -370,6 +362,19 @@ bool ClsComm::SendMsg(const QByteArray& msg)
     return true;
 }
 
+void ClsComm::LeggiCodaUsb(PortDriver& d, const char* chiamata, int& errore)
+{
+    int32_t coda = 0;
+    if (d.queued(coda)) {
+        FtStatus = 0;
+        LngRxByte = coda;
+    } else {
+        FtStatus = statoFallito(d);
+        errore = d.lastError();
+        logFalloUsb(chiamata, errore);
+    }
+}
+
 bool ClsComm::ReciveMsg()
 {
     if (TempoMicrosecondi() < ScadenzaIdle)
@@ -377,15 +382,7 @@ bool ClsComm::ReciveMsg()
     PortDriver& d = porta();
     int errore = 0;
     if (UsbCom == 1) {
-        int32_t coda = 0;
-        if (d.queued(coda)) {
-            FtStatus = 0;
-            LngRxByte = coda;
-        } else {
-            FtStatus = statoFallito(d);
-            errore = d.lastError();
-            logFalloUsb("FT_GetQueueStatus Recive", errore);
-        }
+        LeggiCodaUsb(d, "FT_GetQueueStatus Recive", errore);
         if (FtStatus == 0 && LngRxByte > 0) {
             ByteLetti = 0;
             BufferRxUsb.clear();

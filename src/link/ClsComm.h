@@ -203,6 +203,9 @@ private:
     PortDriver& porta() const;
     void logFalloCom(const char* chiamata, int errore);
     void logFalloUsb(const char* chiamata, int errore);
+    // Queue status of the cable into LngRxByte and FtStatus (0 = done); a
+    // failure is logged under the call's name and leaves its error code.
+    void LeggiCodaUsb(PortDriver& d, const char* chiamata, int& errore);
 
     int16_t comPort_ = 0;
     int16_t numWDogSend_ = 0;
