@@ -25,7 +25,7 @@
 #include "mainwindow/IndicatoreErrori.h"
 #include "mainwindow/StatoComVista.h"
 #include "mainwindow/TestiLingua.h"
-#include "mainwindow/WindowUtils.h"
+#include "service/WindowUtils.h"
 #include "mapmodel/PagineGrafici.h"
 #include "service/FrmInit.h"
 #include "service/FrmUpdate.h"

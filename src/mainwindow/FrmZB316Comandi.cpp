@@ -24,7 +24,7 @@
 #include "mainwindow/PannelliPrincipali.h"
 #include "mainwindow/PannelloValori.h"
 #include "mainwindow/StatoComVista.h"
-#include "mainwindow/WindowUtils.h"
+#include "service/WindowUtils.h"
 #include "mapmodel/PagineGrafici.h"
 #include "service/FrmErrEcu.h"
 #include "service/FrmInjSet.h"

@@ -6,31 +6,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-constexpr int TwipPerPixel = 15;
-} // namespace
-
-QColor ColoreVb(quint32 colore, const QPalette& palette)
-{
-    if (colore & 0x80000000u) {
-        switch (colore & 0xFFu) {
-        case 5: return palette.color(QPalette::Base);        // window background
-        case 8: return palette.color(QPalette::Text);        // window text
-        case 16: return palette.color(QPalette::Dark);       // button shadow
-        case 18: return palette.color(QPalette::ButtonText); // button text
-        case 20: return palette.color(QPalette::Light);      // button highlight
-        case 15:
-        default: return palette.color(QPalette::Button);     // button face
-        }
-    }
-    return QColor(int(colore & 0xFF), int((colore >> 8) & 0xFF), int((colore >> 16) & 0xFF));
-}
-
-QColor ColoreVb(quint32 colore)
-{
-    return ColoreVb(colore, QApplication::palette());
-}
-
 int16_t ValoreBarra(double v)
 {
     if (!std::isfinite(v))
@@ -47,8 +22,8 @@ UCtrlBar::UCtrlBar(QWidget* parent) : QWidget(parent)
 void UCtrlBar::Configura(int16_t MaxVal, int16_t MinVal, int16_t StepVal, quint32 BackBarClr, quint32 ForeBarClr,
                          int16_t ModeVal)
 {
-    const int larghezza = width() * TwipPerPixel;
-    const int altezza = height() * TwipPerPixel;
+    const int larghezza = width() * TwipsPerPixel;
+    const int altezza = height() * TwipsPerPixel;
     segmenti_[0].altezza = altezza;
 
     if (MaxVal < MinVal)
@@ -76,8 +51,8 @@ void UCtrlBar::Configura(int16_t MaxVal, int16_t MinVal, int16_t StepVal, quint3
         update();
         return;
     }
-    const float q = float(larghezza) / float(n) / float(TwipPerPixel);
-    s0.larghezza = int(std::nearbyint(q)) * TwipPerPixel;
+    const float q = float(larghezza) / float(n) / float(TwipsPerPixel);
+    s0.larghezza = int(std::nearbyint(q)) * TwipsPerPixel;
     s0.acceso = true;
     while (int(segmenti_.size()) < n) {
         Segmento copia = segmenti_[0];
@@ -160,7 +135,7 @@ quint32 UCtrlBar::ColoreSegmento(int i) const
 void UCtrlBar::resizeEvent(QResizeEvent* e)
 {
     QWidget::resizeEvent(e);
-    segmenti_[0].altezza = height() * TwipPerPixel;
+    segmenti_[0].altezza = height() * TwipsPerPixel;
 }
 
 void UCtrlBar::paintEvent(QPaintEvent*)
@@ -170,8 +145,8 @@ void UCtrlBar::paintEvent(QPaintEvent*)
     for (const Segmento& s : segmenti_) {
         if (!s.acceso || s.larghezza <= 0)
             continue;
-        const QRect r(s.sinistra / TwipPerPixel, 0, s.larghezza / TwipPerPixel,
-                      std::max(1, s.altezza / TwipPerPixel));
+        const QRect r(s.sinistra / TwipsPerPixel, 0, s.larghezza / TwipsPerPixel,
+                      std::max(1, s.altezza / TwipsPerPixel));
         const QColor c = ColoreVb(s.colore, palette());
         if (s.bordo) {
             // A thin gap of the background keeps neighbouring segments apart.

@@ -7,20 +7,14 @@
 // Colours are 0xBBGGRR values; a value with the top bit set is a system
 // colour (0x8000000F the button face) and follows the palette.
 
+#include "service/WindowUtils.h"
+
 #include <QColor>
 #include <QWidget>
 
 #include <cstdint>
 #include <vector>
 
-// The colour of a 0xBBGGRR value, or of a system colour (top bit set) taken
-// from the palette.
-QColor ColoreVb(quint32 colore, const QPalette& palette);
-QColor ColoreVb(quint32 colore);
-
-// System colours as the windows use them.
-inline constexpr quint32 ColoreSistemaFacciaPulsante = 0x8000000F; // button face
-inline constexpr quint32 ColoreSistemaOmbraPulsante = 0x80000010;  // button shadow
 
 class UCtrlBar : public QWidget {
     Q_OBJECT

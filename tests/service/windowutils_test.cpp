@@ -1,4 +1,4 @@
-#include "mainwindow/WindowUtils.h"
+#include "service/WindowUtils.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,7 +1,19 @@
 #pragma once
 // Window helpers shared by all windows.
 
+#include <QColor>
+#include <QPalette>
+
 class QWidget;
+
+// The colour of a 0xBBGGRR value, or of a system colour (top bit set) taken
+// from the palette.
+QColor ColoreVb(quint32 colore, const QPalette& palette);
+QColor ColoreVb(quint32 colore);
+
+// System colours as the windows use them.
+inline constexpr quint32 ColoreSistemaFacciaPulsante = 0x8000000F; // button face
+inline constexpr quint32 ColoreSistemaOmbraPulsante = 0x80000010;  // button shadow
 
 // Twips (1/1440 inch) to device-independent pixels and back: 15 twips make
 // one pixel.

@@ -1,5 +1,6 @@
-#include "mainwindow/WindowUtils.h"
+#include "service/WindowUtils.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStackedWidget>
@@ -36,4 +37,25 @@ void MostraTuttiControlli(QWidget* finestra)
             continue; // pages: their stack shows one at a time
         c->setVisible(true);
     }
+}
+
+QColor ColoreVb(quint32 colore, const QPalette& palette)
+{
+    if (colore & 0x80000000u) {
+        switch (colore & 0xFFu) {
+        case 5: return palette.color(QPalette::Base);        // window background
+        case 8: return palette.color(QPalette::Text);        // window text
+        case 16: return palette.color(QPalette::Dark);       // button shadow
+        case 18: return palette.color(QPalette::ButtonText); // button text
+        case 20: return palette.color(QPalette::Light);      // button highlight
+        case 15:
+        default: return palette.color(QPalette::Button);     // button face
+        }
+    }
+    return QColor(int(colore & 0xFF), int((colore >> 8) & 0xFF), int((colore >> 16) & 0xFF));
+}
+
+QColor ColoreVb(quint32 colore)
+{
+    return ColoreVb(colore, QApplication::palette());
 }
