@@ -54,6 +54,8 @@ public:
     void CursorePredefinito() override;
     void Scarica() override;
     void AggiornaMatriceMod(bool forza) override;
+    void AggiornaMappa(bool compute) override;
+    void AggiornaLblCalRpm() override;
     void RichiediRilascioSlave() override;
 
     // ---- link status line, device menu, ECU error indicator

@@ -26,6 +26,7 @@
 #include "mainwindow/StatoComVista.h"
 #include "service/WindowUtils.h"
 #include "mapmodel/PagineGrafici.h"
+#include "mapmodel/PaginaMappa.h"
 #include "service/FrmErrEcu.h"
 #include "service/FrmInjSet.h"
 #include "service/FrmLevelSetting.h"
@@ -215,6 +216,11 @@ void FrmZB316::ConnettiComandi()
     // PagineMain, which prepares the page itself.
     connect(SstMain, &QTabWidget::currentChanged, this, [this] { SstMain_Click(); });
     connect(Grafici->CmbShoRpm, &QComboBox::activated, this, [this] { CmbShoRpm_Click(); });
+    Grafici->Mappa->RiempimentoInCorso = [] { return RiempimentoInCorso; };
+    Grafici->Mappa->DialogoFile = [this](bool salva) {
+        const QString filtro = QStringLiteral("Map Files (*.cal)|*.cal|");
+        return salva ? DialogoSalva(this, PathRoot, filtro) : DialogoApri(this, PathRoot, filtro);
+    };
     connect(CmdErrInj, &QPushButton::clicked, this, [this] { CmdErrInj_Click(); });
     connect(CmdExpert, &QPushButton::clicked, this, [this] { CmdExpert_Click(); });
     connect(CmdView, &QPushButton::clicked, this, [this] { CmdView_Click(); });
@@ -381,21 +387,25 @@ void FrmZB316::DisponiTabMappa()
     Grafici->DisponiTabMappa();
 }
 
-void FrmZB316::CmbShoRpm_Click()
+void FrmZB316::CmbShoRpm_Click() { Grafici->Mappa->CmbShoRpm_Click(); }
+
+void FrmZB316::AggiornaMappa(bool compute) { Grafici->Mappa->AggiornaMappa(compute); }
+
+void FrmZB316::AggiornaLblCalRpm()
 {
-    if (RiempimentoInCorso)
+    QLabel* l = Pannelli->Valori->LblCalRpm;
+    const bool opaca = LblCalRpmOpaca(AutoTuning(), DatiRT.Giri, Blk5.GiriMappaturaMin, Blk5.GiriMappaturaMax);
+    if (l->autoFillBackground() == opaca)
         return;
-    const int i = Grafici->CmbShoRpm->currentIndex();
-    if (i < 0 || i >= SoglieMappingMin.size() || i >= SoglieMappingMax.size())
-        return;
-    AzzeraPuntiGas();
-    AzzeraPuntiBnz();
-    Blk5DaScrivere.GiriMappaturaMax = SoglieMappingMax[i];
-    Blk5DaScrivere.GiriMappaturaMin = SoglieMappingMin[i];
-    RitardoScritturaBlk5 = 1.0;
-    RichiestaCancPuntiGas = RichiestaCancPuntiBnz = true;
-    RidisegnaMappa = true;
+    if (opaca) {
+        // Light green behind the caption: the engine runs inside the sampling band.
+        QPalette p = l->palette();
+        p.setColor(QPalette::Window, ColoreVb(0x80FF80));
+        l->setPalette(p);
+    }
+    l->setAutoFillBackground(opaca);
 }
+
 void FrmZB316::DisponiTabModello() { Grafici->DisponiTabModello(); }
 void FrmZB316::DisponiTabTaratura() { Grafici->DisponiTabTaratura(); }
 void FrmZB316::PlottaLineaRifMod() { Grafici->PlottaLineaRifMod(); }

@@ -4,6 +4,8 @@
 #include "core/MappedPoints.h"
 #include "core/ModelLine.h"
 #include "core/Requests.h"
+#include "mapmodel/PaginaMappa.h"
+#include "mapmodel/PaginaTaratura.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -58,53 +60,17 @@ QFrame* Segno(QWidget* genitore, const QString& nome)
 } // namespace
 
 PagineGrafici::PagineGrafici(QWidget* m, QWidget* mo, QWidget* t, QObject* parent)
-    : QObject(parent), mappa_(m), modello_(mo), taratura_(t)
+    : QObject(parent), modello_(mo)
 {
     // ---- Map
-    auto* layMappa = new QHBoxLayout(m);
-    FrmMapTuning = Nuovo<QGroupBox>(m, QStringLiteral("FrmMapTuning"));
-    auto* cmd = new QVBoxLayout(FrmMapTuning);
-    CmdMapRead = Nuovo<QPushButton>(FrmMapTuning, QStringLiteral("CmdMapRead"));
-    ChkAbilAcqVacum = Nuovo<QCheckBox>(FrmMapTuning, QStringLiteral("ChkAbilAcqVacum"));
-    cmd->addWidget(CmdMapRead);
-    cmd->addWidget(ChkAbilAcqVacum);
-    auto* compute = Nuovo<QPushButton>(FrmMapTuning, QStringLiteral("CmdMapCompute"));
-    compute->setEnabled(false);
-    auto* clrGas = Nuovo<QPushButton>(FrmMapTuning, QStringLiteral("CmdMapClrGas"));
-    auto* clrPet = Nuovo<QPushButton>(FrmMapTuning, QStringLiteral("CmdMapClrPet"));
-    for (QPushButton* b : {compute, clrGas, clrPet, Nuovo<QPushButton>(FrmMapTuning, QStringLiteral("CmdShpMapMod"))})
-        cmd->addWidget(b);
-    connect(CmdMapRead, &QPushButton::clicked, this, &PagineGrafici::CmdMapRead_Click);
-    connect(ChkAbilAcqVacum, &QCheckBox::clicked, this, &PagineGrafici::ChkAbilAcqVacum_Click);
-    connect(clrGas, &QPushButton::clicked, this, &PagineGrafici::CmdMapClrGas_Click);
-    connect(clrPet, &QPushButton::clicked, this, &PagineGrafici::CmdMapClrPet_Click);
-    auto* giri = Nuovo<QGroupBox>(FrmMapTuning, QStringLiteral("FrmRPM"));
-    auto* layGiri = new QVBoxLayout(giri);
-    layGiri->addWidget(Nuovo<QLabel>(giri, QStringLiteral("LblShoRpm")));
-    CmbShoRpm = new QComboBox(giri);
-    CmbShoRpm->setObjectName(QStringLiteral("CmbShoRpm"));
-    layGiri->addWidget(CmbShoRpm);
-    cmd->addWidget(giri);
-    auto* legenda = Nuovo<QGroupBox>(FrmMapTuning, QStringLiteral("FrmLegendaMap"));
-    auto* layLegenda = new QVBoxLayout(legenda);
-    layLegenda->addWidget(Nuovo<QLabel>(legenda, QStringLiteral("LblMapPetrol")));
-    layLegenda->addWidget(Nuovo<QLabel>(legenda, QStringLiteral("LblMapGas")));
-    cmd->addWidget(legenda);
-    cmd->addStretch(1);
-    layMappa->addWidget(FrmMapTuning);
-    FrmMap = Grafico(m, QStringLiteral("FrmMap"));
-    auto* assiMappa = new QGridLayout(FrmMap);
-    auto* tMappaP = Nuovo<QLineEdit>(FrmMap, QStringLiteral("TxtMapPressure"));
-    auto* tMappaB = Nuovo<QLineEdit>(FrmMap, QStringLiteral("TxtMapPetrol"));
-    for (QLineEdit* e : {tMappaP, tMappaB}) {
-        e->setReadOnly(true);
-        e->setFrame(false);
-    }
-    assiMappa->addWidget(tMappaB, 0, 0, Qt::AlignTop | Qt::AlignLeft);
-    assiMappa->addWidget(tMappaP, 1, 1, Qt::AlignBottom | Qt::AlignRight);
+    Mappa = new PaginaMappa(m);
+    FrmMapTuning = Mappa->FrmMapTuning;
+    CmdMapRead = Mappa->CmdMapRead;
+    ChkAbilAcqVacum = Mappa->ChkAbilAcqVacum;
+    CmbShoRpm = Mappa->CmbShoRpm;
+    FrmMap = Mappa->FrmMap;
     ShpPLoad = Segno(FrmMap, QStringLiteral("ShpPLoad"));
     ShpPmin = Segno(FrmMap, QStringLiteral("ShpPmin"));
-    layMappa->addWidget(FrmMap, 1);
 
     // ---- Modeling
     auto* layModello = new QHBoxLayout(mo);
@@ -142,29 +108,18 @@ PagineGrafici::PagineGrafici(QWidget* m, QWidget* mo, QWidget* t, QObject* paren
     layModello->addWidget(FrmMod, 1);
 
     // ---- Calibration
-    auto* layTaratura = new QVBoxLayout(t);
-    auto* comandi = new QHBoxLayout;
-    CmdCalStart = Nuovo<QPushButton>(t, QStringLiteral("CmdCalStart"));
-    CmdCalCancel = Nuovo<QPushButton>(t, QStringLiteral("CmdCalCancel"), QStringLiteral("Esc"));
-    comandi->addWidget(CmdCalStart);
-    comandi->addWidget(CmdCalCancel);
-    comandi->addStretch(1);
-    layTaratura->addLayout(comandi);
-    FrmCalStatus = Nuovo<QGroupBox>(t, QStringLiteral("FrmCalStatus"), QStringLiteral("Status"));
-    auto* stato = new QVBoxLayout(FrmCalStatus);
-    LblCalStep = Nuovo<QLabel>(FrmCalStatus, QStringLiteral("LblCalStep"));
-    LblCalMsg = Nuovo<QLabel>(FrmCalStatus, QStringLiteral("LblCalMsg"));
-    LblCalMsg->setWordWrap(true);
-    stato->addWidget(LblCalStep);
-    stato->addWidget(LblCalMsg);
-    stato->addStretch(1);
-    layTaratura->addWidget(FrmCalStatus, 1);
+    Taratura = new PaginaTaratura(t);
+    CmdCalStart = Taratura->CmdCalStart;
+    CmdCalCancel = Taratura->CmdCalCancel;
+    FrmCalStatus = Taratura->FrmCalStatus;
+    LblCalStep = Taratura->LblCalStep;
+    LblCalMsg = Taratura->LblCalMsg;
 }
 
 // The pages' own layouts follow the tab control's size.
-void PagineGrafici::DisponiTabMappa() { mappa_->updateGeometry(); }
+void PagineGrafici::DisponiTabMappa() { Mappa->Disponi(); }
 void PagineGrafici::DisponiTabModello() { modello_->updateGeometry(); }
-void PagineGrafici::DisponiTabTaratura() { taratura_->updateGeometry(); }
+void PagineGrafici::DisponiTabTaratura() { Taratura->Disponi(); }
 
 void PagineGrafici::PlottaLineaRifMod() {}
 
@@ -180,23 +135,3 @@ void PagineGrafici::AggiornaStatoPuntoMod()
 }
 
 void PagineGrafici::DeselezionaPuntiMod() {}
-
-void PagineGrafici::ChkAbilAcqVacum_Click() { RitardoLetturaPunti = ChkAbilAcqVacum->isChecked() ? 1.0 : 0; }
-
-void PagineGrafici::CmdMapRead_Click() { RitardoLetturaPunti = 1.0; }
-
-void PagineGrafici::CmdMapClrGas_Click()
-{
-    RichiestaCancPuntiGas = true;
-    AzzeraPuntiGas();
-    RidisegnaMappa = true;
-    AttesaMicrosecondi(250000);
-}
-
-void PagineGrafici::CmdMapClrPet_Click()
-{
-    RichiestaCancPuntiBnz = true;
-    AzzeraPuntiBnz();
-    RidisegnaMappa = true;
-    AttesaMicrosecondi(250000);
-}

@@ -12,6 +12,8 @@ class QFrame;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class PaginaMappa;
+class PaginaTaratura;
 class QPushButton;
 class QWidget;
 
@@ -32,13 +34,8 @@ public:
     void AggiornaStatoPuntoMod();
     void DeselezionaPuntiMod();
 
-    // Map page commands.
-    void ChkAbilAcqVacum_Click();
-    void CmdMapRead_Click();
-    void CmdMapClrGas_Click();
-    void CmdMapClrPet_Click();
-
     // Map page
+    PaginaMappa* Mappa = nullptr;
     QGroupBox* FrmMapTuning = nullptr;
     QPushButton* CmdMapRead = nullptr;
     QCheckBox* ChkAbilAcqVacum = nullptr;
@@ -53,6 +50,7 @@ public:
     QFrame* FrmMod = nullptr;
     QList<QFrame*> ShpPunti;
     // Calibration page
+    PaginaTaratura* Taratura = nullptr;
     QPushButton* CmdCalStart = nullptr;
     QPushButton* CmdCalCancel = nullptr;
     QGroupBox* FrmCalStatus = nullptr;
@@ -60,7 +58,5 @@ public:
     QLabel* LblCalMsg = nullptr;
 
 private:
-    QWidget* mappa_;
     QWidget* modello_;
-    QWidget* taratura_;
 };

@@ -325,6 +325,7 @@ TEST_F(Finestra, MapCommandsAskForTheSampledPoints)
     g->CmdMapRead->click();
     EXPECT_EQ(RitardoLetturaPunti, 1.0);
     RitardoLetturaPunti = 0;
+    Blk2.AbilAcqVacum = 1; // the ECU allows continuous sampling
     g->ChkAbilAcqVacum->click(); // checked
     EXPECT_EQ(RitardoLetturaPunti, 1.0);
     EXPECT_TRUE(w->AutoTuning());

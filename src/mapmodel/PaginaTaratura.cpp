@@ -1,0 +1,106 @@
+#include "mapmodel/PaginaTaratura.h"
+
+#include "service/WindowUtils.h"
+
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+
+#include <algorithm>
+
+namespace {
+
+// Design positions and sizes (twips).
+constexpr double AltoCmdCalStart = 240;
+constexpr double LarghezzaCmd = 1500;
+constexpr double AltezzaCmd = 495;
+constexpr double SinistraStato = 120;
+constexpr double AltoStato = 120;
+constexpr double SinistraEtichette = 120;
+constexpr double AltoLblCalStep = 360;
+constexpr double AltoLblCalMsg = 720;
+constexpr double AltezzaBarra = 240;
+
+QRect Pixel(double left, double top, double width, double height)
+{
+    return {TwipToPixel(left), TwipToPixel(top), TwipToPixel(width), TwipToPixel(height)};
+}
+
+QRect Pixel(const RettangoloTwip& r) { return Pixel(r.Left, r.Top, r.Width, r.Height); }
+
+} // namespace
+
+DisegnoTaratura PaginaTaratura::Disegno()
+{
+    DisegnoTaratura d;
+    d.LarghezzaCmdCalStart = LarghezzaCmd;
+    d.AltezzaCmdCalCancel = AltezzaCmd;
+    d.SinistraFrmCalStatus = SinistraStato;
+    d.SinistraLblCalStep = SinistraEtichette;
+    d.AltoLblCalStep = AltoLblCalStep;
+    d.SinistraLblCalMsg = SinistraEtichette;
+    d.AltoLblCalMsg = AltoLblCalMsg;
+    d.AltezzaBarraPasso = AltezzaBarra;
+    return d;
+}
+
+PaginaTaratura::PaginaTaratura(QWidget* pagina) : QObject(pagina), pagina_(pagina)
+{
+    CmdCalStart = new QPushButton(pagina);
+    CmdCalStart->setObjectName(QStringLiteral("CmdCalStart"));
+    CmdCalCancel = new QPushButton(QStringLiteral("Esc"), pagina);
+    CmdCalCancel->setObjectName(QStringLiteral("CmdCalCancel"));
+    FrmCalStatus = new QGroupBox(QStringLiteral("Status"), pagina);
+    FrmCalStatus->setObjectName(QStringLiteral("FrmCalStatus"));
+    LblCalStep = new QLabel(FrmCalStatus);
+    LblCalStep->setObjectName(QStringLiteral("LblCalStep"));
+    LblCalStep->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    LblCalMsg = new QLabel(FrmCalStatus);
+    LblCalMsg->setObjectName(QStringLiteral("LblCalMsg"));
+    LblCalMsg->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    LblCalMsg->setWordWrap(true);
+    for (int i = 0; i < 2; ++i) {
+        auto* s = new QFrame(FrmCalStatus);
+        s->setObjectName(QStringLiteral("ShpCalStep_%1").arg(i));
+        ShpCalStep[size_t(i)] = s;
+    }
+    ShpCalStep[0]->setFrameShape(QFrame::Box);
+    ShpCalStep[0]->setLineWidth(1);
+    ShpCalStep[1]->setFrameShape(QFrame::NoFrame);
+    ShpCalStep[1]->setAutoFillBackground(true);
+    QPalette colori = ShpCalStep[1]->palette();
+    colori.setColor(QPalette::Window, ColoreVb(0xC08000)); // a steady blue
+    ShpCalStep[1]->setPalette(colori);
+    ShpCalStep[1]->raise();
+
+    // Design places; Disponi sets what follows the page's size.
+    const DisegnoTaratura d = Disegno();
+    CmdCalStart->setGeometry(Pixel(0, AltoCmdCalStart, d.LarghezzaCmdCalStart, AltezzaCmd));
+    CmdCalCancel->setGeometry(Pixel(0, AltoCmdCalStart + AltezzaCmd + 120, d.LarghezzaCmdCalStart, AltezzaCmd));
+    FrmCalStatus->setGeometry(Pixel(SinistraStato, AltoStato, 0, 0));
+    LblCalStep->setGeometry(Pixel(d.SinistraLblCalStep, d.AltoLblCalStep, 0, 0));
+    LblCalMsg->setGeometry(Pixel(d.SinistraLblCalMsg, d.AltoLblCalMsg, 0, 0));
+    ShpCalStep[0]->setGeometry(Pixel(d.SinistraLblCalMsg, 0, 0, d.AltezzaBarraPasso));
+}
+
+void PaginaTaratura::Disponi()
+{
+    const DisegnoTaratura d = Disegno();
+    const LayoutTaratura l = CalcolaLayoutTaratura(PixelToTwip(pagina_->width()), PixelToTwip(pagina_->height()), d);
+    CmdCalStart->move(TwipToPixel(l.SinistraCmdCalStart), CmdCalStart->y());
+    CmdCalCancel->move(TwipToPixel(l.SinistraCmdCalStart), TwipToPixel(l.AltoCmdCalCancel));
+    FrmCalStatus->resize(TwipToPixel(l.LarghezzaFrmCalStatus), TwipToPixel(l.AltezzaFrmCalStatus));
+    LblCalStep->resize(TwipToPixel(l.LarghezzaLblCalStep), TwipToPixel(l.AltezzaLblCalStep));
+    LblCalMsg->resize(TwipToPixel(l.LarghezzaLblCalMsg), TwipToPixel(l.AltezzaLblCalMsg));
+    ShpCalStep[0]->setGeometry(Pixel(l.ContornoPasso));
+    ShpCalStep[1]->setGeometry(Pixel(l.RiempimentoPasso));
+    LarghezzaBarraPasso = l.LarghezzaBarraPasso;
+    LblCalMsg->setFrameShape(QFrame::NoFrame);
+}
+
+void PaginaTaratura::ImpostaLarghezzaPasso(double twips)
+{
+    const double w = std::clamp(twips, 0.0, double(LarghezzaBarraPasso));
+    ShpCalStep[1]->resize(TwipToPixel(w), ShpCalStep[1]->height());
+}

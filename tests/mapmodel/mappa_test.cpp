@@ -1,0 +1,444 @@
+// The Map page: the time axis that follows the samples, where samples and the
+// live point are drawn, the pairing that marks the model chart, and the
+// page's commands on the data model.
+
+#include "core/Codecs.h"
+#include "core/MappedPoints.h"
+#include "core/Records.h"
+#include "core/Requests.h"
+#include "core/ScaleSettings.h"
+#include "core/StatoProgramma.h"
+#include "link/BancoLink.h"
+#include "link/Firmware.h"
+#include "link/Frames.h"
+#include "mainwindow/CaricamentoMain.h"
+#include "mainwindow/LogicaPrincipale.h"
+#include "mapmodel/LogicaMappa.h"
+#include "mapmodel/PaginaMappa.h"
+#include "support/GuiApp.h"
+#include "support/TestSupport.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QPushButton>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+void AzzeraCampioni()
+{
+    AzzeraPuntiGas();
+    AzzeraPuntiBnz();
+    X_VacmGas[60] = Y_TinjGas[60] = X_VacmBnz[60] = Y_TinjBnz[60] = 0;
+}
+
+struct Comandi : ::testing::Test {
+    TempRoot root;
+    RecordingMessages caselle;
+    ComandiMappa c;
+
+    void SetUp() override
+    {
+        AzzeraCampioni();
+        RidisegnaMappa = false;
+        RitardoLetturaPunti = 0;
+        RichiestaCancPuntiGas = RichiestaCancPuntiBnz = false;
+        RitardoScritturaBlk5 = 0;
+        Blk5DaScrivere = DaScrivereVuoto5();
+        Blk2.AbilAcqVacum = 1;
+        ImpostaDefaultConfigScale();
+    }
+};
+
+TEST(MappaScala, TimeAxisFollowsTheLargestSample)
+{
+    struct Caso {
+        const char* nome;
+        double maxPrima;
+        double tempoBnz, tempoGas; // the largest of each fuel (0: none)
+        double maxDopo;
+    };
+    const Caso casi[] = {
+        {"all below 8 ms keep 8", 8, 6.4, 7.8, 8},
+        {"10 ms gives 12", 8, 10, 3, 12},
+        {"then 8.5 ms brings it back to 10", 12, 8.5, 0, 10},
+        {"9 ms gives 10", 8, 0, 9, 10},
+        {"12 ms at the top gives 12", 12, 12, 0, 12},
+        {"11 ms under 12 stays", 12, 11, 0, 12},
+        {"9 ms is not more than 3 below 12", 12, 9, 0, 12},
+        {"no sample keeps a high axis", 16, 0, 0, 16},
+        {"small samples bring 16 down to 8", 16, 2, 1, 8},
+        {"35 ms", 8, 35, 0, 36},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        ArrayPuntiMappa bnz{}, gas{};
+        bnz[7] = c.tempoBnz;
+        gas[60] = c.tempoGas; // element 60 counts for the scale
+        EXPECT_EQ(MaxYMappaPerCampioni(c.maxPrima, bnz, gas), c.maxDopo);
+    }
+}
+
+TEST(MappaScala, SamplesAndLivePointBeyondTheChartSitAtItsEdge)
+{
+    struct Caso {
+        const char* nome;
+        double vuoto, tempo;
+        ValoreMappa atteso;
+    };
+    const Caso campioni[] = {
+        {"vacuum 1200 at the right edge", 1200, 5, {1.0, 5}},
+        {"35 ms at 32 ms", 500, 35, {0.5, 32}},
+        {"never filled: the origin", 0, 0, {0, 0}},
+        {"1000 and 32 are inside", 1000, 32, {1.0, 32}},
+    };
+    for (const Caso& c : campioni) {
+        SCOPED_TRACE(c.nome);
+        EXPECT_EQ(ValoreCampioneMappa(c.vuoto, c.tempo), c.atteso);
+    }
+    EXPECT_EQ(ValorePuntoLiveMappa(1500, 4, 1.0, 8), (ValoreMappa{1.0, 4}));
+    EXPECT_EQ(ValorePuntoLiveMappa(250, 8, 1.0, 8), (ValoreMappa{0.25, 8}));
+    EXPECT_EQ(ValorePuntoLiveMappa(250, 9.5, 1.0, 12), (ValoreMappa{0.25, 9.5}));
+}
+
+TEST(MappaCoppie, PetrolAndGasSamplesPairByVacuumStep)
+{
+    std::array<ArrayPuntiMappa, 4> sel{};
+    TabellaCorrezione tab{};
+    for (size_t i = 0; i < tab.size(); ++i)
+        tab[i] = 0.01 * double(i); // the correction tells which entry was read
+    // Petrol 410 (20.5 -> 20) pairs with gas 390 (19.5 -> 20) and 395, not 430 (21.5 -> 22).
+    sel[SelVacmBnz][3] = 410;
+    sel[SelTinjBnz][3] = 5.12; // entry 40
+    sel[SelVacmGas][0] = 390;
+    sel[SelTinjGas][0] = 6.0;
+    sel[SelVacmGas][1] = 430;
+    sel[SelTinjGas][1] = 7.0;
+    sel[SelVacmGas][2] = 395;
+    sel[SelTinjGas][2] = 6.5;
+    // A petrol time of 22 ms is marked at the model chart's edge, 20 ms (entry
+    // 156); a gas time of 31 ms or more at the top.
+    sel[SelVacmBnz][10] = 800;
+    sel[SelTinjBnz][10] = 22;
+    sel[SelVacmGas][20] = 805;
+    sel[SelTinjGas][20] = 24;
+    sel[SelVacmGas][21] = 790;
+    sel[SelTinjGas][21] = 33;
+    // Element 60 is never paired.
+    sel[SelVacmBnz][60] = sel[SelVacmGas][60] = 600;
+
+    const std::vector<MarcatoreMapMod> m = CoppieMappaModello(sel, tab);
+    ASSERT_EQ(m.size(), 4u);
+    EXPECT_EQ(m[0].x, 5.12);
+    EXPECT_NEAR(m[0].y, 0.40 + 6.0, 1e-12);
+    EXPECT_NEAR(m[1].y, 0.40 + 6.5, 1e-12);
+    EXPECT_EQ(m[2].x, 20);
+    EXPECT_NEAR(m[2].y, 1.56 + 24, 1e-12);
+    EXPECT_EQ(m[3], (MarcatoreMapMod{20, 31, true}));
+}
+
+TEST(MappaCoppie, AnyPetrolTimeReadsInsideTheTable)
+{
+    TabellaCorrezione tab{};
+    tab.fill(1.0);
+    for (double tempo : {0.0, 0.064, 19.99, 1e9}) {
+        SCOPED_TRACE(tempo);
+        std::array<ArrayPuntiMappa, 4> sel{};
+        sel[SelVacmBnz][0] = sel[SelVacmGas][0] = 200;
+        sel[SelTinjBnz][0] = tempo;
+        sel[SelTinjGas][0] = 3;
+        const std::vector<MarcatoreMapMod> m = CoppieMappaModello(sel, tab);
+        ASSERT_EQ(m.size(), 1u);
+        EXPECT_EQ(m[0].y, 4.0);
+    }
+}
+
+TEST_F(Comandi, AutoTuningNeedsTheEcusConsentAndDrivesTheReads)
+{
+    Blk2.AbilAcqVacum = 0;
+    c.ChkAbilAcqVacum_Click(true);
+    EXPECT_FALSE(c.AutoTuning);
+    EXPECT_TRUE(c.LetturaAbilitata);
+    EXPECT_EQ(RitardoLetturaPunti, 0);
+
+    Blk2.AbilAcqVacum = 1;
+    c.ChkAbilAcqVacum_Click(true);
+    EXPECT_TRUE(c.AutoTuning);
+    EXPECT_FALSE(c.LetturaAbilitata);
+    EXPECT_EQ(RitardoLetturaPunti, 1.0);
+
+    RitardoLetturaPunti = 3.0; // the countdown is running
+    c.ChkAbilAcqVacum_Click(false);
+    EXPECT_FALSE(c.AutoTuning);
+    EXPECT_TRUE(c.LetturaAbilitata);
+    EXPECT_EQ(RitardoLetturaPunti, 0);
+
+    c.CmdMapRead_Click();
+    EXPECT_EQ(RitardoLetturaPunti, 1.0);
+}
+
+TEST_F(Comandi, ClearsAndBandChangeForgetSamplesAndPairMarkers)
+{
+    struct Caso {
+        const char* nome;
+        std::function<void(ComandiMappa&)> azione;
+        bool gasAzzerato, bnzAzzerato, cancGas, cancBnz, banda;
+    };
+    const Caso casi[] = {
+        {"Clear Gas", [](ComandiMappa& c) { c.CmdMapClrGas_Click(); }, true, false, true, false, false},
+        {"Clear Petrol", [](ComandiMappa& c) { c.CmdMapClrPet_Click(); }, false, true, false, true, false},
+        {"Clear Model", [](ComandiMappa& c) { c.NascondiShpMapMod(); }, false, false, false, false, false},
+        {"band 1", [](ComandiMappa& c) { EXPECT_TRUE(c.CmbShoRpm_Click(1)); }, true, true, true, true, true},
+    };
+    SoglieMappingMin = {2200, 3000};
+    SoglieMappingMax = {2700, 3500};
+    for (const Caso& k : casi) {
+        SCOPED_TRACE(k.nome);
+        SetUp();
+        SoglieMappingMin = {2200, 3000};
+        SoglieMappingMax = {2700, 3500};
+        X_VacmGas[5] = 400;
+        Y_TinjGas[5] = 6;
+        X_VacmBnz[5] = 400;
+        Y_TinjBnz[5] = 5;
+        c.AggiornaMappa(true, false);
+        ASSERT_TRUE(c.ShpMapMod[0].visibile);
+        RidisegnaMappa = false;
+
+        k.azione(c);
+        for (const MarcatoreMapMod& m : c.ShpMapMod)
+            EXPECT_FALSE(m.visibile);
+        EXPECT_EQ(X_VacmGas[5] == 0 && Y_TinjGas[5] == 0, k.gasAzzerato);
+        EXPECT_EQ(X_VacmBnz[5] == 0 && Y_TinjBnz[5] == 0, k.bnzAzzerato);
+        EXPECT_EQ(RichiestaCancPuntiGas, k.cancGas);
+        EXPECT_EQ(RichiestaCancPuntiBnz, k.cancBnz);
+        EXPECT_EQ(RidisegnaMappa, k.gasAzzerato || k.bnzAzzerato);
+        EXPECT_EQ(RitardoScritturaBlk5, k.banda ? 1.0 : 0);
+        if (k.banda) {
+            EXPECT_EQ(IndiceSogliaMapping, 1);
+            EXPECT_EQ(Blk5DaScrivere.GiriMappaturaMin, 3000);
+            EXPECT_EQ(Blk5DaScrivere.GiriMappaturaMax, 3500);
+        }
+    }
+    // A band the lists do not have changes nothing.
+    SetUp();
+    X_VacmGas[5] = 400;
+    EXPECT_FALSE(c.CmbShoRpm_Click(5));
+    EXPECT_EQ(X_VacmGas[5], 400);
+    EXPECT_EQ(RitardoScritturaBlk5, 0);
+}
+
+TEST_F(Comandi, ComputeFollowsPairsAndAutoTuning)
+{
+    X_VacmBnz[0] = 400;
+    Y_TinjBnz[0] = 5;
+    c.AggiornaMappa(false, false);
+    EXPECT_FALSE(c.ComputeAbilitato); // no gas sample
+    X_VacmGas[2] = 410;
+    Y_TinjGas[2] = 6;
+    c.AggiornaMappa(false, false);
+    EXPECT_TRUE(c.ComputeAbilitato);
+    EXPECT_FALSE(c.ShpMapMod[0].visibile); // only Compute places markers
+    c.AggiornaMappa(true, false);
+    ASSERT_EQ(c.ShpMapMod.size(), 1u);
+    EXPECT_TRUE(c.ShpMapMod[0].visibile);
+
+    // A later Compute with nothing paired leaves marker 0 as it was and
+    // drops the others.
+    c.ShpMapMod.push_back({1, 1, true});
+    AzzeraPuntiGas();
+    c.AggiornaMappa(true, false);
+    ASSERT_EQ(c.ShpMapMod.size(), 1u);
+    EXPECT_TRUE(c.ShpMapMod[0].visibile);
+
+    c.ChkAbilAcqVacum_Click(true);
+    X_VacmGas[2] = 410;
+    c.AggiornaMappa(false, false);
+    EXPECT_FALSE(c.ComputeAbilitato);
+}
+
+TEST_F(Comandi, MapLogOnlyInTheExpertView)
+{
+    root.remove("BIN/Map.txt");
+    c.AggiornaMappa(false, false);
+    EXPECT_FALSE(QFile::exists(PercorsoMapTxt()));
+    c.AggiornaMappa(false, true);
+    EXPECT_TRUE(QFile::exists(PercorsoMapTxt()));
+}
+
+TEST_F(Comandi, MapFilesRoundTripAndBadFilesChangeNothing)
+{
+    X_VacmBnz[0] = 420;
+    Y_TinjBnz[0] = 4.0;
+    X_VacmGas[59] = 1000;
+    Y_TinjGas[59] = 12.0;
+    const QString file = root.path("mappa.cal");
+    EXPECT_FALSE(ComandiMappa::SalvaFileMappa(QString())); // cancelled
+    ASSERT_TRUE(ComandiMappa::SalvaFileMappa(file));
+    const ArrayPuntiMappa salvati = Y_TinjGas;
+    AzzeraCampioni();
+
+    EXPECT_FALSE(ComandiMappa::ApriFileMappa(QString()));
+    EXPECT_FALSE(ComandiMappa::ApriFileMappa(root.path("sparito.cal")));
+    EXPECT_TRUE(caselle.boxes.empty());
+    EXPECT_FALSE(RidisegnaMappa);
+
+    ASSERT_TRUE(ComandiMappa::ApriFileMappa(file));
+    EXPECT_TRUE(RidisegnaMappa);
+    EXPECT_EQ(Y_TinjGas, salvati);
+    EXPECT_EQ(X_VacmBnz[0], 420);
+
+    RidisegnaMappa = false;
+    for (const char* cattivo : {"12\r\nabc\r\n", "12\r\n-4\r\n"}) {
+        SCOPED_TRACE(cattivo);
+        root.write("cattivo.cal", cattivo);
+        caselle.boxes.clear();
+        EXPECT_FALSE(ComandiMappa::ApriFileMappa(root.path("cattivo.cal")));
+        EXPECT_EQ(caselle.boxes.size(), 1u);
+        EXPECT_EQ(Y_TinjGas, salvati);
+        EXPECT_FALSE(RidisegnaMappa);
+    }
+}
+
+// ------------------------------------------------------------------ against the simulated ECU
+
+BloccoParametri5 Blocco5DellEcu(const QByteArray& payload)
+{
+    QByteArray r = QByteArray::fromHex("420100") + QByteArray(1, char(CMD_READ_MEM5)) + QByteArray(1, '\0') + payload;
+    r[2] = char(payload.size() + 2);
+    r.append(char(CalcCheckSum(r)));
+    const BloccoParametri5 prima = Blk5, salvato = Blk5Salvato;
+    EXPECT_TRUE(DecodificaBlocco5(r));
+    const BloccoParametri5 letto = Blk5;
+    Blk5 = prima;
+    Blk5Salvato = salvato;
+    return letto;
+}
+
+// What the main scheduler's slots call, handed to the Map page (shown).
+struct VistaMappa : VistaPrincipale {
+    PaginaMappa* m = nullptr;
+    int TabCorrente() override { return 0; }
+    bool AutoTuning() override { return m->Comandi.AutoTuning; }
+    void AggiornaMappa(bool compute) override { m->AggiornaMappa(compute); }
+};
+
+struct MappaConEcu : ::testing::Test {
+    BancoLink banco;
+    QWidget genitore;
+    std::unique_ptr<PaginaMappa> mappa;
+    VistaMappa vista;
+    LogicaPrincipale logica{vista};
+    int passi = 0;
+
+    static void SetUpTestSuite() { guiApp(); }
+    void SetUp() override
+    {
+        ImpostaDefaultConfigScale();
+        LeggiConfigScale();
+        ObjComm = &banco.comm;
+        PathFirmwareDefault = banco.radice.path("BIN/6W4410_C.frh");
+        FirmwareVerificato = RichiestaUscita = RichiestaOffline = ModoOffline = AggiornamentoForzato = false;
+        for (bool* f : {&RichiestaScritturaBlk2, &RichiestaScritturaBlk3, &RichiestaScritturaBlk5,
+                        &RichiestaCambioStatoEcu, &RichiestaCancPuntiBnz, &RichiestaCancPuntiGas,
+                        &RichiestaPuntiBnz, &RichiestaPuntiGas})
+            *f = false;
+        RitardoScritturaBlk2 = RitardoScritturaBlk3 = RitardoScritturaBlk5 = 0;
+        RitardoScritturaTabCorr = RitardoLetturaPunti = 0;
+        FileConfigInAttesa.clear();
+        logica.StatoIniziale();
+        CaricaRecordETabelle();
+        AzzeraCampioni();
+        genitore.resize(900, 600);
+        mappa = std::make_unique<PaginaMappa>(&genitore);
+        vista.m = mappa.get();
+        for (int i = 0; i < SoglieMappingMin.size(); ++i)
+            mappa->CmbShoRpm->addItem(QString::number(SoglieMappingMin[i]));
+
+        banco.ecu.blocco2[12] = 1; // the ECU allows continuous sampling
+        banco.pompa = false;
+        banco.aOgniPasso = [this] {
+            logica.TickTimer1();
+            if (++passi % 14 == 0)
+                logica.TickTimer2();
+        };
+        ASSERT_TRUE(banco.finoA([] { return FirmwareVerificato && !ConnessioneInCorso; }, 10'000'000));
+        banco.corri(2'000'000);
+    }
+    void TearDown() override
+    {
+        banco.aOgniPasso = nullptr;
+        ObjComm = nullptr;
+        FirmwareVerificato = false;
+        mappa.reset();
+    }
+    static int Campioni(const ArrayPuntiMappa& x)
+    {
+        int n = 0;
+        for (int i = 0; i < NumPuntiMappa; ++i)
+            n += x[size_t(i)] > 0;
+        return n;
+    }
+};
+
+TEST_F(MappaConEcu, AutoTuningBringsTheSampledPointsIn)
+{
+    ASSERT_EQ(Blk2.AbilAcqVacum, 1);
+    banco.corri(5'000'000);
+    EXPECT_EQ(Campioni(X_VacmBnz), 0); // nothing is read without a request
+    mappa->ChkAbilAcqVacum->click();
+    ASSERT_TRUE(mappa->Comandi.AutoTuning);
+    EXPECT_FALSE(mappa->CmdMapRead->isEnabled());
+    EXPECT_FALSE(mappa->CmbShoRpm->isEnabled());
+    banco.corri(6'000'000);
+    const int primi = Campioni(X_VacmBnz);
+    EXPECT_GT(primi, 0);
+    // Auto Tuning keeps reading while the ECU keeps sampling.
+    banco.corri(8'000'000);
+    EXPECT_GT(Campioni(X_VacmBnz), primi);
+    EXPECT_GE(banco.ecu.richieste(CMD_READ_SMPL_BNZ), 2);
+
+    mappa->ChkAbilAcqVacum->click();
+    EXPECT_TRUE(mappa->CmdMapRead->isEnabled());
+    banco.corri(1'000'000);
+    const int letture = banco.ecu.richieste(CMD_READ_SMPL_BNZ);
+    banco.corri(8'000'000);
+    EXPECT_EQ(banco.ecu.richieste(CMD_READ_SMPL_BNZ), letture);
+}
+
+TEST_F(MappaConEcu, BandChoiceAndClearsReachTheEcu)
+{
+    ASSERT_GE(SoglieMappingMin.size(), 2);
+    mappa->ChkAbilAcqVacum->click();
+    banco.corri(6'000'000);
+    mappa->ChkAbilAcqVacum->click();
+    ASSERT_GT(Campioni(X_VacmBnz), 0);
+    banco.ecu.blocco2[12] = 0; // the ECU samples no more
+    banco.corri(1'000'000);
+
+    mappa->CmbShoRpm->setCurrentIndex(1);
+    mappa->CmbShoRpm_Click();
+    EXPECT_EQ(Campioni(X_VacmBnz), 0);
+    banco.corri(3'000'000);
+    const BloccoParametri5 b5 = Blocco5DellEcu(banco.ecu.blocco5);
+    EXPECT_EQ(b5.GiriMappaturaMin, SoglieMappingMin[1]);
+    EXPECT_EQ(b5.GiriMappaturaMax, SoglieMappingMax[1]);
+    EXPECT_EQ(banco.ecu.richieste(CMD_CANC_SMPL_GAS), 1);
+    EXPECT_EQ(banco.ecu.richieste(CMD_CANC_SMPL_BNZ), 1);
+    for (const auto& p : banco.ecu.puntiBnz)
+        EXPECT_EQ(p.vuoto, 0);
+
+    mappa->CmdMapClrGas->click();
+    mappa->CmdMapClrPet->click();
+    banco.corri(2'000'000);
+    EXPECT_EQ(banco.ecu.richieste(CMD_CANC_SMPL_GAS), 2);
+    EXPECT_EQ(banco.ecu.richieste(CMD_CANC_SMPL_BNZ), 2);
+    EXPECT_FALSE(RichiestaCancPuntiGas || RichiestaCancPuntiBnz);
+}
+
+} // namespace
