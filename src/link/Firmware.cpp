@@ -204,25 +204,86 @@ EsitoFirmware AnalizzaFileFirmware(const QString& percorso, const QList<RangeFla
         return false;
     };
 
+    // Every line before the descriptor marker is an S-record: a header (S0)
+    // first, data records (S2, the only kind this flash takes), at most one
+    // record count (S5/S6) and at most one termination record (S7/S8/S9),
+    // which ends the records. Each is hex pairs with its byte count and
+    // checksum right. A line that reads otherwise is damage (one changed
+    // character would otherwise drop a record and leave a hole in the image).
+    int datiRecord = 0;
+    int rigaConteggio = -1;
+    qint64 conteggioDichiarato = -1;
+    int rigaTermine = -1;
+    bool primoRecord = true;
     for (int i = 0; i < fineRecord; ++i) {
         const QString& r = righe[i];
-        if (!r.startsWith(QLatin1String("S2")))
+        if (r.isEmpty())
             continue;
+        const QChar tipo = r.size() >= 2 ? r[1] : QChar();
+        if (r[0] != QLatin1Char('S') || tipo < QLatin1Char('0') || tipo > QLatin1Char('9'))
+            return guasto(i, QStringLiteral("line is not an S-record"));
+        const QString nome = r.left(2);
         const QStringView corpo = QStringView(r).mid(2);
-        if (corpo.size() < 10 || corpo.size() % 2 != 0 || !tuttoHex(corpo))
-            return guasto(i, QStringLiteral("S2 record is not hex pairs"));
+        if (corpo.size() < 6 || corpo.size() % 2 != 0 || !tuttoHex(corpo))
+            return guasto(i, nome + QStringLiteral(" record is not hex pairs"));
         QByteArray byte;
         for (int k = 0; k < corpo.size(); k += 2)
             byte.append(char(leggiHex(corpo.mid(k, 2))));
         const int conteggio = uint8_t(byte[0]);
         if (conteggio != byte.size() - 1)
-            return guasto(i, QStringLiteral("S2 byte count does not match the record"));
+            return guasto(i, nome + QStringLiteral(" byte count does not match the record"));
         unsigned somma = 0;
         for (int k = 0; k < byte.size() - 1; ++k)
             somma += uint8_t(byte[k]);
         if (uint8_t(~somma) != uint8_t(byte.back()))
-            return guasto(i, QStringLiteral("S2 checksum wrong"));
-        const qint64 indirizzo = leggiHex(corpo.mid(2, 6));
+            return guasto(i, nome + QStringLiteral(" checksum wrong"));
+        if (rigaTermine >= 0)
+            return guasto(i, nome + QStringLiteral(" record after the termination record"));
+
+        // Address bytes of each type (0 for the reserved S4).
+        static const int lunghezzaIndirizzo[10] = {2, 2, 3, 4, 0, 2, 3, 4, 3, 2};
+        const int t = tipo.unicode() - '0';
+        const int lenAdr = lunghezzaIndirizzo[t];
+        if (t == 4)
+            return guasto(i, QStringLiteral("S4 is not a record type"));
+        if (byte.size() < 1 + lenAdr + 1)
+            return guasto(i, nome + QStringLiteral(" record too short for its address"));
+        qint64 valoreAdr = 0;
+        for (int k = 1; k <= lenAdr; ++k)
+            valoreAdr = valoreAdr * 256 + uint8_t(byte[k]);
+        const bool senzaDati = byte.size() == 1 + lenAdr + 1;
+        const bool primo = primoRecord;
+        primoRecord = false;
+        switch (t) {
+        case 0:
+            if (!primo)
+                return guasto(i, QStringLiteral("S0 header record not at the start"));
+            continue;
+        case 1:
+        case 3:
+            return guasto(i, nome + QStringLiteral(" data record in a file of S2 records"));
+        case 5:
+        case 6:
+            if (!senzaDati)
+                return guasto(i, nome + QStringLiteral(" record count carries data"));
+            if (rigaConteggio >= 0)
+                return guasto(i, nome + QStringLiteral(" second record count"));
+            rigaConteggio = i;
+            conteggioDichiarato = valoreAdr;
+            continue;
+        case 7:
+        case 8:
+        case 9:
+            if (!senzaDati)
+                return guasto(i, nome + QStringLiteral(" termination record carries data"));
+            rigaTermine = i;
+            continue;
+        default:
+            break;
+        }
+
+        ++datiRecord;
+        const qint64 indirizzo = valoreAdr;
         const QByteArray contenuto = byte.mid(4, byte.size() - 5);
         for (int k = 0; k < contenuto.size(); ++k) {
             const qint64 a = indirizzo + k;
@@ -236,6 +297,8 @@ EsitoFirmware AnalizzaFileFirmware(const QString& percorso, const QList<RangeFla
         }
         esito.indirizziS2.append(corpo.mid(2, 6).toString());
     }
+    if (rigaConteggio >= 0 && conteggioDichiarato != datiRecord)
+        return guasto(rigaConteggio, QStringLiteral("record count %1 but %2 data records").arg(conteggioDichiarato).arg(datiRecord));
 
     // The descriptor: 6 packed-decimal bytes and 32 text bytes in the image.
     const int rigaDescrittore = marcatore >= 0 ? marcatore + 1 : -primaRiga;

@@ -4,10 +4,13 @@
 // the descriptor the file carries at "[AdrFrmwarEcu]", and the ECU's own
 // descriptor read over the link.
 //
-// A firmware file is checked whole before anything of it is used: every S2
-// record well formed (hex digits, byte count, checksum), every byte inside
-// one flash range and written once, the descriptor inside the image with a
-// packed-decimal version and date. A damaged file is reported once (naming
+// A firmware file is checked whole before anything of it is used: every
+// non-empty line before the descriptor marker an S-record with its hex
+// pairs, byte count and checksum right (an optional S0 header first, S2 data,
+// at most one S5/S6 count that matches the number of data records, at most
+// one S7/S8/S9 termination record and nothing after it), every data byte
+// inside one flash range and written once, the descriptor inside the image
+// with a packed-decimal version and date. A damaged file is reported once (naming
 // its line) and is then treated like a missing one: nothing of it reaches
 // the flash image.
 

@@ -69,6 +69,8 @@ TEST(FirmwareFile, DamagedFilesNameTheirLine)
         {"version.frh", 19, "version"},
         {"marker_last.frh", 18, "without an address"},
         {"descoutside.frh", 19, "outside the image"},
+        {"rectype.frh", 5, "not an S-record"},
+        {"countrec.frh", 17, "record count 16 but 15 data records"},
     };
     const QList<RangeFlash> ranges = rangesSpediti();
     for (const Caso& c : casi) {
@@ -147,6 +149,63 @@ TEST(FirmwareFile, RecordsMustFallInsideOneRangeAndAddressDefaultsApply)
     EXPECT_EQ(f.rigaErrore, 1);
     // The default address pointing into erased flash is not a descriptor.
     EXPECT_EQ(AnalizzaFileFirmware(root.path("BIN/ok.frh"), ranges, "1000", f), EsitoFirmware::Danneggiato);
+}
+
+TEST(FirmwareFile, EveryLineBeforeTheMarkerIsASoundRecord)
+{
+    // Records built with their count and checksum right, so that only the
+    // record type or the place of a record makes the difference.
+    auto rec = [](char tipo, const QByteArray& hexResto) {
+        QByteArray b = QByteArray::fromHex(hexResto);
+        b.prepend(char(b.size() + 1));
+        unsigned sum = 0;
+        for (char c : b) sum += uint8_t(c);
+        return QByteArray("S") + tipo + b.toHex().toUpper() + QByteArray::number(uint8_t(~sum) | 0x100, 16).right(2).toUpper();
+    };
+    const QList<RangeFlash> ranges{{0x1000, 0x10FF}};
+    const QByteArray desc = rec('2', "001000013515032010" + QByteArray(32 * 2, '4'));
+    const QByteArray dati = rec('2', "001080AABBCCDD");
+    struct Caso { QList<QByteArray> righe; int riga; const char* motivo; };
+    const Caso casi[] = {
+        // Accepted: S2 alone, with a header, a right count (S5 or S6), a
+        // termination record, blank lines.
+        {{desc, dati}, 0, ""},
+        {{rec('0', "0000414243"), desc, "", dati, rec('5', "0002"), rec('9', "0000")}, 0, ""},
+        {{desc, dati, rec('6', "000002"), rec('8', "001000")}, 0, ""},
+        {{desc, dati, rec('7', "00001000")}, 0, ""},
+        // Refused: a record type changed with count and checksum still right,
+        // records out of place, types this flash does not take.
+        {{desc, "S0" + dati.mid(2)}, 2, "S0 header record not at the start"},
+        {{desc, "S3" + dati.mid(2)}, 2, "S3 data record"},
+        {{desc, "S1" + dati.mid(2)}, 2, "S1 data record"},
+        {{desc, "S4" + dati.mid(2)}, 2, "S4"},
+        {{desc, "s2" + dati.mid(2)}, 2, "not an S-record"},
+        {{desc, dati + " "}, 2, "not hex pairs"},
+        {{desc, "junk"}, 2, "not an S-record"},
+        {{desc, rec('9', "0000"), dati}, 3, "after the termination record"},
+        {{desc, dati, rec('5', "0003")}, 3, "record count 3 but 2 data records"},
+        {{desc, rec('5', "0001"), dati, rec('5', "0002")}, 4, "second record count"},
+        {{desc, dati, rec('9', "000000")}, 3, "termination record carries data"},
+        {{desc, dati, rec('5', "00")}, 3, "too short"},
+    };
+    TempRoot root(false);
+    for (const Caso& c : casi) {
+        QByteArray testo;
+        for (const QByteArray& r : c.righe)
+            testo += r + "\r\n";
+        SCOPED_TRACE(testo.toStdString());
+        root.write("BIN/f.frh", testo + "[AdrFrmwarEcu]\r\n1000\r\n");
+        FileFirmware f;
+        const EsitoFirmware e = AnalizzaFileFirmware(root.path("BIN/f.frh"), ranges, "1000", f);
+        if (c.riga == 0) {
+            EXPECT_EQ(e, EsitoFirmware::Valido) << f.errore.toStdString();
+            EXPECT_EQ(f.immagine.mid(0x80, 4), QByteArray::fromHex("AABBCCDD"));
+        } else {
+            EXPECT_EQ(e, EsitoFirmware::Danneggiato);
+            EXPECT_EQ(f.rigaErrore, c.riga);
+            EXPECT_TRUE(f.errore.contains(QLatin1String(c.motivo))) << f.errore.toStdString();
+        }
+    }
 }
 
 TEST(FirmwareFile, DamageIsReportedOncePerFileContent)
