@@ -138,11 +138,11 @@ QByteArray CodificaBloccoTabCorr(const TabellaCorrezione& Tab, int inizio)
         if (n < 0 || n >= NumVociTabCorr)
             v = 0;
         else if (n <= UltimaVoceCorrezione)
-            v = Tab[n] / K_Time_Inj;
+            v = ArrotondaPari(Tab[n] / K_Time_Inj); // whole counts: the hex digits alone would cut 191.6 to 191
         else if (n == VoceOffsetTabCorr || n == VoceAlfaTabCorr)
             v = ArrotondaPari(Tab[n] * 1000.0);
         else
-            v = Tab[n];
+            v = ArrotondaPari(Tab[n]);
         const QString h = (QStringLiteral("0000") + DoubleToHex16(v)).right(4);
         hex += InvertiByteHex(h); // low byte first
     }

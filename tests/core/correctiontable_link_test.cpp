@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -128,14 +129,20 @@ protected:
 
 TEST_F(TabellaSuLink, WriteThenReadBackInFourChunks)
 {
+    TabCorrezione[3] = 1.533; // 191.625 counts
     ASSERT_TRUE(ScriviTabellaCorrezione(comm));
     EXPECT_EQ(Inizi(CMD_WRT_TBL_COR), (std::vector<int>{0, 48, 96, 144}));
     EXPECT_EQ(sim.tabellaCorrezione[VoceOffsetTabCorr], 312);
     EXPECT_EQ(sim.tabellaCorrezione[VoceAlfaTabCorr], 1100);
     EXPECT_EQ(sim.tabellaCorrezione[PrimaVocePuntiTabCorr + 5], 157);
-    // Each correction goes as whole ECU time units (the hex conversion may
-    // drop up to one).
-    AttesoUguale(DaParole(sim.tabellaCorrezione), TabCorrezione, K_Time_Inj + 1e-9);
+    // Each entry reaches the ECU as its value in whole counts, rounded.
+    EXPECT_EQ(sim.tabellaCorrezione[3], 192);
+    for (int n = 0; n < NumVociTabCorr; ++n) {
+        const double v = n <= UltimaVoceCorrezione ? TabCorrezione[n] / K_Time_Inj
+                         : (n == VoceOffsetTabCorr || n == VoceAlfaTabCorr) ? TabCorrezione[n] * 1000.0
+                                                                            : TabCorrezione[n];
+        ASSERT_EQ(sim.tabellaCorrezione[n], int16_t(std::nearbyint(v))) << n;
+    }
 
     ASSERT_TRUE(LeggiTabellaCorrezione(comm));
     EXPECT_EQ(Inizi(CMD_READ_TBL_COR), (std::vector<int>{0, 48, 96, 144}));
