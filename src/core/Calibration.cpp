@@ -93,6 +93,12 @@ void LeggiParametriTaratura()
                 mancanti << QString::number(n);
                 continue;
             }
+            // A value that is not a number (letters, a point for the decimal
+            // comma) keeps its default: read as 0 it would zero a gain.
+            if (!IsStringaNumero(righe[riga])) {
+                mancanti << QString::number(n);
+                continue;
+            }
             const double letto = StringaToDouble(righe[riga]);
             const Definizione& d = Definizioni[n - 1];
             switch (d.unita) {

@@ -60,7 +60,6 @@ TEST_F(ParametriTaraturaTest, ValuesAreScaledAndRoundedByTheirKind)
         {10, "2150,5", 2150.5}, // as read
         {12, "25", 0.25},   // hundredths
         {31, "1300", 1.3},
-        {5, "abc", 0},      // not a number: 0, not the default
     };
     for (const Caso& c : casi) {
         QStringList valori = ValoriShipped();
@@ -70,6 +69,25 @@ TEST_F(ParametriTaraturaTest, ValuesAreScaledAndRoundedByTheirKind)
         EXPECT_DOUBLE_EQ(ParametriTaratura.Valore[c.n], c.atteso) << c.n << " " << c.testo;
     }
     EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_F(ParametriTaraturaTest, ValuesThatAreNotNumbersKeepTheirDefaultsAndAreNamed)
+{
+    QStringList valori = ValoriShipped();
+    valori[4] = "abc";   // parameter 5
+    valori[12] = "0.75"; // parameter 13: a point where the comma belongs
+    valori[13] = "4 000"; // parameter 14
+    valori[0] = "60";
+    for (int n : {5, 13, 14})
+        ParametriTaratura.Valore[n] = -1;
+    root.write("LNG/ConfigScale.ini", FileSezione(valori));
+    LeggiParametriTaratura();
+    const TipoParametriTaratura d = ParametriTaraturaDefault();
+    for (int n : {5, 13, 14})
+        EXPECT_DOUBLE_EQ(ParametriTaratura.Valore[n], d.Valore[n]) << n;
+    EXPECT_DOUBLE_EQ(ParametriTaratura.Valore[1], 60);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_TRUE(boxes.boxes[0].text.contains("values 5,13,14")) << boxes.boxes[0].text.toStdString();
 }
 
 TEST_F(ParametriTaraturaTest, MissingFileKeepsDefaultsSilently)
