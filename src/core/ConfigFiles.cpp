@@ -305,10 +305,21 @@ EsitoCaricamento CaricaConfigurazione(const QString& percorso, ClsComm& comm)
         RileggiTutto(comm);
         return EsitoCaricamento::ScritturaFallita;
     }
+    // The file's table stays the table in use after a failed write: the load
+    // stays queued and writes it again at its next try, like any other edit
+    // the ECU has not taken yet. The user hears of it once per file.
+    static QString tabellaNonScritta;
     if (!EseguiScritturaTabella(comm)) {
         RileggiTutto(comm);
+        if (tabellaNonScritta != percorso) {
+            tabellaNonScritta = percorso;
+            MostraMessaggio(QStringLiteral("The correction table of the file could not be written to the ECU.\r\n"
+                                           "It is kept and written again at the next try."),
+                            TitoloApplicazione, MsgIcon::Warning);
+        }
         return EsitoCaricamento::ScritturaFallita;
     }
+    tabellaNonScritta.clear();
     return EsitoCaricamento::Riuscito;
 }
 

@@ -445,6 +445,34 @@ TEST_F(CaricamentoSuEcu, WriteStoppedHalfWayRestoresAndRereads)
     EXPECT_EQ(reg.timer2, (std::vector<bool>{false, true}));
 }
 
+TEST_F(CaricamentoSuEcu, FailedTableWriteKeepsTheFilesTableForTheNextTryAndSaysSoOnce)
+{
+    const TabellaCorrezione delFile = TabCorrezione;
+    TabCorrezione.fill(0);
+    Guasto g;
+    g.tipo = TipoGuasto::Perso;
+    g.comando = CMD_WRT_TBL_COR;
+    b.ecu.aggiungiGuasto(g);
+    FileConfigInAttesa = par;
+    for (int prova = 0; prova < 2; ++prova) {
+        EXPECT_FALSE(ApriConfigurazione(FileConfigInAttesa, reg.azioni()));
+        EXPECT_EQ(FileConfigInAttesa, par); // the load stays queued
+        for (int n = 0; n < NumVociTabCorr; ++n) // and the file's table with it
+            ASSERT_NEAR(TabCorrezione[n], delFile[n], 0.0005) << n;
+        EXPECT_TRUE(RichiestaLetturaTabCorr);
+        EXPECT_EQ(b.ecu.salvataggiFlash(), 0);
+    }
+    ASSERT_EQ(b.caselle.boxes.size(), 1u); // told once, not at every try
+    EXPECT_TRUE(b.caselle.boxes[0].text.contains("correction table")) << b.caselle.boxes[0].text.toStdString();
+
+    // The next try after the fault has gone writes it.
+    b.ecu.azzeraGuasti();
+    EXPECT_TRUE(ApriConfigurazione(FileConfigInAttesa, reg.azioni()));
+    AttesoNellEcu();
+    EXPECT_EQ(b.ecu.salvataggiFlash(), 1);
+    EXPECT_EQ(b.caselle.boxes.size(), 1u);
+}
+
 TEST_F(CaricamentoSuEcu, OfflineLoadSendsNothingAndShowsTheFile)
 {
     b.comm.ComState = ComFermo;
