@@ -7,7 +7,6 @@
 #include "link/SetCom.h"
 #include "link/TrafficLog.h"
 
-#include <QDebug>
 
 #include <algorithm>
 #include <stdexcept>
@@ -158,8 +157,7 @@ bool ClsComm::SetComm()
         return false;
     }
     nPorta = d.handle();
-    if (!SalvaHandleIni(nPorta))
-        qWarning("BIN/Handle.ini could not be written; the port stays open");
+    SalvaHandleIni(nPorta); // a failure is reported there; the port stays open
 
     Timeouts = {5, 0, 0, 5, 50};
     Dcb.BaudRate = 38400;

@@ -6,8 +6,8 @@
 #include "core/MessageService.h"
 #include "core/Paths.h"
 #include "link/ClsComm.h"
+#include "link/TrafficLog.h"
 
-#include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -73,15 +73,32 @@ std::optional<double> intero(const QString& testo, double minimo, double massimo
 
 } // namespace
 
+bool FileLinkNonScrittoSegnalato = false;
+
+void SegnalaFileLinkNonScritto(const QString& nome, const QString& errore)
+{
+    if (FileLinkNonScrittoSegnalato)
+        return;
+    FileLinkNonScrittoSegnalato = true;
+    ScriviLogRxTx(QStringLiteral("WriteFile "), nome + QStringLiteral(" ") + errore);
+    VisualizzaErrore(QStringLiteral("WriteSetCom_Err"), nome + QStringLiteral(" "),
+                     ErroreEsecuzione{ErrAccessoFile, errore});
+}
+
 bool SalvaHandleIni(int32_t handle)
 {
-    return ScriviFileSicuro(percorsoHandle(), ACp1252(numeroStampato(handle) + QStringLiteral("\r\n")));
+    QString errore;
+    if (ScriviFileSicuro(percorsoHandle(), ACp1252(numeroStampato(handle) + QStringLiteral("\r\n")), &errore))
+        return true;
+    SegnalaFileLinkNonScritto(QStringLiteral("BIN/Handle.ini"), errore);
+    return false;
 }
 
 void CancellaHandleIni()
 {
-    if (QFileInfo::exists(percorsoHandle()) && !ScriviFileSicuro(percorsoHandle(), QByteArray("\r\n")))
-        qWarning("BIN/Handle.ini could not be emptied");
+    QString errore;
+    if (QFileInfo::exists(percorsoHandle()) && !ScriviFileSicuro(percorsoHandle(), QByteArray("\r\n"), &errore))
+        SegnalaFileLinkNonScritto(QStringLiteral("BIN/Handle.ini"), errore);
 }
 
 void FileHandleVerificaChiusura()
@@ -256,7 +273,8 @@ bool ClsComm::WriteSetCom(const QString& pathIni)
         contenuto.append(ACp1252(r));
         contenuto.append("\r\n");
     }
-    if (!ScriviFileSicuro(percorsoIni(pathIni), contenuto))
-        qWarning("BIN/SetCom.ini could not be written; the old file stays");
+    QString errore;
+    if (!ScriviFileSicuro(percorsoIni(pathIni), contenuto, &errore))
+        SegnalaFileLinkNonScritto(QStringLiteral("BIN/SetCom.ini"), errore);
     return false;
 }

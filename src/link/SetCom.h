@@ -6,8 +6,10 @@
 
 #include <cstdint>
 
+#include <QString>
+
 // Writes the handle file anew with the handle; false when it cannot be written
-// (the old file stays).
+// (the old file stays, the failure is reported as below).
 bool SalvaHandleIni(int32_t handle);
 // Empties the handle file when it exists.
 void CancellaHandleIni();
@@ -16,3 +18,10 @@ void CancellaHandleIni();
 // port dies with the process that held it, and the same number may now name
 // one of our own files. A file that cannot be read is reported in a box.
 void FileHandleVerificaChiusura();
+
+// A link file ("BIN/SetCom.ini", "BIN/Handle.ini") that could not be written
+// (a read-only installation): the first failure of a run gets a traffic-log
+// line and one error box; the program goes on without the file (the port is
+// then not remembered). The flag records that the run has reported one.
+void SegnalaFileLinkNonScritto(const QString& nome, const QString& errore);
+extern bool FileLinkNonScrittoSegnalato;

@@ -1,5 +1,6 @@
 #include "link/ClsComm.h"
 #include "link/SetCom.h"
+#include "link/TrafficLog.h"
 
 #include "core/Paths.h"
 #include "support/TestSupport.h"
@@ -16,6 +17,13 @@ struct SetComTest : ::testing::Test {
     RecordingMessages boxes;
     ClsComm c;
     const QString ini = QStringLiteral("BIN/SetCom.ini");
+
+    void SetUp() override { FileLinkNonScrittoSegnalato = false; }
+    void TearDown() override
+    {
+        ChiudiLogRxTx();
+        FileLinkNonScrittoSegnalato = false;
+    }
 
     int boxCount(const char* label) const
     {
@@ -196,14 +204,29 @@ TEST_F(SetComTest, WriterRepairsEmptyAndNonPositiveSettings)
     EXPECT_EQ(d.ComPortMemorizzata(), 1);
 }
 
-TEST_F(SetComTest, WriterFailureChangesNothingElse)
+TEST_F(SetComTest, UnwritableLinkFilesAreReportedOncePerRunAndChangeNothingElse)
 {
-    QDir().mkpath(root.path(ini)); // a folder where the file should be
+    // Folders where the files should be: neither file can be written, as in
+    // a read-only installation (the traffic log still opens here).
+    QDir().mkpath(root.path(ini));
+    QDir().mkpath(root.path(QStringLiteral("BIN/Handle.ini")));
     c.ReadSetCom();
     boxes.boxes.clear();
+    ASSERT_TRUE(ApriLogRxTx());
+    c.SetComPort(3);
     c.WriteSetCom();
+    c.WriteSetCom();
+    EXPECT_FALSE(SalvaHandleIni(7));
+    CancellaHandleIni();
+    ChiudiLogRxTx();
     EXPECT_TRUE(QFileInfo(root.path(ini)).isDir());
-    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_EQ(c.ComPortMemorizzata(), 3); // the program goes on with its choice
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_TRUE(boxes.boxes[0].text.contains("BIN/SetCom.ini")) << boxes.boxes[0].text.toStdString();
+    EXPECT_TRUE(boxes.boxes[0].text.contains("WriteSetCom_Err"));
+    const QByteArray log = root.read(QStringLiteral("BIN/RxTx.TXT"));
+    EXPECT_EQ(log.count("WriteFile "), 1) << log.toStdString();
+    EXPECT_TRUE(log.contains("WriteFile BIN/SetCom.ini")) << log.toStdString();
 }
 
 TEST_F(SetComTest, HandleFile)
