@@ -81,13 +81,13 @@ void MostraCmdErrInj(QPushButton* CmdErrInj, bool mostra)
         CmdErrInj->show();
     if (CmdErrInj->text() != MsgErrori)
         CmdErrInj->setText(MsgErrori);
-    const QColor colore = ColoreVb(ColoreCmdErrInj);
-    QPalette p = CmdErrInj->palette();
-    if (p.color(QPalette::Button) != colore) {
-        p.setColor(QPalette::Button, colore);
-        CmdErrInj->setPalette(p);
-        CmdErrInj->setAutoFillBackground(true);
-    }
+    // A style sheet, not the palette: the style would shade a palette colour
+    // into a lighter gradient.
+    const QString foglio = QStringLiteral("QPushButton { background-color: %1; color: %2; border: 1px solid %3; }")
+                               .arg(ColoreVb(ColoreCmdErrInj).name(), ColoreVb(0x000000).name(),
+                                    ColoreVb(0x808080).name());
+    if (CmdErrInj->styleSheet() != foglio)
+        CmdErrInj->setStyleSheet(foglio);
 }
 
 ControlliMascheraErrori ControlliMascheraDa(const QWidget* finestra)

@@ -14,6 +14,9 @@
 
 #include "support/GuiApp.h"
 
+#include <QImage>
+#include <QPixmap>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -105,7 +108,11 @@ TEST(IndicatoreErrori, ButtonShowsWithCaptionAndColour)
     MostraCmdErrInj(&b, true);
     EXPECT_FALSE(b.isHidden());
     EXPECT_EQ(b.text(), "Errors");
-    EXPECT_EQ(b.palette().color(QPalette::Button), QColor(0xFF, 0xC0, 0x80));
+    // The colour as drawn: 0x80C0FF read as 0xBBGGRR.
+    b.resize(80, 24);
+    const QImage bild = b.grab().toImage();
+    EXPECT_EQ(bild.pixelColor(4, 4), QColor(0xFF, 0xC0, 0x80));
+    EXPECT_EQ(bild.pixelColor(bild.width() - 5, bild.height() - 5), QColor(0xFF, 0xC0, 0x80));
     MostraCmdErrInj(&b, false);
     EXPECT_TRUE(b.isHidden());
     MostraCmdErrInj(nullptr, true); // no button, nothing breaks
