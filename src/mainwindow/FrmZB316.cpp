@@ -33,6 +33,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QFrame>
@@ -107,7 +108,7 @@ void FrmZB316::CostruisciControlli()
         MnuViewTab[i]->setShortcut(QKeySequence(QString::fromLatin1(tasti[i])));
     }
     MnuPjct = menuBar()->addMenu(QStringLiteral("&Project"));
-    MnuDevice = menuBar()->addMenu(QStringLiteral("De&vice"));
+    MnuDevice = MnuPjct->addMenu(QStringLiteral("De&vice")); // the device items sit under Project
     MnuOffLine = MnuDevice->addAction(QStringLiteral(" OFFLINE"));
     MnuOffLine->setCheckable(true);
     MnuSearcCom = MnuDevice->addAction(QStringLiteral(" SEARCH COM"));
@@ -153,6 +154,7 @@ void FrmZB316::CostruisciControlli()
     setCentralWidget(centro);
     CostruisciBarraStato(centro);
     Pannelli->Valori->TxtStatusBar2 = TxtStatusBar[2]; // live values: connection time
+    Pannelli->Valori->ChkAbilAcqVacum = Grafici->ChkAbilAcqVacum; // Auto Tuning needs the vacuum box
 }
 
 void FrmZB316::Form_Load()

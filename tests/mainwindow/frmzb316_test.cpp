@@ -13,13 +13,20 @@
 #include "mainwindow/CaricamentoMain.h"
 #include "mainwindow/ContaAttese.h"
 #include "mainwindow/FrmZB316.h"
+#include "mainwindow/PannelliPrincipali.h"
+#include "mainwindow/PannelloValori.h"
+#include "mapmodel/PagineGrafici.h"
 #include "support/GuiApp.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -120,6 +127,40 @@ TEST_F(Finestra, ActivationReportsADictionaryWhoseLanguagesDiffer)
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].text, "Dictionary error: Italiano");
     EXPECT_EQ(boxes.boxes[0].icon, MsgIcon::Critical);
+}
+
+TEST_F(Finestra, MenuTreeHasTheDeviceItemsUnderProject)
+{
+    carica();
+    // The menu bar: File, View, Project, Language, ?; Device is a submenu of
+    // Project and holds OFFLINE, SEARCH COM, a separator and the ports.
+    QList<QMenu*> barra;
+    for (QAction* a : w->menuBar()->actions())
+        barra << a->menu();
+    EXPECT_EQ(barra, (QList<QMenu*>{w->MnuFile, w->MnuView, w->MnuPjct, w->MnuLng, w->MnuInfo}));
+    const QList<QAction*> progetto = w->MnuPjct->actions();
+    ASSERT_EQ(progetto.size(), 1);
+    EXPECT_EQ(progetto[0]->menu(), w->MnuDevice);
+    const QList<QAction*> dispositivo = w->MnuDevice->actions();
+    ASSERT_EQ(dispositivo.size(), 13);
+    EXPECT_EQ(dispositivo[0], w->MnuOffLine);
+    EXPECT_EQ(dispositivo[1], w->MnuSearcCom);
+    EXPECT_TRUE(dispositivo[2]->isSeparator());
+    for (int j = 0; j < 10; ++j)
+        EXPECT_EQ(dispositivo[3 + j], w->MnuDevCom[j]) << j;
+}
+
+TEST_F(Finestra, AutoTuningFollowsTheVacuumBox)
+{
+    carica();
+    QCheckBox* autoTuning = w->Grafici->ChkAbilAcqVacum;
+    ASSERT_NE(autoTuning, nullptr);
+    for (uint8_t acquisizione : {0, 1, 0}) {
+        Blk2.AbilAcqVacum = acquisizione;
+        w->VisualizzaPressione();
+        EXPECT_EQ(w->Pannelli->Valori->TxtVacuum->isHidden(), acquisizione == 0);
+        EXPECT_EQ(autoTuning->isEnabled(), acquisizione == 1) << int(acquisizione);
+    }
 }
 
 TEST_F(Finestra, DeviceMenuHasTenItemsAndChecksTheChosenPort)
