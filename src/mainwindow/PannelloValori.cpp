@@ -6,6 +6,7 @@
 #include "link/ClsComm.h"
 #include "service/UCtrlBar.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFrame>
 #include <QGroupBox>
@@ -470,9 +471,11 @@ void PannelloValori::ImpostaLampada(QPushButton* l, bool accesa)
     l->setChecked(accesa);
     const quint32 c = accesa ? ColoreSistemaOmbraPulsante : ColoreSistemaFacciaPulsante;
     l->setProperty("coloreVb", QVariant::fromValue(c));
-    const QColor q = ColoreVb(c, l->palette());
+    // The theme's colours, from the application's palette: the lamp's own
+    // palette already carries the colours of its last style sheet.
+    const QPalette tema = QApplication::palette(l);
     l->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: %2; border: 1px solid %3; }")
-                         .arg(q.name(), ColoreVb(accesa ? 0xFFFFFF : 0x000000).name(),
+                         .arg(ColoreVb(c, tema).name(), tema.color(QPalette::ButtonText).name(),
                               ColoreVb(0x808080).name()));
 }
 

@@ -11,6 +11,8 @@
 #include <QCheckBox>
 #include <QFrame>
 #include <QGroupBox>
+#include <QImage>
+#include <QPixmap>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -285,6 +287,28 @@ TEST_F(Pannello, LampsChangeOnlyOnTheirTransitions)
     QTest::mouseClick(p->CkbeV_01, Qt::LeftButton);
     QTest::keyClick(p->CkbeV_01, Qt::Key_Space);
     EXPECT_TRUE(PannelloValori::LampadaAccesa(p->CkbeV_01));
+}
+
+TEST_F(Pannello, LampColoursAfterOnOffOnInEveryTheme)
+{
+    // The colour as drawn inside the border: button shadow when on, button
+    // face when off, in the light default theme and in a dark one.
+    auto sfondo = [this] { return p->CkbKey->grab().toImage().pixelColor(4, 4); };
+    const QPalette chiaro = QApplication::palette();
+    QPalette scuro = chiaro;
+    scuro.setColor(QPalette::Button, QColor(0x35, 0x35, 0x35));
+    scuro.setColor(QPalette::Dark, QColor(0x12, 0x12, 0x12));
+    scuro.setColor(QPalette::ButtonText, Qt::white);
+    for (const QPalette& tema : {chiaro, scuro}) {
+        QApplication::setPalette(tema);
+        for (int key : {1, 0, 1, 0}) {
+            DatiRT.Key = uint8_t(key);
+            p->AggiornaIndicatoriStato();
+            EXPECT_EQ(sfondo().rgb(), tema.color(key ? QPalette::Dark : QPalette::Button).rgb()) << key;
+            EXPECT_TRUE(p->CkbKey->styleSheet().contains(tema.color(QPalette::ButtonText).name()));
+        }
+    }
+    QApplication::setPalette(chiaro);
 }
 
 TEST_F(Pannello, ParametersRowFollowsThePanelWidth)
