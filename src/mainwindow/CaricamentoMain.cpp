@@ -1,4 +1,5 @@
 #include "mainwindow/CaricamentoMain.h"
+#include "mainwindow/TestiPropri.h"
 
 #include "core/Clock.h"
 #include "core/GlobFunct.h"
@@ -85,8 +86,7 @@ QString RigaIntestazioneLog()
 bool RiavviaLogTraffico()
 {
     if (!ApriLogRxTx()) {
-        MostraMessaggio(QStringLiteral("The traffic log ") + PercorsoRoot(QStringLiteral("BIN/RxTx.TXT"))
-                            + QStringLiteral(" cannot be opened.\r\nThe program runs without a traffic log."),
+        MostraMessaggio(TestoPropri(TestoProprio::LogNonApribile).arg(PercorsoRoot(QStringLiteral("BIN/RxTx.TXT"))),
                         TitoloApplicazione, MsgIcon::Warning, MsgButtons::Ok);
         return false;
     }

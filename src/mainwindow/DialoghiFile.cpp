@@ -2,6 +2,7 @@
 
 #include "core/GlobFunct.h"
 #include "core/MessageService.h"
+#include "mainwindow/TestiPropri.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -79,7 +80,7 @@ QString DialogoSalva(QWidget* owner, const QString& cartella, const QString& fil
     const QString percorso = Mostra(owner, {true, cartella, filtro});
     if (percorso.isEmpty() || !QFileInfo::exists(percorso))
         return percorso;
-    const QString domanda = QFileInfo(percorso).fileName() + QStringLiteral(" already exists.\nReplace it?");
+    const QString domanda = TestoPropri(TestoProprio::FileEsistente).arg(QFileInfo(percorso).fileName());
     if (MostraMessaggio(domanda, TitoloApplicazione, MsgIcon::Warning, MsgButtons::YesNo) != MsgResult::Yes)
         return QString();
     return percorso;

@@ -21,6 +21,7 @@
 #include "mainwindow/PaginaConfigurazione.h"
 #include "mainwindow/PannelliPrincipali.h"
 #include "mainwindow/PannelloValori.h"
+#include "mainwindow/TestiPropri.h"
 #include "mainwindow/TempiIniettori.h"
 #include "mainwindow/IndicatoreErrori.h"
 #include "mainwindow/StatoComVista.h"
@@ -261,6 +262,7 @@ void FrmZB316::CaricaTestiLingua(int IdLingua)
     // not be written (or is missing): a window without captions helps nobody.
     const int L = LinguaMostrata = IdLingua;
     auto voce = [L](int n) { return ObjLingue.VoceDizionario(L, n); };
+    ImpostaLinguaTestiPropri(ObjLingue.NomeLingua(L)); // our texts outside the dictionary, Qt's dialogs
 
     const int E = ApplicaMessaggiLingua(L);
     setWindowTitle(TitoloApplicazione);

@@ -253,6 +253,30 @@ struct Finestra : ::testing::Test {
     QWidget* pannello() const { return w->Pannelli->Valori->FrmParametri; }
 };
 
+TEST_F(Finestra, TextsOutsideTheDictionaryAndQtsDialogsFollowTheLanguage)
+{
+    // Language 1 of the shipped dictionary is Italian.
+    ASSERT_EQ(ObjLingue.NomeLingua(1), "Italiano");
+    root.write("c.par", "old");
+    sceltaDialogo = root.path("c.par");
+    struct Caso { int lingua; const char* domanda; const char* annulla; const char* salva; };
+    const Caso casi[] = {
+        {1, "c.par esiste gi\u00e0.\nSostituirlo?", "Annulla", "Salva come"},
+        {0, "c.par already exists.\nReplace it?", "Cancel", "Save As"},
+    };
+    for (const Caso& c : casi) {
+        w->MnuLngT_Click(c.lingua);
+        boxes.boxes.clear();
+        boxes.answers = {MsgResult::No};
+        EXPECT_EQ(DialogoSalva(w.get(), root.path(""), "Mod Files (*.par)|*.par|"), QString());
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_EQ(boxes.boxes[0].text, QString::fromUtf8(c.domanda));
+        // Qt's own standard buttons and dialog titles.
+        EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QString::fromUtf8(c.annulla));
+        EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Save As"), QString::fromUtf8(c.salva));
+    }
+}
+
 TEST_F(Finestra, ViewMenuAndItsKeysSelectThePages)
 {
     w->show();

@@ -1,0 +1,24 @@
+#pragma once
+// Texts of the main window that the dictionary has no entry for, in each
+// language the program knows by the name of its dictionary section (English
+// for any other), and Qt's own translations (standard buttons, file dialogs)
+// for the language chosen in the Language menu.
+
+#include <QString>
+
+enum class TestoProprio {
+    FileEsistente,      // %1: file name; the save dialog's overwrite question
+    LogNonApribile,     // %1: path of the traffic log that cannot be opened
+};
+
+// Chooses the language of the texts below and of Qt's dialogs from the
+// dictionary name of the language ("Italiano"; "English"). Qt's translations
+// come from the system's Qt translation folder; when a language has none
+// there, Qt's dialogs stay English.
+void ImpostaLinguaTestiPropri(const QString& nomeLingua);
+
+// The text in the chosen language.
+QString TestoPropri(TestoProprio testo);
+
+// The code of the chosen language ("it", "en").
+QString CodiceLinguaTestiPropri();
