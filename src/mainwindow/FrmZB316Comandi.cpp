@@ -421,7 +421,7 @@ void FrmZB316::LeggiTabellaCorrezione()
         ::LeggiTabellaCorrezione(*ObjComm);
 }
 
-int FrmZB316::ComState() { return ObjComm ? ObjComm->ComState : ComFermo; }
+int FrmZB316::ComState() { return ObjComm ? int(ObjComm->ComState) : int(ComFermo); }
 int FrmZB316::StatoTaratura() { return ::StatoTaratura; }
 bool FrmZB316::AutoTuning() { return Grafici->ChkAbilAcqVacum->isChecked(); }
 

@@ -105,7 +105,7 @@ void LogicaPrincipale::TickTimer1()
         }
     }
 
-    const int stato = ObjComm ? ObjComm->ComState : ComChiuso;
+    const int stato = ObjComm ? int(ObjComm->ComState) : int(ComChiuso);
     if (stato == ComChiuso || stato == ComFermo) {
         RichiestaLetturaBlk1 = true;
         if (!RichiestaScritturaBlk2)
