@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 PKGS=(build-essential cmake ninja-build pkg-config
-      qt6-base-dev qt6-serialport-dev libgl-dev libftdi1-2 libftdi1-dev
+      qt6-base-dev qt6-serialport-dev qt6-translations-l10n libgl-dev libftdi1-2 libftdi1-dev
       libgtest-dev libgmock-dev googletest libbenchmark-dev
       xvfb xauth x11-apps imagemagick clang libclang-rt-dev)
 
