@@ -24,6 +24,7 @@
 #include "mainwindow/PannelliPrincipali.h"
 #include "mainwindow/PannelloValori.h"
 #include "mainwindow/StatoComVista.h"
+#include "mainwindow/TempiIniettori.h"
 #include "service/WindowUtils.h"
 #include "mapmodel/PagineGrafici.h"
 #include "mapmodel/PaginaMappa.h"
@@ -126,11 +127,11 @@ QPixmap DisegnoOscilloscopio(int larghezza, int altezza)
     return pm;
 }
 
-template <class W>
-void MostraFinestra(QPointer<W>& finestra, QWidget* owner, bool inPrimoPiano)
+template <class W, class... Argomenti>
+void MostraFinestra(QPointer<W>& finestra, QWidget* owner, bool inPrimoPiano, const Argomenti&... argomenti)
 {
     if (!finestra)
-        finestra = new W(owner);
+        finestra = new W(owner, argomenti...);
     finestra->show();
     if (inPrimoPiano) {
         finestra->raise();
@@ -526,8 +527,12 @@ bool FrmZB316::eventFilter(QObject* o, QEvent* e)
 
 void FrmZB316::CmdErrInj_Click() { MostraFinestra(frmErrEcu, this, false); }
 void FrmZB316::CmdExpert_Click() { MostraFinestra(frmSetExpert, this, true); }
-void FrmZB316::CmdTpyGLS_Click() { MostraFinestra(frmLevelSetting, this, false); }
-void FrmZB316::CmdTpyInj_Click() { MostraFinestra(frmInjSet, this, false); }
+void FrmZB316::CmdTpyGLS_Click() { MostraFinestra(frmLevelSetting, this, true); }
+void FrmZB316::CmdTpyInj_Click()
+{
+    MostraFinestra(frmInjSet, this, true, Pannelli->Configurazione->CmbTpyInj->currentText(), &TempiInjBnzMedi,
+                   &TempiInjGasAggMedi);
+}
 
 void FrmZB316::CmdView_Click()
 {

@@ -1,33 +1,97 @@
 #include "service/FrmInit.h"
 
+#include "core/GlobFunct.h"
 #include "core/Lingue.h"
+#include "core/Paths.h"
 #include "core/Requests.h"
 #include "core/StatoProgramma.h"
 #include "link/ClsComm.h"
+#include "service/WindowUtils.h"
 
+#include <QFrame>
+#include <QGuiApplication>
+#include <QIcon>
 #include <QLabel>
 #include <QScreen>
 #include <QTimer>
-#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+int Arrotonda(double x) { return int(std::nearbyint(x)); }
+
+QRect Pixel(int left, int top, int larghezza, int altezza)
+{
+    return {TwipToPixel(left), TwipToPixel(top), TwipToPixel(larghezza), TwipToPixel(altezza)};
+}
+
+constexpr quint32 ColoreCornice = 0x804000;  // the margin that frames the window
+constexpr quint32 ColoreSfondo = 0xF0E0D0;   // the background label
+constexpr quint32 ColoreBlocco = 0x00A000;   // the sliding block
+
+QString Rgb(quint32 colore) { return ColoreVb(colore).name(); }
+
+} // namespace
+
+void PassoBlocco(BloccoScorrevole& b, int binarioLeft, int binarioLarghezza)
+{
+    const int passo = Arrotonda(b.larghezza / 3.0);
+    const int nuovo = b.versoSinistra ? b.left - passo : b.left + passo;
+    if (binarioLeft <= nuovo && nuovo + b.larghezza <= binarioLeft + binarioLarghezza) {
+        b.left = nuovo;
+        return;
+    }
+    b.left = b.versoSinistra ? binarioLeft + 30 : binarioLeft + binarioLarghezza - b.larghezza - 30;
+    b.versoSinistra = !b.versoSinistra;
+}
 
 FrmInit::FrmInit(QWidget* owner)
     : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("FrmInit"));
-    auto* lay = new QVBoxLayout(this);
+    setFixedSize(TwipToPixel(Larghezza), TwipToPixel(Altezza));
+    setAutoFillBackground(true);
+    setStyleSheet(QStringLiteral("#FrmInit { background-color: %1; }").arg(Rgb(ColoreCornice)));
+
+    lblBackGrd_ = new QLabel(this);
+    lblBackGrd_->setObjectName(QStringLiteral("LblBackGrd"));
+    lblBackGrd_->setStyleSheet(QStringLiteral("background-color: %1;").arg(Rgb(ColoreSfondo)));
     lblMsg_ = new QLabel(this);
+    lblMsg_->setObjectName(QStringLiteral("LblMsg"));
     lblMsg_->setAlignment(Qt::AlignCenter);
-    lblMsg_->setMinimumSize(300, 60);
-    lay->addWidget(lblMsg_);
+    QFont grassetto = lblMsg_->font();
+    grassetto.setBold(true);
+    lblMsg_->setFont(grassetto);
+    lblMsg_->setGeometry(Pixel(180, 300, 4335, 285));
+    label1_ = new QLabel(this);
+    label1_->setObjectName(QStringLiteral("Label1"));
+    label1_->setFrameShape(QFrame::Panel);
+    label1_->setFrameShadow(QFrame::Sunken);
+    label1_->setGeometry(Pixel(BinarioLeft, BinarioTop, BinarioLarghezza, BinarioAltezza));
+    shape1_ = new QFrame(this);
+    shape1_->setObjectName(QStringLiteral("Shape1"));
+    shape1_->setStyleSheet(QStringLiteral("background-color: %1;").arg(Rgb(ColoreBlocco)));
+
     timer1_ = new QTimer(this);
-    timer1_->setInterval(300);
-    connect(timer1_, &QTimer::timeout, this, [this] {
-        passo_ = (passo_ + 1) % 4;
-        if (!lblMsg_->text().isEmpty())
-            lblMsg_->setText(lblMsg_->text().section(QLatin1Char('.'), 0, 0) + QString(passo_, QLatin1Char('.')));
-    });
-    CaricaTestiInit();
+    timer1_->setInterval(100);
+    connect(timer1_, &QTimer::timeout, this, &FrmInit::Timer1_Timer);
+
+    // Load.
+    testi_[3] = QStringLiteral("SEARCH COM");
     ModoOffline = false;
+    const QString ico = PercorsoRoot(QStringLiteral("LNG/ico.ico"));
+    if (FileEsiste(ico))
+        setWindowIcon(QIcon(ico));
+    CaricaTestiInit();
+    lblBackGrd_->setGeometry(Pixel(60, 60, Larghezza - 120, Altezza - 120));
+    lblMsg_->clear();
+    if (const QScreen* schermo = screen() ? screen() : QGuiApplication::primaryScreen()) {
+        const QRect area = schermo->geometry();
+        move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
+    }
+    blocco_.larghezza = Arrotonda(BinarioLarghezza / 8.0);
+    PosizionaBlocco();
 }
 
 void FrmInit::CaricaTestiInit()
@@ -36,8 +100,14 @@ void FrmInit::CaricaTestiInit()
     int l = ObjLingue.IdLingua();
     if (l < 0 || l > ObjLingue.UboundLingue())
         l = 0; // no usable current-language file: the first language
-    testoLettura_ = ObjLingue.VoceDizionario(l, k + 1);
-    testoAttesa_ = ObjLingue.VoceDizionario(l, k + 2);
+    testi_[0] = ObjLingue.VoceDizionario(l, k + 1);
+    testi_[1] = ObjLingue.VoceDizionario(l, k + 2);
+}
+
+void FrmInit::setTipoMessaggio(int tipo)
+{
+    if (tipo == 0 || tipo == 1 || tipo == 3)
+        tipoMessaggio_ = tipo;
 }
 
 QString FrmInit::Messaggio() const
@@ -45,35 +115,43 @@ QString FrmInit::Messaggio() const
     return lblMsg_->text();
 }
 
-void FrmInit::Mostra(const QString& testo, bool animazione)
+void FrmInit::PosizionaBlocco()
 {
-    if (lblMsg_->text().section(QLatin1Char('.'), 0, 0) != testo.section(QLatin1Char('.'), 0, 0))
-        lblMsg_->setText(testo);
-    if (animazione && !timer1_->isActive())
-        timer1_->start();
-    else if (!animazione && timer1_->isActive())
-        timer1_->stop();
-    if (isHidden()) {
-        adjustSize();
-        if (const QScreen* schermo = screen())
-            move(schermo->availableGeometry().center() - rect().center());
-        show();
-    }
+    shape1_->setGeometry(Pixel(blocco_.left, BinarioTop, blocco_.larghezza, BinarioAltezza));
+}
+
+void FrmInit::Timer1_Timer()
+{
+    lblMsg_->setText(testi_[tipoMessaggio_]);
+    PassoBlocco(blocco_, BinarioLeft, BinarioLarghezza);
+    PosizionaBlocco();
+}
+
+void FrmInit::MostraFinestra()
+{
+    if (!isHidden())
+        return;
+    show();
+    raise();
+    setEnabled(true);
+    timer1_->start();
 }
 
 void FrmInit::ElaboraMsgCom()
 {
     if (ModoOffline) {
-        timer1_->stop();
-        hide();
+        if (!isHidden())
+            hide();
         return;
     }
-    if (ObjComm && ObjComm->FlagRicercaCom != 255) {
-        Mostra(QStringLiteral("SEARCH COM"), true);
+    if (ObjComm && ObjComm->FlagRicercaCom < 255) {
+        if (tipoMessaggio_ != 3)
+            setTipoMessaggio(3);
+        MostraFinestra();
     } else if (ConnessioneInCorso) {
-        Mostra(testoLettura_, false);
-    } else {
-        timer1_->stop();
+        setTipoMessaggio(0);
+        MostraFinestra();
+    } else if (!isHidden()) {
         hide();
         lblMsg_->clear();
     }

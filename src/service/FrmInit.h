@@ -1,32 +1,74 @@
 #pragma once
-// The start-up and port-search message window: a small borderless window that
-// tells the user what the program is doing while it looks for the ECU or
-// reads it after a connection.
+// The start-up and port-search message window: a small borderless window in
+// the middle of the screen that tells the user that the program searches the
+// ports for the ECU ("SEARCH COM") or reads the ECU after a connection, with
+// a block that slides to and fro under the text while it waits.
+//
+// The main scheduler calls ElaboraMsgCom on every tick; it alone decides
+// whether the window shows and which message. The window's own 100 ms timer
+// puts the message in the label and moves the block. Sizes are in twips.
 
+#include <QString>
 #include <QWidget>
 
+class QFrame;
 class QLabel;
 class QTimer;
+
+// The sliding block on its track, in twips.
+struct BloccoScorrevole {
+    int left = 225;
+    int larghezza = 542;
+    bool versoSinistra = false;
+};
+
+// One step of the block along the track [binarioLeft, binarioLeft +
+// binarioLarghezza]: a third of its width (rounded); a step that would leave
+// the track puts the block 30 twips inside the end it was heading for and
+// turns it.
+void PassoBlocco(BloccoScorrevole& b, int binarioLeft, int binarioLarghezza);
 
 class FrmInit : public QWidget {
     Q_OBJECT
 public:
     explicit FrmInit(QWidget* owner = nullptr);
 
-    // Shows, updates or hides the message; called on every tick of the main
-    // scheduler.
+    // Shows, switches or hides the message for the link's situation; called
+    // on every tick of the main scheduler.
     void ElaboraMsgCom();
-    // The window's animation timer.
+
+    // 0 reading the ECU, 1 the second text, 3 searching the ports; any other
+    // value is ignored.
+    int TipoMessaggio() const { return tipoMessaggio_; }
+    void setTipoMessaggio(int tipo);
+
+    // One tick of the window's timer: the message of the current type, the
+    // block one step on.
+    void Timer1_Timer();
+
     QTimer* Timer1() const { return timer1_; }
     QString Messaggio() const;
+    const BloccoScorrevole& Blocco() const { return blocco_; }
+
+    // Design sizes (twips).
+    static constexpr int Larghezza = 4695;
+    static constexpr int Altezza = 1230;
+    static constexpr int BinarioLeft = 180;
+    static constexpr int BinarioTop = 720;
+    static constexpr int BinarioLarghezza = 4335;
+    static constexpr int BinarioAltezza = 285;
 
 private:
     void CaricaTestiInit();
-    void Mostra(const QString& testo, bool animazione);
+    void MostraFinestra();
+    void PosizionaBlocco();
 
+    QLabel* lblBackGrd_;
     QLabel* lblMsg_;
+    QLabel* label1_;
+    QFrame* shape1_;
     QTimer* timer1_;
-    QString testoLettura_;
-    QString testoAttesa_;
-    int passo_ = 0;
+    QString testi_[4];
+    int tipoMessaggio_ = 0;
+    BloccoScorrevole blocco_;
 };

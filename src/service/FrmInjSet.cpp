@@ -1,12 +1,483 @@
 #include "service/FrmInjSet.h"
 
+#include "core/Clock.h"
+#include "core/GlobFunct.h"
+#include "core/Lingue.h"
+#include "core/MessageService.h"
+#include "core/NumeroSistema.h"
+#include "core/Paths.h"
+#include "core/Records.h"
 #include "core/Requests.h"
+#include "core/ScaleSettings.h"
+#include "core/StatoProgramma.h"
+#include "link/ClsComm.h"
+#include "service/WindowUtils.h"
 
-FrmInjSet::FrmInjSet(QWidget* owner) : QDialog(owner)
+#include <QApplication>
+#include <QComboBox>
+#include <QEvent>
+#include <QFrame>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QTimer>
+
+#include <cmath>
+
+namespace {
+
+constexpr int NumIniettori = 8;
+constexpr int OffsetMin = -50;
+constexpr int OffsetMax = 50;
+
+// Row colours after the design grey of row 0.
+constexpr quint32 ColoriRighe[NumIniettori] = {0x808080, 0xFFFF, 0xFF00FF, 0xFF0000,
+                                               0xFF00,   0xFF,   0x80FF,   0xC0C0FF};
+
+// Columns of a row (twips, inside the frame).
+constexpr int XShp = 120, WShp = 1020;
+constexpr int XLbl = 180, WLbl = 900;
+constexpr int XPetrol = 1260, WTempo = 840;
+constexpr int XGas = 2160;
+constexpr int XOffset = 3120, WOffset = 720;
+constexpr int XBarra = 3900, WBarra = 2160;
+constexpr int XX = 6120, WX = 375;
+constexpr int XModo = 6555, WModo = 1725;
+constexpr int AltezzaControllo = 345;
+constexpr int LarghezzaFrame = 8400;
+constexpr int TopIntestazioni = 240;
+constexpr int TopRiga0 = 720;
+constexpr int AltezzaStriscia = 435;
+
+void Colora(QWidget* w, quint32 colore)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::Window, ColoreVb(colore));
+    w->setPalette(p);
+    w->setAutoFillBackground(true);
+}
+
+// The row label's text stays readable on its row colour.
+void ColoraTesto(QLabel* l, quint32 sfondo)
+{
+    QPalette p = l->palette();
+    const QColor c = ColoreVb(sfondo);
+    const double luminanza = 0.299 * c.red() + 0.587 * c.green() + 0.114 * c.blue();
+    p.setColor(QPalette::WindowText, luminanza < 110 ? Qt::white : Qt::black);
+    l->setPalette(p);
+}
+
+} // namespace
+
+// ------------------------------------------------------------------ rules
+
+int VoceModoInj(uint8_t modo, int riga)
+{
+    if (modo == ModoInjGasAlt)
+        return 1;
+    if (modo != ModoInjBenzina)
+        return 0;
+    return riga > 0 ? 2 : -1;
+}
+
+int PassiOffsetInj(double offsetMs)
+{
+    const double passi = std::nearbyint(offsetMs / (K_Time_Inj * 10.0));
+    if (std::isnan(passi))
+        return 0;
+    if (passi < OffsetMin)
+        return OffsetMin;
+    if (passi > OffsetMax)
+        return OffsetMax;
+    return int(passi);
+}
+
+double OffsetInjDaPassi(int passi)
+{
+    return K_Time_Inj * 10.0 * passi;
+}
+
+QString TestoSensibilitaInj(int badBit)
+{
+    const double ms = (badBit - 1) * double(StepBadBit_us) / 1000.0;
+    return NumeroSistemaToString(std::nearbyint(ms * 10.0) / 10.0);
+}
+
+SceltaModoInj ValutaSceltaModoInj(int voce, int riga)
+{
+    SceltaModoInj s;
+    if (riga < 0 || riga >= NumIniettori)
+        return s;
+    const uint8_t modo = Blk3.ModoInj[size_t(riga)];
+    switch (voce) {
+    case 0:
+        s = {SceltaModoInj::Posta, ModoInjGas};
+        break;
+    case 1:
+        if (modo == ModoInjGasAlt)
+            break;
+        if (Blk2.StatoAlim != 3)
+            s.esito = SceltaModoInj::Rifiuta;
+        else
+            s = {SceltaModoInj::Posta, ModoInjGasAlt};
+        break;
+    case 2:
+        if (modo != ModoInjBenzina)
+            s = {SceltaModoInj::Posta, ModoInjBenzina};
+        break;
+    default:
+        break;
+    }
+    return s;
+}
+
+TempiRigaInj TempiVisualizzatiInj(int i, const std::array<double, 9>& bnzMedi,
+                                  const std::array<double, 9>& gasAggMedi)
+{
+    if (DatiRT.Key == 0 || i < 0 || i >= NumIniettori)
+        return {QStringLiteral("0"), QStringLiteral("0")};
+    const uint8_t modo = Blk3.ModoInj[size_t(i)];
+    const bool suGas = (modo == ModoInjGas || modo == ModoInjGasAlt) && Blk2.RichiestaAlim == 3;
+    const double bnz = bnzMedi[size_t(i)];
+    return {FormattaNumero(bnz, 2, 2),
+            suGas ? FormattaNumero(bnz + gasAggMedi[size_t(i)], 2, 2) : QStringLiteral("0")};
+}
+
+// ------------------------------------------------------------------ window
+
+FrmInjSet::FrmInjSet(QWidget* owner, const QString& tipoIniettore, const std::array<double, 9>* bnzMedi,
+                     const std::array<double, 9>* gasAggMedi)
+    : QDialog(owner), bnzMedi_(bnzMedi), gasAggMedi_(gasAggMedi)
 {
     setObjectName(QStringLiteral("FrmInjSet"));
-    setWindowTitle(QStringLiteral("Injectors"));
-    ModoInjRichiesta = 0;
-    ModoInjTarget = -1;
-    resize(360, 240);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setModal(false);
+
+    CmdBack = new QPushButton(this);
+    CmdBack->setObjectName(QStringLiteral("CmdBack"));
+    CmdBack->setEnabled(false);
+    FrmInj = new QFrame(this);
+    FrmInj->setObjectName(QStringLiteral("FrmInj"));
+    FrmInj->setFrameShape(QFrame::Box);
+    FrmInj->setFrameShadow(QFrame::Sunken);
+
+    const auto intestazione = [this](const char* nome, const QString& testo, int left, int larghezza) {
+        auto* l = new QLabel(testo, FrmInj);
+        l->setObjectName(QLatin1String(nome));
+        l->setAlignment(Qt::AlignCenter);
+        Posiziona(l, left, TopIntestazioni, larghezza, AltezzaRiga);
+        return l;
+    };
+    LblInjNum = intestazione("LblInjNum", QStringLiteral("Injector"), XShp, WShp);
+    LblTimePetrol = intestazione("LblTimePetrol", QStringLiteral("Pet (ms)"), XPetrol, WTempo);
+    LblTime = intestazione("LblTime", QStringLiteral("Gas (ms)"), XGas, WTempo);
+    LblEnricht = intestazione("LblEnricht", QStringLiteral("OffSet"), XOffset, XX + WX - XOffset);
+    LblInjSet = intestazione("LblInjSet", QStringLiteral("Mode"), XModo, WModo);
+
+    for (int k = 0; k < 3; ++k) {
+        LblBadBit[size_t(k)] = new QLabel(FrmInj);
+        LblBadBit[size_t(k)]->setObjectName(QStringLiteral("LblBadBit%1").arg(k));
+    }
+    LblBadBit[0]->setText(QStringLiteral(" "));
+    LblBadBit[0]->setFrameShape(QFrame::Panel);
+    LblBadBit[0]->setFrameShadow(QFrame::Sunken);
+    LblBadBit[1]->setText(QStringLiteral(" Sensibility"));
+    LblBadBit[2]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    SldBadBit = new QSlider(Qt::Horizontal, FrmInj);
+    SldBadBit->setObjectName(QStringLiteral("SldBadBit"));
+    SldBadBit->setRange(1, 25);
+    SldBadBit->setPageStep(5);
+    SldBadBit->setTickPosition(QSlider::TicksBelow);
+    SldBadBit->setTickInterval(1);
+    connect(SldBadBit, &QSlider::valueChanged, this, [this] { SldBadBit_Scroll(); });
+
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(500);
+    connect(Timer1, &QTimer::timeout, this, &FrmInjSet::Timer1_Timer);
+
+    CreaRiga(0); // the design row
+    DimensionaFinestra(1);
+
+    // Load.
+    const QString ico = PercorsoRoot(QStringLiteral("LNG/ico.ico"));
+    if (FileEsiste(ico))
+        setWindowIcon(QIcon(ico));
+    RiempimentoInCorso = true;
+    CaricaTestiIniettori(tipoIniettore);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    DisponiIniettori(Blk3.Cilindri);
+    VisualizzaIniettori();
+    // A request in course (a cylinder-count change, another injector's mode)
+    // is left to the scheduler: the focus rule keeps a second choice out
+    // until it ends.
+    {
+        // A code outside the slider's range shows at its nearest end and no
+        // sensitivity; nothing counts as a choice until the user moves it.
+        const QSignalBlocker blocco(SldBadBit);
+        SldBadBit->setValue(Blk3.BadBit);
+    }
+    const bool inScala = Blk3.BadBit >= SldBadBit->minimum() && Blk3.BadBit <= SldBadBit->maximum();
+    LblBadBit[2]->setText(inScala ? TestoSensibilitaInj(Blk3.BadBit) : QStringLiteral("-"));
+    Timer1->start();
+    QApplication::restoreOverrideCursor();
+    RiempimentoInCorso = false;
+}
+
+void FrmInjSet::Posiziona(QWidget* w, int left, int top, int larghezza, int altezza)
+{
+    w->setGeometry(TwipToPixel(left), TwipToPixel(top), TwipToPixel(larghezza), TwipToPixel(altezza));
+}
+
+void FrmInjSet::CaricaTestiIniettori(const QString& tipoIniettore)
+{
+    const int k = ObjLingue.CercaSezione(QStringLiteral("[FrmInj]"));
+    const int l = ObjLingue.IdLingua();
+    const auto voce = [&](int n) { return ObjLingue.VoceDizionario(l, k + n); };
+    LblInjNum->setText(voce(1));
+    LblTime->setText(voce(2));
+    LblEnricht->setText(voce(3));
+    LblInjSet->setText(voce(4));
+    TestoModo3 = voce(5);
+    TestoModo0 = voce(6);
+    TestoModo4 = voce(7);
+    setWindowTitle(voce(8) + QStringLiteral(" - ") + tipoIniettore);
+}
+
+void FrmInjSet::CreaRiga(int i)
+{
+    Riga r;
+    const QString n = QString::number(i);
+    r.ShpBack = new QFrame(FrmInj);
+    r.ShpBack->setObjectName(QStringLiteral("ShpBack") + n);
+    r.ShpBack->setFrameShape(QFrame::Box);
+    Colora(r.ShpBack, ColoriRighe[0]);
+    r.LblInj = new QLabel(QStringLiteral("Inj ##"), FrmInj);
+    r.LblInj->setObjectName(QStringLiteral("LblInj") + n);
+    r.LblInj->setAlignment(Qt::AlignCenter);
+    QFont f = r.LblInj->font();
+    f.setBold(true);
+    r.LblInj->setFont(f);
+    const auto casella = [&](const QString& nome) {
+        auto* t = new QLineEdit(FrmInj);
+        t->setObjectName(nome + n);
+        t->setReadOnly(true);
+        t->setAlignment(Qt::AlignCenter);
+        return t;
+    };
+    r.TxtInjFuelPetrol = casella(QStringLiteral("TxtInjFuelPetrol"));
+    r.TxtInjFuelGas = casella(QStringLiteral("TxtInjFuelGas"));
+    r.TxtInjGas = casella(QStringLiteral("TxtInjGas"));
+    r.HScrTime = new QScrollBar(Qt::Horizontal, FrmInj);
+    r.HScrTime->setObjectName(QStringLiteral("HScrTime") + n);
+    r.HScrTime->setRange(OffsetMin, OffsetMax);
+    r.HScrTime->setSingleStep(5);
+    r.HScrTime->setPageStep(50);
+    r.CmdDefaultTime = new QPushButton(QStringLiteral("X"), FrmInj);
+    r.CmdDefaultTime->setObjectName(QStringLiteral("CmdDefaultTime") + n);
+    r.CmdDefaultTime->setAutoDefault(false);
+    r.CmbSelect = new QComboBox(FrmInj);
+    r.CmbSelect->setObjectName(QStringLiteral("CmbSelect") + n);
+    r.CmbSelect->installEventFilter(this);
+
+    connect(r.CmbSelect, &QComboBox::activated, this, [this, i] { CmbSelect_Click(i); });
+    connect(r.HScrTime, &QScrollBar::valueChanged, this, [this, i] { HScrTime_Change(i); });
+    connect(r.CmdDefaultTime, &QPushButton::clicked, this, [this, i] { CmdDefaultTime_Click(i); });
+
+    Posiziona(r.LblInj, XLbl, TopRiga0, WLbl, AltezzaRiga);
+    righe_.push_back(r);
+}
+
+void FrmInjSet::DisponiIniettori(int n)
+{
+    if (n < 1 || n > NumIniettori)
+        return;
+    for (int i = int(righe_.size()); i < n; ++i)
+        CreaRiga(i);
+    int topLabel = TopRiga0;
+    for (int i = 0; i < n; ++i) {
+        Riga& r = righe_[size_t(i)];
+        if (i > 0)
+            topLabel += AltezzaRiga + 330;
+        r.LblInj->setText(QStringLiteral("Inj #%1").arg(i + 1));
+        const int top = topLabel - 30;
+        Posiziona(r.LblInj, XLbl, topLabel, WLbl, AltezzaRiga);
+        Posiziona(r.ShpBack, XShp, top, WShp, AltezzaControllo);
+        Posiziona(r.TxtInjFuelGas, XGas, top, WTempo, AltezzaControllo);
+        Posiziona(r.TxtInjFuelPetrol, XPetrol, top, WTempo, AltezzaControllo);
+        Posiziona(r.TxtInjGas, XOffset, top, WOffset, AltezzaControllo);
+        Posiziona(r.HScrTime, XBarra, top, WBarra, AltezzaControllo);
+        Posiziona(r.CmdDefaultTime, XX, top, WX, AltezzaControllo);
+        Posiziona(r.CmbSelect, XModo, top, WModo, AltezzaControllo);
+        if (i > 0) {
+            Colora(r.ShpBack, ColoriRighe[i]);
+            ColoraTesto(r.LblInj, ColoriRighe[i]);
+        }
+        for (QWidget* w : {static_cast<QWidget*>(r.ShpBack), static_cast<QWidget*>(r.LblInj),
+                           static_cast<QWidget*>(r.TxtInjFuelPetrol), static_cast<QWidget*>(r.TxtInjFuelGas),
+                           static_cast<QWidget*>(r.TxtInjGas), static_cast<QWidget*>(r.HScrTime),
+                           static_cast<QWidget*>(r.CmdDefaultTime), static_cast<QWidget*>(r.CmbSelect)})
+            w->setVisible(true);
+        r.LblInj->raise();
+    }
+
+    DimensionaFinestra(n);
+}
+
+void FrmInjSet::DimensionaFinestra(int n)
+{
+    altezzaFrame_ = (AltezzaRiga + 330) * n + 1275;
+    const int altezzaBack = altezzaFrame_ + 450;
+    // The window's client area is the background panel; the outer height
+    // (frame height + 1350) adds the system's title bar and borders.
+    const int larghezzaFinestra = LarghezzaFrame + 240;
+    Posiziona(CmdBack, 0, 0, larghezzaFinestra, altezzaBack);
+    Posiziona(FrmInj, 120, 120, LarghezzaFrame, altezzaFrame_);
+    setFixedSize(TwipToPixel(larghezzaFinestra), TwipToPixel(altezzaBack));
+
+    const int striscia = altezzaFrame_ - AltezzaStriscia;
+    Posiziona(LblBadBit[0], 60, striscia, LarghezzaFrame - 120, AltezzaStriscia);
+    Posiziona(LblBadBit[1], XLbl, striscia + 105, XPetrol - XLbl + 240, AltezzaRiga);
+    Posiziona(SldBadBit, XGas - 300, striscia + 30, XX - XGas + 300, AltezzaStriscia - 60);
+    Posiziona(LblBadBit[2], XX, striscia + 105, 900, AltezzaRiga);
+    SldBadBit->raise();
+    LblBadBit[1]->raise();
+    LblBadBit[2]->raise();
+}
+
+void FrmInjSet::SelezionaVoce(int i)
+{
+    Riga& r = righe_[size_t(i)];
+    r.CmbSelect->setCurrentIndex(i < NumIniettori ? VoceModoInj(Blk3.ModoInj[size_t(i)], i) : -1);
+}
+
+void FrmInjSet::VisualizzaIniettori()
+{
+    for (int i = 0; i < int(righe_.size()); ++i) {
+        RiempimentoInCorso = true;
+        Riga& r = righe_[size_t(i)];
+        {
+            const QSignalBlocker blocco(r.CmbSelect);
+            r.CmbSelect->clear();
+            r.CmbSelect->addItem(TestoModo3);
+            r.CmbSelect->addItem(TestoModo4);
+            if (i > 0)
+                r.CmbSelect->addItem(TestoModo0);
+            SelezionaVoce(i);
+        }
+        const double offset = Blk3.OffsetGasInj[size_t(i)];
+        r.TxtInjGas->setText(NumeroSistemaToString(offset));
+        r.HScrTime->setValue(PassiOffsetInj(offset));
+        RiempimentoInCorso = false;
+    }
+}
+
+void FrmInjSet::CmbSelect_Click(int i)
+{
+    if (RiempimentoInCorso || i < 0 || i >= int(righe_.size()))
+        return;
+    RiempimentoInCorso = true;
+    Riga& r = righe_[size_t(i)];
+    QLineEdit* primoGas = righe_[0].TxtInjFuelGas;
+    const SceltaModoInj s = ValutaSceltaModoInj(r.CmbSelect->currentIndex(), i);
+    if (s.esito == SceltaModoInj::Posta) {
+        ModoInjTarget = s.target;
+        InjRichiesto = quint8(i);
+        ModoInjRichiesta = 1;
+    } else if (s.esito == SceltaModoInj::Rifiuta) {
+        primoGas->setFocus();
+        MostraMessaggio(MsgModoIniettore, windowTitle(), MsgIcon::Critical, MsgButtons::Ok);
+        if (ObjComm)
+            ObjComm->LoadWDogSend();
+        const QSignalBlocker blocco(r.CmbSelect);
+        SelezionaVoce(i);
+    }
+    primoGas->setFocus();
+    RiempimentoInCorso = false;
+}
+
+void FrmInjSet::CmbSelect_GotFocus(int)
+{
+    if (ModoInjRichiesta == 1 && !righe_.empty())
+        righe_[0].TxtInjFuelGas->setFocus();
+}
+
+bool FrmInjSet::eventFilter(QObject* o, QEvent* e)
+{
+    for (int i = 0; i < int(righe_.size()); ++i) {
+        if (o != righe_[size_t(i)].CmbSelect)
+            continue;
+        if (e->type() == QEvent::FocusIn) {
+            CmbSelect_GotFocus(i);
+        } else if (ModoInjRichiesta == 1
+                   && (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick
+                       || e->type() == QEvent::KeyPress || e->type() == QEvent::Wheel)) {
+            // A request in course: the selector neither opens nor changes.
+            CmbSelect_GotFocus(i);
+            return true;
+        }
+        break;
+    }
+    return QDialog::eventFilter(o, e);
+}
+
+void FrmInjSet::keyPressEvent(QKeyEvent* e)
+{
+    // No key closes the window (Esc included), and Enter presses no button.
+    e->ignore();
+}
+
+void FrmInjSet::changeEvent(QEvent* e)
+{
+    QDialog::changeEvent(e);
+    if (e->type() == QEvent::ActivationChange && isActiveWindow())
+        VisualizzaIniettori();
+}
+
+void FrmInjSet::HScrTime_Change(int i)
+{
+    if (RiempimentoInCorso || i < 0 || i >= int(righe_.size()) || i >= NumIniettori)
+        return;
+    Riga& r = righe_[size_t(i)];
+    r.HScrTime->setEnabled(false);
+    waiter().processOnce();
+    const double offset = OffsetInjDaPassi(r.HScrTime->value());
+    Blk3DaScrivere.OffsetGasInj[size_t(i)] = offset;
+    r.TxtInjGas->setText(NumeroSistemaToString(std::nearbyint(offset * 1000.0) / 1000.0));
+    RitardoScritturaBlk3 = 4.0;
+    waiter().processOnce();
+    r.HScrTime->setEnabled(true);
+}
+
+void FrmInjSet::CmdDefaultTime_Click(int i)
+{
+    if (i < 0 || i >= int(righe_.size()))
+        return;
+    QScrollBar* b = righe_[size_t(i)].HScrTime;
+    b->setValue(int(std::nearbyint(b->minimum() + (b->maximum() - b->minimum()) / 2.0)));
+}
+
+void FrmInjSet::SldBadBit_Scroll()
+{
+    const int v = SldBadBit->value();
+    if (v == Blk3.BadBit)
+        return;
+    Blk3DaScrivere.BadBit = uint8_t(v);
+    LblBadBit[2]->setText(TestoSensibilitaInj(v));
+    RitardoScritturaBlk3 = 1.0;
+}
+
+void FrmInjSet::Timer1_Timer()
+{
+    if (!bnzMedi_ || !gasAggMedi_)
+        return;
+    for (int i = 0; i <= Blk3.Cilindri && i < int(righe_.size()); ++i) {
+        const TempiRigaInj t = TempiVisualizzatiInj(i, *bnzMedi_, *gasAggMedi_);
+        righe_[size_t(i)].TxtInjFuelGas->setText(t.gas);
+        righe_[size_t(i)].TxtInjFuelPetrol->setText(t.petrol);
+    }
 }

@@ -1,8 +1,352 @@
 #include "service/FrmLevelSetting.h"
 
+#include "core/Clock.h"
+#include "core/GlobFunct.h"
+#include "core/Lingue.h"
+#include "core/Paths.h"
+#include "core/Records.h"
+#include "core/Requests.h"
+#include "core/ScaleSettings.h"
+#include "core/TypeTables.h"
+#include "service/WindowUtils.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QTimer>
+
+namespace {
+
+constexpr int NumRighe = 4;
+constexpr quint32 ColoreLampada = 0xFF00; // green
+
+// Design sizes (twips, inside the frame).
+constexpr int AltezzaRiga = 285;   // row label height
+constexpr int Passo = AltezzaRiga + 225;
+constexpr int TopTitolo = 120;
+constexpr int XLbl = 120, WLbl = 660;
+constexpr int XVolt = 900, WVolt = 840;
+constexpr int XUnita = 1800, WUnita = 780;
+constexpr int XBarra = 2640, WBarra = 3000;
+constexpr int AltezzaControllo = 345;
+constexpr int LarghezzaFrame = 5760;
+constexpr int AltezzaFrameDesign = 1530; // the heading, one row and the Default button line
+constexpr int AltezzaDefault = 375;
+
+void Posiziona(QWidget* w, int left, int top, int larghezza, int altezza)
+{
+    w->setGeometry(TwipToPixel(left), TwipToPixel(top), TwipToPixel(larghezza), TwipToPixel(altezza));
+}
+
+} // namespace
+
+// ------------------------------------------------------------------ rules
+
+const LevelGasType* TipoLivelloCorrente()
+{
+    return RigaLevelGasType(IndiceLevelGasType(Blk3.TpyGLS));
+}
+
+int ElementoBarraLivello(int k, bool invertito)
+{
+    return invertito ? NumRighe - k : k + 1;
+}
+
+QString TestoVoltSoglia(const LevelGasType& tipo, double soglia)
+{
+    const int fondoScala = tipo.Soglie[5];
+    if (fondoScala == 0)
+        return QStringLiteral("-");
+    return FormattaNumero(tipo.VoltFondoScala / fondoScala * soglia, 2, 1);
+}
+
+QString TestoVoltSensore(double conteggi)
+{
+    return FormattaNumero(K_VLevel_Sens / 1000.0 * conteggi, 3, 1);
+}
+
+int ClampaBarraLivello(const std::array<int, 4>& barre, int i, bool invertito)
+{
+    int v = barre[size_t(i)];
+    if (!invertito) {
+        if (i > 0 && v < barre[size_t(i - 1)])
+            v = barre[size_t(i - 1)];
+        if (i < NumRighe - 1 && barre[size_t(i + 1)] < v)
+            v = barre[size_t(i + 1)];
+    } else {
+        if (i > 0 && v > barre[size_t(i - 1)])
+            v = barre[size_t(i - 1)];
+        if (i < NumRighe - 1 && v < barre[size_t(i + 1)])
+            v = barre[size_t(i + 1)];
+    }
+    return v;
+}
+
+std::array<StatoLampada, 4> LampadeLivello(double r, const std::array<int16_t, 7>& soglie, bool invertito)
+{
+    std::array<StatoLampada, 4> l{};
+    for (int k = 0; k < NumRighe; ++k) {
+        // Row k compares with threshold k+1 (normal) or 4-k (inverted).
+        const double s = soglie[size_t(ElementoBarraLivello(k, invertito))];
+        const bool sopra = invertito ? r < s : r > s;
+        l[size_t(k)] = sopra ? StatoLampada::Accesa : (k == 0 ? StatoLampada::Lampeggia : StatoLampada::Spenta);
+    }
+    return l;
+}
+
+// ------------------------------------------------------------------ window
+
 FrmLevelSetting::FrmLevelSetting(QWidget* owner) : QDialog(owner)
 {
     setObjectName(QStringLiteral("FrmLevelSetting"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setModal(false);
     setWindowTitle(QStringLiteral("Level"));
-    resize(360, 240);
+
+    CmdBack = new QPushButton(this);
+    CmdBack->setObjectName(QStringLiteral("CmdBack"));
+    CmdBack->setEnabled(false);
+    FrmLevel = new QFrame(this);
+    FrmLevel->setObjectName(QStringLiteral("FrmLevel"));
+    FrmLevel->setFrameShape(QFrame::Box);
+    FrmLevel->setFrameShadow(QFrame::Sunken);
+    LblGasLevel = new QLabel(QStringLiteral("Gas level"), FrmLevel);
+    LblGasLevel->setObjectName(QStringLiteral("LblGasLevel"));
+    LblGasLevel->setAlignment(Qt::AlignCenter);
+    QFont grassetto = LblGasLevel->font();
+    grassetto.setBold(true);
+    LblGasLevel->setFont(grassetto);
+    Posiziona(LblGasLevel, XLbl, TopTitolo, LarghezzaFrame - 2 * XLbl, AltezzaRiga);
+    CmdDefaultLevel = new QPushButton(QStringLiteral("Default"), FrmLevel);
+    CmdDefaultLevel->setObjectName(QStringLiteral("CmdDefaultLevel"));
+    CmdDefaultLevel->setAutoDefault(false);
+    connect(CmdDefaultLevel, &QPushButton::clicked, this, [this] { CmdDefaultLevel_Click(); });
+    LblSensVal = new QLabel(FrmLevel);
+    LblSensVal->setObjectName(QStringLiteral("LblSensVal"));
+    LblSensVal->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    LblSensVal->setFrameShape(QFrame::Panel);
+    LblSensVal->setFrameShadow(QFrame::Sunken);
+    LblSensVolt = new QLabel(QStringLiteral("V"), FrmLevel);
+    LblSensVolt->setObjectName(QStringLiteral("LblSensVolt"));
+    Posiziona(FrmLevel, 120, 120, LarghezzaFrame, AltezzaFrameDesign);
+    CreaRiga(0); // the design row
+
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(500);
+    connect(Timer1, &QTimer::timeout, this, &FrmLevelSetting::Timer1_Timer);
+
+    // Load.
+    const int indice = IndiceLevelGasType(Blk3.TpyGLS);
+    if (indice > 0)
+        IdTipoVisualizzato = TabLevelGasType[indice].Id;
+    const QString ico = PercorsoRoot(QStringLiteral("LNG/ico.ico"));
+    if (FileEsiste(ico))
+        setWindowIcon(QIcon(ico));
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    CaricaTestiLivello();
+    AttesaMicrosecondi(100000.0);
+    DisponiControlliLivello();
+    VisualizzaSoglieLivello();
+    QApplication::restoreOverrideCursor();
+    Timer1->start();
+}
+
+void FrmLevelSetting::CaricaTestiLivello()
+{
+    const int k = ObjLingue.CercaSezione(QStringLiteral("[FrmLevel]"));
+    const int l = ObjLingue.IdLingua();
+    const int indice = IndiceLevelGasType(Blk3.TpyGLS);
+    if (indice > 0)
+        setWindowTitle(ObjLingue.VoceDizionario(l, k + 1) + QStringLiteral(" - ") + TabLevelGasType[indice].Nome);
+    LblGasLevel->setText(ObjLingue.VoceDizionario(l, k + 2));
+    CmdDefaultLevel->setText(ObjLingue.VoceDizionario(l, k + 3));
+}
+
+void FrmLevelSetting::CreaRiga(int k)
+{
+    Riga r;
+    const QString n = QString::number(k);
+    r.ShpLevAct = new QFrame(FrmLevel);
+    r.ShpLevAct->setObjectName(QStringLiteral("ShpLevAct") + n);
+    r.ShpLevAct->setFrameShape(QFrame::Box);
+    QPalette p = r.ShpLevAct->palette();
+    p.setColor(QPalette::Window, ColoreVb(ColoreLampada));
+    r.ShpLevAct->setPalette(p);
+    r.LblLevel = new QLabel(QStringLiteral("4/4"), FrmLevel);
+    r.LblLevel->setObjectName(QStringLiteral("LblLevel") + n);
+    r.LblLevel->setAlignment(Qt::AlignCenter);
+    r.TxtLevel = new QLineEdit(FrmLevel);
+    r.TxtLevel->setObjectName(QStringLiteral("TxtLevel") + n);
+    r.TxtLevel->setReadOnly(true);
+    r.TxtLevel->setAlignment(Qt::AlignRight);
+    r.LblMisura = new QLabel(QStringLiteral(".."), FrmLevel);
+    r.LblMisura->setObjectName(QStringLiteral("LblMisura") + n);
+    r.HScrLevel = new QScrollBar(Qt::Horizontal, FrmLevel);
+    r.HScrLevel->setObjectName(QStringLiteral("HScrLevel") + n);
+    r.HScrLevel->setRange(0, 1023);
+    r.HScrLevel->setSingleStep(16);
+    r.HScrLevel->setPageStep(100);
+    connect(r.HScrLevel, &QScrollBar::valueChanged, this, [this, k] { HScrLevel_Change(k); });
+    righe_.push_back(r);
+}
+
+void FrmLevelSetting::DisponiControlliLivello()
+{
+    const LevelGasType* tipo = TipoLivelloCorrente();
+    const int sottoTitolo = TopTitolo + AltezzaRiga + 150;
+    for (int k = 0; k < NumRighe; ++k) {
+        if (k >= int(righe_.size()))
+            CreaRiga(k);
+        Riga& r = righe_[size_t(k)];
+        const int top = Passo * (NumRighe - 1 - k) + sottoTitolo;
+        r.LblLevel->setText(QStringLiteral("%1/4").arg(k + 1));
+        Posiziona(r.LblLevel, XLbl, top, WLbl, AltezzaRiga);
+        Posiziona(r.ShpLevAct, XLbl, top, WLbl, AltezzaRiga);
+        Posiziona(r.TxtLevel, XVolt, top - 30, WVolt, AltezzaControllo);
+        Posiziona(r.LblMisura, XUnita, top, WUnita, AltezzaRiga);
+        Posiziona(r.HScrLevel, XBarra, top - 30, WBarra, AltezzaControllo);
+        r.ShpLevAct->lower();
+        if (tipo)
+            r.LblMisura->setText(tipo->Misura);
+        for (QWidget* w : {static_cast<QWidget*>(r.LblLevel), static_cast<QWidget*>(r.ShpLevAct),
+                           static_cast<QWidget*>(r.TxtLevel), static_cast<QWidget*>(r.LblMisura),
+                           static_cast<QWidget*>(r.HScrLevel)})
+            w->setVisible(true);
+    }
+
+    const int altezzaFrame = AltezzaFrameDesign + 3 * Passo;
+    FrmLevel->setAutoFillBackground(true);
+    QPalette p = FrmLevel->palette();
+    p.setColor(QPalette::Window, ColoreVb(ColoreSistemaFacciaPulsante));
+    FrmLevel->setPalette(p);
+    Posiziona(FrmLevel, 120, 120, LarghezzaFrame, altezzaFrame);
+    const int topDefault = altezzaFrame - AltezzaDefault - 60;
+    Posiziona(CmdDefaultLevel, XBarra + WBarra - 1500, topDefault, 1500, AltezzaDefault);
+    Posiziona(LblSensVal, XVolt, topDefault + 15, WVolt, AltezzaControllo);
+    Posiziona(LblSensVolt, XUnita, topDefault + 45, WUnita, AltezzaRiga);
+    // The client area is the background panel; the outer height (panel +
+    // 600) adds the system's title bar and borders.
+    const int larghezza = LarghezzaFrame + 240;
+    const int altezzaBack = altezzaFrame + 240;
+    Posiziona(CmdBack, 0, 0, larghezza, altezzaBack);
+    setFixedSize(TwipToPixel(larghezza), TwipToPixel(altezzaBack));
+}
+
+void FrmLevelSetting::MostraSoglie(const LevelGasType& tipo, const int16_t* soglie)
+{
+    const bool invertito = tipo.Invertito != 0;
+    for (int k = 0; k < NumRighe; ++k) {
+        const int e = ElementoBarraLivello(k, invertito);
+        // A threshold outside 0..1023 shows at the bar's end; the bar's
+        // handler is off while the window fills.
+        righe_[size_t(k)].HScrLevel->setValue(soglie[e]);
+        righe_[size_t(k)].TxtLevel->setText(TestoVoltSoglia(tipo, soglie[e]));
+    }
+}
+
+void FrmLevelSetting::VisualizzaSoglieLivello()
+{
+    ControlliPronti = false;
+    const LevelGasType* tipo = TipoLivelloCorrente();
+    if (!tipo)
+        return;
+    MostraSoglie(*tipo, Blk3.SoglieLivello.data());
+    ControlliPronti = true;
+}
+
+void FrmLevelSetting::HScrLevel_Change(int i)
+{
+    if (!ControlliPronti || i < 0 || i >= int(righe_.size()))
+        return;
+    const LevelGasType* tipo = TipoLivelloCorrente();
+    if (!tipo)
+        return; // the type left the table: no thresholds to edit
+    const bool invertito = tipo->Invertito != 0;
+    Riga& r = righe_[size_t(i)];
+    r.HScrLevel->setEnabled(false);
+    std::array<int, 4> barre{};
+    for (int k = 0; k < NumRighe; ++k)
+        barre[size_t(k)] = righe_[size_t(k)].HScrLevel->value();
+    const int v = ClampaBarraLivello(barre, i, invertito);
+    if (v != barre[size_t(i)]) {
+        const QSignalBlocker blocco(r.HScrLevel);
+        r.HScrLevel->setValue(v);
+    }
+    Blk3DaScrivere.SoglieLivello[size_t(ElementoBarraLivello(i, invertito))] = int16_t(v);
+    r.TxtLevel->setFocus();
+    r.TxtLevel->setText(TestoVoltSoglia(*tipo, v));
+    RitardoScritturaBlk3 = 4.0;
+    r.HScrLevel->setEnabled(true);
+}
+
+void FrmLevelSetting::CmdDefaultLevel_Click()
+{
+    IniziaLevelGasType();
+    ControlliPronti = false;
+    const LevelGasType* tipo = TipoLivelloCorrente();
+    if (!tipo)
+        return; // no row for the sensor: nothing to take the defaults from
+    MostraSoglie(*tipo, tipo->Soglie.data());
+    for (size_t e = 0; e < tipo->Soglie.size(); ++e)
+        Blk3DaScrivere.SoglieLivello[e] = tipo->Soglie[e];
+    RitardoScritturaBlk3 = 1.0;
+    ControlliPronti = true;
+}
+
+bool FrmLevelSetting::LampadaAccesa(int k) const
+{
+    return k >= 0 && k < int(righe_.size()) && righe_[size_t(k)].ShpLevAct->autoFillBackground();
+}
+
+void FrmLevelSetting::AccendiLampada(int k, bool accesa)
+{
+    QFrame* l = righe_[size_t(k)].ShpLevAct;
+    if (l->autoFillBackground() != accesa) {
+        l->setAutoFillBackground(accesa);
+        l->update();
+    }
+}
+
+void FrmLevelSetting::AggiornaIndicatoriLivello()
+{
+    const LevelGasType* tipo = TipoLivelloCorrente();
+    if (!tipo)
+        return; // no orientation to read the lamps by
+    const auto lampade = LampadeLivello(DatiRT.LivelloSens, Blk3.SoglieLivello, tipo->Invertito != 0);
+    for (int k = 0; k < NumRighe && k < int(righe_.size()); ++k) {
+        switch (lampade[size_t(k)]) {
+        case StatoLampada::Accesa: AccendiLampada(k, true); break;
+        case StatoLampada::Spenta: AccendiLampada(k, false); break;
+        case StatoLampada::Lampeggia: AccendiLampada(k, !LampadaAccesa(k)); break;
+        }
+    }
+}
+
+void FrmLevelSetting::keyPressEvent(QKeyEvent* e)
+{
+    // Keys act when released; Enter is no default button here.
+    e->ignore();
+}
+
+void FrmLevelSetting::keyReleaseEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_Escape)
+        close();
+}
+
+void FrmLevelSetting::Timer1_Timer()
+{
+    LblSensVal->setText(TestoVoltSensore(DatiRT.LivelloSens));
+    AggiornaIndicatoriLivello();
+    const LevelGasType* tipo = TipoLivelloCorrente();
+    if (tipo && tipo->Id != IdTipoVisualizzato) {
+        IdTipoVisualizzato = tipo->Id;
+        VisualizzaSoglieLivello();
+    }
 }

@@ -1,10 +1,12 @@
-// The start-up message window: what it shows for the link's situation.
+// The start-up message window: what it shows for the link's situation, and
+// the block that slides under the message.
 
 #include "core/Lingue.h"
 #include "core/Requests.h"
 #include "core/StatoProgramma.h"
 #include "link/ClsComm.h"
 #include "service/FrmInit.h"
+#include "service/WindowUtils.h"
 #include "support/GuiApp.h"
 #include "support/TestSupport.h"
 
@@ -26,27 +28,46 @@ TEST(FrmInit, MessageFollowsTheLink)
     ModoOffline = true;
     FrmInit f;
     EXPECT_FALSE(ModoOffline); // its load clears it
+    EXPECT_EQ(f.size(), QSize(TwipToPixel(4695), TwipToPixel(1230)));
     const QString lettura = ObjLingue.VoceDizionario(0, ObjLingue.CercaSezione("[FrmInit]") + 1);
     ASSERT_FALSE(lettura.isEmpty());
 
-    struct Caso { bool offline; uint8_t ricerca; bool connessione; bool visibile; QString testo; bool animata; };
+    // Each step: the link's situation, then one scheduler tick; what the
+    // label holds before the window's next tick, and after it.
+    struct Caso { bool offline; uint8_t ricerca; bool connessione; bool visibile; int tipo; QString prima, dopo; };
     const Caso casi[] = {
-        {false, 3, true, true, "SEARCH COM", true},
-        {false, 255, true, true, lettura, false},
-        {false, 255, false, false, "", false},
-        {true, 3, true, false, "", false},
+        {false, 255, false, false, 0, "", ""},
+        {false, 3, false, true, 3, "", "SEARCH COM"},
+        {false, 255, true, true, 0, "SEARCH COM", lettura}, // reading: switched without hiding
+        {false, 0, true, true, 3, lettura, "SEARCH COM"},   // a search starts while reading
+        {true, 0, true, false, 3, "SEARCH COM", "SEARCH COM"}, // offline: hidden, text kept
+        {false, 255, true, true, 0, "SEARCH COM", lettura},
+        {false, 255, false, false, 0, "", ""},              // idle: hidden and emptied
     };
     for (const Caso& c : casi) {
         ModoOffline = c.offline;
         comm.FlagRicercaCom = c.ricerca;
         ConnessioneInCorso = c.connessione;
         f.ElaboraMsgCom();
-        EXPECT_EQ(!f.isHidden(), c.visibile) << int(c.ricerca) << c.connessione;
-        if (c.visibile)
-            EXPECT_EQ(f.Messaggio().section('.', 0, 0), c.testo.section('.', 0, 0));
-        if (!c.visibile && !c.offline)
-            EXPECT_TRUE(f.Messaggio().isEmpty());
-        EXPECT_EQ(f.Timer1()->isActive(), c.animata);
+        SCOPED_TRACE(testing::Message() << int(c.ricerca) << c.connessione << c.offline);
+        EXPECT_EQ(!f.isHidden(), c.visibile);
+        EXPECT_EQ(f.TipoMessaggio(), c.tipo);
+        EXPECT_EQ(f.Messaggio(), c.prima);
+        if (c.visibile) {
+            EXPECT_TRUE(f.Timer1()->isActive());
+            EXPECT_EQ(f.Timer1()->interval(), 100);
+            f.Timer1_Timer();
+            EXPECT_EQ(f.Messaggio(), c.dopo);
+        }
+    }
+    // Nothing stops the timer once it ran.
+    EXPECT_TRUE(f.Timer1()->isActive());
+
+    // Only 0, 1 and 3 are message types.
+    f.setTipoMessaggio(1);
+    for (int tipo : {2, -1, 4}) {
+        f.setTipoMessaggio(tipo);
+        EXPECT_EQ(f.TipoMessaggio(), 1);
     }
 
     // Without the current-language file the texts come from the first language.
@@ -56,8 +77,66 @@ TEST(FrmInit, MessageFollowsTheLink)
     comm.FlagRicercaCom = 255;
     ConnessioneInCorso = true;
     senzaFile.ElaboraMsgCom();
+    senzaFile.Timer1_Timer();
     EXPECT_EQ(senzaFile.Messaggio(), lettura);
     ObjComm = nullptr;
+    ConnessioneInCorso = false;
+}
+
+TEST(FrmInit, WithoutItsDictionarySectionOnlyTheSearchTextShows)
+{
+    guiApp();
+    TempRoot root;
+    QByteArray diz = root.read("LNG/V5.diz");
+    diz.replace("[FrmInit]", "[FrmAltro]");
+    root.write("LNG/V5.diz", diz);
+    root.caricaDizionario();
+    ClsComm comm;
+    ObjComm = &comm;
+    FrmInit f;
+    struct Caso { uint8_t ricerca; QString testo; };
+    for (const Caso& c : {Caso{255, ""}, Caso{5, "SEARCH COM"}}) {
+        comm.FlagRicercaCom = c.ricerca;
+        ConnessioneInCorso = true;
+        f.ElaboraMsgCom();
+        f.Timer1_Timer();
+        EXPECT_FALSE(f.isHidden());
+        EXPECT_EQ(f.Messaggio(), c.testo);
+    }
+    ObjComm = nullptr;
+    ConnessioneInCorso = false;
+}
+
+TEST(FrmInit, BlockSweepsTheTrackAndTurnsInsideItsEnds)
+{
+    // The design track: 4335 twips from 180, a block of 4335 / 8 = 542.
+    BloccoScorrevole b;
+    std::vector<int> lefts;
+    for (int i = 0; i < 45; ++i) {
+        PassoBlocco(b, 180, 4335);
+        lefts.push_back(b.left);
+    }
+    // Right in steps of 181 up to 3845, then put at 3943 and turned.
+    EXPECT_EQ(lefts[0], 406);
+    EXPECT_EQ(lefts[19], 3845);
+    EXPECT_EQ(lefts[20], 3943);
+    EXPECT_EQ(lefts[21], 3943 - 181);
+    // Left down to 3943 - 20 * 181 = 323, then put at 210 and turned.
+    EXPECT_EQ(lefts[40], 323);
+    EXPECT_EQ(lefts[41], 210);
+    EXPECT_EQ(lefts[42], 391);
+    EXPECT_FALSE(b.versoSinistra);
+
+    // The window's block starts at 225 with the track's eighth and moves one
+    // step a tick.
+    guiApp();
+    TempRoot root;
+    root.caricaDizionario();
+    FrmInit f;
+    EXPECT_EQ(f.Blocco().larghezza, 542);
+    EXPECT_EQ(f.Blocco().left, 225);
+    f.Timer1_Timer();
+    EXPECT_EQ(f.Blocco().left, 406);
 }
 
 } // namespace

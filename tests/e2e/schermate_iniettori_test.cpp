@@ -1,0 +1,63 @@
+// Pictures of the injector window, the gas level sensor window and the
+// start-up message window against the simulated ECU (see
+// support/Schermate.h; scripts/screens.sh runs it).
+
+#include "support/Schermate.h"
+
+#include "mainwindow/PaginaConfigurazione.h"
+#include "mainwindow/PannelliPrincipali.h"
+#include "service/FrmInit.h"
+#include "service/FrmInjSet.h"
+#include "service/FrmLevelSetting.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+void SuGas(EcuSim& sim)
+{
+    sim.blocco2[0] = 3; // gas requested
+    sim.blocco2[1] = 3; // and in use
+    sim.blocco3[22 + 2 * 6] = 12; // injector 2 a little richer
+    sim.blocco3[73] = 5;          // sensitivity 0.4 ms
+}
+
+} // namespace
+
+TEST_F(Schermate, InjectorWindow)
+{
+    avvia(SuGas);
+    FinestraPrincipale->Pannelli->Configurazione->CmdTpyInj->click();
+    FrmInjSet* f = FinestraPrincipale->findChild<FrmInjSet*>();
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(AttendiSchermata([f] { return f->Righe()[0].TxtInjFuelGas->text() != QStringLiteral("0")
+                                              && !f->Righe()[0].TxtInjFuelGas->text().isEmpty(); },
+                                 5000));
+    LasciaGirare(600);
+    salva(f, QStringLiteral("injectors"));
+    f->close();
+}
+
+TEST_F(Schermate, LevelWindow)
+{
+    avvia([](EcuSim& sim) { sim.blocco3[38] = 1; }); // the inverted resistive sensor
+    FinestraPrincipale->Pannelli->Configurazione->CmdTpyGLS->click();
+    FrmLevelSetting* f = FinestraPrincipale->findChild<FrmLevelSetting*>();
+    ASSERT_NE(f, nullptr);
+    LasciaGirare(1200);
+    salva(f, QStringLiteral("level"));
+    f->close();
+}
+
+TEST_F(Schermate, StartupWindow)
+{
+    avvia();
+    FrmInit* f = FinestraPrincipale->frmInit;
+    ASSERT_NE(f, nullptr);
+    ConnessioneInCorso = true; // as after a connection, until the first reads are done
+    ASSERT_TRUE(AttendiSchermata([f] { return !f->isHidden() && !f->Messaggio().isEmpty(); }, 2000));
+    LasciaGirare(450);
+    salva(f, QStringLiteral("startup"));
+    ConnessioneInCorso = false;
+}

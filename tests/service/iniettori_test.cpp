@@ -1,0 +1,392 @@
+// The injector window: rows per cylinder, offsets, mode requests, the
+// sensitivity slider and the live times; alone and against the simulated ECU.
+
+#include "core/GlobFunct.h"
+#include "core/InjectorModes.h"
+#include "core/Lingue.h"
+#include "core/Records.h"
+#include "core/Requests.h"
+#include "core/ScaleSettings.h"
+#include "core/Scheduler.h"
+#include "core/StatoProgramma.h"
+#include "link/BancoLink.h"
+#include "link/Frames.h"
+#include "mainwindow/LogicaPrincipale.h"
+#include "service/FrmInjSet.h"
+#include "service/WindowUtils.h"
+#include "support/GuiApp.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSlider>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+std::array<double, 9> Bnz{3.45, 3.5, 4.0, 4.25, 0, 0, 0, 0, 0};
+std::array<double, 9> GasAgg{0.5, 0.25, 1.0, 0.75, 0, 0, 0, 0, 0};
+
+void StatoPulito()
+{
+    ImpostaDefaultConfigScale();
+    SeparatoreDecimale = QStringLiteral(",");
+    Blk2 = {};
+    Blk3 = {};
+    DatiRT = {};
+    AzzeraRichiesteScrittura();
+    RitardoScritturaBlk3 = 0;
+    ModoInjRichiesta = 0;
+    InjRichiesto = 0;
+    ModoInjTarget = -1;
+    MsgModoIniettore = QStringLiteral("Only on gas");
+}
+
+class Iniettori : public ::testing::Test {
+protected:
+    TempRoot radice;
+    RecordingMessages caselle;
+
+    void SetUp() override
+    {
+        guiApp();
+        radice.caricaDizionario();
+        StatoPulito();
+        Blk3.Cilindri = 4;
+        Blk3.BadBit = 5;
+    }
+    void TearDown() override { StatoPulito(); }
+
+    std::unique_ptr<FrmInjSet> apri(const QString& tipo = QStringLiteral("FAST 2 Ohm"))
+    {
+        return std::make_unique<FrmInjSet>(nullptr, tipo, &Bnz, &GasAgg);
+    }
+};
+
+TEST_F(Iniettori, RowsFollowTheCylinderCountWithTheirColours)
+{
+    const quint32 colori[8] = {0x808080, 0xFFFF, 0xFF00FF, 0xFF0000, 0xFF00, 0xFF, 0x80FF, 0xC0C0FF};
+    struct Caso { int cilindri; int righe; };
+    for (const Caso& c : {Caso{4, 4}, Caso{8, 8}, Caso{1, 1}, Caso{0, 1}, Caso{9, 1}, Caso{-3, 1}}) {
+        SCOPED_TRACE(c.cilindri);
+        Blk3.Cilindri = int16_t(c.cilindri);
+        auto f = apri();
+        ASSERT_EQ(int(f->Righe().size()), c.righe);
+        const bool valido = c.cilindri >= 1 && c.cilindri <= 8;
+        for (int i = 0; i < c.righe; ++i) {
+            const auto& r = f->Righe()[size_t(i)];
+            EXPECT_EQ(r.LblInj->text(), valido ? QStringLiteral("Inj #%1").arg(i + 1) : QStringLiteral("Inj ##"));
+            EXPECT_EQ(r.ShpBack->palette().color(QPalette::Window), ColoreVb(colori[i])) << i;
+            EXPECT_FALSE(r.CmbSelect->isHidden());
+            if (i > 0) { // each row 285 + 330 twips below the previous one
+                EXPECT_EQ(r.LblInj->y() - f->Righe()[size_t(i - 1)].LblInj->y(), TwipToPixel(615));
+            }
+        }
+        const int n = valido ? c.cilindri : 1;
+        EXPECT_EQ(f->AltezzaFrame(), n * (f->AltezzaEtichetta() + 330) + 1275);
+        EXPECT_EQ(f->FrmInj->height(), TwipToPixel(f->AltezzaFrame()));
+        // The sensitivity strip stands on the frame's bottom edge.
+        EXPECT_EQ(f->LblBadBit[0]->geometry().bottom() + 1, f->FrmInj->height());
+    }
+}
+
+TEST_F(Iniettori, TextsComeFromTheDictionaryOrStayEmpty)
+{
+    auto f = apri();
+    EXPECT_EQ(f->windowTitle(), QStringLiteral("Injectors - FAST 2 Ohm"));
+    EXPECT_EQ(f->LblInjNum->text(), QStringLiteral("Injector"));
+    EXPECT_EQ(f->Righe()[1].CmbSelect->itemText(2), QStringLiteral("Petrol"));
+
+    QByteArray diz = radice.read("LNG/V5.diz");
+    diz.replace("[FrmInj]", "[FrmAltro]");
+    radice.write("LNG/V5.diz", diz);
+    radice.caricaDizionario();
+    auto senza = apri(QStringLiteral("TYPE"));
+    EXPECT_EQ(senza->windowTitle(), QStringLiteral(" - TYPE"));
+    EXPECT_TRUE(senza->LblInjNum->text().isEmpty());
+    EXPECT_EQ(senza->Righe()[1].CmbSelect->count(), 3);
+    EXPECT_TRUE(senza->Righe()[1].CmbSelect->itemText(0).isEmpty());
+}
+
+TEST_F(Iniettori, OffsetBarsStoreTheWholeOffsetAndShowTheBlock)
+{
+    // The block's offset as bar steps: halves to even, held at the bar's ends.
+    struct Caso { double ms; int passi; };
+    for (const Caso& c : {Caso{0.2, 2}, Caso{0.28, 4}, Caso{-0.2, -2}, Caso{0.24, 3}, Caso{5.0, 50}, Caso{-9.0, -50}}) {
+        Blk3.OffsetGasInj[1] = c.ms;
+        auto f = apri();
+        EXPECT_EQ(f->Righe()[1].HScrTime->value(), c.passi) << c.ms;
+        EXPECT_EQ(Blk3DaScrivere.OffsetGasInj[1], NessunaModificaSegnato) << "filling is no edit";
+        EXPECT_EQ(RitardoScritturaBlk3, 0.0);
+    }
+
+    Blk3.OffsetGasInj[2] = 0;
+    auto f = apri();
+    const auto& r = f->Righe()[2];
+    EXPECT_EQ(r.TxtInjGas->text(), QStringLiteral("0"));
+    r.HScrTime->setValue(3);
+    EXPECT_DOUBLE_EQ(Blk3DaScrivere.OffsetGasInj[2], 0.24);
+    EXPECT_EQ(r.TxtInjGas->text(), QStringLiteral("0,24"));
+    EXPECT_EQ(RitardoScritturaBlk3, 4.0);
+    EXPECT_TRUE(r.HScrTime->isEnabled());
+    RitardoScritturaBlk3 = 0;
+    r.CmdDefaultTime->click();
+    EXPECT_EQ(r.HScrTime->value(), 0);
+    EXPECT_EQ(Blk3DaScrivere.OffsetGasInj[2], 0.0);
+    EXPECT_EQ(r.TxtInjGas->text(), QStringLiteral("0"));
+    EXPECT_EQ(RitardoScritturaBlk3, 4.0);
+}
+
+TEST_F(Iniettori, SelectorsShowTheModeAndRow0CannotLeaveGas)
+{
+    struct Caso { int riga; uint8_t modo; int voce; int voci; };
+    const Caso casi[] = {
+        {0, 0, -1, 2}, {0, 3, 0, 2}, {0, 4, 1, 2}, {1, 0, 2, 3}, {1, 1, 0, 3}, {2, 2, 0, 3}, {3, 4, 1, 3},
+    };
+    for (const Caso& c : casi) {
+        Blk3.ModoInj = {};
+        Blk3.ModoInj[size_t(c.riga)] = c.modo;
+        auto f = apri();
+        const QComboBox* cmb = f->Righe()[size_t(c.riga)].CmbSelect;
+        EXPECT_EQ(cmb->currentIndex(), c.voce) << c.riga << int(c.modo);
+        EXPECT_EQ(cmb->count(), c.voci);
+    }
+}
+
+TEST_F(Iniettori, ModeChoicesPostRequestsOrAreRefused)
+{
+    // What a choice posts, by item, mode and fuel in use.
+    struct Caso { int voce; uint8_t modo; uint8_t stato; int target; bool rifiuto; };
+    const Caso casi[] = {
+        {0, 3, 0, 3, false},  // item 0 posts even when already in mode 3
+        {1, 3, 3, 4, false},  // second gas mode while on gas
+        {1, 3, 0, -1, true},  // not on gas: refused
+        {1, 4, 0, -1, false}, // already in mode 4: nothing
+        {2, 0, 3, -1, false}, // already off gas: nothing
+        {2, 3, 0, 0, false},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(testing::Message() << c.voce << " " << int(c.modo) << " " << int(c.stato));
+        StatoPulito();
+        Blk3.Cilindri = 4;
+        Blk3.ModoInj = {3, 3, 3, 3};
+        Blk3.ModoInj[2] = c.modo;
+        Blk2.StatoAlim = c.stato;
+        caselle.boxes.clear();
+        auto f = apri();
+        QComboBox* cmb = f->Righe()[2].CmbSelect;
+        cmb->setCurrentIndex(c.voce);
+        emit cmb->activated(c.voce);
+        EXPECT_EQ(ModoInjTarget, c.target);
+        EXPECT_EQ(ModoInjRichiesta, c.target >= 0 ? 1 : 0);
+        if (c.target >= 0) {
+            EXPECT_EQ(InjRichiesto, 2);
+        }
+        ASSERT_EQ(caselle.boxes.size(), c.rifiuto ? 1u : 0u);
+        if (c.rifiuto) {
+            EXPECT_EQ(caselle.boxes[0].text, MsgModoIniettore);
+            EXPECT_EQ(caselle.boxes[0].icon, MsgIcon::Critical);
+            EXPECT_EQ(caselle.boxes[0].title, f->windowTitle());
+            EXPECT_EQ(cmb->currentIndex(), 0); // back to the current mode
+        }
+    }
+}
+
+TEST_F(Iniettori, NoSecondChoiceWhileARequestIsServed)
+{
+    Blk3.ModoInj = {3, 3, 3, 3};
+    Blk2.StatoAlim = 3;
+    auto f = apri();
+    f->show();
+    f->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
+    QComboBox* cmb = f->Righe()[1].CmbSelect;
+    cmb->setCurrentIndex(1);
+    emit cmb->activated(1);
+    ASSERT_EQ(ModoInjRichiesta, 1);
+    EXPECT_EQ(QApplication::focusWidget(), f->Righe()[0].TxtInjFuelGas);
+
+    // Any selector passes the focus on, and a click opens nothing.
+    QComboBox* altro = f->Righe()[3].CmbSelect;
+    altro->setFocus();
+    EXPECT_EQ(QApplication::focusWidget(), f->Righe()[0].TxtInjFuelGas);
+    QTest::mouseClick(altro, Qt::LeftButton);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_EQ(altro->currentIndex(), 0);
+
+    // The scheduler serves the request (mode 3 to 4 on gas in one step).
+    GestioneModoIniettori();
+    ASSERT_EQ(ModoInjRichiesta, 0);
+    EXPECT_EQ(Blk3DaScrivere.ModoInj[1], 4);
+    altro->setFocus();
+    EXPECT_EQ(QApplication::focusWidget(), altro);
+    f->close();
+}
+
+TEST_F(Iniettori, SensitivitySliderWritesOnlyAChangeFromTheBlock)
+{
+    auto f = apri();
+    EXPECT_EQ(f->SldBadBit->value(), 5);
+    EXPECT_EQ(f->LblBadBit[2]->text(), QStringLiteral("0,4"));
+    f->SldBadBit->setValue(6);
+    EXPECT_EQ(f->LblBadBit[2]->text(), QStringLiteral("0,5"));
+    EXPECT_EQ(Blk3DaScrivere.BadBit, 6);
+    EXPECT_EQ(RitardoScritturaBlk3, 1.0);
+    RitardoScritturaBlk3 = 0;
+    f->SldBadBit->setValue(5); // back to the value read: nothing changes
+    EXPECT_EQ(f->LblBadBit[2]->text(), QStringLiteral("0,5"));
+    EXPECT_EQ(Blk3DaScrivere.BadBit, 6);
+    EXPECT_EQ(RitardoScritturaBlk3, 0.0);
+
+    // Codes outside 1..25 (0 before any read): the slider's nearest end, no
+    // sensitivity, nothing written until the user moves it.
+    struct Caso { uint8_t codice; int posizione; };
+    for (const Caso& c : {Caso{0, 1}, Caso{26, 25}, Caso{255, 25}}) {
+        AzzeraRichiesteScrittura();
+        RitardoScritturaBlk3 = 0;
+        Blk3.BadBit = c.codice;
+        auto g = apri();
+        EXPECT_EQ(g->SldBadBit->value(), c.posizione);
+        EXPECT_EQ(g->LblBadBit[2]->text(), QStringLiteral("-"));
+        EXPECT_EQ(Blk3DaScrivere.BadBit, NessunaModificaByte);
+        EXPECT_EQ(RitardoScritturaBlk3, 0.0);
+        g->SldBadBit->setValue(c.posizione == 1 ? 2 : 24);
+        EXPECT_EQ(Blk3DaScrivere.BadBit, c.posizione == 1 ? 2 : 24);
+    }
+}
+
+TEST_F(Iniettori, LiveTimesFollowKeyFuelAndMode)
+{
+    Blk3.ModoInj = {3, 4, 0, 1};
+    struct Caso { uint8_t key; uint8_t richiesta; QStringList petrol, gas; };
+    const Caso casi[] = {
+        {0, 3, {"0", "0", "0", "0"}, {"0", "0", "0", "0"}},
+        {1, 0, {"03,45", "03,50", "04,00", "04,25"}, {"0", "0", "0", "0"}},
+        {1, 3, {"03,45", "03,50", "04,00", "04,25"}, {"03,95", "03,75", "0", "0"}},
+    };
+    auto f = apri();
+    EXPECT_EQ(f->Timer1->interval(), 500);
+    EXPECT_TRUE(f->Timer1->isActive());
+    for (const Caso& c : casi) {
+        DatiRT.Key = c.key;
+        Blk2.RichiestaAlim = c.richiesta;
+        f->Timer1_Timer();
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(f->Righe()[size_t(i)].TxtInjFuelPetrol->text(), c.petrol[i]) << int(c.key) << i;
+            EXPECT_EQ(f->Righe()[size_t(i)].TxtInjFuelGas->text(), c.gas[i]) << int(c.key) << i;
+        }
+    }
+}
+
+TEST_F(Iniettori, EscapeLeavesTheWindowOpenAndCloseDeletesIt)
+{
+    QPointer<FrmInjSet> f = new FrmInjSet(nullptr, QString(), &Bnz, &GasAgg);
+    f->show();
+    QTest::keyClick(f, Qt::Key_Escape);
+    ASSERT_TRUE(f);
+    EXPECT_TRUE(f->isVisible());
+    f->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(f.isNull());
+}
+
+// ------------------------------------------------------------------ with the ECU
+
+class IniettoriSuEcu : public ::testing::Test {
+protected:
+    BancoLink b;
+
+    void SetUp() override
+    {
+        guiApp();
+        b.radice.caricaDizionario();
+        StatoPulito();
+        ObjComm = &b.comm;
+        ASSERT_TRUE(b.connetti());
+        FirmwareVerificato = true;
+    }
+    void TearDown() override
+    {
+        FirmwareVerificato = false;
+        ObjComm = nullptr;
+        RichiestaLetturaBlk2 = RichiestaLetturaBlk3 = RichiestaScritturaBlk3 = false;
+        StatoPulito();
+    }
+    // The main scheduler's share of the work, one 14 ms tick at a time:
+    // requests every 2 ticks, the block-3 countdown every 5, the
+    // injector-mode request every 24; until the condition holds.
+    bool servi(const std::function<bool()>& fine, int tickMassimi = 4000)
+    {
+        for (int t = 0; t < tickMassimi; ++t) {
+            if (fine())
+                return true;
+            if (t % 2 == 0)
+                GestioneRichiesteEcu(b.comm);
+            if (t % 5 == 0)
+                ContaRitardoBlocco(RitardoScritturaBlk3, RichiestaLetturaBlk3, RichiestaScritturaBlk3);
+            if (t % 24 == 0 && ModoInjRichiesta != 0)
+                GestioneModoIniettori();
+            b.corri(14'000);
+        }
+        return fine();
+    }
+    bool leggiBlocchi()
+    {
+        RichiestaLetturaBlk2 = RichiestaLetturaBlk3 = true;
+        return servi([] { return !RichiestaLetturaBlk2 && !RichiestaLetturaBlk3; });
+    }
+};
+
+TEST_F(IniettoriSuEcu, AnOffsetReachesTheEcuInTheNextBlockWrite)
+{
+    ASSERT_TRUE(leggiBlocchi());
+    ASSERT_EQ(Blk3.Cilindri, 4);
+    FrmInjSet f(nullptr, QString(), &Bnz, &GasAgg);
+    for (int i : {2, 0}) {
+        const int scritture = b.ecu.richieste(CMD_WRT_MEM3);
+        f.Righe()[size_t(i)].HScrTime->setValue(3);
+        ASSERT_TRUE(servi([&] { return b.ecu.richieste(CMD_WRT_MEM3) > scritture && !RichiestaScritturaBlk3; }));
+        const QByteArray blocco = b.ecu.blocco3;
+        EXPECT_EQ(blocco.mid(22 + 2 * (7 - i), 2), QByteArray::fromHex("1E00")) << i;
+    }
+}
+
+TEST_F(IniettoriSuEcu, OpeningDuringACylinderChangeLetsItFinish)
+{
+    // Four cylinders, injectors 5..8 off gas, on petrol.
+    b.ecu.blocco3[1] = 4;
+    for (int i = 4; i < 8; ++i)
+        b.ecu.blocco3[14 + (7 - i)] = 0;
+    ASSERT_TRUE(leggiBlocchi());
+    ASSERT_EQ(Blk2.StatoAlim, 0);
+    // The main window's cylinder choice: six cylinders, the new injectors on gas.
+    Blk3DaScrivere.Cilindri = 6;
+    ModoInjTarget = 3;
+    InjRichiesto = 6;
+    ModoInjRichiesta = 2;
+
+    FrmInjSet f(nullptr, QString(), &Bnz, &GasAgg);
+    EXPECT_EQ(ModoInjRichiesta, 2);
+    EXPECT_EQ(ModoInjTarget, 3);
+
+    ASSERT_TRUE(servi([] { return ModoInjRichiesta == 0 && RitardoScritturaBlk3 == 0 && !RichiestaScritturaBlk3
+                                   && !RichiestaLetturaBlk3; }));
+    EXPECT_EQ(int(b.ecu.blocco3[1]), 6);
+    for (int i = 4; i < 6; ++i)
+        EXPECT_NE(int(b.ecu.blocco3[14 + (7 - i)]), 0) << i; // on its way to gas
+    for (int i = 6; i < 8; ++i)
+        EXPECT_EQ(int(b.ecu.blocco3[14 + (7 - i)]), 0) << i;
+}
+
+} // namespace
