@@ -1,5 +1,7 @@
 #include "core/Records.h"
 
+#include <cmath>
+
 DatiRealTime DatiRT;
 BloccoParametri2 Blk2, Blk2DaScrivere, Blk2Salvato;
 BloccoParametri3 Blk3, Blk3DaScrivere, Blk3Salvato;
@@ -99,4 +101,12 @@ void AzzeraRichiesteScrittura()
 bool ConfrontaBlocco3(const BloccoParametri3& a, const BloccoParametri3& b)
 {
     return !(a == b);
+}
+
+long OreLavoro(double minuti)
+{
+    // The counters come from 32-bit words; anything else counts no hours.
+    if (!(std::fabs(minuti) < 4294967296.0))
+        return 0;
+    return long(std::nearbyint(minuti)) / 60;
 }

@@ -47,6 +47,10 @@ struct BloccoParametri2 {
     bool operator==(const BloccoParametri2&) const = default;
 };
 
+// Whole hours of a work-time counter in minutes: rounded to whole minutes
+// (halves to even), then divided by 60 with the remainder dropped.
+long OreLavoro(double minuti);
+
 // Block 3: installation settings.
 struct BloccoParametri3 {
     int16_t Bobine = 0;          // ignition coils, 1..8

@@ -209,7 +209,12 @@ void GestioneRichiesteEcu(ClsComm& comm)
     } else if (RichiestaCambioStatoEcu && StatoEcuCommutabile()) {
         // With the ECU in neither RUN nor SLAVE the request waits, and the
         // reads below go on, so that block 2 can report a state it can leave.
+        // The ECU that this request put into SLAVE is ours to give back: the
+        // program puts it in RUN before it goes offline or closes.
+        const uint8_t prima = Blk2.StatoEcu;
         RichiestaCambioStatoEcu = !InviaCambioStatoEcu(comm);
+        if (!RichiestaCambioStatoEcu)
+            EcuTenutaInSlave = prima == 0;
     } else if (RichiestaLetturaTabCorr) {
         RichiestaLetturaTabCorr = !EseguiLetturaTabella(comm);
     } else if (RichiestaLetturaBlk3) {

@@ -18,9 +18,9 @@ extern bool RichiestaUscita;
 extern bool RichiestaOffline;
 // The program works without the ECU.
 extern bool ModoOffline;
-// A step-by-step procedure of ours (the automatic calibration) holds the ECU
-// in SLAVE between its steps. Going offline or closing first puts the ECU
-// back in RUN and clears it.
+// A procedure of ours (the automatic calibration, the Expert page's SLAVE
+// switch) holds the ECU in SLAVE. Going offline or closing first puts the
+// ECU back in RUN and clears it.
 extern bool EcuTenutaInSlave;
 
 // Message texts of the current language, set by the main window's language

@@ -18,6 +18,7 @@
 #include "link/Firmware.h"
 #include "link/SendWait.h"
 #include "mainwindow/DialoghiFile.h"
+#include "mainwindow/IndicatoreErrori.h"
 #include "mainwindow/Menu.h"
 #include "mainwindow/OsservatoreUsb.h"
 #include "mainwindow/PaginaConfigurazione.h"
@@ -525,7 +526,13 @@ bool FrmZB316::eventFilter(QObject* o, QEvent* e)
 
 // ------------------------------------------------------------------ window buttons
 
-void FrmZB316::CmdErrInj_Click() { MostraFinestra(frmErrEcu, this, false); }
+void FrmZB316::CmdErrInj_Click()
+{
+    const bool nuova = !frmErrEcu;
+    MostraFinestra(frmErrEcu, this, false);
+    if (nuova)
+        connect(frmErrEcu, &FrmErrEcu::ErroriCancellati, this, [this] { MostraCmdErrInj(CmdErrInj, false); });
+}
 void FrmZB316::CmdExpert_Click() { MostraFinestra(frmSetExpert, this, true); }
 void FrmZB316::CmdTpyGLS_Click() { MostraFinestra(frmLevelSetting, this, true); }
 void FrmZB316::CmdTpyInj_Click()

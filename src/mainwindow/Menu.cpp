@@ -25,11 +25,6 @@ QStringList EtichetteAbout(int L)
     return etichette;
 }
 
-long OreLavoro(double minuti)
-{
-    return long(std::nearbyint(minuti)) / 60;
-}
-
 QString TestoAbout(const QStringList& e, const ClsComm& comm, const BloccoParametri2& blk2,
                    const VersioneWindows& v)
 {

@@ -19,10 +19,6 @@ struct VersioneWindows;
 // entry.
 QStringList EtichetteAbout(int L);
 
-// Whole hours of a work-time counter in minutes: rounded to whole minutes
-// (halves to even), then divided by 60 with the remainder dropped.
-long OreLavoro(double minuti);
-
 // The About box's text: eleven lines joined by CR LF.
 QString TestoAbout(const QStringList& etichette, const ClsComm& comm, const BloccoParametri2& blk2,
                    const VersioneWindows& versione);

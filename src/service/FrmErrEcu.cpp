@@ -1,15 +1,161 @@
 #include "service/FrmErrEcu.h"
 
-#include <QVBoxLayout>
-#include <QLabel>
+#include "core/GlobFunct.h"
+#include "core/Paths.h"
+#include "link/ClsComm.h"
+#include "service/TestiSezione.h"
+#include "service/WindowUtils.h"
 
-FrmErrEcu::FrmErrEcu(QWidget* owner) : QDialog(owner)
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int LarghezzaColonne[3] = {3600, 2160, 2160}; // twips
+constexpr int AltezzaRiga = 330;                         // twips
+constexpr quint32 ColorePresente = 0x8080FF;             // 0xBBGGRR
+constexpr quint32 ColoreMemorizzato = 0xC0FFFF;
+constexpr int RigheVisibili = 12;
+} // namespace
+
+FrmErrEcu::FrmErrEcu(QWidget* owner)
+    : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
+                         | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("FrmErrEcu"));
-    setWindowTitle(QStringLiteral("ECU"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    const QString icona = PercorsoRoot(QStringLiteral("LNG/ico.ico"));
+    if (FileEsiste(icona))
+        setWindowIcon(QIcon(icona));
+
+    MSFlexGrid1 = new QTableWidget(1, 3, this);
+    MSFlexGrid1->setObjectName(QStringLiteral("MSFlexGrid1"));
+    MSFlexGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    MSFlexGrid1->setSelectionMode(QAbstractItemView::NoSelection);
+    MSFlexGrid1->verticalHeader()->hide();
+    MSFlexGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    MSFlexGrid1->horizontalHeader()->setHighlightSections(false);
+    CmdErrInjCanc = new QPushButton(QStringLiteral("Canc."), this);
+    CmdErrInjCanc->setObjectName(QStringLiteral("CmdErrInjCanc"));
+    Command2 = new QPushButton(QStringLiteral("Esc"), this);
+    Command2->setObjectName(QStringLiteral("Command2"));
+    Command2->setAutoDefault(false);
+    CmdErrInjCanc->setAutoDefault(false);
+    LblEsito = new QLabel(this);
+    LblEsito->setObjectName(QStringLiteral("LblEsito"));
+    LblEsito->setStyleSheet(QStringLiteral("color: #b00000; font-weight: bold"));
+
+    auto* pulsanti = new QHBoxLayout;
+    pulsanti->addWidget(LblEsito, 1);
+    pulsanti->addWidget(CmdErrInjCanc);
+    pulsanti->addWidget(Command2);
     auto* lay = new QVBoxLayout(this);
-    auto* l = new QLabel(this);
-    l->setObjectName(QStringLiteral("LstErrori"));
-    lay->addWidget(l);
-    resize(420, 300);
+    lay->addWidget(MSFlexGrid1);
+    lay->addLayout(pulsanti);
+
+    connect(CmdErrInjCanc, &QPushButton::clicked, this, [this] { CmdErrInjCanc_Click(); });
+    connect(Command2, &QPushButton::clicked, this, &QWidget::close);
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(1000);
+    connect(Timer1, &QTimer::timeout, this, [this] { AggiornaStatoErrori(); });
+
+    CaricaGrigliaErrori();
+    AggiornaStatoErrori();
+    Timer1->start();
+}
+
+void FrmErrEcu::CaricaGrigliaErrori()
+{
+    int larghezza = 0;
+    for (int c = 0; c < 3; ++c) {
+        MSFlexGrid1->setColumnWidth(c, TwipToPixel(LarghezzaColonne[c]));
+        larghezza += TwipToPixel(LarghezzaColonne[c]);
+    }
+    const int altezzaRiga = TwipToPixel(AltezzaRiga);
+    MSFlexGrid1->verticalHeader()->setMinimumSectionSize(0);
+    MSFlexGrid1->verticalHeader()->setDefaultSectionSize(altezzaRiga);
+
+    Righe = RigheGrigliaErrori();
+    // The design row stays when no error has a name.
+    MSFlexGrid1->setRowCount(std::max<int>(1, int(Righe.size())));
+    const QColor presente = ColoreVb(ColorePresente);
+    const QColor memorizzato = ColoreVb(ColoreMemorizzato);
+    for (int r = 0; r < MSFlexGrid1->rowCount(); ++r) {
+        for (int c = 0; c < 3; ++c)
+            MSFlexGrid1->setItem(r, c, new QTableWidgetItem);
+        if (r >= Righe.size())
+            continue;
+        MSFlexGrid1->item(r, 0)->setText(Righe[r].nome);
+        MSFlexGrid1->item(r, 1)->setBackground(presente);
+        MSFlexGrid1->item(r, 2)->setBackground(memorizzato);
+        MSFlexGrid1->setRowHidden(r, Righe[r].nascosta);
+    }
+
+    const QStringList t = TestiSezione(QStringLiteral("[FrmErrEcu]"), 5);
+    MSFlexGrid1->setHorizontalHeaderLabels({t[0], t[1], t[2]});
+    CmdErrInjCanc->setText(t[3]);
+    setWindowTitle(QStringLiteral(" ") + t[4]);
+
+    const int intestazione = MSFlexGrid1->horizontalHeader()->sizeHint().height();
+    const int barra = MSFlexGrid1->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    MSFlexGrid1->setFixedSize(larghezza + barra + 2 * MSFlexGrid1->frameWidth(),
+                              intestazione + RigheVisibili * altezzaRiga + 2 * MSFlexGrid1->frameWidth());
+    setFixedSize(sizeHint());
+}
+
+void FrmErrEcu::AggiornaStatoErrori()
+{
+    if (!ObjComm)
+        return;
+    for (int r = 0; r < Righe.size(); ++r) {
+        const int e = Righe[r].errore;
+        MSFlexGrid1->item(r, 1)->setText(StatoPresenteErrore(*ObjComm, e));
+        MSFlexGrid1->item(r, 2)->setText(StatoMemorizzatoErrore(*ObjComm, e));
+    }
+}
+
+void FrmErrEcu::CmdErrInjCanc_Click()
+{
+    if (!ObjComm)
+        return;
+    LblEsito->clear();
+    if (!CancellaMemoriaErrori(*ObjComm)) {
+        // The ECU still holds its errors: the states and the main window's
+        // button stay as they are.
+        LblEsito->setText(QStringLiteral("The ECU did not clear its errors"));
+        return;
+    }
+    for (int r = 0; r < MSFlexGrid1->rowCount(); ++r) {
+        MSFlexGrid1->item(r, 1)->setText(QString());
+        MSFlexGrid1->item(r, 2)->setText(QString());
+    }
+    emit ErroriCancellati();
+}
+
+void FrmErrEcu::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_Escape)
+        return; // closed when the key is released
+    QDialog::keyPressEvent(e);
+}
+
+void FrmErrEcu::keyReleaseEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_Escape && !e->isAutoRepeat()) {
+        close();
+        return;
+    }
+    QDialog::keyReleaseEvent(e);
+}
+
+void FrmErrEcu::done(int r)
+{
+    QDialog::done(r);
+    deleteLater();
 }

@@ -1,11 +1,47 @@
 #pragma once
-// The ECU error window: the ECU's error memory.
-// Shown without waiting, owned by the main window.
+// The ECU error window: one row per named ECU error with its present and its
+// stored state, refreshed every second from the error bytes that the main
+// window reads, and the clear of the ECU's error memory. Built anew at every
+// opening (it deletes itself when closed).
+
+#include "service/GrigliaErrori.h"
 
 #include <QDialog>
+
+class QLabel;
+class QPushButton;
+class QTableWidget;
+class QTimer;
 
 class FrmErrEcu : public QDialog {
     Q_OBJECT
 public:
     explicit FrmErrEcu(QWidget* owner);
+
+    // Writes the state cells from the error bytes (at load and every second).
+    void AggiornaStatoErrori();
+    // The clear button's action.
+    void CmdErrInjCanc_Click();
+
+    QTableWidget* MSFlexGrid1 = nullptr; // columns: name, present, stored
+    QPushButton* CmdErrInjCanc = nullptr;
+    QPushButton* Command2 = nullptr;     // "Esc"
+    QLabel* LblEsito = nullptr;          // says when a clear failed
+    QTimer* Timer1 = nullptr;
+    // The rows as built: row r shows error Righe[r].errore.
+    QList<RigaErrore> Righe;
+
+signals:
+    // The ECU acknowledged the clear: the main window hides its error button.
+    void ErroriCancellati();
+
+protected:
+    // Esc and reject end the window as a close does: it is deleted, and the
+    // next opening builds it anew.
+    void done(int r) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void keyReleaseEvent(QKeyEvent* e) override;
+
+private:
+    void CaricaGrigliaErrori();
 };

@@ -1,18 +1,526 @@
 #include "service/FrmSetExpert.h"
 
+#include "core/MessageService.h"
+#include "core/NumeroSistema.h"
+#include "core/Records.h"
 #include "core/Requests.h"
+#include "core/ScaleSettings.h"
+#include "core/StatoProgramma.h"
+#include "link/ClsComm.h"
+#include "service/LayoutExpert.h"
+#include "service/LogicaExpert.h"
+#include "service/TestiSezione.h"
+#include "service/WindowUtils.h"
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
-#include <QVBoxLayout>
+#include <QSignalBlocker>
 
-FrmSetExpert::FrmSetExpert(QWidget* owner) : QDialog(owner)
+#include <optional>
+
+namespace {
+
+const QString TitoloExpert = QStringLiteral("SETTING");
+constexpr int LarghezzaBloccata = 3555; // twips: the password row only
+constexpr int AltezzaBloccata = 1050;
+constexpr quint32 ColoreModificato = 0x00FFFF; // yellow, 0xBBGGRR
+constexpr quint32 ColoreSistemaFinestra = 0x80000005;
+
+int Twip(int pixel) { return int(PixelToTwip(pixel)); }
+
+std::optional<double> NumeroVoce(const QComboBox* c)
+{
+    double v = 0.0;
+    if (c->currentIndex() < 0 || !StringaSistemaToDouble(c->currentText(), &v))
+        return std::nullopt;
+    return v;
+}
+
+void Riempi(QComboBox* c, const QStringList& voci, int indice)
+{
+    const QSignalBlocker blocco(c);
+    c->clear();
+    c->addItems(voci);
+    c->setCurrentIndex(indice);
+}
+
+void Spunta(QCheckBox* c, bool spuntata)
+{
+    const QSignalBlocker blocco(c);
+    c->setChecked(spuntata);
+}
+
+uint8_t Stato(const QCheckBox* c) { return c->isChecked() ? 1 : 0; }
+
+// The picture of the RUN/SLAVE button: two arrows that swap.
+QIcon IconaCambioStato(int lato)
+{
+    QPixmap pm(lato, lato);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double m = lato * 0.18, y1 = lato * 0.36, y2 = lato * 0.64, punta = lato * 0.14;
+    p.setPen(QPen(QColor(20, 110, 40), lato / 12.0, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(m, y1), QPointF(lato - m, y1));
+    p.drawLine(QPointF(lato - m, y1), QPointF(lato - m - punta, y1 - punta));
+    p.setPen(QPen(QColor(190, 40, 30), lato / 12.0, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(lato - m, y2), QPointF(m, y2));
+    p.drawLine(QPointF(m, y2), QPointF(m + punta, y2 + punta));
+    return QIcon(pm);
+}
+
+} // namespace
+
+FrmSetExpert::FrmSetExpert(QWidget* owner)
+    : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
+                         | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("FrmSetExpert"));
-    setWindowTitle(QStringLiteral("Expert"));
-    auto* lay = new QVBoxLayout(this);
-    auto* b = new QPushButton(QStringLiteral("RUN / SLAVE"), this);
-    b->setObjectName(QStringLiteral("CmdChangeStatoEcu"));
-    connect(b, &QPushButton::clicked, this, [] { RichiestaCambioStatoEcu = true; });
-    lay->addWidget(b);
-    resize(320, 120);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(TitoloExpert);
+    Costruisci();
+    CaricaTestiExpert();
+    LayoutExpertDaFile();
+    TxtPw->clear();
+    FrmExp->hide();
+    FrmTrueExpert->hide();
+    setFixedSize(TwipToPixel(LarghezzaBloccata), TwipToPixel(AltezzaBloccata));
+    CentraForm(this);
+}
+
+void FrmSetExpert::Costruisci()
+{
+    // Positions in pixels inside the parent (15 twips each).
+    auto metti = [this](QWidget* w, const char* nome, int x, int y, int l, int a) {
+        w->setObjectName(QString::fromLatin1(nome));
+        w->setGeometry(x, y, l, a);
+        controlli_.append(w);
+    };
+    auto etichetta = [&](QWidget* padre, const char* nome, const char* testo, int x, int y, int l, int a = 20) {
+        auto* w = new QLabel(QString::fromUtf8(testo), padre);
+        w->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        metti(w, nome, x, y, l, a);
+        return w;
+    };
+    auto spunta = [&](QWidget* padre, const char* nome, const char* testo, int x, int y, int l) {
+        auto* w = new QCheckBox(QString::fromUtf8(testo), padre);
+        metti(w, nome, x, y, l, 20);
+        return w;
+    };
+    auto combo = [&](QWidget* padre, const char* nome, int x, int y, int l) {
+        auto* w = new QComboBox(padre);
+        w->setMaxVisibleItems(12);
+        metti(w, nome, x, y, l, 22);
+        return w;
+    };
+    auto cornice = [&](QWidget* padre, const char* nome, int x, int y, int l, int a) {
+        auto* w = new QGroupBox(padre);
+        metti(w, nome, x, y, l, a);
+        return w;
+    };
+
+    LblPw = etichetta(this, "LblPw", "Password", 8, 12, 62);
+    TxtPw = new QLineEdit(this);
+    TxtPw->setEchoMode(QLineEdit::Password);
+    TxtPw->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
+    metti(TxtPw, "TxtPw", 72, 10, 154, 22);
+
+    FrmExp = cornice(this, "FrmExp", 8, 40, 456, 310);
+    // The grouping frames first, so that the controls lie over them.
+    cornice(FrmExp, "Frame1", 4, 8, 216, 86);
+    cornice(FrmExp, "Frame2", 4, 98, 216, 58);
+    cornice(FrmExp, "Frame3", 4, 160, 216, 86);
+    cornice(FrmExp, "Frame4", 4, 250, 216, 54);
+    cornice(FrmExp, "Frame5", 226, 8, 226, 60);
+    cornice(FrmExp, "Frame6", 226, 72, 226, 60);
+    cornice(FrmExp, "Frame7", 226, 136, 226, 86);
+    cornice(FrmExp, "Frame8", 226, 226, 226, 78);
+
+    ChkAbilComp = spunta(FrmExp, "ChkAbilComp", "Compensazione Volumetrica", 12, 14, 204);
+    LblPressVo = etichetta(FrmExp, "LblPressVo", "Pres. Vo (mbar)", 12, 40, 118);
+    CmbpressVolRef = combo(FrmExp, "CmbpressVolRef", 134, 39, 80);
+    LblTempVo = etichetta(FrmExp, "LblTempVo", "Temp. Vo (°C)", 12, 66, 118);
+    CmbtempVolRef = combo(FrmExp, "CmbtempVolRef", 134, 65, 80);
+
+    ChkAbilCompRpm = spunta(FrmExp, "ChkAbilCompRpm", "Compensa rpm", 12, 104, 204);
+    ChkMaxPower = spunta(FrmExp, "ChkMaxPower", "Max power", 12, 130, 118);
+    CmbMaxPowerSoh = combo(FrmExp, "CmbMaxPowerSoh", 134, 129, 80);
+
+    ChkMinRpmAbil = spunta(FrmExp, "ChkMinRpmAbil", "Min power", 12, 166, 204);
+    LblMinPowerSoh = etichetta(FrmExp, "LblMinPowerSoh", "Min RPM Hight", 12, 192, 118);
+    CmbRpmHight = combo(FrmExp, "CmbRpmHight", 134, 191, 80);
+    LblMinPowerSol = etichetta(FrmExp, "LblMinPowerSol", "Min RPM Low", 12, 218, 118);
+    CmbRpmLow = combo(FrmExp, "CmbRpmLow", 134, 217, 80);
+
+    LblTimeWork = etichetta(FrmExp, "LblTimeWork", "", 12, 256, 146, 42);
+    CmdClearHoursCnt = new QPushButton(QStringLiteral("Erase"), FrmExp);
+    metti(CmdClearHoursCnt, "CmdClearHoursCnt", 160, 264, 54, 26);
+
+    LblTempSens = etichetta(FrmExp, "LblTempSens", "Temper. sensor", 234, 16, 114);
+    CmbTypSensTemp = combo(FrmExp, "CmbTypSensTemp", 350, 15, 96);
+    LblPressSens = etichetta(FrmExp, "LblPressSens", "Pressure sensor", 234, 42, 114);
+    CmbTypSensMap = combo(FrmExp, "CmbTypSensMap", 350, 41, 96);
+
+    LblSafetyCar = etichetta(FrmExp, "LblSafetyCar", "Diagnosis Inj", 234, 80, 114);
+    CmbSafetyCar = combo(FrmExp, "CmbSafetyCar", 350, 79, 96);
+    LblSogliaInj = etichetta(FrmExp, "LblSogliaInj", "Microinj time (ms)", 234, 106, 114);
+    CmbBadBit = combo(FrmExp, "CmbBadBit", 350, 105, 96);
+
+    LblValuePreInj = etichetta(FrmExp, "LblValuePreInj", "Preinj. Time (ms)", 234, 144, 114);
+    CmbValuePreInj = combo(FrmExp, "CmbValuePreInj", 350, 143, 96);
+    LblTemperUnderPreInj = etichetta(FrmExp, "LblTemperUnderPreInj", "Preinj.Temper (°c)", 234, 170, 114);
+    CmbTemperUnderPreInj = combo(FrmExp, "CmbTemperUnderPreInj", 350, 169, 96);
+    LblDefTimeSovra = etichetta(FrmExp, "LblDefTimeSovra", "Preinj. Period (s)", 234, 196, 114);
+    CmbDefTimeSovra = combo(FrmExp, "CmbDefTimeSovra", 350, 195, 96);
+
+    ChkSingleChComm = spunta(FrmExp, "ChkSingleChComm", "Semi sequential control", 234, 234, 212);
+
+    FrmTrueExpert = cornice(this, "FrmTrueExpert", 472, 40, 200, 310);
+    CmdChangeStatoEcu = new QPushButton(FrmTrueExpert);
+    CmdChangeStatoEcu->setIcon(IconaCambioStato(40));
+    CmdChangeStatoEcu->setIconSize(QSize(40, 40));
+    metti(CmdChangeStatoEcu, "CmdChangeStatoEcu", 10, 14, 52, 52);
+    LblStatoEcu = etichetta(FrmTrueExpert, "LblStatoEcu", "Stato Ecu", 70, 30, 124);
+    ChknotOsservaRpm = spunta(FrmTrueExpert, "ChknotOsservaRpm", "", 10, 82, 20);
+    LblnotOsservaRpm = etichetta(FrmTrueExpert, "LblnotOsservaRpm", "notOsservaRpm", 32, 82, 162);
+    ChkversoComm = spunta(FrmTrueExpert, "ChkversoComm", "", 10, 108, 20);
+    LblversoComm = etichetta(FrmTrueExpert, "LblversoComm", "versoComm", 32, 108, 162);
+    Lblsoh_Tfra_Comm = etichetta(FrmTrueExpert, "Lblsoh_Tfra_Comm", "soh_Tfra_Comm  (x 8 uS)", 10, 142, 184);
+    Txtsoh_Tfra_Comm = new QLineEdit(FrmTrueExpert);
+    metti(Txtsoh_Tfra_Comm, "Txtsoh_Tfra_Comm", 10, 164, 90, 22);
+    LblSoh_Ton_Comm = etichetta(FrmTrueExpert, "LblSoh_Ton_Comm", "Soh_Ton_Comm (x 8 uS)", 10, 198, 184);
+    TxtSoh_Ton_Comm = new QLineEdit(FrmTrueExpert);
+    metti(TxtSoh_Ton_Comm, "TxtSoh_Ton_Comm", 10, 220, 90, 22);
+
+    for (QWidget* w : controlli_)
+        w->setFocusPolicy(qobject_cast<QLabel*>(w) || qobject_cast<QGroupBox*>(w) ? Qt::NoFocus : Qt::StrongFocus);
+    for (QLineEdit* box : {TxtPw, Txtsoh_Tfra_Comm, TxtSoh_Ton_Comm})
+        box->installEventFilter(this);
+
+    // User changes: check boxes by click, combo boxes by activation.
+    auto suSpunta = [this](QCheckBox* c, auto scrivi) {
+        connect(c, &QCheckBox::clicked, this, [this, c, scrivi] {
+            if (RiempimentoInCorso)
+                return;
+            scrivi(Stato(c));
+        });
+    };
+    suSpunta(ChkAbilComp, [](uint8_t s) { Blk3DaScrivere.SoglieLivello[6] = s; RitardoScritturaBlk3 = 1.0; });
+    suSpunta(ChkAbilCompRpm, [](uint8_t s) { Blk2DaScrivere.AbilCompRpm = s; RitardoScritturaBlk2 = 1.0; });
+    suSpunta(ChkMaxPower, [](uint8_t s) { Blk3DaScrivere.MaxPower = s; RitardoScritturaBlk3 = 1.0; });
+    suSpunta(ChkMinRpmAbil, [](uint8_t s) { Blk5DaScrivere.MinRpmAbil = s; RitardoScritturaBlk5 = 1.0; });
+    suSpunta(ChknotOsservaRpm, [](uint8_t s) { Blk5DaScrivere.notOsservaRpm = s; RitardoScritturaBlk5 = 1.0; });
+    suSpunta(ChkversoComm, [](uint8_t s) { Blk5DaScrivere.versoComm = s; RitardoScritturaBlk5 = 1.0; });
+    connect(ChkSingleChComm, &QCheckBox::clicked, this, [this] { ChkSingleChComm_Click(); });
+
+    auto suScelta = [this](QComboBox* c, auto scrivi) {
+        connect(c, &QComboBox::activated, this, [this, c, scrivi](int indice) {
+            if (RiempimentoInCorso || indice < 0)
+                return;
+            scrivi(c, indice);
+        });
+    };
+    // A combo item stored as a number: an item that is not one stores nothing.
+    auto numero = [](double& campo, double& ritardo) {
+        return [&campo, &ritardo](QComboBox* c, int) {
+            if (const auto v = NumeroVoce(c)) {
+                campo = *v;
+                ritardo = 1.0;
+            }
+        };
+    };
+    suScelta(CmbMaxPowerSoh, numero(Blk3DaScrivere.MaxPowerSoh, RitardoScritturaBlk3));
+    suScelta(CmbpressVolRef, numero(Blk3DaScrivere.PressVolRef, RitardoScritturaBlk3));
+    suScelta(CmbtempVolRef, numero(Blk3DaScrivere.TempVolRef, RitardoScritturaBlk3));
+    suScelta(CmbDefTimeSovra, numero(Blk5DaScrivere.DefTimeSovra, RitardoScritturaBlk5));
+    suScelta(CmbValuePreInj, numero(Blk5DaScrivere.ValuePreInj, RitardoScritturaBlk5));
+    suScelta(CmbTemperUnderPreInj, numero(Blk5DaScrivere.TemperUnderPreInj, RitardoScritturaBlk5));
+    suScelta(CmbTypSensTemp, [](QComboBox*, int i) {
+        Blk3DaScrivere.TypSensTemp = uint8_t(i);
+        RitardoScritturaBlk3 = 1.0;
+    });
+    suScelta(CmbTypSensMap, [](QComboBox*, int i) {
+        if (i <= 2)
+            Blk3DaScrivere.TypSensMap = uint8_t(i);
+        RitardoScritturaBlk3 = 1.0;
+    });
+    suScelta(CmbSafetyCar, [](QComboBox*, int i) {
+        Blk3DaScrivere.SafetyCar = int16_t(i);
+        RitardoScritturaBlk3 = 1.0;
+    });
+    suScelta(CmbBadBit, [](QComboBox* c, int) {
+        if (const auto v = NumeroVoce(c)) {
+            Blk3DaScrivere.BadBit = uint8_t(BadBitDaVoce(*v));
+            RitardoScritturaBlk3 = 1.0;
+        }
+    });
+    suScelta(CmbRpmHight, [this](QComboBox*, int) { CmbRpmHight_Click(); });
+    suScelta(CmbRpmLow, [this](QComboBox*, int) { CmbRpmLow_Click(); });
+
+    for (QLineEdit* box : {Txtsoh_Tfra_Comm, TxtSoh_Ton_Comm})
+        connect(box, &QLineEdit::textChanged, this, [this, box] {
+            if (!RiempimentoInCorso)
+                ColoraSoh(box, true);
+        });
+    connect(CmdClearHoursCnt, &QPushButton::clicked, this, [this] { CmdClearHoursCnt_Click(); });
+    connect(CmdChangeStatoEcu, &QPushButton::clicked, this, [this] { CmdChangeStatoEcu_Click(); });
+}
+
+void FrmSetExpert::CaricaTestiExpert()
+{
+    const QStringList t = TestiSezione(QStringLiteral("[FrmSetExpert]"), 23);
+    ChkAbilComp->setText(t[0]);
+    LblTempVo->setText(t[1]);
+    LblPressVo->setText(t[2]);
+    ChkMinRpmAbil->setText(t[3]);
+    LblMinPowerSol->setText(t[4]);
+    LblMinPowerSoh->setText(t[5]);
+    ChkMaxPower->setText(t[6]);
+    ChkAbilCompRpm->setText(t[7]);
+    LblTempSens->setText(t[8]);
+    LblValuePreInj->setText(t[9]);
+    LblTemperUnderPreInj->setText(t[10]);
+    LblDefTimeSovra->setText(t[11]);
+    LblSogliaInj->setText(t[12]);
+    testoMinutiLavoro1_ = t[13];
+    testoMinutiLavoro2_ = t[14];
+    CmdClearHoursCnt->setText(t[15]);
+    LblnotOsservaRpm->setText(t[16]);
+    LblversoComm->setText(t[17]);
+    ChkSingleChComm->setText(t[18]);
+    Lblsoh_Tfra_Comm->setText(t[19]);
+    LblSoh_Ton_Comm->setText(t[20]);
+    LblSafetyCar->setText(t[21]);
+    LblStatoEcu->setText(t[22]);
+}
+
+void FrmSetExpert::LayoutExpertDaFile()
+{
+    ::LayoutExpertDaFile(controlli_);
+}
+
+int FrmSetExpert::Livello() const
+{
+    if (FrmExp->isHidden())
+        return 0;
+    return FrmTrueExpert->isHidden() ? 1 : 2;
+}
+
+void FrmSetExpert::Sblocca()
+{
+    const int livello = LivelloPassword(TxtPw->text());
+    if (livello == 0)
+        return; // the text stays in the box
+    const int esterno = Twip(FrmExp->x());
+    const int altezza = Twip(FrmExp->y()) + Twip(FrmExp->height()) + 495;
+    int larghezza = 0;
+    if (livello == 1) {
+        FrmExp->show();
+        FrmTrueExpert->hide();
+        larghezza = esterno * 2 + Twip(FrmExp->width()) + 90;
+    } else {
+        FrmExp->show();
+        FrmTrueExpert->show();
+        larghezza = esterno + Twip(FrmTrueExpert->x()) + Twip(FrmTrueExpert->width()) + 90;
+    }
+    setFixedSize(std::max(1, TwipToPixel(larghezza)), std::max(1, TwipToPixel(altezza)));
+    CentraForm(this);
+    if (livello == 1)
+        LayoutExpertDaFile();
+    else
+        MostraTuttiControlli(this);
+}
+
+void FrmSetExpert::Aggiorna()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    RiempimentoInCorso = true;
+
+    QStringList voci = VociPressVolRef();
+    int k = PrimoNonSottoOAggiungi(voci, Blk3.PressVolRef);
+    Riempi(CmbpressVolRef, voci, k);
+    voci = VociTempVolRef();
+    k = PrimoNonSottoOAggiungi(voci, Blk3.TempVolRef);
+    Riempi(CmbtempVolRef, voci, k);
+    voci = VociMaxPowerSoh();
+    Riempi(CmbMaxPowerSoh, voci, PrimoNonSotto(voci, Blk3.MaxPowerSoh));
+    Spunta(ChkMaxPower, Blk3.MaxPower != 0);
+    Riempi(CmbTypSensTemp, VociTypSensTemp(), Blk3.TypSensTemp <= 1 ? int(Blk3.TypSensTemp) : -1);
+    Riempi(CmbTypSensMap, VociTypSensMap(), Blk3.TypSensMap <= 2 ? int(Blk3.TypSensMap) : -1);
+    Spunta(ChkAbilComp, Blk3.SoglieLivello[6] != 0);
+    Spunta(ChkAbilCompRpm, Blk2.AbilCompRpm != 0);
+    Riempi(CmbBadBit, VociBadBit(), Blk3.BadBit >= 1 && Blk3.BadBit <= 25 ? Blk3.BadBit - 1 : -1);
+    Riempi(CmbSafetyCar, {MsgOpzione0, MsgOpzione1}, Blk3.SafetyCar == 0 ? 0 : 1);
+
+    const ListeExpert liste = ListeComboExpert();
+    Riempi(CmbTemperUnderPreInj, liste.TemperUnderPreInj, -1);
+    Riempi(CmbValuePreInj, liste.ValuePreInj, -1);
+    Riempi(CmbDefTimeSovra, liste.DefTimeSovra, -1);
+    VisualizzaExpert2();
+    AggiornaOre(Blk2.MinutiLavoro1, Blk2.MinutiLavoro2);
+
+    TxtPw->setFocus();
+    RiempimentoInCorso = false;
+    QApplication::restoreOverrideCursor();
+}
+
+void FrmSetExpert::VisualizzaExpert2()
+{
+    auto seleziona = [](QComboBox* c, double valore) {
+        QStringList voci;
+        for (int i = 0; i < c->count(); ++i)
+            voci.append(c->itemText(i));
+        const QSignalBlocker blocco(c);
+        c->setCurrentIndex(PrimoNonSotto(voci, valore));
+    };
+    seleziona(CmbTemperUnderPreInj, Blk5.TemperUnderPreInj);
+    seleziona(CmbDefTimeSovra, Blk5.DefTimeSovra);
+    seleziona(CmbValuePreInj, Blk5.ValuePreInj - K_Time_Inj);
+    Spunta(ChknotOsservaRpm, Blk5.notOsservaRpm != 0);
+    Spunta(ChkversoComm, Blk5.versoComm != 0);
+    Spunta(ChkSingleChComm, Blk5.SingleChComm != 0);
+    {
+        const QSignalBlocker b1(Txtsoh_Tfra_Comm);
+        const QSignalBlocker b2(TxtSoh_Ton_Comm);
+        Txtsoh_Tfra_Comm->setText(NumeroSistemaToString(Blk5.soh_Tfra_Comm));
+        TxtSoh_Ton_Comm->setText(NumeroSistemaToString(Blk5.Soh_Ton_Comm));
+    }
+    ColoraSoh(Txtsoh_Tfra_Comm, false);
+    ColoraSoh(TxtSoh_Ton_Comm, false);
+    Riempi(CmbRpmLow, VociRpmLow(), -1);
+    seleziona(CmbRpmLow, Blk5.RpmLow);
+    Riempi(CmbRpmHight, VociRpmHight(), -1);
+    seleziona(CmbRpmHight, Blk5.RpmHight);
+    Spunta(ChkMinRpmAbil, Blk5.MinRpmAbil != 0);
+}
+
+void FrmSetExpert::AggiornaOre(double minuti1, double minuti2)
+{
+    LblTimeWork->setText(TestoOreLavoro(testoMinutiLavoro1_, testoMinutiLavoro2_, minuti1, minuti2));
+}
+
+void FrmSetExpert::CmbRpmHight_Click()
+{
+    if (const auto v = NumeroVoce(CmbRpmHight))
+        Blk5DaScrivere.RpmHight = int32_t(*v);
+    if (CmbRpmHight->currentIndex() < CmbRpmLow->currentIndex()) {
+        // The low value follows down to 100 rpm below the high one.
+        CmbRpmLow->setCurrentIndex(CmbRpmHight->currentIndex());
+        CmbRpmLow_Click();
+    }
+    RitardoScritturaBlk5 = 1.0;
+}
+
+void FrmSetExpert::CmbRpmLow_Click()
+{
+    if (const auto v = NumeroVoce(CmbRpmLow))
+        Blk5DaScrivere.RpmLow = int32_t(*v);
+    if (CmbRpmHight->currentIndex() < CmbRpmLow->currentIndex()) {
+        CmbRpmHight->setCurrentIndex(CmbRpmLow->currentIndex());
+        if (const auto v = NumeroVoce(CmbRpmHight))
+            Blk5DaScrivere.RpmHight = int32_t(*v);
+    }
+    RitardoScritturaBlk5 = 1.0;
+}
+
+void FrmSetExpert::ChkSingleChComm_Click()
+{
+    if (RiempimentoInCorso)
+        return;
+    if (DatiRT.Key != 0) {
+        // Not with the ignition key on: the box keeps the user's tick until
+        // the next refresh, and nothing is stored.
+        MostraMessaggio(MsgSingleChComm, TitoloExpert, MsgIcon::Critical, MsgButtons::Ok);
+        if (ObjComm)
+            ObjComm->LoadWDogSend();
+        return;
+    }
+    Blk5DaScrivere.SingleChComm = Stato(ChkSingleChComm);
+    RitardoScritturaBlk5 = 1.0;
+}
+
+void FrmSetExpert::CmdClearHoursCnt_Click()
+{
+    const MsgResult r = MostraMessaggio(QStringLiteral("Clear both work-hour counters of the ECU?"), TitoloExpert,
+                                        MsgIcon::Question, MsgButtons::YesNo);
+    if (ObjComm)
+        ObjComm->LoadWDogSend();
+    if (r != MsgResult::Yes)
+        return;
+    Blk2DaScrivere.MinutiLavoro1 = -1.0;
+    Blk2DaScrivere.MinutiLavoro2 = -1.0;
+    AggiornaOre(0.0, 0.0);
+    RitardoScritturaBlk2 = 1.0;
+}
+
+void FrmSetExpert::CmdChangeStatoEcu_Click()
+{
+    const QString testo = Blk2.StatoEcu == 1 ? QStringLiteral("Put the ECU back in RUN?")
+                                             : QStringLiteral("Switch the ECU to SLAVE? It stops driving the "
+                                                              "injectors on its own until it is put back in RUN.");
+    const MsgResult r = MostraMessaggio(testo, TitoloExpert, MsgIcon::Question, MsgButtons::YesNo);
+    if (ObjComm)
+        ObjComm->LoadWDogSend();
+    if (r == MsgResult::Yes)
+        RichiestaCambioStatoEcu = true;
+}
+
+void FrmSetExpert::ColoraSoh(QLineEdit* box, bool modificato)
+{
+    QPalette p = box->palette();
+    p.setColor(QPalette::Base, ColoreVb(modificato ? ColoreModificato : ColoreSistemaFinestra, QApplication::palette()));
+    box->setPalette(p);
+}
+
+void FrmSetExpert::InvioSoh(QLineEdit* box, double& daScrivere, double corrente)
+{
+    if (const auto v = ValoreSoh(box->text())) {
+        daScrivere = *v;
+        RitardoScritturaBlk5 = 1.0;
+    } else {
+        box->setText(NumeroSistemaToString(corrente));
+    }
+    ColoraSoh(box, false);
+}
+
+bool FrmSetExpert::eventFilter(QObject* o, QEvent* e)
+{
+    if (e->type() == QEvent::KeyRelease) {
+        const auto* k = static_cast<QKeyEvent*>(e);
+        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+            if (o == TxtPw)
+                Sblocca();
+            else if (o == Txtsoh_Tfra_Comm)
+                InvioSoh(Txtsoh_Tfra_Comm, Blk5DaScrivere.soh_Tfra_Comm, Blk5.soh_Tfra_Comm);
+            else if (o == TxtSoh_Ton_Comm)
+                InvioSoh(TxtSoh_Ton_Comm, Blk5DaScrivere.Soh_Ton_Comm, Blk5.Soh_Ton_Comm);
+        }
+    }
+    return QDialog::eventFilter(o, e);
+}
+
+bool FrmSetExpert::event(QEvent* e)
+{
+    if (e->type() == QEvent::WindowActivate)
+        Aggiorna();
+    // Enter in a box must not press a default button of the dialog.
+    if (e->type() == QEvent::KeyPress) {
+        const auto* k = static_cast<QKeyEvent*>(e);
+        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)
+            return true;
+    }
+    return QDialog::event(e);
+}
+
+void FrmSetExpert::done(int r)
+{
+    QDialog::done(r);
+    deleteLater();
 }

@@ -1,11 +1,115 @@
 #pragma once
-// The Expert window: the expert options of blocks 2, 3 and 5.
-// Shown without waiting, owned by the main window.
+// The Expert page: behind two passwords, the expert options of blocks 2, 3
+// and 5 that the configuration page does not show, the work-hour counters
+// and, at the second level, the RUN/SLAVE switch of the ECU.
+//
+// Locked it shows the password row only; level 1 shows FrmExp, level 2 also
+// FrmTrueExpert. Every activation refills all controls from the current
+// records; a user's change writes the to-write copy of its block and arms
+// that block's write countdown (the page itself never sends). The layout file
+// LNG/exp.cfg is applied at load and at every unlock at level 1. The window
+// deletes itself when closed: the next opening starts locked.
+//
+// Controls are placed in twips inside their frames (15 twips a pixel).
 
 #include <QDialog>
+#include <QList>
+#include <QStringList>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
 
 class FrmSetExpert : public QDialog {
     Q_OBJECT
 public:
     explicit FrmSetExpert(QWidget* owner);
+
+    // Every activation: fills every control from the current records and
+    // puts the focus into the password box. Writes nothing.
+    void Aggiorna();
+    // The page's controls in the window's order (what the layout file names).
+    const QList<QWidget*>& Controlli() const { return controlli_; }
+    // Applies LNG/exp.cfg.
+    void LayoutExpertDaFile();
+    // 0 locked, 1 or 2.
+    int Livello() const;
+
+    QLabel* LblPw = nullptr;
+    QLineEdit* TxtPw = nullptr;
+    QGroupBox* FrmExp = nullptr;
+    QGroupBox* FrmTrueExpert = nullptr;
+
+    QCheckBox* ChkAbilComp = nullptr;
+    QCheckBox* ChkAbilCompRpm = nullptr;
+    QCheckBox* ChkMaxPower = nullptr;
+    QComboBox* CmbMaxPowerSoh = nullptr;
+    QComboBox* CmbpressVolRef = nullptr;
+    QComboBox* CmbtempVolRef = nullptr;
+    QComboBox* CmbTypSensTemp = nullptr;
+    QComboBox* CmbTypSensMap = nullptr;
+    QComboBox* CmbSafetyCar = nullptr;
+    QComboBox* CmbBadBit = nullptr;
+    QCheckBox* ChkSingleChComm = nullptr;
+    QComboBox* CmbDefTimeSovra = nullptr;
+    QComboBox* CmbValuePreInj = nullptr;
+    QComboBox* CmbTemperUnderPreInj = nullptr;
+    QCheckBox* ChkMinRpmAbil = nullptr;
+    QComboBox* CmbRpmHight = nullptr;
+    QComboBox* CmbRpmLow = nullptr;
+    QPushButton* CmdClearHoursCnt = nullptr;
+    QLabel* LblTimeWork = nullptr;
+    QLabel* LblSafetyCar = nullptr;
+    QLabel* LblPressSens = nullptr;
+    QLabel* LblTempSens = nullptr;
+    QLabel* LblPressVo = nullptr;
+    QLabel* LblTempVo = nullptr;
+    QLabel* LblDefTimeSovra = nullptr;
+    QLabel* LblValuePreInj = nullptr;
+    QLabel* LblTemperUnderPreInj = nullptr;
+    QLabel* LblSogliaInj = nullptr;
+    QLabel* LblMinPowerSoh = nullptr;
+    QLabel* LblMinPowerSol = nullptr;
+
+    QPushButton* CmdChangeStatoEcu = nullptr;
+    QLabel* LblStatoEcu = nullptr;
+    QCheckBox* ChknotOsservaRpm = nullptr;
+    QCheckBox* ChkversoComm = nullptr;
+    QLabel* LblnotOsservaRpm = nullptr;
+    QLabel* LblversoComm = nullptr;
+    QLineEdit* Txtsoh_Tfra_Comm = nullptr;
+    QLineEdit* TxtSoh_Ton_Comm = nullptr;
+    QLabel* Lblsoh_Tfra_Comm = nullptr;
+    QLabel* LblSoh_Ton_Comm = nullptr;
+
+    // Set while the page fills its own controls: no handler writes then.
+    bool RiempimentoInCorso = false;
+
+protected:
+    // Esc and reject end the window as a close does: it is deleted, and the
+    // next opening builds it anew.
+    void done(int r) override;
+    bool event(QEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    void Costruisci();
+    void CaricaTestiExpert();
+    void Sblocca();
+    void VisualizzaExpert2();
+    void AggiornaOre(double minuti1, double minuti2);
+    void CmbRpmHight_Click();
+    void CmbRpmLow_Click();
+    void ChkSingleChComm_Click();
+    void CmdClearHoursCnt_Click();
+    void CmdChangeStatoEcu_Click();
+    void InvioSoh(QLineEdit* box, double& daScrivere, double corrente);
+    void ColoraSoh(QLineEdit* box, bool modificato);
+
+    QList<QWidget*> controlli_;
+    QString testoMinutiLavoro1_;
+    QString testoMinutiLavoro2_;
 };

@@ -68,9 +68,9 @@ TEST_F(ScaleSettings, ShippedFile)
     EXPECT_DOUBLE_EQ(K_Timer_Gen, 0.025);
     EXPECT_DOUBLE_EQ(K_VLevel_Sens, 4.883);
     EXPECT_DOUBLE_EQ(SommaTempoInj, 0.6);
-    EXPECT_FALSE(PassWord00.isEmpty());
-    EXPECT_FALSE(PassWord01.isEmpty());
-    EXPECT_NE(PassWord00, PassWord01);
+    // No password is shipped: the installer sets both.
+    EXPECT_TRUE(PassWord00.isEmpty());
+    EXPECT_TRUE(PassWord01.isEmpty());
     EXPECT_EQ(Control_petrol_firmware.size(), 12);
     EXPECT_EQ(SoglieMappingMin.size(), SoglieMappingMax.size());
     EXPECT_EQ(SoglieMappingMin.value(0), 2200);

@@ -1,0 +1,76 @@
+#pragma once
+// The Expert page's layout file, LNG/exp.cfg (optional, read only): it hides,
+// moves, resizes, aligns and recolours the page's controls by name.
+//
+// The file is a sequence of items: an item ends at a comma or at the end of
+// its line, blanks in front of it are skipped, a quoted item loses its
+// quotes. Only the items between "[Sessione pagina Expert]" and
+// "[Fine pagina Expert]" count; there "[Name]", name, (ignored), index opens
+// the block of the first control of that name (and index, for members of a
+// control array), whose property items follow until "[EndName]":
+// "[Visible]" True/False or a number, "[Width]", "[Height]", "[Top]",
+// "[Left]" in twips, "[Alignment]" 0 left, 1 right, 2 centre, "[BackColor]"
+// and "[ForeColor]" as 0xBBGGRR or system colours (decimal or &H hex). A
+// block of a name that no control has is skipped. Nothing is ever reported:
+// a value that a control or property cannot take leaves it as it was.
+//
+// Reading (LeggiLayoutExpert) is kept apart from the widgets: it turns the
+// file into a list of property settings against a registry of names.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class QWidget;
+
+enum class ProprietaLayout { Visible, Width, Height, Top, Left, Alignment, BackColor, ForeColor };
+
+// One control of the page: its name and its index in its control array, -1
+// when it belongs to none.
+struct ControlloRegistro {
+    QString nome;
+    int indice = -1;
+};
+
+// One property setting: control (position in the registry), property, value
+// text as the file gives it (trimmed, never empty).
+struct ImpostazioneLayout {
+    int controllo = 0;
+    ProprietaLayout proprieta = ProprietaLayout::Visible;
+    QString valore;
+    bool operator==(const ImpostazioneLayout&) const = default;
+};
+
+// The items of the file's text.
+QStringList VociLayout(const QString& testo);
+
+// The first control, in registry order, of that exact name whose index
+// matches (any index matches a control outside a control array, an index
+// below 0 matches the first of the name); -1 when none.
+int TrovaControlloLayout(const QList<ControlloRegistro>& registro, const QString& nome, int indice);
+
+// The settings the file's bytes (Windows-1252) ask for, in file order.
+QList<ImpostazioneLayout> LeggiLayoutExpert(const QByteArray& contenuto, const QList<ControlloRegistro>& registro);
+
+// A value item as a number: decimal ("12", "-3.5") or &H hex ("&HFF");
+// nothing for anything else.
+std::optional<double> NumeroLayout(const QString& valore);
+// A visibility item: True/False in any letter case, or a number (0 false).
+std::optional<bool> VisibilitaLayout(const QString& valore);
+
+// Sets one property of a control from its value text; false (the control
+// unchanged) when the control has no such property or the value does not fit.
+bool ApplicaProprietaLayout(QWidget* controllo, ProprietaLayout proprieta, const QString& valore);
+
+// The registry of a list of controls: their object names and the "Indice"
+// property of members of a control array.
+QList<ControlloRegistro> RegistroLayout(const QList<QWidget*>& controlli);
+
+// Applies LNG/exp.cfg below the installation root to the controls (the page's
+// controls in the page's order); a missing file changes nothing.
+void LayoutExpertDaFile(const QList<QWidget*>& controlli);
+// The same with the file's bytes.
+void ApplicaLayoutExpert(const QByteArray& contenuto, const QList<QWidget*>& controlli);

@@ -1,0 +1,438 @@
+// The Expert page: passwords and levels, what each control shows and writes,
+// the combo lists of the configuration file, the timing boxes, the hour
+// counters and the RUN/SLAVE switch, against the simulated ECU.
+
+#include "core/Lingue.h"
+#include "core/NumeroSistema.h"
+#include "core/Records.h"
+#include "core/Requests.h"
+#include "core/ScaleSettings.h"
+#include "core/Scheduler.h"
+#include "core/StatoProgramma.h"
+#include "link/BancoLink.h"
+#include "link/Frames.h"
+#include "mainwindow/LogicaPrincipale.h"
+#include "service/FrmSetExpert.h"
+#include "service/LogicaExpert.h"
+#include "support/GuiApp.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString N(double v) { return NumeroSistemaToString(v); }
+
+struct PaginaExpert : ::testing::Test {
+    BancoLink banco;
+    QPointer<FrmSetExpert> f;
+
+    void SetUp() override
+    {
+        guiApp();
+        banco.radice.caricaDizionario();
+        ObjComm = &banco.comm;
+        LeggiConfigScale();
+        PassWord00 = QStringLiteral("alfa 1");
+        PassWord01 = QStringLiteral("Beta-2");
+        Blk2 = BloccoParametri2{};
+        Blk3 = BloccoParametri3{};
+        Blk5 = BloccoParametri5{};
+        Blk3.BadBit = 5;
+        Blk5.RpmHight = 1000;
+        Blk5.RpmLow = 600;
+        DatiRT = DatiRealTime{};
+        AzzeraRichiesteScrittura();
+        RitardoScritturaBlk2 = RitardoScritturaBlk3 = RitardoScritturaBlk5 = 0;
+        RichiestaCambioStatoEcu = EcuTenutaInSlave = false;
+        MsgOpzione0 = QStringLiteral("Off");
+        MsgOpzione1 = QStringLiteral("On");
+        MsgSingleChComm = QStringLiteral("Key off first");
+    }
+    void TearDown() override
+    {
+        delete f;
+        ObjComm = nullptr;
+        FirmwareVerificato = false;
+        PassWord00.clear();
+        PassWord01.clear();
+    }
+    FrmSetExpert& apri()
+    {
+        delete f;
+        f = new FrmSetExpert(nullptr);
+        attiva();
+        return *f;
+    }
+    void attiva()
+    {
+        QEvent e(QEvent::WindowActivate);
+        QApplication::sendEvent(f, &e);
+    }
+    static void invio(QLineEdit* box, const QString& testo)
+    {
+        box->setText(testo);
+        QTest::keyRelease(box, Qt::Key_Return);
+    }
+    // A user's choice of an item.
+    static void scegli(QComboBox* c, const QString& testo)
+    {
+        const int i = c->findText(testo);
+        ASSERT_GE(i, 0) << testo.toStdString();
+        c->setCurrentIndex(i);
+        emit c->activated(i);
+    }
+    void sblocca(int livello)
+    {
+        invio(f->TxtPw, livello == 1 ? PassWord00 : PassWord01);
+        ASSERT_EQ(f->Livello(), livello);
+    }
+    bool nienteDaScrivere() const
+    {
+        return Blk2DaScrivere == DaScrivereVuoto2() && Blk3DaScrivere == DaScrivereVuoto3()
+               && Blk5DaScrivere == DaScrivereVuoto5() && RitardoScritturaBlk2 == 0 && RitardoScritturaBlk3 == 0
+               && RitardoScritturaBlk5 == 0 && !RichiestaCambioStatoEcu;
+    }
+};
+
+TEST_F(PaginaExpert, PasswordsOpenTheirLevelOnly)
+{
+    struct Caso { const char* pw00; const char* pw01; const char* digitata; int livello; };
+    const Caso casi[] = {
+        {"alfa 1", "Beta-2", "", 0},        {"alfa 1", "Beta-2", "ALFA 1", 0}, {"alfa 1", "Beta-2", "beta-2", 0},
+        {"alfa 1", "Beta-2", "alfa 1", 1},  {"alfa 1", "Beta-2", "Beta-2", 2}, {"", "", "", 0},
+        {"", "Beta-2", "", 0},              {"same", "same", "same", 1},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.digitata);
+        PassWord00 = QString::fromLatin1(c.pw00);
+        PassWord01 = QString::fromLatin1(c.pw01);
+        apri();
+        EXPECT_EQ(f->Livello(), 0);
+        EXPECT_EQ(f->TxtPw->echoMode(), QLineEdit::Password);
+        invio(f->TxtPw, QString::fromLatin1(c.digitata));
+        EXPECT_EQ(f->Livello(), c.livello);
+        if (c.livello == 0) {
+            EXPECT_EQ(f->TxtPw->text(), QString::fromLatin1(c.digitata));
+        }
+    }
+    // The shipped file and a file without the keys: an empty box opens nothing.
+    for (const QByteArray& file : {QByteArray(), QByteArray("[K_Time_Inj_us]\r\n8\r\n")}) {
+        if (!file.isEmpty())
+            banco.radice.write("LNG/ConfigScale.ini", file);
+        LeggiConfigScale();
+        apri();
+        invio(f->TxtPw, QString());
+        EXPECT_EQ(f->Livello(), 0);
+    }
+}
+
+TEST_F(PaginaExpert, LevelsShowTheirFramesAndAReopenedPageIsLocked)
+{
+    apri();
+    const QSize bloccata = f->size();
+    sblocca(2);
+    const QSize livello2 = f->size();
+    EXPECT_GT(livello2.width(), bloccata.width());
+    sblocca(1);
+    EXPECT_TRUE(f->FrmTrueExpert->isHidden());
+    EXPECT_LT(f->width(), livello2.width());
+    EXPECT_EQ(f->height(), livello2.height());
+    sblocca(2);
+    f->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(f.isNull());
+    apri();
+    EXPECT_EQ(f->Livello(), 0);
+    EXPECT_EQ(f->size(), bloccata);
+    EXPECT_TRUE(f->TxtPw->text().isEmpty());
+    // Esc ends it the same way.
+    sblocca(2);
+    QTest::keyClick(f, Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(f.isNull());
+}
+
+TEST_F(PaginaExpert, CaptionsComeFromTheDictionarySection)
+{
+    apri();
+    const int k = ObjLingue.CercaSezione("[FrmSetExpert]");
+    EXPECT_EQ(f->ChkAbilComp->text(), ObjLingue.VoceDizionario(0, k + 1));
+    EXPECT_EQ(f->LblStatoEcu->text(), ObjLingue.VoceDizionario(0, k + 23));
+    EXPECT_FALSE(f->LblStatoEcu->text().isEmpty());
+    banco.radice.write("LNG/V5.diz", "###\r\n#English\r\nA\r\nB\r\n");
+    ObjLingue.LoadDizionario();
+    apri();
+    EXPECT_EQ(f->ChkAbilComp->text(), "");
+    EXPECT_EQ(f->LblStatoEcu->text(), "");
+    EXPECT_EQ(f->LblPressSens->text(), "Pressure sensor");
+    EXPECT_EQ(f->windowTitle(), "SETTING");
+}
+
+TEST_F(PaginaExpert, RecordValuesSelectTheFirstItemNotBelowAndFillingWritesNothing)
+{
+    struct Caso {
+        const char* nome;
+        std::function<void()> imposta;
+        std::function<QComboBox*(FrmSetExpert&)> combo;
+        QString scelta; // "" no selection
+        int voci;
+    };
+    const Caso casi[] = {
+        {"pressure 420", [] { Blk3.PressVolRef = 420; }, [](FrmSetExpert& p) { return p.CmbpressVolRef; }, "450", 57},
+        {"pressure 3100", [] { Blk3.PressVolRef = 3100; }, [](FrmSetExpert& p) { return p.CmbpressVolRef; }, "3100", 58},
+        {"temperature 95", [] { Blk3.TempVolRef = 95; }, [](FrmSetExpert& p) { return p.CmbtempVolRef; }, "100", 28},
+        {"temperature 130", [] { Blk3.TempVolRef = 130; }, [](FrmSetExpert& p) { return p.CmbtempVolRef; }, "130", 29},
+        {"max power 7000", [] { Blk3.MaxPowerSoh = 7000; }, [](FrmSetExpert& p) { return p.CmbMaxPowerSoh; }, "", 25},
+        {"sensitivity 0", [] { Blk3.BadBit = 0; }, [](FrmSetExpert& p) { return p.CmbBadBit; }, "", 25},
+        {"sensitivity 26", [] { Blk3.BadBit = 26; }, [](FrmSetExpert& p) { return p.CmbBadBit; }, "", 25},
+        {"sensitivity 1", [] { Blk3.BadBit = 1; }, [](FrmSetExpert& p) { return p.CmbBadBit; }, N(0.6), 25},
+        {"pre-injection 63 counts", [] { Blk5.ValuePreInj = 63 * 0.008; }, [](FrmSetExpert& p) { return p.CmbValuePreInj; }, N(0.5), 5},
+        {"pre-injection 64 counts", [] { Blk5.ValuePreInj = 64 * 0.008; }, [](FrmSetExpert& p) { return p.CmbValuePreInj; }, "1", 5},
+        {"map sensor 3", [] { Blk3.TypSensMap = 3; }, [](FrmSetExpert& p) { return p.CmbTypSensMap; }, "", 3},
+        {"safety 2", [] { Blk3.SafetyCar = 2; }, [](FrmSetExpert& p) { return p.CmbSafetyCar; }, "On", 2},
+        {"rpm low 650", [] { Blk5.RpmLow = 650; }, [](FrmSetExpert& p) { return p.CmbRpmLow; }, "700", 10},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        SetUp();
+        c.imposta();
+        apri();
+        QComboBox* combo = c.combo(*f);
+        EXPECT_EQ(combo->count(), c.voci);
+        EXPECT_EQ(combo->currentIndex() < 0 ? QString() : combo->currentText(), c.scelta);
+        if (c.voci == 58 || c.voci == 29) {
+            EXPECT_EQ(combo->currentIndex(), c.voci - 1); // appended as the last item
+        }
+        attiva();
+        EXPECT_EQ(combo->count(), c.voci);
+        EXPECT_TRUE(nienteDaScrivere());
+    }
+}
+
+TEST_F(PaginaExpert, UserChoicesWriteTheirBlock)
+{
+    apri();
+    sblocca(2);
+    struct Caso {
+        const char* nome;
+        std::function<void(FrmSetExpert&)> azione;
+        std::function<bool()> scritto;
+        double* ritardo;
+    };
+    const Caso casi[] = {
+        {"sensitivity 0.6", [](FrmSetExpert& p) { scegli(p.CmbBadBit, N(0.6)); }, [] { return Blk3DaScrivere.BadBit == 1; }, &RitardoScritturaBlk3},
+        {"sensitivity 3", [](FrmSetExpert& p) { scegli(p.CmbBadBit, "3"); }, [] { return Blk3DaScrivere.BadBit == 25; }, &RitardoScritturaBlk3},
+        {"pressure", [](FrmSetExpert& p) { scegli(p.CmbpressVolRef, "1500"); }, [] { return Blk3DaScrivere.PressVolRef == 1500; }, &RitardoScritturaBlk3},
+        {"pre-injection", [](FrmSetExpert& p) { scegli(p.CmbValuePreInj, N(1.5)); }, [] { return Blk5DaScrivere.ValuePreInj == 1.5; }, &RitardoScritturaBlk5},
+        {"volumetric flag", [](FrmSetExpert& p) { p.ChkAbilComp->click(); }, [] { return Blk3DaScrivere.SoglieLivello[6] == 1; }, &RitardoScritturaBlk3},
+        {"rpm compensation", [](FrmSetExpert& p) { p.ChkAbilCompRpm->click(); }, [] { return Blk2DaScrivere.AbilCompRpm == 1; }, &RitardoScritturaBlk2},
+        {"map sensor", [](FrmSetExpert& p) { scegli(p.CmbTypSensMap, "Abs 4 bar"); }, [] { return Blk3DaScrivere.TypSensMap == 2; }, &RitardoScritturaBlk3},
+        {"versoComm", [](FrmSetExpert& p) { p.ChkversoComm->click(); }, [] { return Blk5DaScrivere.versoComm == 1; }, &RitardoScritturaBlk5},
+        {"rpm low above high", [](FrmSetExpert& p) { scegli(p.CmbRpmLow, "1200"); },
+         [] { return Blk5DaScrivere.RpmLow == 1200 && Blk5DaScrivere.RpmHight == 1300; }, &RitardoScritturaBlk5},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        AzzeraRichiesteScrittura();
+        RitardoScritturaBlk2 = RitardoScritturaBlk3 = RitardoScritturaBlk5 = 0;
+        attiva();
+        c.azione(*f);
+        EXPECT_TRUE(c.scritto());
+        EXPECT_EQ(*c.ritardo, 1.0);
+    }
+}
+
+TEST_F(PaginaExpert, RpmCouplingReachesTheEcuInTheNextBlock5Write)
+{
+    ASSERT_TRUE(banco.connetti());
+    ASSERT_TRUE(InviaRichiestaLettura(banco.comm, 5));
+    Blk5.RpmHight = 1000;
+    Blk5.RpmLow = 900;
+    apri();
+    sblocca(1);
+    EXPECT_EQ(f->CmbRpmLow->currentText(), "900");
+    scegli(f->CmbRpmHight, "700");
+    EXPECT_EQ(f->CmbRpmLow->currentText(), "600");
+    EXPECT_EQ(Blk5DaScrivere.RpmHight, 700);
+    EXPECT_EQ(Blk5DaScrivere.RpmLow, 600);
+    FirmwareVerificato = true;
+    RichiestaScritturaBlk5 = true;
+    RichiestaLetturaBlk5 = false;
+    GestioneRichiesteEcu(banco.comm);
+    EXPECT_FALSE(RichiestaScritturaBlk5);
+    EXPECT_EQ(banco.ecu.blocco5.mid(19, 4).toHex(' '), "bc 02 58 02");
+}
+
+TEST(ListeExpert, ConfigurationFileLists)
+{
+    struct Caso {
+        const char* nome;
+        bool esiste;
+        QStringList righe;
+        QStringList temperatura, preIniezione, periodo;
+    };
+    const QStringList tempDefault{"5", "10", "15", "20"};
+    const QStringList preDefault{"0", N(0.5), "1", N(1.5), "2"};
+    const QStringList perDefault{"2", "5", "10", "15", "20"};
+    const Caso casi[] = {
+        {"missing file", false, {}, {}, {}, {}},
+        {"no keys", true, {"[X]", "1", ""}, tempDefault, preDefault, perDefault},
+        {"lists", true, {"[CmbValuePreInj]", "0|5|10|15|20", "[CmbTemperUnderPreInj]", "7|9|", "[CmbDefTimeSovra]", "", ""},
+         {"7", "9", ""}, {"0", N(0.5), "1", N(1.5), "2"}, {}},
+        {"parts that are not numbers", true, {"[CmbValuePreInj]", "5|x||12", ""}, tempDefault, {N(0.5), N(1.2)}, perDefault},
+        {"list line last", true, {"[CmbDefTimeSovra]", "1|2"}, tempDefault, preDefault, perDefault},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        RigheConfigurazione file;
+        file.esiste = c.esiste;
+        file.righe = c.righe;
+        const ListeExpert l = ListeComboExpert(file);
+        EXPECT_EQ(l.TemperUnderPreInj, c.temperatura);
+        EXPECT_EQ(l.ValuePreInj, c.preIniezione);
+        EXPECT_EQ(l.DefTimeSovra, c.periodo);
+    }
+}
+
+TEST_F(PaginaExpert, TimingBoxesTakeWhatTheFieldHolds)
+{
+    Blk5.soh_Tfra_Comm = 1;
+    apri();
+    sblocca(2);
+    struct Caso { QString testo; double scritto; };
+    const Caso casi[] = {
+        {"65534", NessunaModificaDouble}, {"-1", NessunaModificaDouble}, {"600", NessunaModificaDouble},
+        {"525", NessunaModificaDouble},   {"abc", NessunaModificaDouble}, {N(12.5), 12},
+        {"524", 524},                     {"0", 0},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.testo.toStdString());
+        Blk5DaScrivere.soh_Tfra_Comm = NessunaModificaDouble;
+        RitardoScritturaBlk5 = 0;
+        f->Txtsoh_Tfra_Comm->setText(c.testo);
+        EXPECT_EQ(f->Txtsoh_Tfra_Comm->palette().color(QPalette::Base), QColor(255, 255, 0));
+        invio(f->Txtsoh_Tfra_Comm, c.testo);
+        EXPECT_EQ(Blk5DaScrivere.soh_Tfra_Comm, c.scritto);
+        const bool preso = c.scritto != NessunaModificaDouble;
+        EXPECT_EQ(RitardoScritturaBlk5, preso ? 1.0 : 0.0);
+        EXPECT_EQ(f->Txtsoh_Tfra_Comm->text(), preso ? c.testo : QStringLiteral("1"));
+        EXPECT_NE(f->Txtsoh_Tfra_Comm->palette().color(QPalette::Base), QColor(255, 255, 0));
+    }
+}
+
+TEST_F(PaginaExpert, SemiSequentialNeedsTheKeyOff)
+{
+    apri();
+    sblocca(1);
+    DatiRT.Key = 1;
+    f->ChkSingleChComm->click();
+    ASSERT_EQ(banco.caselle.boxes.size(), 1u);
+    EXPECT_EQ(banco.caselle.boxes[0].text, "Key off first");
+    EXPECT_EQ(banco.caselle.boxes[0].title, "SETTING");
+    EXPECT_EQ(banco.caselle.boxes[0].icon, MsgIcon::Critical);
+    EXPECT_TRUE(nienteDaScrivere());
+    EXPECT_TRUE(f->ChkSingleChComm->isChecked());
+    attiva();
+    EXPECT_FALSE(f->ChkSingleChComm->isChecked());
+    DatiRT.Key = 0;
+    f->ChkSingleChComm->click();
+    EXPECT_EQ(Blk5DaScrivere.SingleChComm, 1);
+    EXPECT_EQ(RitardoScritturaBlk5, 1.0);
+}
+
+TEST_F(PaginaExpert, HourCountersShowWholeHoursAndClearOnlyAfterAsking)
+{
+    struct Caso { double minuti; const char* ore; };
+    for (const Caso& c : {Caso{119, "1"}, Caso{120, "2"}, Caso{90.5, "1"}, Caso{150, "2"}}) {
+        Blk2.MinutiLavoro1 = c.minuti;
+        Blk2.MinutiLavoro2 = 0;
+        apri();
+        EXPECT_TRUE(f->LblTimeWork->text().endsWith(QStringLiteral(": ") + c.ore)) << c.minuti;
+    }
+    ASSERT_TRUE(banco.connetti());
+    Blk2.MinutiLavoro1 = Blk2.MinutiLavoro2 = 6000;
+    apri();
+    sblocca(1);
+    banco.caselle.answers = {MsgResult::No};
+    f->CmdClearHoursCnt->click();
+    ASSERT_EQ(banco.caselle.boxes.size(), 1u);
+    EXPECT_EQ(banco.caselle.boxes[0].buttons, MsgButtons::YesNo);
+    EXPECT_TRUE(nienteDaScrivere());
+    EXPECT_TRUE(f->LblTimeWork->text().endsWith(": 100"));
+    f->CmdClearHoursCnt->click(); // answered Yes
+    EXPECT_FALSE(f->LblTimeWork->text().contains("100"));
+    EXPECT_EQ(RitardoScritturaBlk2, 1.0);
+    FirmwareVerificato = true;
+    RichiestaScritturaBlk2 = true;
+    RichiestaLetturaBlk2 = false;
+    GestioneRichiesteEcu(banco.comm);
+    EXPECT_FALSE(RichiestaScritturaBlk2);
+    const QByteArray richiesta = banco.ecu.storico().last();
+    EXPECT_EQ(uint8_t(richiesta[3]), CMD_WRT_MEM2);
+    EXPECT_TRUE(richiesta.toHex().contains("ffffffffffffffff")) << richiesta.toHex().toStdString();
+}
+
+TEST_F(PaginaExpert, RunSlaveAsksAndTheProgramGivesTheEcuBackInRun)
+{
+    ASSERT_TRUE(banco.connetti());
+    FirmwareVerificato = true;
+    apri();
+    sblocca(2);
+    banco.caselle.answers = {MsgResult::No};
+    f->CmdChangeStatoEcu->click();
+    EXPECT_EQ(banco.caselle.boxes.size(), 1u);
+    EXPECT_FALSE(RichiestaCambioStatoEcu);
+    f->CmdChangeStatoEcu->click(); // answered Yes
+    EXPECT_TRUE(RichiestaCambioStatoEcu);
+    Blk2.StatoEcu = 0;
+    GestioneRichiesteEcu(banco.comm);
+    EXPECT_FALSE(RichiestaCambioStatoEcu);
+    EXPECT_EQ(banco.ecu.modo(), ModoEcu::Slave);
+    EXPECT_TRUE(EcuTenutaInSlave);
+    // Closing the program (or going offline) puts the ECU back in RUN.
+    VistaPrincipale vista;
+    LogicaPrincipale logica{vista};
+    logica.RilasciaSlave();
+    EXPECT_EQ(banco.ecu.modo(), ModoEcu::Run);
+    EXPECT_FALSE(EcuTenutaInSlave);
+    // Switching back to RUN from the page gives nothing to hold either.
+    EcuTenutaInSlave = true;
+    Blk2.StatoEcu = 1;
+    banco.ecu.impostaModo(ModoEcu::Slave);
+    RichiestaCambioStatoEcu = true;
+    GestioneRichiesteEcu(banco.comm);
+    EXPECT_EQ(banco.ecu.modo(), ModoEcu::Run);
+    EXPECT_FALSE(EcuTenutaInSlave);
+}
+
+TEST_F(PaginaExpert, LayoutFileHidesForTheLockedPageAndLevel1Only)
+{
+    banco.radice.write("LNG/exp.cfg",
+                       "[Sessione pagina Expert]\r\n[Name]\r\nCmbBadBit\r\n[Index]\r\n\r\n[Visible]\r\nFalse\r\n[EndName]\r\n"
+                       "[Name]\r\nFrmTrueExpert\r\n[Index]\r\n0\r\n[Visible]\r\nFalse\r\n[EndName]\r\n"
+                       "[Name]\r\nLblPw\r\n[Index]\r\n0\r\n[Left]\r\n150\r\n[ForeColor]\r\n&HFF\r\n[EndName]\r\n"
+                       "[Fine pagina Expert]\r\n");
+    apri();
+    EXPECT_EQ(f->LblPw->x(), 10);
+    EXPECT_EQ(f->LblPw->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    sblocca(1);
+    EXPECT_TRUE(f->CmbBadBit->isHidden());
+    EXPECT_TRUE(f->FrmTrueExpert->isHidden());
+    sblocca(2);
+    EXPECT_FALSE(f->CmbBadBit->isHidden());
+    EXPECT_FALSE(f->FrmTrueExpert->isHidden());
+    sblocca(1);
+    EXPECT_TRUE(f->CmbBadBit->isHidden());
+}
+
+} // namespace
