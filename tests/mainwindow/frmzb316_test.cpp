@@ -27,6 +27,7 @@
 #include <QEventLoop>
 #include <QMenu>
 #include <QMenuBar>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -212,8 +213,14 @@ TEST_F(Finestra, UnloadWaitsForOpenWaitsToUnwind)
     QTimer::singleShot(0, [&] {
         RichiestaUscita = true; // the next Timer2 tick unloads
     });
-    // A handler waiting inside the event loop, as a request does.
-    AttesaMicrosecondi(150'000);
+    // A handler waiting inside the event loop, as a request does, until the
+    // unload has begun (a loaded machine may delay the first tick); timers
+    // run only inside these waits, so every tick finds one open.
+    QElapsedTimer orologio;
+    orologio.start();
+    do
+        AttesaMicrosecondi(150'000);
+    while (w->Timer2->isActive() && orologio.elapsed() < 10'000);
     vivoDopoScarica = ObjComm != nullptr && !w->Scaricata();
     EXPECT_TRUE(vivoDopoScarica);
     EXPECT_FALSE(w->Timer2->isActive());
