@@ -5,7 +5,9 @@
 #   - the live-data poll rate achieved, from the traffic log, beside the rate
 #     the scheduler asks for (every 5th tick of its 14 ms timer);
 #   - a live-data request's round trip (log T and R times, and the link
-#     benchmark bench/link_bench) beside the wire time of its bytes.
+#     benchmark bench/link_bench) beside the wire time of its bytes;
+#   - the signal viewer: redraw, buffer memory, live segment, live poll rate
+#     and CPU while recording (bench/viewer_bench).
 #
 #   BUILD_DIR=build bench/run.sh [seconds]      (30 s of polling by default)
 set -euo pipefail
@@ -46,3 +48,6 @@ awk -v s="$SECONDS_RUN" '
 
 echo "== link benchmark (the link alone on a pseudo-terminal, no windows)"
 "$BUILD_DIR/bench/link_bench" --benchmark_counters_tabular=true 2>/dev/null | sed -n '/^---/,$p' | sed 's/^/   /'
+
+echo "== signal viewer (bench/viewer_bench)"
+"$BUILD_DIR/bench/viewer_bench" 10 2>/dev/null | sed 's/^/   /'

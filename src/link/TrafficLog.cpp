@@ -1,6 +1,7 @@
 #include "link/TrafficLog.h"
 
 #include "core/GlobFunct.h"
+#include "core/NumeroSistema.h"
 #include "core/Clock.h"
 #include "core/Cp1252.h"
 #include "core/Paths.h"
@@ -71,6 +72,17 @@ bool ApriLogRxTx()
     return true;
 }
 
+bool RiapriLogRxTx()
+{
+    if (logFile)
+        return true;
+    auto f = std::make_unique<QFile>(PercorsoRoot(QStringLiteral("BIN/RxTx.TXT")));
+    if (!f->open(QIODevice::WriteOnly | QIODevice::Append))
+        return false;
+    logFile = std::move(f);
+    return true;
+}
+
 void ChiudiLogRxTx()
 {
     if (logFile) {
@@ -87,6 +99,18 @@ bool LogRxTxAperto()
 void ScriviRigaLogRxTx(const QString& testo)
 {
     scriviQuotata(testo);
+}
+
+void ScriviNumeroLogRxTx(double valore)
+{
+    if (!logFile)
+        return;
+    QString testo = NumeroSistemaToString(valore);
+    if (!testo.startsWith(QLatin1Char('-')))
+        testo.prepend(QLatin1Char(' '));
+    const QByteArray riga = ACp1252(testo) + " \r\n";
+    if (logFile->write(riga) == riga.size())
+        logFile->flush();
 }
 
 void ScriviLogRxTx(const QString& tag, const QString& dati)

@@ -10,12 +10,19 @@
 // once its copy is in place) and opens "BIN/RxTx.TXT" anew for appending.
 // False when the log cannot be opened: the program then runs without one.
 bool ApriLogRxTx();
+// Opens "BIN/RxTx.TXT" for appending without moving it (the log goes on
+// where it was closed); a log already open stays as it is. False when it
+// cannot be opened.
+bool RiapriLogRxTx();
 // Closes the log (nothing when it is not open).
 void ChiudiLogRxTx();
 bool LogRxTxAperto();
 
 // Writes one line in the quoted form: "text" CR LF (the header line).
 void ScriviRigaLogRxTx(const QString& testo);
+// Writes one bare number: a blank (the sign place, "-" for a negative value),
+// the number in the system number format, a blank, CR LF.
+void ScriviNumeroLogRxTx(double valore);
 
 // One entry: the command-name line when the data is a request frame in hex
 // (it begins with "41"), then time, blank, tag, data. Never fails towards the

@@ -1,24 +1,170 @@
 #pragma once
-// The signal viewer. The main window fills the eight channel names and shows
-// it modally with its main scheduler stopped; the viewer may change K_gm and
-// K_Lambda, which the caller restores after it closed.
+// The signal viewer window. The main window fills the eight channel names
+// and shows it modally with its main scheduler stopped; the viewer may change
+// K_gm and K_Lambda, which the caller restores after it closed, and puts the
+// block-3 cylinder and coil counts back itself.
+//
+// Live mode records the ECU's live data (AcquisizioneLive) and sweeps it
+// across the trace area; review mode shows a recording from the slider's
+// position. Opened with the link stopped the viewer is review-only.
+//
+// Everything with rules lives in plain classes: the channels and their
+// settings file (CanaliView), the sample buffer (CampioniView), the live
+// poll (AcquisizioneLive), the drawing and the cursor read-out (TracceView).
+// This window shows them and turns the user's actions into their edits.
+//
+// Layout in twips (15 twips = 1 pixel): channel panel on the left, the zero
+// markers' strip and the trace area (9120 x 7170) in the middle, the slider
+// with the seek buttons below it, the mode, file, time-scale, gain and offset
+// controls and the fuel switch picture on the right.
+
+#include "viewer/AcquisizioneView.h"
+#include "viewer/CampioniView.h"
+#include "viewer/CanaliView.h"
+#include "viewer/TracceView.h"
 
 #include <QDialog>
+#include <QPointer>
 
 #include <array>
 #include <functional>
+#include <memory>
 
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QGroupBox;
 class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollBar;
+class QToolButton;
 
 // The viewer's channel names, filled by the caller before it shows it.
 extern std::array<QString, 8> NomiCanaliView;
+
+// The trace area: the image of the traces, the grid dots over it and the
+// cursor line, painted by one handler.
+class PctSignalView : public QWidget {
+    Q_OBJECT
+public:
+    explicit PctSignalView(ImmagineTracce& img, QWidget* parent);
+    // Repaints the part of the image changed since the last call.
+    void AggiornaSporco();
+    void ImpostaCursore(double xTwip);
+    double cursore() const { return cursore_; }
+    std::function<void(double xTwip)> onMouseMove;
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+
+private:
+    ImmagineTracce& img_;
+    std::vector<QPointF> griglia_;
+    double cursore_ = 0;
+};
 
 class FrmView : public QDialog {
     Q_OBJECT
 public:
     explicit FrmView(QWidget* owner);
+    ~FrmView() override;
 
-    std::array<QLabel*, 8> LblCanale{};
+    // --- state (the window's own variables)
+    CanaliView canali;
+    CampioniView campioni;
+    ImmagineTracce tracce;
+    std::unique_ptr<AcquisizioneLive> acquisizione;
+    IndicatoreCaricamento caricamento;
+    bool FormInCaricamento = false;
+    QString FileCorrente;
+    double SecondiDivisione = 5.0;
+    int32_t PosizioneFinestra = 1;
+    bool BloccoScroll = false;
+    // Loaded span (ms) and the start of the whole log, set by the loaders.
+    int32_t TempoPrimoCampione = 0;
+    int32_t TempoUltimoCampione = 0;
+    int32_t TempoInizioLog = 0;
+
+    // --- controls
+    std::array<QPointer<QPushButton>, 2> OptRun{};
+    QPointer<QPushButton> CmdOpen, CmdReload, CmdSaveLogOsc, CmdReset;
+    QPointer<QPushButton> CmdSecDivM, CmdSecDivP, CmdZoomIn, CmdZoomOut, CmdUp, CmdDw;
+    QPointer<QPushButton> CmdSeekPrev, CmdSeekNext;
+    QPointer<QScrollBar> SldSample;
+    QPointer<QLabel> LblSecDiv, LblZoomChl, LblOffset, LblCN, LblOffsetTime, LblSample;
+    QPointer<QLabel> LblLoading;
+    QPointer<QFrame> ShpLoading;
+    QPointer<QComboBox> CmbChnInj;
+    std::array<QPointer<QLabel>, NumCanaliView> LblSignal{};
+    std::array<QPointer<QLabel>, NumCanaliView> LblZero{};
+    std::array<QPointer<QLabel>, NumCanaliView> PctMostra{};
+    QPointer<QWidget> PctOffset;
+    QPointer<PctSignalView> PctSignal;
+    QPointer<QLabel> PctCommutatore;
+    QPointer<QGroupBox> Frame1, Frame2;
+    std::array<QPointer<QLineEdit>, NumCanaliView> TxtSignal{};
+    std::array<QPointer<QCheckBox>, NumCanaliView> ChkSignal{};
+    QPointer<QPushButton> CmdEscSet, CmdEscCylCoil;
+    QPointer<QComboBox> CmbCyl, CmbCoil;
+    QPointer<QLabel> Label1, Label2;
+
+    // --- operations
+    bool Live() const; // option 0 selected
+    static bool FileExists(const QString& percorso);
+    void RichiediScriviBlocco2() { acquisizione->RichiediScriviBlocco2(); }
+    void OptRun_Click(int indice);
+    void SelezionaOpzione(int indice); // selects an option and runs its handler
+    void ChiediSalvataggio();
+    void MostraCaricamento(bool mostra, const QString& testo);
+    void DisegnaUltimoCampione(int32_t& n);
+    void DrawLinee();
+    void AggiornaValoriCursore(double x);
+    void LblSignal_Click(int indice);
+    void ChkSignal_Click(int indice);
+    void PctMostra_Click(int indice);
+    void CmdReset_Click();
+    void CmdEscSet_Click();
+    void CmdEscCylCoil_Click();
+    void ApriFrame2(); // right click on the "Rpm" label
+    void ResizeVisiblePicture();
+    void CopiaNomiCanali();
+    void PosizionaZeri();
+    void AggiornaSecDiv();
+    void AggiornaLblZoomOffset();
+    bool SalvaOsciConfig();
+    // Starts the sweep again at the left edge with an empty buffer (live).
+    void RiavviaSweep();
+    // The traffic log closed, moved to "RxTx_Last.TXT" when `ruota`, opened
+    // again and given its five-line header.
+    void RiavviaLogRxTx(bool ruota);
+
+    // Recording files and the slider (filled in by the file handlers):
+    // review load of a file window (direction 0, +1, -1), save of the
+    // current log, the slider's set-up after a load.
+    bool CaricaFileView(const QString& percorso, int direzione);
+    bool SalvaFileView();
+    void CaricaScalaTemporale(bool reset);
+
+    // Reads the window's hot keys (Ctrl+Alt+Shift+S shows the "Setting" frame).
+    static bool TastoImpostazioni(int tasto, Qt::KeyboardModifiers m);
+
+protected:
+    void keyReleaseEvent(QKeyEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    void creaControlli();
+    void Form_Load();
+    void ripristinaBlocco3();
+    bool primaPartenzaLive_ = true;
+    bool logRiavviatoAlCaricamento_ = false;
+    bool erroreCaricamentoMostrato_ = false;
+    bool blocco3Salvato_ = false;
+    int16_t cilindriAllApertura_ = 0, bobineAllApertura_ = 0;
+    bool mouseInCorso_ = false;
 };
 
 // Brings the viewer to the front and runs it modally, owned by `owner`.

@@ -101,3 +101,19 @@ TEST_F(TrafficLogTest, NoWritableFolderRunsWithoutLog)
 }
 
 } // namespace
+
+TEST_F(TrafficLogTest, ReopenAppendsWithoutRotationAndBareNumbers)
+{
+    root.write(QStringLiteral("BIN/RxTx_Last.TXT"), "\"older\"\r\n");
+    ASSERT_TRUE(ApriLogRxTx());
+    ScriviRigaLogRxTx(QStringLiteral("[K_gm]"));
+    for (double v : {0.25, 30.0, -1.5})
+        ScriviNumeroLogRxTx(v);
+    ChiudiLogRxTx();
+    ASSERT_TRUE(RiapriLogRxTx());
+    ASSERT_TRUE(RiapriLogRxTx()); // already open: nothing changes
+    ScriviLogRxTx(QStringLiteral("C "), QStringLiteral("1"));
+    ChiudiLogRxTx();
+    EXPECT_EQ(log(), QByteArray("\"[K_gm]\"\r\n 0,25 \r\n 30 \r\n-1,5 \r\n\"1234 C 1\"\r\n"));
+    EXPECT_EQ(root.read(QStringLiteral("BIN/RxTx_Last.TXT")), QByteArray("\"older\"\r\n"));
+}
