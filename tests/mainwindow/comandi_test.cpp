@@ -18,9 +18,12 @@
 #include "mainwindow/FrmZB316.h"
 #include "mainwindow/Menu.h"
 #include "mainwindow/OsservatoreUsb.h"
+#include "mainwindow/PaginaConfigurazione.h"
 #include "mainwindow/PannelliPrincipali.h"
 #include "mainwindow/PannelloValori.h"
 #include "mapmodel/PagineGrafici.h"
+#include "service/FrmInjSet.h"
+#include "service/FrmLevelSetting.h"
 #include "service/FrmStartUp.h"
 #include "support/GuiApp.h"
 #include "support/TestSupport.h"
@@ -35,6 +38,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QPointer>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -587,6 +591,34 @@ TEST_F(Finestra, LayoutFollowsTheWindowSize)
         EXPECT_EQ(t[2]->width(), 1);
         EXPECT_EQ(w->Pannelli->Valori->TxtRpm[1]->font().pointSize(), c.fontValori);
     }
+}
+
+TEST_F(Finestra, InjectorAndLevelWindowsAreLaidOutAnewAtEveryOpening)
+{
+    const auto apriIniettori = [this](int cilindri) {
+        Blk3.Cilindri = int16_t(cilindri);
+        w->Pannelli->Configurazione->CmdTpyInj->click();
+        return w->findChild<FrmInjSet*>();
+    };
+    FrmInjSet* inj = apriIniettori(4);
+    ASSERT_NE(inj, nullptr);
+    EXPECT_EQ(inj->Righe().size(), 4u);
+    EXPECT_TRUE(inj->windowTitle().endsWith(QStringLiteral(" - ") + w->Pannelli->Configurazione->CmbTpyInj->currentText()));
+    EXPECT_EQ(apriIniettori(6), inj) << "an open window is only brought forward";
+    inj->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    inj = apriIniettori(6);
+    ASSERT_NE(inj, nullptr);
+    EXPECT_EQ(inj->Righe().size(), 6u);
+    inj->close();
+
+    w->Pannelli->Configurazione->CmdTpyGLS->click();
+    QPointer<FrmLevelSetting> livello = w->findChild<FrmLevelSetting*>();
+    ASSERT_TRUE(livello);
+    livello->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(livello.isNull());
+    Blk3.Cilindri = 0;
 }
 
 } // namespace

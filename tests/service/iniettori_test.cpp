@@ -266,6 +266,31 @@ TEST_F(Iniettori, SensitivitySliderWritesOnlyAChangeFromTheBlock)
     }
 }
 
+TEST_F(Iniettori, ActivationRefreshesSelectorsAndOffsets)
+{
+    Blk3.ModoInj = {3, 3, 3, 3};
+    auto f = apri();
+    f->show();
+    f->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
+    // The ECU reports a new mode and offset while another window is active.
+    Blk3.ModoInj[2] = 4;
+    Blk3.OffsetGasInj[2] = 0.4;
+    QWidget altra;
+    altra.show();
+    altra.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&altra));
+    EXPECT_EQ(f->Righe()[2].CmbSelect->currentIndex(), 0);
+    f->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
+    EXPECT_EQ(f->Righe()[2].CmbSelect->currentIndex(), 1);
+    EXPECT_EQ(f->Righe()[2].HScrTime->value(), 5);
+    EXPECT_EQ(f->Righe()[2].TxtInjGas->text(), QStringLiteral("0,4"));
+    EXPECT_EQ(Blk3DaScrivere.OffsetGasInj[2], NessunaModificaSegnato);
+    EXPECT_EQ(ModoInjRichiesta, 0);
+    f->close();
+}
+
 TEST_F(Iniettori, LiveTimesFollowKeyFuelAndMode)
 {
     Blk3.ModoInj = {3, 4, 0, 1};
