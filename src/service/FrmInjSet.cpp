@@ -402,7 +402,9 @@ void FrmInjSet::CmbSelect_Click(int i)
 
 void FrmInjSet::CmbSelect_GotFocus(int)
 {
-    if (ModoInjRichiesta == 1 && !righe_.empty())
+    // Any request in course (one injector, or the cylinder choice's group)
+    // is served alone.
+    if (ModoInjRichiesta != 0 && !righe_.empty())
         righe_[0].TxtInjFuelGas->setFocus();
 }
 
@@ -413,7 +415,7 @@ bool FrmInjSet::eventFilter(QObject* o, QEvent* e)
             continue;
         if (e->type() == QEvent::FocusIn) {
             CmbSelect_GotFocus(i);
-        } else if (ModoInjRichiesta == 1
+        } else if (ModoInjRichiesta != 0
                    && (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick
                        || e->type() == QEvent::KeyPress || e->type() == QEvent::Wheel)) {
             // A request in course: the selector neither opens nor changes.

@@ -241,6 +241,7 @@ void FrmLevelSetting::DisponiControlliLivello()
 void FrmLevelSetting::MostraSoglie(const LevelGasType& tipo, const int16_t* soglie)
 {
     const bool invertito = tipo.Invertito != 0;
+    invertitoMostrato_ = invertito;
     for (int k = 0; k < NumRighe; ++k) {
         const int e = ElementoBarraLivello(k, invertito);
         // A threshold outside 0..1023 shows at the bar's end; the bar's
@@ -267,7 +268,9 @@ void FrmLevelSetting::HScrLevel_Change(int i)
     const LevelGasType* tipo = TipoLivelloCorrente();
     if (!tipo)
         return; // the type left the table: no thresholds to edit
-    const bool invertito = tipo->Invertito != 0;
+    // The bars keep the orientation they were filled in until the next poll
+    // refills them for a changed type.
+    const bool invertito = invertitoMostrato_;
     Riga& r = righe_[size_t(i)];
     r.HScrLevel->setEnabled(false);
     std::array<int, 4> barre{};

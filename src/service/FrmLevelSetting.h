@@ -96,4 +96,5 @@ private:
     std::vector<Riga> righe_;
     bool ControlliPronti = false;
     int IdTipoVisualizzato = 0;
+    bool invertitoMostrato_ = false; // orientation of the bars as last filled
 };

@@ -231,6 +231,12 @@ TEST_F(Iniettori, NoSecondChoiceWhileARequestIsServed)
     EXPECT_EQ(Blk3DaScrivere.ModoInj[1], 4);
     altro->setFocus();
     EXPECT_EQ(QApplication::focusWidget(), altro);
+
+    // The main window's cylinder choice in course is served alone as well.
+    f->Righe()[0].TxtInjFuelGas->setFocus();
+    ModoInjRichiesta = 2;
+    altro->setFocus();
+    EXPECT_EQ(QApplication::focusWidget(), f->Righe()[0].TxtInjFuelGas);
     f->close();
 }
 

@@ -223,6 +223,10 @@ TEST_F(Livello, ATypeChangeRefillsTheBarsWithinOnePoll)
     EXPECT_EQ(Barre(*f), (std::array<int, 4>{823, 618, 409, 204}));
     TabLevelGasType[2].Invertito = 0;
     Blk3.TpyGLS = 2;
+    // Until the poll refills them, a bar edits the element it shows.
+    f->Righe()[1].HScrLevel->setValue(700);
+    EXPECT_EQ(Blk3DaScrivere.SoglieLivello[3], 700);
+    EXPECT_EQ(Blk3DaScrivere.SoglieLivello[2], NessunaModificaInteger);
     Blk3.SoglieLivello = {0, 205, 410, 614, 819, 1023, 0};
     f->Timer1_Timer();
     EXPECT_EQ(Barre(*f), (std::array<int, 4>{205, 410, 614, 819}));
