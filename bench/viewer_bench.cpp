@@ -144,7 +144,7 @@ void figuraSegmentoLive()
     auto costo = [&](int32_t n) {
         return misura(20001, [&] {
             int32_t m = n;
-            DisegnaUltimoCampione(b, m, canali, 1.0, img);
+            DisegnaUltimoCampione(b, m, canali, 20.0, img); // 2,400 samples stay on the screen
         });
     };
     const double dieci = costo(10);
@@ -185,6 +185,9 @@ void figuraLive(int secondi)
     comm.SetComPort(1);
     comm.FlagRicercaCom = 255;
     comm.MemoDatiCom = false;
+    // No idle wait before reading the reply: the rate is then the wire's and
+    // the program's own (the settings file may ask for more).
+    comm.Idle_usec = 0;
     ObjComm = &comm;
     ApriLogRxTx();
     // The main window's link pump, as it runs while the viewer is open.

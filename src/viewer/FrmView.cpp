@@ -616,6 +616,9 @@ void FrmView::LblSignal_Click(int indice)
         const uint32_t c = canali.canali[size_t(k)].colore;
         LblSignal[size_t(k)]->setStyleSheet(k == indice ? stileEtichetta(0x000000, c, true)
                                                         : stileEtichetta(c, 0x000000, false));
+        // The show mark stays readable on the selected label's colour.
+        PctMostra[size_t(k)]->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
+                                                .arg(k == indice ? QStringLiteral("black") : ColoreVb(c).name()));
     }
     const QColor c = ColoreVb(canali.canali[size_t(indice)].colore);
     const QString sfondo = QStringLiteral("color: black; background: %1;").arg(c.name());
