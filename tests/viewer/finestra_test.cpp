@@ -106,6 +106,24 @@ TEST_F(FinestraView, OnlineGoesLiveAtOnceAndClosingAsksThenClosesInTheSameTick)
     EXPECT_FALSE(w.SldSample->isHidden());
 }
 
+TEST_F(FinestraView, FuelPictureFromItsFileOrNoneWithoutABox)
+{
+    offline();
+    {
+        FrmView w(nullptr);
+        EXPECT_FALSE(w.PctCommutatore->pixmap().isNull()) << "the shipped picture";
+    }
+    for (const QByteArray& danno : {QByteArray(), QByteArray("not a picture")}) {
+        if (danno.isEmpty())
+            radice().remove(QStringLiteral("LNG/img4.img"));
+        else
+            radice().write(QStringLiteral("LNG/img4.img"), danno);
+        FrmView w(nullptr);
+        EXPECT_TRUE(w.PctCommutatore->pixmap().isNull());
+    }
+    EXPECT_TRUE(caselle().boxes.empty());
+}
+
 TEST_F(FinestraView, SettingFrameOnlyWithShiftCtrlAlt)
 {
     offline();
