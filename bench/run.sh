@@ -4,6 +4,8 @@
 #     against ecusim paced at 38400 baud; bench/cpu_connected.sh);
 #   - the live-data poll rate achieved, from the traffic log, beside the rate
 #     the scheduler asks for (every 5th tick of its 14 ms timer);
+#   - one run of the Modeling page's scheduler refreshes (trail, colours,
+#     correction curve) with nothing changed, beside its target;
 #   - a live-data request's round trip (log T and R times, and the link
 #     benchmark bench/link_bench) beside the wire time of its bytes;
 #   - the signal viewer: redraw, buffer memory, live segment, live poll rate
@@ -51,3 +53,6 @@ echo "== link benchmark (the link alone on a pseudo-terminal, no windows)"
 
 echo "== signal viewer (bench/viewer_bench)"
 "$BUILD_DIR/bench/viewer_bench" 10 2>/dev/null | sed 's/^/   /'
+
+echo "== Modeling page refreshes with an unchanged table (target: at most 0.5 ms a run, no repaint)"
+QT_QPA_PLATFORM=offscreen "$BUILD_DIR/bench/grafici_bench" --benchmark_counters_tabular=true 2>/dev/null | sed -n '/^---/,$p' | sed 's/^/   /'

@@ -27,6 +27,10 @@
 #include "mainwindow/StatoComVista.h"
 #include "mainwindow/TestiLingua.h"
 #include "service/WindowUtils.h"
+#include "mapmodel/EditorModello.h"
+#include "mapmodel/GeometriaGrafici.h"
+#include "mapmodel/PaginaModello.h"
+#include "mapmodel/VistaGraficoModello.h"
 #include "mapmodel/PagineGrafici.h"
 #include "service/FrmInit.h"
 #include "service/FrmUpdate.h"
@@ -204,12 +208,7 @@ void FrmZB316::Form_Load()
     Pannelli->Carica(); // live values, injector rows, configuration lists
 
     // The model starts from the factory line: slope 1, offset 0, no shifts.
-    LineaMod = TipoLineaMod{};
-    LineaMod.XBase = XBaseFabbrica;
-    LineaMod.X[NumPuntiLineaMod - 1] = XBaseFabbrica[NumPuntiLineaMod - 1];
-    LineaMod.Alfa = 1.0f;
-    LineaMod.Offset = 0.0f;
-    CalcolaLineaMod();
+    DisponiMatriceModDefault(LineaMod);
 
     PathFirmwareDefault = PercorsoRoot(QStringLiteral("BIN/6W4410_C.frh"));
 
@@ -233,6 +232,14 @@ void FrmZB316::Form_Load()
     Pagine.CheckTab();
     DisponiFrmMain();
     Pagine.Ridimensiona();
+    // The charts from their frames, and the model on the Mod chart.
+    InizVarMap(GraficoMap, int(PixelToTwip(Grafici->FrmMap->width())), int(PixelToTwip(Grafici->FrmMap->height())));
+    PaginaModello& modello = *Grafici->Modello;
+    modello.Grafico.Disponi(int(PixelToTwip(modello.FrmMod->width())), int(PixelToTwip(modello.FrmMod->height())));
+    modello.PlottaMatricePuntiMod(false);
+    modello.AggiornaStatoPuntoMod();
+    modello.PlottaLineaRifMod();
+    modello.DeselezionaPuntiMod();
     MostraVistaEsperto(VistaEsperto);
     QApplication::restoreOverrideCursor();
 }
@@ -363,10 +370,18 @@ void FrmZB316::CursorePredefinito()
         QApplication::restoreOverrideCursor();
 }
 
-void FrmZB316::AggiornaMatriceMod(bool)
+void FrmZB316::AggiornaMatriceMod(bool forza) { Grafici->Modello->AggiornaMatriceMod(forza); }
+
+void FrmZB316::VisualizzaPuntoInjTimeMod()
 {
-    CalcolaLineaMod();
+    Grafici->Modello->VisualizzaPuntoInjTimeMod(StoricoBnzInj1, StoricoGasInj1);
 }
+
+void FrmZB316::ColoraAlfaOffset() { Grafici->Modello->ColoraAlfaOffset(); }
+
+void FrmZB316::PlottaCurvaMod() { Grafici->Modello->PlottaCurvaMod(); }
+
+bool FrmZB316::TastoPremuto() { return Grafici->Modello->TastoPremuto(); }
 
 // ------------------------------------------------------------------ closing
 

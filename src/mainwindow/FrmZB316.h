@@ -56,6 +56,10 @@ public:
     void AggiornaMatriceMod(bool forza) override;
     void AggiornaMappa(bool compute) override;
     void AggiornaLblCalRpm() override;
+    void VisualizzaPuntoInjTimeMod() override;
+    void ColoraAlfaOffset() override;
+    void PlottaCurvaMod() override;
+    bool TastoPremuto() override;
     void RichiediRilascioSlave() override;
 
     // ---- link status line, device menu, ECU error indicator

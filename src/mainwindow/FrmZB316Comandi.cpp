@@ -27,6 +27,8 @@
 #include "mainwindow/StatoComVista.h"
 #include "mainwindow/TempiIniettori.h"
 #include "service/WindowUtils.h"
+#include "mapmodel/PaginaModello.h"
+#include "mapmodel/VistaGraficoModello.h"
 #include "mapmodel/PagineGrafici.h"
 #include "mapmodel/PaginaMappa.h"
 #include "service/FrmErrEcu.h"
@@ -209,6 +211,9 @@ void FrmZB316::ConnettiComandi()
 {
     connect(MnuFileLoadConf, &QAction::triggered, this, [this] { MnuFileLoadConf_Click(); });
     connect(MnuFileSaveConf, &QAction::triggered, this, [this] { MnuFileSaveConf_Click(); });
+    Grafici->Modello->cmdModOpen = [this] { MnuFileLoadConf_Click(); };
+    Grafici->Modello->cmdReserVar = [] { ComandoConfigurazioneDefault(); };
+    Grafici->Modello->cmdModSave = [this] { MnuFileSaveConf_Click(); };
     for (int i = 0; i < 5; ++i)
         connect(MnuViewTab[i], &QAction::triggered, this, [this, i] { MnuViewTab_Click(i); });
     connect(MnuInfoHelp, &QAction::triggered, this, [this] { MnuInfoHelp_Click(); });
@@ -295,8 +300,6 @@ bool FrmZB316::ApriConfigurazione(const QString& nomeFile)
         else if (timer2Attivo && fase_ == Fase::Aperta)
             Timer2->start();
     };
-    const QString nome = QFileInfo(nomeFile).fileName();
-    a.aggiornaTitolo = [this, nome] { setWindowTitle(TitoloApplicazione + QStringLiteral(" - ") + nome); };
     return ::ApriConfigurazione(nomeFile, a);
 }
 
@@ -414,7 +417,7 @@ void FrmZB316::PlottaLineaRifMod() { Grafici->PlottaLineaRifMod(); }
 void FrmZB316::PlottaMatricePuntiMod(bool cinema) { Grafici->PlottaMatricePuntiMod(cinema); }
 void FrmZB316::AggiornaStatoPuntoMod() { Grafici->AggiornaStatoPuntoMod(); }
 void FrmZB316::DeselezionaPuntiMod() { Grafici->DeselezionaPuntiMod(); }
-void FrmZB316::MostraFrmMod() { Grafici->FrmMod->setVisible(true); }
+void FrmZB316::MostraFrmMod() { Grafici->Modello->FrmMod->setVisible(true); }
 void FrmZB316::MostraFrmMap() { Grafici->FrmMap->setVisible(true); }
 
 void FrmZB316::LeggiTabellaCorrezione()
@@ -477,12 +480,9 @@ void FrmZB316::Form_KeyUp(int tasto, Qt::KeyboardModifiers modificatori)
 
 void FrmZB316::MostraVistaEsperto(bool esperto)
 {
-    Grafici->ShpPLoad->setVisible(esperto);
-    Grafici->ShpPmin->setVisible(esperto);
+    Grafici->Modello->MostraVistaEsperto(esperto); // curve, idle point
     Pannelli->Valori->CkbStatoEcu->setVisible(esperto);
     Pannelli->Valori->CkbStatoAlim->setVisible(esperto);
-    for (QFrame* s : Grafici->ShpPunti)
-        s->setVisible(esperto);
     CmdExpert->setVisible(esperto);
 }
 

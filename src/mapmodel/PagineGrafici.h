@@ -13,6 +13,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class PaginaMappa;
+class PaginaModello;
 class PaginaTaratura;
 class QPushButton;
 class QWidget;
@@ -41,14 +42,8 @@ public:
     QCheckBox* ChkAbilAcqVacum = nullptr;
     QComboBox* CmbShoRpm = nullptr; // engine-speed band of the map sampling
     QFrame* FrmMap = nullptr;
-    QFrame* ShpPLoad = nullptr;
-    QFrame* ShpPmin = nullptr;
     // Modeling page
-    QGroupBox* FrmModPnt = nullptr;
-    QList<QLineEdit*> TxtXPos;
-    QGroupBox* FrmModLine = nullptr;
-    QFrame* FrmMod = nullptr;
-    QList<QFrame*> ShpPunti;
+    PaginaModello* Modello = nullptr;
     // Calibration page
     PaginaTaratura* Taratura = nullptr;
     QPushButton* CmdCalStart = nullptr;
@@ -57,6 +52,4 @@ public:
     QLabel* LblCalStep = nullptr;
     QLabel* LblCalMsg = nullptr;
 
-private:
-    QWidget* modello_;
 };

@@ -21,6 +21,7 @@
 #include "mainwindow/PaginaConfigurazione.h"
 #include "mainwindow/PannelliPrincipali.h"
 #include "mainwindow/PannelloValori.h"
+#include "mapmodel/PaginaModello.h"
 #include "mapmodel/PagineGrafici.h"
 #include "service/FrmInjSet.h"
 #include "service/FrmLevelSetting.h"
@@ -381,12 +382,9 @@ TEST_F(Finestra, ExpertHotKeyShowsAndHidesTheExtraControls)
 {
     w->show();
     auto esperti = [this] {
-        std::vector<bool> v{!w->Grafici->ShpPLoad->isHidden(), !w->Grafici->ShpPmin->isHidden(),
-                            !w->Pannelli->Valori->CkbStatoEcu->isHidden(),
-                            !w->Pannelli->Valori->CkbStatoAlim->isHidden(), !w->CmdExpert->isHidden()};
-        for (QFrame* s : w->Grafici->ShpPunti)
-            v.push_back(!s->isHidden());
-        return v;
+        // The Mod chart paints the correction curve and the idle point itself.
+        return std::vector<bool>{w->Grafici->Modello->Grafico.esperto, !w->Pannelli->Valori->CkbStatoEcu->isHidden(),
+                                 !w->Pannelli->Valori->CkbStatoAlim->isHidden(), !w->CmdExpert->isHidden()};
     };
     const auto tutti = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
     const std::vector<bool> spenti(esperti().size(), false), accesi(esperti().size(), true);
@@ -455,7 +453,7 @@ TEST_F(Finestra, ConfigurationLoadRestartsTheSchedulerOnlyWhenItRan)
         w->setWindowTitle("caption");
         w->ApriConfigurazione(file);
         EXPECT_EQ(w->Timer2->isActive(), attivo);
-        EXPECT_EQ(w->windowTitle(), TitoloApplicazione + " - Default.Xar");
+        EXPECT_EQ(w->windowTitle(), TitoloApplicazione); // the title alone
     }
     w->Timer2->stop();
 }
