@@ -7,6 +7,8 @@
 #include "core/Records.h"
 #include "core/Requests.h"
 #include "core/Scheduler.h"
+#include "core/MessageService.h"
+#include "core/StatoProgramma.h"
 #include "link/ClsComm.h"
 
 namespace {
@@ -40,10 +42,64 @@ void ComandoCaricaConfigurazione(const AzioniConfigurazione& azioni)
         FileConfigInAttesa.clear();
 }
 
+namespace {
+void FileMancante(const QString& percorso)
+{
+    MostraMessaggio(QStringLiteral("SISTEM ERROR\r\n\r\nFile: ") + percorso + QStringLiteral(" not found!"),
+                    QStringLiteral("SYSTEM ERROR"), MsgIcon::Critical);
+    if (ObjComm)
+        ObjComm->LoadWDogSend();
+}
+
+// A failed load switched the ECU from gas to petrol and asked for gas again.
+bool g_gasDaRidare = false;
+
+// Failed tries in a row of the queued file.
+int g_tentativi = 0;
+QString g_fileTentato;
+} // namespace
+
 void ComandoConfigurazioneDefault()
 {
+    if (!FileConfigInAttesa.isEmpty())
+        return;
+    const QString percorso = PercorsoDefaultXar();
+    if (!FileEsiste(percorso)) {
+        FileMancante(percorso);
+        return;
+    }
+    FileConfigInAttesa = percorso;
+}
+
+void ServiConfigurazioneInAttesa(bool& caricamentoInCorso, const std::function<bool(const QString&)>& apri)
+{
     if (FileConfigInAttesa.isEmpty())
-        FileConfigInAttesa = PercorsoDefaultXar();
+        return;
+    const QString file = FileConfigInAttesa;
+    if (file != g_fileTentato) {
+        g_fileTentato = file;
+        g_tentativi = 0;
+    }
+    caricamentoInCorso = true;
+    if (apri && apri(file)) {
+        FileConfigInAttesa.clear();
+        caricamentoInCorso = false;
+        g_fileTentato.clear();
+        return;
+    }
+    if (FileConfigInAttesa != file) { // taken out of the queue by the load itself
+        caricamentoInCorso = false;
+        g_fileTentato.clear();
+        return;
+    }
+    if (++g_tentativi < MaxTentativiCaricamento)
+        return;
+    FileConfigInAttesa.clear();
+    caricamentoInCorso = false;
+    g_fileTentato.clear();
+    MostraMessaggio(MsgComunicazione, TitoloApplicazione, MsgIcon::Warning);
+    if (ObjComm)
+        ObjComm->LoadWDogSend();
 }
 
 void ComandoSalvaConfigurazione(const AzioniConfigurazione& azioni)
@@ -65,6 +121,14 @@ bool ApriConfigurazione(const QString& percorso, const AzioniConfigurazione& azi
     // Stopped, the link sends nothing at all.
     const bool offline = comm.ComState == ComFermo;
     bool eraGas = false;
+    if (g_gasDaRidare) {
+        // An earlier try left the ECU on petrol with gas asked for back: the
+        // request waits for this try, so that the load runs on petrol.
+        g_gasDaRidare = false;
+        eraGas = true;
+        if (Blk2DaScrivere.RichiestaAlim == 3)
+            Blk2DaScrivere.RichiestaAlim = NessunaModificaByte;
+    }
     if (!offline && Blk2.StatoAlim == 3) {
         ProceduraBlocco2(); // asks for petrol
         eraGas = true;
@@ -74,8 +138,11 @@ bool ApriConfigurazione(const QString& percorso, const AzioniConfigurazione& azi
     const EsitoCaricamento esito = CaricaConfigurazione(file, comm);
     bool risultato = esito == EsitoCaricamento::Riuscito;
     // A damaged file has been reported once; trying it again at every run of
-    // the scheduler would only repeat the box.
-    if (esito == EsitoCaricamento::FileDanneggiato && FileConfigInAttesa == file)
+    // the scheduler would only repeat the box. A missing one never appears.
+    if (esito == EsitoCaricamento::FileMancante)
+        FileMancante(file);
+    if ((esito == EsitoCaricamento::FileDanneggiato || esito == EsitoCaricamento::FileMancante)
+        && FileConfigInAttesa == file)
         FileConfigInAttesa.clear();
 
     if (offline)
@@ -88,8 +155,15 @@ bool ApriConfigurazione(const QString& percorso, const AzioniConfigurazione& azi
     }
     if (risultato)
         risultato = InviaSalvaFlash(comm);
-    if (risultato && eraGas)
+    if (risultato && eraGas) {
         ProceduraBlocco2(); // back to gas
+    } else if (eraGas) {
+        // The link failed (and is being reopened): gas is asked for again
+        // through the scheduler's block-2 write as soon as the link is back.
+        Blk2DaScrivere.RichiestaAlim = 3;
+        RitardoScritturaBlk2 = 1.0;
+        g_gasDaRidare = true;
+    }
 
     Chiama(azioni.aggiornaTitolo);
     Chiama(azioni.abilitaTimer2, true);

@@ -37,7 +37,8 @@ QString ScegliFileConfigurazione(const AzioniConfigurazione& azioni);
 // "Load configuration": when nothing is queued, queues the chosen file (a
 // cancelled dialog or a file that does not exist queues nothing).
 void ComandoCaricaConfigurazione(const AzioniConfigurazione& azioni);
-// "Reset All": when nothing is queued, queues LNG/Default.Xar as it is.
+// "Reset All": when nothing is queued, queues LNG/Default.Xar; a missing
+// file is reported in a box and nothing is queued.
 void ComandoConfigurazioneDefault();
 // "Save configuration": save dialog, then SalvaFileConfigurazione and the
 // caption; a cancelled dialog does nothing.
@@ -52,4 +53,21 @@ void ComandoSalvaConfigurazione(const AzioniConfigurazione& azioni);
 // current copies and the model show the file, and the result is false.
 // A damaged file is reported once and taken out of FileConfigInAttesa, so
 // that it is not tried again; a missing file stays queued.
+// A missing file is reported likewise and taken out of the queue. When the
+// load switched an ECU that ran on gas to petrol and then failed, gas is
+// asked for again through the scheduler's block-2 write (the link is being
+// reopened after the failure), so a failed load never leaves the engine on
+// petrol; a retry of the load takes that request over and runs on petrol.
 bool ApriConfigurazione(const QString& percorso, const AzioniConfigurazione& azioni);
+
+// Loads that fail on the link are retried at each run of the scheduler's
+// slot, this many times in a row at most.
+constexpr int MaxTentativiCaricamento = 5;
+
+// The main scheduler's turn at a queued configuration: with
+// caricamentoInCorso raised it hands FileConfigInAttesa to apri; success
+// clears the queue and the flag. A file that left the queue (damaged or
+// missing) clears the flag as well; after MaxTentativiCaricamento failures
+// in a row the load is given up: MsgComunicazione is shown, the queue and
+// the flag are cleared.
+void ServiConfigurazioneInAttesa(bool& caricamentoInCorso, const std::function<bool(const QString&)>& apri);

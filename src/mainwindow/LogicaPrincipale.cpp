@@ -1,5 +1,7 @@
 #include "mainwindow/LogicaPrincipale.h"
 
+#include "core/ConfigCommands.h"
+
 #include "core/Clock.h"
 #include "core/Codecs.h"
 #include "core/CorrectionTable.h"
@@ -236,13 +238,8 @@ void LogicaPrincipale::Slot1()
     if (ObjComm && ObjComm->FirmwareEcuVersNum() > 132)
         ContaRitardoBlocco(RitardoScritturaBlk5, RichiestaLetturaBlk5, RichiestaScritturaBlk5);
     RichiestaLetturaBlk1 = true;
-    if (!FileConfigInAttesa.isEmpty()) {
-        CaricamentoInCorso = true;
-        if (vista_.ApriConfigurazione(FileConfigInAttesa)) {
-            FileConfigInAttesa.clear();
-            CaricamentoInCorso = false;
-        }
-    }
+    ServiConfigurazioneInAttesa(CaricamentoInCorso,
+                                [this](const QString& file) { return vista_.ApriConfigurazione(file); });
     vista_.VisualizzaLambda();
     const int tab = vista_.TabCorrente();
     if (tab == 1)
