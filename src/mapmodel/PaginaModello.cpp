@@ -3,6 +3,7 @@
 #include "core/Calibration.h"
 #include "core/CorrectionTable.h"
 #include "core/Records.h"
+#include "mapmodel/DisegnoGrafici.h"
 #include "mapmodel/LayoutPagine.h"
 #include "mapmodel/VistaGraficoModello.h"
 #include "service/WindowUtils.h"
@@ -38,7 +39,7 @@ QLineEdit* Casella(QWidget* genitore, const QString& nome)
     auto* e = Nuovo<QLineEdit>(genitore, nome);
     e->setReadOnly(true);
     e->setAlignment(Qt::AlignRight);
-    e->setFixedWidth(56);
+    e->setFixedWidth(52);
     e->setFrame(false);
     e->setAutoFillBackground(true);
     return e;
@@ -60,7 +61,7 @@ void MostraCasella(QLineEdit* e, const CasellaModello& c)
 
 // Design positions, twips: the chart's frame and the top and width of the
 // right-hand column.
-constexpr double SinistraFrmMod = 120, AltoColonna = 120, LarghezzaColonna = 3000;
+constexpr double SinistraFrmMod = 120, AltoColonna = 120, LarghezzaColonna = 3600;
 
 // Limits of the calibration that the slope and offset boxes show.
 constexpr int ParAlfaMax = 31, ParAlfaMin = 32, ParOffsetMax = 24, ParOffsetMin = 33;
@@ -128,6 +129,7 @@ PaginaModello::PaginaModello(QWidget* pagina, QObject* parent) : QObject(parent)
     auto tasto = [this](TastoModello t, QWidget* genitore, const char* nome, const QString& testo) {
         auto* b = Nuovo<QPushButton>(genitore, QString::fromLatin1(nome), testo);
         b->setAutoDefault(false);
+        b->setFixedWidth(TwipToPixel(t == TastoModello::Left || t == TastoModello::Right ? 750 : 600));
         b->setFocusPolicy(Qt::NoFocus);
         Tasti[size_t(t)] = b;
         connect(b, &QPushButton::pressed, this, [this, t] { Editor.Premi(t); });
@@ -213,10 +215,17 @@ void PaginaModello::MostraCaselle()
 
 void PaginaModello::PosizionaTitoli()
 {
-    const QRectF frame(0, 0, PixelToTwip(FrmMod->width()), PixelToTwip(FrmMod->height()));
-    const PosizioneTwip p = PosizioneTitoloMod(frame, PixelToTwip(TxtPetrolMod->width()));
-    TxtPetrolMod->move(TwipToPixel(p.Left), TwipToPixel(p.Top));
     TxtPetrolMod->setAlignment(Qt::AlignRight);
+    if (!Grafico.g.Pronta) {
+        const QRectF frame(0, 0, PixelToTwip(FrmMod->width()), PixelToTwip(FrmMod->height()));
+        const PosizioneTwip p = PosizioneTitoloMod(frame, PixelToTwip(TxtPetrolMod->width()));
+        TxtPetrolMod->move(TwipToPixel(p.Left), TwipToPixel(p.Top));
+        return;
+    }
+    // At the bottom-right corner of the plot, just above the X axis, where
+    // it does not cover the axis labels ("20" under the right border).
+    const QPointF fine = TwipInPixel(PuntoMod(Grafico.g, Grafico.g.LimiteX(), 0));
+    TxtPetrolMod->move(int(fine.x()) - TxtPetrolMod->width() - 2, int(fine.y()) - TxtPetrolMod->height() - 1);
 }
 
 void PaginaModello::DisponiTabModello()
