@@ -1,0 +1,368 @@
+// Recordings read and written by the viewer: the kind of a file, the log's
+// scale constants, the log read in windows of whole lines, the decoding of a
+// live-data reply, the text sample file, the cleaning and the save's copy.
+
+#include "core/GlobFunct.h"
+#include "core/Paths.h"
+#include "core/ScaleSettings.h"
+#include "link/TrafficLog.h"
+#include "support/TestSupport.h"
+#include "viewer/RegistrazioniView.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace {
+
+// The hex of a live-data reply over the 85 data bytes, checksum included.
+QByteArray risposta(const QByteArray& dati, uint8_t stato = 0, uint8_t comando = 0x0C)
+{
+    QByteArray b;
+    b.append(char(0x42)).append(char(0x01)).append(char(dati.size())).append(char(comando)).append(char(stato));
+    b.append(dati);
+    uint8_t x = 0;
+    for (char c : b)
+        x ^= uint8_t(c);
+    b.append(char(x));
+    return b.toHex().toUpper();
+}
+
+// 85 data bytes with the period word (rpm) at its place and a pattern elsewhere.
+QByteArray datiRealTime(uint16_t periodo, int seme = 1)
+{
+    QByteArray d(85, 0);
+    for (int i = 0; i < 85; ++i)
+        d[i] = char((i * 37 + seme * 11) & 0xFF);
+    d[64] = char(periodo & 0xFF);
+    d[65] = char(periodo >> 8);
+    return d;
+}
+
+QByteArray rigaR(qint64 ms, const QByteArray& hex)
+{
+    return "\"" + QByteArray::number(ms) + " R " + hex + "\"\r\n";
+}
+
+const QByteArray Richiesta = "\"10 T 41020C4D\"\r\n";
+
+void scrivi(const QString& percorso, const QByteArray& b)
+{
+    QFile f(percorso);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(b);
+}
+
+// A log of exactly `dimensione` bytes: a request line, then replies with
+// rising times, then one filler line; returns the replies' times.
+std::vector<qint64> logDiDimensione(const QString& percorso, qint64 dimensione)
+{
+    QByteArray b = Richiesta;
+    std::vector<qint64> tempi;
+    const QByteArray hex = risposta(datiRealTime(5000));
+    qint64 ms = 100000;
+    for (;;) {
+        const QByteArray r = rigaR(ms, hex);
+        if (b.size() + r.size() + 10 > dimensione)
+            break;
+        b += r;
+        tempi.push_back(ms);
+        ms += 7;
+    }
+    b += "\"" + QByteArray(dimensione - b.size() - 3, 'x') + "\r\n";
+    EXPECT_EQ(b.size(), dimensione);
+    scrivi(percorso, b);
+    return tempi;
+}
+
+TEST(RegistrazioniView, DecodingMatchesTheHexHelpersAndFillsTheThirdGroup)
+{
+    const QByteArray hex = risposta(datiRealTime(5000, 3));
+    const QString h = QString::fromLatin1(hex);
+    DatiRealTime d;
+    DecodificaCampione(hex, d, 7500000.0, 0.002);
+    int p = 10;
+    auto parola = [&](bool segnata) {
+        const double v = segnata ? HexToInteger(h.mid(p, 4)) : double(HexToWord(h.mid(p, 4)));
+        p += 4;
+        return v;
+    };
+    for (int i = 7; i >= 0; --i)
+        EXPECT_DOUBLE_EQ(d.TempiInj1[size_t(i)], parola(true) * K_Time_Inj) << i;
+    for (int i = 7; i >= 0; --i) {
+        double t = parola(false) * K_Time_Inj;
+        if (AbilSommaTempoInj != 0 && t > 0)
+            t += SommaTempoInj;
+        EXPECT_DOUBLE_EQ(d.TempiInjBnz[size_t(i)], t) << i;
+    }
+    for (int i = 7; i >= 0; --i)
+        EXPECT_DOUBLE_EQ(d.TempiInj3[size_t(i)], parola(false) * K_Time_Inj) << i;
+    for (int i = 7; i >= 0; --i)
+        EXPECT_DOUBLE_EQ(d.TempiInjGasAgg[size_t(i)], parola(true) * K_Time_Inj) << i;
+    EXPECT_EQ(parola(false), 5000);
+    EXPECT_EQ(d.Giri, 1500);
+    EXPECT_DOUBLE_EQ(d.PressVap, parola(false));
+    EXPECT_DOUBLE_EQ(d.Vacuum, parola(false));
+    EXPECT_DOUBLE_EQ(d.Lambda, parola(false) * 0.002);
+    for (uint8_t b : {d.Key, d.EV1, d.EV2}) {
+        EXPECT_EQ(b, HexToByte(h.mid(p, 2)));
+        p += 2;
+    }
+    EXPECT_DOUBLE_EQ(d.LivelloSens, parola(false));
+    EXPECT_EQ(d.TempVap, parola(true));
+    EXPECT_EQ(d.TempGas, parola(true));
+    EXPECT_DOUBLE_EQ(d.Supply, parola(false) * K_Supply);
+    EXPECT_DOUBLE_EQ(d.LivelloGas, parola(false));
+    EXPECT_EQ(p, 180);
+
+    // A field cut short or not hex keeps its value; the ones before decode.
+    DatiRealTime e;
+    e.LivelloGas = 42;
+    DecodificaCampione(hex.left(176), e, 7500000.0, 0.002);
+    EXPECT_EQ(e.LivelloGas, 42);
+    EXPECT_EQ(e.Giri, 1500);
+    QByteArray guasto = hex;
+    guasto[10] = 'G';
+    DatiRealTime g;
+    DecodificaCampione(guasto, g, 7500000.0, 0.002);
+    EXPECT_EQ(g.TempiInj1[7], 0.0);
+    EXPECT_EQ(g.TempiInj1[6], d.TempiInj1[6]);
+}
+
+TEST(RegistrazioniView, LineKindsAndBadReplies)
+{
+    struct Caso { const char* riga; TipoRegistrazione tipo; };
+    for (const Caso& c : {Caso{"\"10 T 41020C4D\"", TipoRegistrazione::LogRxTx},
+                          Caso{"1000 | 2000 | 3", TipoRegistrazione::Testo},
+                          Caso{"\"0 O [K_gm]\"", TipoRegistrazione::Sconosciuto},
+                          Caso{"[K_gm]", TipoRegistrazione::Sconosciuto},
+                          Caso{"1|2|3|4|5|6|7|8|9|10", TipoRegistrazione::Sconosciuto},
+                          Caso{"\"10 R 41020C4D\"", TipoRegistrazione::Sconosciuto},
+                          Caso{"", TipoRegistrazione::Sconosciuto}})
+        EXPECT_EQ(TipoRigaRegistrazione(c.riga), c.tipo) << c.riga;
+
+    const QByteArray buona = risposta(datiRealTime(5000));
+    QByteArray checksum = buona;
+    checksum[20] = checksum[20] == '0' ? '1' : '0';
+    QByteArray nonHex = buona;
+    nonHex[30] = 'Z';
+    struct Riga { QByteArray riga; bool campione; };
+    for (const Riga& r : {Riga{rigaR(5, buona).chopped(2), true},
+                          Riga{rigaR(5, risposta(datiRealTime(5000), 7)).chopped(2), true}, // status decoded
+                          Riga{rigaR(5, checksum).chopped(2), false},
+                          Riga{rigaR(5, nonHex).chopped(2), false},
+                          Riga{rigaR(5, buona + "0").chopped(2), false},  // odd count
+                          Riga{rigaR(5, risposta(datiRealTime(5000), 0, 0x0D)).chopped(2), false},
+                          Riga{rigaR(5, buona).chopped(2) + "\r", false}, // bare CR
+                          Riga{"\"5 T " + buona + "\"", false},
+                          Riga{"\"x R " + buona + "\"", false}}) {
+        DatiRealTime d;
+        EXPECT_EQ(CampioneDaRigaLog(r.riga, d, 15000000.0, 0.001), r.campione) << r.riga.toStdString();
+        if (r.campione) {
+            EXPECT_EQ(d.TimeMs, 5.0);
+        }
+    }
+}
+
+TEST(RegistrazioniView, HeaderConstants)
+{
+    struct Caso { QByteArray testo; double kgm, klambda; bool errore; };
+    for (const Caso& c : {
+             Caso{"\"0 O header\"\r\n\"[K_gm]\"\r\n 7500000 \r\n\"[K_Lambda]\"\r\n 0,002 \r\n", 7500000, 0.002, false},
+             Caso{"\"0 O header\"\r\n", 15000000, 0.001, false},
+             Caso{"\"[K_gm]\"\r\n-5\r\n\"[K_Lambda]\"\r\nabc\r\n", 15000000, 0.001, true},
+             Caso{QByteArray(1200, 'x') + "\r\n\"[K_gm]\"\r\n 7500000 \r\n", 15000000, 0.001, false},
+             Caso{"", 15000000, 0.001, false}}) {
+        const CostantiLog k = LeggiCostantiLog(c.testo);
+        EXPECT_DOUBLE_EQ(k.KGm, c.kgm) << c.testo.left(60).toStdString();
+        EXPECT_DOUBLE_EQ(k.KLambda, c.klambda) << c.testo.left(60).toStdString();
+        EXPECT_EQ(!k.errore.isEmpty(), c.errore) << k.errore.toStdString();
+    }
+}
+
+TEST(RegistrazioniView, LogRpmFollowsTheHeaderAndBadRepliesLeaveOneZeroSample)
+{
+    TempRoot root(false);
+    const QString con = root.path("con.vfl"), senza = root.path("senza.vfl"), guasto = root.path("guasto.vfl");
+    const QByteArray hex = risposta(datiRealTime(5000));
+    scrivi(con, "\"0 O header\"\r\n\"[K_gm]\"\r\n 7500000 \r\n\"[K_Lambda]\"\r\n 0,001 \r\n" + Richiesta + rigaR(200, hex));
+    scrivi(senza, Richiesta + rigaR(200, hex) + rigaR(300, hex));
+    QByteArray rotta = hex;
+    rotta[12] = rotta[12] == 'F' ? 'E' : 'F';
+    scrivi(guasto, Richiesta + rigaR(200, rotta) + rigaR(300, rotta));
+
+    struct Caso { QString file; int giri; size_t n; int32_t primo, ultimo; };
+    for (const Caso& c : {Caso{con, 1500, 1, 200, 200}, Caso{senza, 3000, 2, 200, 300}, Caso{guasto, 0, 1, 0, 0}}) {
+        EXPECT_EQ(TipoFileRegistrazione(c.file), TipoRegistrazione::LogRxTx);
+        const CostantiLog k = CaricaCostantiRxTx(c.file);
+        PosizioneLog pos;
+        const RisultatoLog r = CaricaLogRxTx(c.file, 0, pos, k.KGm, k.KLambda);
+        ASSERT_EQ(r.campioni.size(), c.n) << c.file.toStdString();
+        EXPECT_EQ(r.campioni[0].Giri, c.giri);
+        EXPECT_EQ(r.TempoPrimoCampione, c.primo);
+        EXPECT_EQ(r.TempoUltimoCampione, c.ultimo);
+        EXPECT_FALSE(r.finestre);
+        if (c.giri == 0) {
+            EXPECT_EQ(r.campioni[0], DatiRealTime{});
+        }
+    }
+    int32_t t = -1;
+    EXPECT_TRUE(TempoInizioLogRxTx(senza, &t));
+    EXPECT_EQ(t, 200);
+}
+
+TEST(RegistrazioniView, WindowsHoldWholeLinesAndEverySampleOnce)
+{
+    TempRoot root(false);
+    const QString esatto = root.path("esatto.vfl"), uno = root.path("uno.vfl"), lungo = root.path("lungo.vfl");
+    logDiDimensione(esatto, DimensioneFinestraLog);
+    logDiDimensione(uno, DimensioneFinestraLog + 1);
+    const std::vector<qint64> tempi = logDiDimensione(lungo, 6500000);
+
+    PosizioneLog pos;
+    RisultatoLog r = CaricaLogRxTx(esatto, 0, pos, KGmPredefinito, KLambdaPredefinito);
+    EXPECT_FALSE(r.finestre);
+    r = CaricaLogRxTx(uno, 0, pos, KGmPredefinito, KLambdaPredefinito);
+    EXPECT_TRUE(r.finestre);
+    EXPECT_FALSE(r.seekPrev);
+    EXPECT_TRUE(r.seekNext);
+
+    r = CaricaLogRxTx(lungo, 0, pos, KGmPredefinito, KLambdaPredefinito);
+    EXPECT_TRUE(r.finestre);
+    EXPECT_FALSE(r.seekPrev);
+    EXPECT_TRUE(r.seekNext);
+    std::vector<qint64> letti;
+    std::vector<std::pair<qint64, qint64>> finestre;
+    for (;;) {
+        EXPECT_LE(r.fine - r.inizio, DimensioneFinestraLog);
+        EXPECT_EQ(r.inizio, finestre.empty() ? 0 : finestre.back().second) << "windows follow each other";
+        finestre.emplace_back(r.inizio, r.fine);
+        for (const DatiRealTime& d : r.campioni)
+            if (d.TimeMs != 0)
+                letti.push_back(qint64(d.TimeMs));
+        if (!r.seekNext)
+            break;
+        r = CaricaLogRxTx(lungo, +1, pos, KGmPredefinito, KLambdaPredefinito);
+        EXPECT_TRUE(r.seekPrev);
+    }
+    EXPECT_EQ(finestre.back().second, 6500000);
+    EXPECT_EQ(letti, tempi);
+
+    // Back steps return to the exact previous windows; the first stops there.
+    for (size_t i = finestre.size() - 1; i-- > 0;) {
+        r = CaricaLogRxTx(lungo, -1, pos, KGmPredefinito, KLambdaPredefinito);
+        EXPECT_EQ(std::make_pair(r.inizio, r.fine), finestre[i]);
+        EXPECT_TRUE(r.seekNext);
+    }
+    EXPECT_FALSE(r.seekPrev);
+    r = CaricaLogRxTx(lungo, +1, pos, KGmPredefinito, KLambdaPredefinito);
+    r = CaricaLogRxTx(lungo, 0, pos, KGmPredefinito, KLambdaPredefinito);
+    EXPECT_EQ(std::make_pair(r.inizio, r.fine), finestre[1]) << "a reload keeps the window";
+    r = CaricaLogRxTx(uno, 0, pos, KGmPredefinito, KLambdaPredefinito);
+    EXPECT_EQ(r.inizio, 0) << "another file starts at its first window";
+}
+
+TEST(RegistrazioniView, TextSamples)
+{
+    const QByteArray riga1 = "1000 | 2000 | 3000 | 4000 | 1499,5 | 6 | 7 | 800 | 9 | 70000 | -40 | 12,5 | extra\r\n";
+    const QByteArray riga2 = "1 | 2 | 3 | 4 | 5 | 6 | 7 | 8 | 9 | 10 | 11 | 12\r\n";
+    RisultatoTesto r = LeggiLogTesto("heading\r\n>10\r\n> 100 \r\n" + riga1 + riga2 + riga2.chopped(2));
+    ASSERT_EQ(r.campioni.size(), 2u);
+    EXPECT_EQ(r.rigaInterrotta, 0);
+    EXPECT_EQ(r.TempoPrimoCampione, 100);
+    EXPECT_EQ(r.TempoUltimoCampione, 100);
+    const DatiRealTime& d = r.campioni[0];
+    EXPECT_EQ(d.TimeMs, 100.0);
+    EXPECT_EQ(r.campioni[1].TimeMs, 100.0);
+    EXPECT_DOUBLE_EQ(d.TempiInj1[5], 1.0);
+    EXPECT_DOUBLE_EQ(d.TempiInjBnz[7], 2.0);
+    EXPECT_DOUBLE_EQ(d.TempiInj3[0], 3.0);
+    EXPECT_EQ(d.TempiInj3[1], 0.0);
+    EXPECT_DOUBLE_EQ(d.TempiInjGasAgg[0], 4.0);
+    EXPECT_EQ(d.Giri, 1500) << "halves to even";
+    EXPECT_DOUBLE_EQ(d.Lambda, 0.8);
+    EXPECT_EQ(d.TempVap, 32767) << "clamped to 16 bits";
+    EXPECT_EQ(d.TempGas, -40);
+    EXPECT_DOUBLE_EQ(d.Supply, 12.5);
+
+    // A field that does not convert, or one missing, stops at that line and
+    // keeps what came before, the failing sample with its fields read so far.
+    struct Caso { QByteArray riga; int giri; };
+    for (const Caso& c : {Caso{"1 | 2 | 3 | 4 | 5 | x | 7 | 8 | 9 | 10 | 11 | 12\r\n", 5},
+                          Caso{"1 | 2 | 3 | 4 | 5\r\n", 5}, Caso{"1 | 2 | 3 | 4 | \r\n", 0}}) {
+        r = LeggiLogTesto("heading\r\n>1000\r\n" + riga2 + c.riga + riga2 + riga2);
+        ASSERT_EQ(r.campioni.size(), 2u) << c.riga.toStdString();
+        EXPECT_EQ(r.rigaInterrotta, 4);
+        EXPECT_EQ(r.campioni[1].Giri, c.giri);
+        EXPECT_EQ(r.campioni[1].TimeMs, 1000.0);
+    }
+    for (const QByteArray& vuoto : {QByteArray(), QByteArray("only line")}) {
+        r = LeggiLogTesto(vuoto);
+        EXPECT_EQ(r.campioni.size(), 1u);
+        EXPECT_EQ(r.rigaInterrotta, 0);
+    }
+}
+
+TEST(RegistrazioniView, CleaningKeepsTheLastOfEqualNeighbours)
+{
+    QByteArray pulito;
+    ASSERT_TRUE(PulisciLogRxTx("\"h O x\"\r\n\"1 T a\"\r\n\"2 T b\"\r\n\"3 R c\"\r\n\"4 R d\"\r\n\"5 R e\"\r\n\"6 T f\"\r\n",
+                               &pulito));
+    EXPECT_EQ(pulito, "\"h O x\"\r\n\"2 T b\"\r\n\"5 R e\"\r\n\"6 T f\"\r\n");
+    // The restart's header loses its first line: the next one has no tag.
+    ASSERT_TRUE(PulisciLogRxTx("\"h O x\"\r\n\"[K_gm]\"\r\n 1 \r\n\"1 T a\"\r\n", &pulito));
+    EXPECT_EQ(pulito, "\"[K_gm]\"\r\n 1 \r\n\"1 T a\"\r\n");
+
+    TempRoot root(false);
+    const QString p = root.path("pulito.vfl");
+    const QByteArray senzaDoppi = "\"h O x\"\r\n\"1 T a\"\r\n\"2 R b\"\r\n\"3 T c\"\r\n";
+    scrivi(p, senzaDoppi);
+    const QDateTime vecchio = QDateTime::currentDateTime().addDays(-1);
+    {
+        QFile f(p);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(vecchio, QFileDevice::FileModificationTime));
+    }
+    bool cambiato = true;
+    EXPECT_TRUE(CleanLogRxTx(p, &cambiato));
+    EXPECT_FALSE(cambiato);
+    EXPECT_EQ(root.read("pulito.vfl"), senzaDoppi);
+    EXPECT_EQ(QFileInfo(p).lastModified().toSecsSinceEpoch(), vecchio.toSecsSinceEpoch());
+}
+
+TEST(RegistrazioniView, SaveRefusesTheShownFileAndTheLiveLogAndAlwaysReopensIt)
+{
+    TempRoot root;
+    const QString live = PercorsoRoot("BIN/RxTx.TXT");
+    ASSERT_TRUE(ApriLogRxTx());
+    ScriviLogRxTx("T ", "41020C4D");
+    const QString copia = root.path("SAMPLES/copia.vfl");
+    QString errore;
+    EXPECT_FALSE(SalvaCopiaView(live, live, live, &errore));
+    EXPECT_FALSE(errore.isEmpty());
+    const QString mostrato = root.path("mostrato.vfl");
+    const QByteArray intestazione = "\"0 O header\"\r\n";
+    scrivi(mostrato, intestazione + Richiesta + Richiesta);
+    errore.clear();
+    EXPECT_FALSE(SalvaCopiaView(mostrato, live, live, &errore)) << "the live log is never replaced";
+    EXPECT_FALSE(errore.isEmpty());
+
+    errore.clear();
+    EXPECT_TRUE(SalvaCopiaView(mostrato, copia, live, &errore)) << errore.toStdString();
+    EXPECT_EQ(root.read("SAMPLES/copia.vfl"), intestazione + Richiesta) << "a copied log is cleaned";
+    EXPECT_EQ(root.read("mostrato.vfl"), intestazione + Richiesta + Richiesta);
+
+    errore.clear();
+    EXPECT_FALSE(SalvaCopiaView(live, root.path("no/such/folder/x.vfl"), live, &errore));
+    EXPECT_FALSE(errore.isEmpty());
+    EXPECT_TRUE(LogRxTxAperto());
+    ScriviLogRxTx("T ", "41020D4C");
+    ChiudiLogRxTx();
+    EXPECT_TRUE(root.read("BIN/RxTx.TXT").contains("41020D4C")) << "the next link line reaches the live log";
+}
+
+} // namespace
