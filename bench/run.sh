@@ -9,7 +9,9 @@
 #   - a live-data request's round trip (log T and R times, and the link
 #     benchmark bench/link_bench) beside the wire time of its bytes;
 #   - the signal viewer: redraw, buffer memory, live segment, live poll rate
-#     and CPU while recording (bench/viewer_bench).
+#     and CPU while recording (bench/viewer_bench);
+#   - a whole firmware update's wall time beside the wire time of its bytes
+#     and its fixed waits (bench/update_bench).
 #
 #   BUILD_DIR=build bench/run.sh [seconds]      (30 s of polling by default)
 set -euo pipefail
@@ -56,3 +58,7 @@ echo "== signal viewer (bench/viewer_bench)"
 
 echo "== Modeling page refreshes with an unchanged table (target: at most 0.5 ms a run, no repaint)"
 QT_QPA_PLATFORM=offscreen "$BUILD_DIR/bench/grafici_bench" --benchmark_counters_tabular=true 2>/dev/null | sed -n '/^---/,$p' | sed 's/^/   /'
+
+echo "== firmware update (the update's steps against the simulated ECU at 38400 baud, 32 KB image, 256 zones)"
+"$BUILD_DIR/bench/update_bench" --benchmark_counters_tabular=true 2>/dev/null | sed -n '/^---/,$p' | sed 's/^/   /'
+echo "   target: wall_s <= target_s = 1.2 x wire_s (bytes at 38400 baud and the 0.5 ms pause after each sent byte) + fixed_s (the update's fixed waits)"

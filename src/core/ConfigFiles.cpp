@@ -328,6 +328,38 @@ bool CaricaFileConfigurazione(const QString& percorso, ClsComm& comm)
     return CaricaConfigurazione(percorso, comm) == EsitoCaricamento::Riuscito;
 }
 
+bool CaricaConfigurazioneSenzaInvio(const QString& percorso)
+{
+    if (!FileEsiste(percorso)) {
+        SegnalaFileDanneggiato(percorso, QStringLiteral("The file does not exist."));
+        return false;
+    }
+    Contenuto c;
+    QFile file(percorso);
+    QString errore;
+    if (!file.open(QIODevice::ReadOnly) || !Analizza(RigheTesto(file.readAll(), true), c, &errore)) {
+        SegnalaFileDanneggiato(percorso, errore);
+        return false;
+    }
+    const BloccoParametri2 prima2 = Blk2;
+    const BloccoParametri3 prima3 = Blk3, salvato3 = Blk3Salvato;
+    const BloccoParametri5 prima5 = Blk5, salvato5 = Blk5Salvato;
+    if (!DecodificaBlocco2(FrameDaRiga(TestaB2, *c.b2)) || !DecodificaBlocco3(FrameDaRiga(TestaB3, *c.b3))
+        || (c.b5 && !DecodificaBlocco5(FrameDaRiga(TestaB5, *c.b5)))) {
+        Blk2 = prima2;
+        Blk3 = prima3;
+        Blk3Salvato = salvato3;
+        Blk5 = prima5;
+        Blk5Salvato = salvato5;
+        K_gm = FattoreGiri();
+        SegnalaFileDanneggiato(percorso, QStringLiteral("A block does not decode."));
+        return false;
+    }
+    TabCorrezione = *c.cor;
+    TabADT = *c.adt;
+    return true;
+}
+
 void CaricaBlocco5DaFile(const QString& percorso)
 {
     if (!FileEsiste(percorso)) {

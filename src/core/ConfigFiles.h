@@ -59,6 +59,11 @@ EsitoCaricamento CaricaConfigurazione(const QString& percorso, ClsComm& comm);
 // The same, true only for EsitoCaricamento::Riuscito.
 bool CaricaFileConfigurazione(const QString& percorso, ClsComm& comm);
 
+// Checks the whole file and decodes its blocks into Blk2, Blk3 and Blk5 (when
+// it has one) and its tables into TabCorrezione and TabADT; nothing is sent.
+// A missing or damaged file is reported in a box and changes nothing.
+bool CaricaConfigurazioneSenzaInvio(const QString& percorso);
+
 // Decodes the first "B5" line of the file into Blk5; nothing is sent. A
 // missing file is reported in a box and changes nothing.
 void CaricaBlocco5DaFile(const QString& percorso);

@@ -535,6 +535,17 @@ bool ElaboraReadFirmware(ClsComm& comm)
     return true;
 }
 
+bool IdentitaEcuUtilizzabile(const ClsComm& comm)
+{
+    const QString cifre = comm.FirmwareEcu.left(12);
+    if (cifre.size() < 12)
+        return false;
+    for (const QChar c : cifre)
+        if (!c.isDigit() && !(c >= QLatin1Char('A') && c <= QLatin1Char('F')))
+            return false;
+    return DescrittoreByteValidi(QByteArray::fromHex(cifre.toLatin1()));
+}
+
 bool LeggiIdentitaEcu(ClsComm& comm)
 {
     const QByteArray richiesta = CreaMsg(HeaderRichiesta, IndirizzoEcu, CMD_READ_FIRMWARE, QByteArray());

@@ -141,6 +141,10 @@ bool ElaboraReadFirmware(ClsComm& comm);
 // false, so that a caller never takes it for the identity of an ECU.
 bool LeggiFirmware(ClsComm& comm);
 
+// True when the ECU's descriptor (FirmwareEcu) starts with a packed-decimal
+// version and a valid date: the identity of an ECU that runs its firmware.
+bool IdentitaEcuUtilizzabile(const ClsComm& comm);
+
 // The ECU half of LeggiFirmware: CMD_READ_FIRMWARE (twice), else the two
 // memory reads. True only when an identity was read; otherwise FirmwareEcu
 // is "" and the result is false.

@@ -355,10 +355,10 @@ int FrmZB316::TabCorrente()
     return SstMain->currentIndex();
 }
 
-EsitoAggiornamento FrmZB316::EseguiAggiornamento()
+EsitoAggiornamento FrmZB316::EseguiAggiornamento(bool recupero)
 {
     Timer2->stop();
-    const EsitoAggiornamento esito = MostraFrmUpdate(this);
+    const EsitoAggiornamento esito = MostraFrmUpdate(this, recupero);
     if (fase_ == Fase::Aperta)
         Timer2->start();
     return esito;

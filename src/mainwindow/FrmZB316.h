@@ -50,7 +50,7 @@ public:
     // VistaPrincipale
     void ElaboraMsgCom() override;
     int TabCorrente() override;
-    EsitoAggiornamento EseguiAggiornamento() override;
+    EsitoAggiornamento EseguiAggiornamento(bool recupero) override;
     void CursorePredefinito() override;
     void Scarica() override;
     void AggiornaMatriceMod(bool forza) override;

@@ -459,15 +459,9 @@ void FrmZB316::MnuInfoAbout_Click()
     if (!frmStartUp)
         frmStartUp = new FrmStartUp(this);
     frmStartUp->setWindowTitle(TitoloApplicazione);
-    if (ObjComm)
-        frmStartUp->LblVersioneVal->setText(
-            TestoAbout(EtichetteAbout(LinguaMostrata), *ObjComm, Blk2, versione));
-    frmStartUp->Command1->setVisible(true);
-    frmStartUp->setEnabled(true);
-    frmStartUp->CmdUpdateFrm->setVisible(ObjComm && OffriAggiornamentoFirmware(*ObjComm));
-    frmStartUp->raise();
-    frmStartUp->show();
-    frmStartUp->activateWindow();
+    frmStartUp->Apri(ObjComm ? TestoAbout(EtichetteAbout(LinguaMostrata), *ObjComm, Blk2, versione)
+                             : frmStartUp->LblVersioneVal->text(),
+                     ObjComm && OffriAggiornamentoFirmware(*ObjComm));
 }
 
 // ------------------------------------------------------------------ hot key and logos

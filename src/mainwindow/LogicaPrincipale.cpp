@@ -313,6 +313,10 @@ bool DataFilePiuRecente(const ClsComm& c)
     return c.FirmwareFleDayNum() > c.FirmwareEcuDayNum();
 }
 
+const QString TestoRecuperoFirmware =
+    QStringLiteral("The ECU answers no usable firmware identity: an earlier firmware update did not complete.\r\n\r\n"
+                   "Write the firmware file into the ECU again?");
+
 void BoxFirmware(const QString& testo)
 {
     MostraMessaggio(testo, QStringLiteral(" Firmware "), MsgIcon::Critical, MsgButtons::Ok);
@@ -337,6 +341,23 @@ void LogicaPrincipale::VerificaFirmwareEcu()
         return;
     if (!LeggiFirmware(comm))
         return;
+
+    // An ECU that an update left in programming mode or erased answers no
+    // usable identity: it is offered a recovery flash of the shipped file
+    // instead of being refused for ever.
+    if (comm.EcuState == EcuPrg || comm.EcuState == EcuFlash || !IdentitaEcuUtilizzabile(comm)) {
+        const MsgResult r = MostraMessaggio(TestoRecuperoFirmware, QStringLiteral(" Firmware "), MsgIcon::Question,
+                                            MsgButtons::YesNo);
+        comm.LoadWDogSend();
+        FirmwareVerificato = false;
+        if (r == MsgResult::Yes) {
+            vista_.CursorePredefinito();
+            vista_.EseguiAggiornamento(true);
+        }
+        RichiestaUscita = !FirmwareVerificato;
+        TentativiFirmware = 0;
+        return;
+    }
 
     const QString ecu = comm.DescProgettoEcu_CODICE().toUpper();
     const QString fle = comm.DescProgettoFle_CODICE().toUpper();
@@ -363,7 +384,7 @@ void LogicaPrincipale::VerificaFirmwareEcu()
     if (AggiornamentoForzato || vFle > vEcu) {
         AggiornamentoForzato = false;
         vista_.CursorePredefinito();
-        vista_.EseguiAggiornamento();
+        vista_.EseguiAggiornamento(false);
         RichiestaUscita = !FirmwareVerificato;
     } else if (vFle < vEcu) {
         BoxFirmware(MsgFirmwareFileVecchio + Crlf + Crlf + TestoRelease + Crlf + Crlf
@@ -380,7 +401,7 @@ void LogicaPrincipale::VerificaFirmwareEcu()
         // An update that began and did not complete leaves firmware of
         // unknown state in the ECU: it is not accepted, and the next tick
         // reads its identity again.
-        FirmwareVerificato = vista_.EseguiAggiornamento() != EsitoAggiornamento::Interrotto;
+        FirmwareVerificato = vista_.EseguiAggiornamento(false) != EsitoAggiornamento::Interrotto;
     } else {
         FirmwareVerificato = true;
     }

@@ -63,7 +63,8 @@ public:
     virtual bool AutoTuning() { return false; }
 
     // Runs the firmware update window modally, Timer2 stopped around it.
-    virtual EsitoAggiornamento EseguiAggiornamento() { return EsitoAggiornamento::NonAvviato; }
+    // recupero: a recovery flash of an ECU left in programming mode or erased.
+    virtual EsitoAggiornamento EseguiAggiornamento(bool /*recupero*/) { return EsitoAggiornamento::NonAvviato; }
     virtual void CursorePredefinito() {}
     // Asks for LogicaPrincipale::RilasciaSlave to run outside the link pump
     // (it sends and waits, which the pump must never do).

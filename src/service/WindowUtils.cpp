@@ -1,12 +1,18 @@
 #include "service/WindowUtils.h"
 
+#include "core/GlobFunct.h"
+#include "core/Paths.h"
+
 #include <QApplication>
+#include <QIcon>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QWidget>
 
-void CentraForm(QWidget* finestra)
+namespace {
+
+void Centra(QWidget* finestra, int sopraTwip)
 {
     if (!finestra)
         return;
@@ -18,8 +24,21 @@ void CentraForm(QWidget* finestra)
     const QRect area = schermo->geometry();
     const QSize dim = finestra->frameGeometry().size();
     const int sinistra = area.x() + (area.width() - dim.width()) / 2;
-    const int alto = area.y() + (area.height() - dim.height()) / 2 - TwipToPixel(450);
+    const int alto = area.y() + (area.height() - dim.height()) / 2 - TwipToPixel(sopraTwip);
     finestra->move(sinistra, alto);
+}
+
+} // namespace
+
+void CentraForm(QWidget* finestra) { Centra(finestra, 450); }
+
+void CentraSulloSchermo(QWidget* finestra) { Centra(finestra, 0); }
+
+void CaricaIconaFinestra(QWidget* finestra)
+{
+    const QString ico = PercorsoRoot(QStringLiteral("LNG/ico.ico"));
+    if (finestra && FileEsiste(ico))
+        finestra->setWindowIcon(QIcon(ico));
 }
 
 void MostraTuttiControlli(QWidget* finestra)

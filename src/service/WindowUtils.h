@@ -25,6 +25,13 @@ inline double PixelToTwip(int pixels) { return double(pixels) * TwipsPerPixel; }
 // the true centre.
 void CentraForm(QWidget* finestra);
 
+// Puts the window in the true middle of its screen.
+void CentraSulloSchermo(QWidget* finestra);
+
+// Gives the window the icon LNG/ico.ico below the installation root when the
+// file exists.
+void CaricaIconaFinestra(QWidget* finestra);
+
 // Makes every control of the window visible, one after the other. Controls
 // are the named child widgets (objectName set, as the windows set on the
 // controls they lay out); the inner parts of compound widgets and the pages

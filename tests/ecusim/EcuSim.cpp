@@ -364,10 +364,18 @@ void EcuSim::ricevi(const QByteArray& in, double oraUs)
     }
 }
 
-bool EcuSim::applica(const Guasto& g, uint8_t cmd)
+bool EcuSim::applica(const Guasto& g, const QByteArray& frame)
 {
+    const uint8_t cmd = uint8_t(frame[3]);
     if (g.comando >= 0 && g.comando != cmd)
         return false;
+    if (g.zona >= 0) {
+        if (cmd != CMD_WRT_FLASH_ZONE || frame.size() < 8)
+            return false;
+        const int64_t adr = int64_t(uint8_t(frame[5])) << 16 | int64_t(uint8_t(frame[6])) << 8 | uint8_t(frame[7]);
+        if (adr != g.zona)
+            return false;
+    }
     if (g.volte == 0)
         return false;
     if (g.probabilita < 1.0) {
@@ -387,7 +395,7 @@ void EcuSim::elaboraFrame(const QByteArray& frame, double oraUs)
     bool checksum = false, eco = false, perso = false, tardi = false, spazzatura = false, cavo = false;
     int stato = -1;
     for (Guasto& g : guasti_) {
-        if (!applica(g, cmd))
+        if (!applica(g, frame))
             continue;
         if (g.volte > 0)
             --g.volte;
@@ -441,7 +449,8 @@ void EcuSim::elaboraFrame(const QByteArray& frame, double oraUs)
             g[0] = 0x00;
         r.prepend(g);
     }
-    accoda(r, oraUs + ritardoRispostaUs + (tardi ? ritardoTardivoUs : 0), false);
+    const double lavoro = cmd == CMD_ERASE_FLASH && integro && stato < 0 ? durataCancellazioneUs : 0;
+    accoda(r, oraUs + ritardoRispostaUs + lavoro + (tardi ? ritardoTardivoUs : 0), false);
 }
 
 void EcuSim::accoda(const QByteArray& byte, double daUs, bool stacca)

@@ -50,6 +50,9 @@ struct Guasto {
     int volte = -1;
     double probabilita = 1.0;
     uint8_t stato = 0xFE; // for TipoGuasto::Stato
+    // Flash-zone writes only: the fault strikes the zone at this address
+    // alone (< 0: every zone).
+    int64_t zona = -1;
 };
 
 // Parses "KIND:CMD", "KIND:CMD*N", "KIND:CMD@RATE" or "KIND:RATE" (a rate
@@ -99,6 +102,8 @@ public:
     double pausaMassimaUs = 50'000;
     // Delay between a fuel request and the switch of the fuel in use.
     double ritardoCommutazioneUs = 1'000'000;
+    // Time the flash erase takes before its reply.
+    double durataCancellazioneUs = 0;
 
     // ---------------------------------------------------------- faults
     void aggiungiGuasto(const Guasto& g) { guasti_.push_back(g); }
@@ -178,7 +183,7 @@ private:
     void campiona(double oraUs);
     uint16_t tempoBnzGrezzo(double oraUs) const;
     int cilindri() const;
-    bool applica(const Guasto& g, uint8_t cmd);
+    bool applica(const Guasto& g, const QByteArray& frame);
 
     ModoEcu modo_ = ModoEcu::Run;
     std::map<uint32_t, uint8_t> flash_;

@@ -2,7 +2,7 @@
 // the demo.
 //
 //   ecusim [--link PATH] [--pace BAUD] [--firmware FILE] [--fault KIND:CMD|RATE ...]
-//          [--seed N] [--replug MS]
+//          [--seed N] [--replug MS] [--erase-ms MS] [--programming] [--erased]
 //
 // Prints the slave device path on the first line of its output, then serves
 // until it is stopped (SIGINT or SIGTERM).
@@ -26,6 +26,7 @@ int uso(const char* perche)
                  "usage: ecusim [--link PATH] [--pace BAUD] [--firmware FILE]\n"
                  "              [--fault KIND:CMD|KIND:CMD*N|KIND:CMD@RATE|KIND:RATE ...]\n"
                  "              [--seed N] [--replug MS] [--cylinders N]\n"
+                 "              [--erase-ms MS] [--programming] [--erased]\n"
                  "  KIND: checksum, echo, status, lost, late, garbage, pull\n");
     return 2;
 }
@@ -46,7 +47,8 @@ int main(int argc, char** argv)
     const QStringList arg = app.arguments();
 
     QString link, firmware;
-    int baud = 0, ricollega = 2000, cilindri = -1;
+    int baud = 0, ricollega = 2000, cilindri = -1, cancellazioneMs = 0;
+    bool programmazione = false, cancellata = false;
     uint32_t seme = 1;
     QList<Guasto> guasti;
     for (int i = 1; i < arg.size(); ++i) {
@@ -86,6 +88,15 @@ int main(int argc, char** argv)
         } else if (a == QLatin1String("--replug")) {
             ricollega = numero(0);
             ok = ok && ricollega >= 0;
+        } else if (a == QLatin1String("--erase-ms")) {
+            // How long the flash erase takes before its reply.
+            cancellazioneMs = numero(0);
+        } else if (a == QLatin1String("--programming")) {
+            // Starts in programming mode, as an interrupted update leaves it.
+            programmazione = true;
+        } else if (a == QLatin1String("--erased")) {
+            // Starts with its flash erased (after --firmware).
+            cancellata = true;
         } else if (a == QLatin1String("--fault")) {
             Guasto g;
             QString errore;
@@ -113,7 +124,13 @@ int main(int argc, char** argv)
             sim.blocco3[1] = char(cilindri);
         for (const Guasto& g : guasti)
             sim.aggiungiGuasto(g);
-        return firmware.isEmpty() || sim.caricaFirmware(firmware, &errore);
+        sim.durataCancellazioneUs = cancellazioneMs * 1000.0;
+        const bool ok = firmware.isEmpty() || sim.caricaFirmware(firmware, &errore);
+        if (cancellata)
+            sim.cancellaFlash();
+        if (programmazione)
+            sim.impostaModo(ModoEcu::Programmazione);
+        return ok;
     });
     if (!caricato) {
         std::fprintf(stderr, "ecusim: %s\n", qPrintable(errore));

@@ -34,9 +34,11 @@ struct VistaBanco : VistaPrincipale {
     EsitoAggiornamento esito = EsitoAggiornamento::NonAvviato;
     bool accettaAggiornamento = false; // the window completed the update
     int scariche = 0;
-    EsitoAggiornamento EseguiAggiornamento() override
+    int recuperi = 0;
+    EsitoAggiornamento EseguiAggiornamento(bool recupero) override
     {
         ++aggiornamenti;
+        recuperi += recupero;
         if (accettaAggiornamento)
             FirmwareVerificato = true;
         return esito;
@@ -150,6 +152,45 @@ TEST_F(LogicaConEcu, FirmwareCheckOutcomes)
         }
         // Polling starts only past the gate.
         EXPECT_EQ(banco.ecu.richieste(CMD_READ_MEM1) > 0, c.accettata);
+    }
+}
+
+TEST_F(LogicaConEcu, EcuLeftByAnUpdateIsOfferedARecoveryFlash)
+{
+    struct Caso {
+        const char* nome;
+        std::function<void()> prepara;
+        MsgResult risposta;
+        bool accettata;
+    };
+    const Caso casi[] = {
+        {"programming mode, erased", [&] { banco.ecu.cancellaFlash(); banco.ecu.impostaModo(ModoEcu::Programmazione); },
+         MsgResult::Yes, true},
+        {"erased, recovery declined", [&] { banco.ecu.cancellaFlash(); }, MsgResult::No, false},
+        {"link left in the flash state", [&] { banco.comm.EcuState = EcuFlash; }, MsgResult::Yes, true},
+        {"link left in programming mode, update fails", [&] { banco.comm.EcuState = EcuPrg; }, MsgResult::Yes, false},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        TearDown();
+        banco.comm.ComState = ComChiuso;
+        SetUp();
+        banco.caselle.boxes.clear();
+        banco.caselle.answers = {c.risposta};
+        vista.aggiornamenti = vista.recuperi = 0;
+        vista.accettaAggiornamento = c.accettata;
+        c.prepara();
+        finoA([&] { return RichiestaUscita || FirmwareVerificato; }, 3'000'000);
+        ASSERT_EQ(banco.caselle.boxes.size(), 1u);
+        EXPECT_EQ(banco.caselle.boxes[0].buttons, MsgButtons::YesNo);
+        EXPECT_EQ(banco.caselle.boxes[0].title, " Firmware ");
+        EXPECT_EQ(vista.recuperi, c.risposta == MsgResult::Yes ? 1 : 0);
+        EXPECT_EQ(vista.aggiornamenti, vista.recuperi);
+        EXPECT_EQ(FirmwareVerificato, c.accettata);
+        EXPECT_EQ(RichiestaUscita, !c.accettata);
+        banco.ecu.caricaFirmware(QStringLiteral(VT_DATA_DIR "/BIN/6W4410_C.frh"));
+        banco.ecu.impostaModo(ModoEcu::Run);
+        banco.comm.EcuState = EcuRun;
     }
 }
 

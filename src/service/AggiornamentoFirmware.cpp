@@ -1,0 +1,587 @@
+#include "service/AggiornamentoFirmware.h"
+
+#include "core/Clock.h"
+#include "core/Codecs.h"
+#include "core/ConfigFiles.h"
+#include "core/CorrectionTable.h"
+#include "core/GlobFunct.h"
+#include "core/MessageService.h"
+#include "core/Paths.h"
+#include "core/StatoProgramma.h"
+#include "link/ClsComm.h"
+#include "link/Firmware.h"
+#include "link/Frames.h"
+#include "link/SendWait.h"
+
+#include <stdexcept>
+
+namespace {
+
+const QString Crlf = QStringLiteral("\r\n");
+constexpr int Tentativi = 3;
+
+QByteArray Richiesta(uint8_t comando, const QByteArray& dati = {})
+{
+    return CreaMsg(HeaderRichiesta, IndirizzoEcu, comando, dati);
+}
+
+} // namespace
+
+const QString AggiornamentoFirmware::TitoloFinestra = QStringLiteral("FrmUpdate");
+const QString AggiornamentoFirmware::TestoErroreInvio = QStringLiteral("COMUNICATION ERROR, SEND MESSAGE");
+const QString AggiornamentoFirmware::TestoNonCaricato =
+    QStringLiteral("Il Programma non \u00e8 stato Caricato Correttamente !");
+const QString AggiornamentoFirmware::TestoCosaFare =
+    QStringLiteral("Check that the cable is plugged in and the ignition key is off, then press Next to try again.");
+
+CopieUpdate& CopieUltimoUpdate()
+{
+    static CopieUpdate copie;
+    return copie;
+}
+
+QByteArray DatiScritturaCollaudo(const QByteArray& risposta)
+{
+    const QByteArray p = (QByteArray(22, '\0') + risposta).right(22);
+    return p.mid(5, 16);
+}
+
+QByteArray FrameZonaFlash(const ClsComm& comm, long li)
+{
+    QByteArray f;
+    f.reserve(137);
+    f.append(char(0x41));
+    f.append(char(0x02));
+    f.append(char(0x87));
+    f.append(char(CMD_WRT_FLASH_ZONE));
+    f.append(char(0x00));
+    f.append(char((li >> 16) & 0xFF));
+    f.append(char((li >> 8) & 0xFF));
+    f.append(char(li & 0xFF));
+    const long base = li - comm.BFlash(0, 0);
+    for (long i = 0; i < ByteZonaFlash; ++i) {
+        const long k = base + i;
+        f.append(char(k >= 0 && k <= comm.TableFlashUBound() ? comm.TableFlash(k) : 0xFF));
+    }
+    f.append(char(CalcCheckSum(f)));
+    return f;
+}
+
+QList<long> ZoneFlash(const ClsComm& comm)
+{
+    QList<long> zone;
+    for (long offset = 0; offset <= comm.LargFlash; offset += ByteZonaFlash)
+        zone.append(comm.BFlash(0, 0) + offset);
+    return zone;
+}
+
+QString VerificaFirmwarePerScrittura(ClsComm& comm, bool* senzaS2)
+{
+    if (senzaS2)
+        *senzaS2 = false;
+    QList<RangeFlash> ranges;
+    if (!LeggiRangeFlash(PercorsoRoot(QStringLiteral("BIN/Flash.ini")), ranges))
+        return QStringLiteral("The flash ranges (BIN/Flash.ini) cannot be read.");
+    const qint64 base = ranges.first().inizio;
+    for (const RangeFlash& r : ranges)
+        if ((r.inizio - base) % ByteZonaFlash != 0 || (r.fine + 1 - base) % ByteZonaFlash != 0)
+            return QStringLiteral("The flash range %1-%2 does not start and end on a zone of %3 bytes.")
+                .arg(r.inizio, 6, 16, QLatin1Char('0'))
+                .arg(r.fine, 6, 16, QLatin1Char('0'))
+                .arg(ByteZonaFlash)
+                .toUpper();
+    FileFirmware f;
+    const QString percorso = PercorsoFirmware();
+    switch (AnalizzaFileFirmware(percorso, ranges, comm.AdrFrmwarEcu, f)) {
+    case EsitoFirmware::Mancante:
+        return QStringLiteral("The firmware file is missing.");
+    case EsitoFirmware::Danneggiato:
+        return TestoFirmwareDanneggiato(percorso, f);
+    case EsitoFirmware::Valido:
+        break;
+    }
+    if (f.indirizziS2.isEmpty()) {
+        if (senzaS2)
+            *senzaS2 = true;
+        return QStringLiteral("The firmware file holds no firmware.");
+    }
+    // The zones are cut from the image just checked.
+    for (int r = 0; r < ranges.size(); ++r) {
+        comm.SetBFlash(r, 0, int32_t(ranges[r].inizio));
+        comm.SetBFlash(r, 1, int32_t(ranges[r].fine));
+    }
+    comm.LargFlash = int32_t(ranges.last().fine - base);
+    comm.RedimTableFlash(comm.LargFlash, false);
+    for (long i = 0; i <= comm.TableFlashUBound(); ++i)
+        comm.SetTableFlash(i, i < f.immagine.size() ? uint8_t(f.immagine[int(i)]) : 0xFF);
+    return {};
+}
+
+AggiornamentoFirmware::AggiornamentoFirmware(ClsComm& comm, bool recupero) : comm_(comm), recupero_(recupero)
+{
+    Stato.messaggio = MsgAggiornaInizio;
+    mostraIdentita();
+}
+
+EsitoAggiornamento AggiornamentoFirmware::Esito() const
+{
+    if (completato_)
+        return EsitoAggiornamento::Completato;
+    return toccata_ ? EsitoAggiornamento::Interrotto : EsitoAggiornamento::NonAvviato;
+}
+
+void AggiornamentoFirmware::aggiorna()
+{
+    if (cambiato)
+        cambiato();
+}
+
+void AggiornamentoFirmware::aspetta(double us) { AttesaMicrosecondi(us); }
+
+void AggiornamentoFirmware::mostraIdentita()
+{
+    Stato.relEcu = comm_.FirmwareEcuVersStr() + QStringLiteral(" - ") + comm_.FirmwareEcuDataStr();
+    Stato.relFle = comm_.FirmwareFleVersStr() + QStringLiteral(" - ") + comm_.FirmwareFleDataStr();
+}
+
+bool AggiornamentoFirmware::linkPronto()
+{
+    // A failed request leaves the link reopening its port: the next request
+    // waits for it, within a bound.
+    const double fine = TempoMicrosecondi() + AttesaLinkPronto_usec;
+    while (comm_.ComState != ComPronto) {
+        if (comm_.ComState == ComFermo || TempoMicrosecondi() >= fine)
+            return false;
+        aspetta(1000);
+    }
+    return true;
+}
+
+bool AggiornamentoFirmware::invia(const QByteArray& msg) { return linkPronto() && InviaAttendi(comm_, msg); }
+
+bool AggiornamentoFirmware::leggiDatiRealTime() { return invia(Richiesta(CMD_READ_MEM1)); }
+
+bool AggiornamentoFirmware::motoreFermo() const { return DatiRT.Key == 0 && DatiRT.Giri == 0; }
+
+bool AggiornamentoFirmware::invia3(uint8_t comando, const QByteArray& dati)
+{
+    const QByteArray msg = Richiesta(comando, dati);
+    for (int t = 0; t < Tentativi; ++t)
+        if (invia(msg))
+            return true;
+    return false;
+}
+
+bool AggiornamentoFirmware::leggi3(uint8_t comando) { return invia3(comando, {}); }
+
+void AggiornamentoFirmware::azioneEsc()
+{
+    Stato.messaggio = Crlf + MsgAggiornaEsc + Crlf + Crlf;
+    PassoUpdate = 5;
+    Stato.nextVisibile = false;
+    aggiorna();
+}
+
+void AggiornamentoFirmware::Esc()
+{
+    if (occupato_)
+        return;
+    if (PassoUpdate == 4) {
+        FirmwareVerificato = completato_;
+        if (chiudi)
+            chiudi();
+    } else if (PassoUpdate == 5) {
+        FirmwareVerificato = false;
+        if (chiudi)
+            chiudi();
+    } else {
+        azioneEsc();
+    }
+}
+
+void AggiornamentoFirmware::Avanti()
+{
+    if (occupato_ || PassoUpdate == 4 || PassoUpdate == 5)
+        return;
+    occupato_ = true;
+    Stato.nextAbilitato = false;
+    aggiorna();
+    bool letto = leggiDatiRealTime();
+
+    if (PassoUpdate == 0) {
+        letto = leggiDatiRealTime();
+        if (!letto && recupero_) {
+            // An ECU that no longer runs its firmware answers no live data
+            // and runs no engine.
+            PassoUpdate = 1;
+            Stato.messaggio = MsgAggiornaPronto;
+        } else if (!letto) {
+            // No engine check on an unanswered read: the user is asked to leave.
+            Stato.messaggio = MsgComunicazione + Crlf + TestoCosaFare;
+            aggiorna();
+            for (int i = 0; i < 11; ++i)
+                aspetta(100000);
+            azioneEsc();
+        } else if (motoreFermo()) {
+            PassoUpdate = 1;
+            Stato.messaggio = MsgAggiornaPronto;
+        } else {
+            PassoUpdate = 0;
+            Stato.messaggio = Crlf + MsgMotore;
+        }
+    } else if (PassoUpdate == 1) {
+        if (!letto && !recupero_) {
+            fallimento(true);
+        } else if (letto && !motoreFermo()) {
+            PassoUpdate = 0;
+            Stato.messaggio = Crlf + MsgMotore;
+            Stato.nextVisibile = Stato.escVisibile = true;
+            Stato.barraVisibile = false;
+        } else {
+            aggiornamento();
+        }
+    }
+    occupato_ = false;
+    Stato.clessidra = false;
+    Stato.attesaLunga = false;
+    Stato.nextAbilitato = true;
+    aggiorna();
+    if (PassoUpdate == 4 && !completato_ && chiudi)
+        chiudi(); // abandoned at a zone
+}
+
+void AggiornamentoFirmware::fallimento(bool riprova)
+{
+    // Back to the start: Next checks the engine again and retries.
+    PassoUpdate = riprova ? 0 : 5;
+    Stato.messaggio = MsgComunicazione + (riprova ? Crlf + TestoCosaFare : QString());
+    Stato.nextVisibile = riprova;
+    Stato.escVisibile = true;
+    Stato.barraVisibile = false;
+    Stato.attesaLunga = false;
+    FirmwareVerificato = false;
+    if (toccata_)
+        recupero_ = true;
+    aggiorna();
+}
+
+bool AggiornamentoFirmware::letture()
+{
+    CopieUpdate copie;
+    if (!leggi3(CMD_READ_MEM2))
+        return false;
+    copie.blk2 = Blk2;
+    if (!leggi3(CMD_READ_MEM3))
+        return false;
+    copie.blk3 = Blk3;
+    bool tabella = false;
+    for (int t = 0; t < Tentativi && !tabella; ++t)
+        tabella = linkPronto() && LeggiTabellaCorrezione(comm_);
+    if (!tabella)
+        return false;
+    TabCorrezione = TabCorrezioneEcu;
+    copie.tabella = TabCorrezione;
+    if (comm_.FirmwareEcuVersNum() < 133)
+        CaricaBlocco5DaFile(PercorsoDefaultXar());
+    else if (!leggi3(CMD_READ_MEM5))
+        return false;
+    copie.blk5 = Blk5;
+    if (!leggi3(CMD_READ_DCOL_FL))
+        return false;
+    copie.datiCollaudo = comm_.MemoDataCollaudo;
+    copie.valide = true;
+    CopieUltimoUpdate() = copie;
+    return true;
+}
+
+void AggiornamentoFirmware::aggiornamento()
+{
+    if (!recupero_ && !letture()) {
+        fallimento(true);
+        return;
+    }
+
+    // Nothing reaches the ECU unless the file is fit to be written.
+    bool senzaS2 = false;
+    const QString difetto = VerificaFirmwarePerScrittura(comm_, &senzaS2);
+    if (!difetto.isEmpty()) {
+        MostraMessaggio(TestoNonCaricato + (senzaS2 ? QString() : Crlf + Crlf + difetto), TitoloFinestra,
+                        MsgIcon::Warning);
+        fallimento(false);
+        return;
+    }
+
+    // A fresh answer right before the switch: key off, engine stopped. An
+    // ECU that no longer runs its firmware cannot answer, and cannot run
+    // the engine either.
+    const bool letto = leggiDatiRealTime();
+    // An ECU that answers live data runs its firmware, whatever a lost reply
+    // of an earlier attempt left in the link's idea of its state.
+    if (letto && (comm_.EcuState == EcuPrg || comm_.EcuState == EcuFlash))
+        comm_.EcuState = EcuRun;
+    if ((!letto && !recupero_) || (letto && !motoreFermo())) {
+        if (letto) {
+            PassoUpdate = 0;
+            Stato.messaggio = Crlf + MsgMotore;
+            Stato.nextVisibile = Stato.escVisibile = true;
+            aggiorna();
+        } else {
+            fallimento(true);
+        }
+        return;
+    }
+
+    Stato.clessidra = true;
+    Stato.nextVisibile = Stato.escVisibile = false;
+    Stato.barraVisibile = Stato.barraAccesa = true;
+    Stato.barraLarghezza = LarghezzaInizialeBarra;
+    Stato.barraTesto = QStringLiteral("Inizialization ");
+    aggiorna();
+    if (!InizializzaUpdate()) {
+        fallimento(true);
+        return;
+    }
+    Stato.barraTesto = QStringLiteral("Erase Flash ");
+    aggiorna();
+    if (!EraseAllFlash()) {
+        fallimento(true);
+        return;
+    }
+
+    Stato.barraTesto = QStringLiteral("Write Memory");
+    aggiorna();
+    bool abbandonato = false;
+    if (!scritturaZone(abbandonato)) {
+        if (abbandonato) {
+            FirmwareVerificato = false;
+            PassoUpdate = 4;
+            Stato.nextVisibile = Stato.escVisibile = Stato.barraVisibile = false;
+            aggiorna();
+        } else {
+            fallimento(true);
+        }
+        return;
+    }
+
+    Stato.barraTesto = QStringLiteral("Write End");
+    aggiorna();
+    if (!ConcludiScrittura()) {
+        fallimento(true);
+        return;
+    }
+    lampeggiaBarra(21);
+
+    // The ECU must now carry the file's firmware.
+    const bool identita = linkPronto() && LeggiFirmware(comm_);
+    mostraIdentita();
+    aggiorna();
+    if (!identita || comm_.FirmwareEcu != comm_.FirmwareFle) {
+        fallimento(true);
+        return;
+    }
+
+    Stato.barraTesto = QStringLiteral("Configuration ");
+    Stato.barraLarghezza = LarghezzaInizialeBarra;
+    aggiorna();
+    if (!configurazione()) {
+        fallimento(true);
+        return;
+    }
+
+    Stato.barraTesto = QStringLiteral("Save Flash ");
+    aggiorna();
+    comm_.AttesaGlobale_usec = 6000000;
+    const bool salvato = invia(HexToStringa(QStringLiteral("410204150052")));
+    comm_.AttesaGlobale_usec_Default();
+    if (!salvato) {
+        fallimento(true);
+        return;
+    }
+    passoBarra();
+
+    Stato.barraTesto = QStringLiteral("End UpGrade ");
+    Stato.barraLarghezza = LarghezzaPienaBarra;
+    aggiorna();
+    lampeggiaBarra(10);
+
+    completato_ = true;
+    FirmwareVerificato = true;
+    PassoUpdate = 4;
+    Stato.messaggio = MsgAggiornaFine;
+    Stato.nextVisibile = false;
+    Stato.escVisibile = true;
+    Stato.barraVisibile = false;
+    aggiorna();
+}
+
+bool AggiornamentoFirmware::InizializzaUpdate()
+{
+    if (comm_.EcuState == EcuFlash)
+        return true;
+    comm_.AttesaGlobale_usec *= comm_.MolAttesaGlobale;
+    toccata_ = true;
+    Stato.attesaLunga = true;
+    aggiorna();
+    const bool ok = invia(Richiesta(CMD_SET_ECU_PRG, QByteArray(1, '\0'))) && comm_.ComState != ComChiuso;
+    Stato.attesaLunga = false;
+    comm_.AttesaGlobale_usec_Default();
+    if (!ok)
+        MostraMessaggio(TestoErroreInvio, TitoloFinestra, MsgIcon::Critical);
+    return ok;
+}
+
+bool AggiornamentoFirmware::EraseAllFlash()
+{
+    const QStringList indirizzi = ListaIndirizziS2(PercorsoFirmware(), comm_);
+    bool marcato = false;
+    for (const QString& a : indirizzi) {
+        if (a.isEmpty()) {
+            MostraMessaggio(TestoNonCaricato, TitoloFinestra, MsgIcon::Warning);
+            return false;
+        }
+        bool ok = false;
+        const long adr = a.toLong(&ok, 16);
+        for (int r = 0; ok && r < MaxRangeFlash && !marcato; ++r)
+            marcato = comm_.BFlash(r, 0) <= adr && adr <= comm_.BFlash(r, 1);
+    }
+    if (!marcato)
+        return false;
+    comm_.AttesaGlobale_usec *= comm_.MolAttesaGlobale;
+    toccata_ = true;
+    Stato.attesaLunga = true;
+    aggiorna();
+    const bool risposta = invia(Richiesta(CMD_ERASE_FLASH, QByteArray(1, '\0')));
+    Stato.attesaLunga = false;
+    comm_.AttesaGlobale_usec_Default();
+    return risposta && comm_.EcuState == EcuFlash;
+}
+
+QString AggiornamentoFirmware::WriteMemoryToTab(long li)
+{
+    const QByteArray f = FrameZonaFlash(comm_, li);
+    bool vuota = true;
+    for (int i = 8; i < 8 + ByteZonaFlash && vuota; ++i)
+        vuota = uint8_t(f[i]) == 0xFF;
+    if (vuota)
+        return QStringLiteral("%OK");
+    toccata_ = true;
+    return invia(f) ? QStringLiteral("%OK") : QStringLiteral("%KO");
+}
+
+bool AggiornamentoFirmware::scritturaZone(bool& abbandonato)
+{
+    abbandonato = false;
+    for (const long li : ZoneFlash(comm_)) {
+        for (;;) {
+            bool scritta = false;
+            for (int t = 0; t < Tentativi && !scritta; ++t)
+                scritta = WriteMemoryToTab(li) == QLatin1String("%OK");
+            if (scritta)
+                break;
+            const MsgResult r = MostraMessaggio(
+                TestoErroreInvio + Crlf + Crlf
+                    + QStringLiteral("Zone %1 not written. RETRY TO TRY AGAIN, CANCEL TO ABANDON!")
+                          .arg(li, 6, 16, QLatin1Char('0'))
+                          .toUpper(),
+                TitoloFinestra + QStringLiteral(" - ScaricaFirmwareDefaultParametri "), MsgIcon::None,
+                MsgButtons::RetryCancel);
+            comm_.LoadWDogSend();
+            if (r != MsgResult::Retry) {
+                abbandonato = true;
+                return false;
+            }
+        }
+        // A zone that left the ECU out of its write state ends the loop early:
+        // the update has failed.
+        if (comm_.EcuState != EcuFlash)
+            return false;
+        Stato.barraLarghezza = comm_.LargFlash > 0
+            ? int(qint64(LarghezzaPienaBarra) * (li - comm_.BFlash(0, 0)) / comm_.LargFlash)
+            : LarghezzaPienaBarra;
+        aggiorna();
+    }
+    return true;
+}
+
+bool AggiornamentoFirmware::ConcludiScrittura()
+{
+    if (!invia(Richiesta(CMD_WRT_FLASH_END)))
+        return false;
+    aspetta(4000000);
+    return true;
+}
+
+void AggiornamentoFirmware::passoBarra()
+{
+    for (int i = 0; i < 10; ++i) {
+        Stato.barraLarghezza += 15;
+        aggiorna();
+        aspetta(20000);
+    }
+}
+
+void AggiornamentoFirmware::lampeggiaBarra(int volte)
+{
+    for (int i = 0; i < volte; ++i) {
+        Stato.barraAccesa = !Stato.barraAccesa;
+        aggiorna();
+        aspetta(100000);
+    }
+}
+
+bool AggiornamentoFirmware::configurazione()
+{
+    CopieUpdate copie = CopieUltimoUpdate();
+    if (!copie.valide) {
+        // Nothing read in this run: the factory configuration.
+        if (!CaricaConfigurazioneSenzaInvio(PercorsoDefaultXar()))
+            return false;
+        copie.blk2 = Blk2;
+        copie.blk3 = Blk3;
+        copie.blk5 = Blk5;
+        copie.tabella = TabCorrezione;
+    }
+    TabCorrezione = copie.tabella;
+    passoBarra();
+
+    Blk2 = copie.blk2;
+    const auto c2 = CodificaBlocco2(Blk2, copie.blk2);
+    if (!c2 || !invia3(CMD_WRT_MEM2, c2->Dati))
+        return false;
+    passoBarra();
+
+    Blk3 = copie.blk3;
+    const auto c3 = CodificaBlocco3(Blk3, copie.blk3);
+    if (!c3 || !invia3(CMD_WRT_MEM3, c3->Dati))
+        return false;
+    passoBarra();
+
+    bool tabella = false;
+    for (int t = 0; t < Tentativi && !tabella; ++t)
+        tabella = linkPronto() && ScriviTabellaCorrezione(comm_);
+    if (!tabella)
+        return false;
+    passoBarra();
+
+    if (comm_.FirmwareEcuVersNum() >= 133) {
+        Blk5 = copie.blk5;
+        const auto c5 = CodificaBlocco5(Blk5, copie.blk5);
+        if (!c5 || !invia3(CMD_WRT_MEM5, c5->Dati))
+            return false;
+        passoBarra();
+    }
+
+    if (!copie.datiCollaudo.isEmpty()) {
+        if (!invia3(CMD_WRIT_DCOL, DatiScritturaCollaudo(copie.datiCollaudo)))
+            return false;
+        passoBarra();
+    }
+
+    if (!invia3(CMD_CANC_SMPL_BNZ, {}))
+        return false;
+    passoBarra();
+    if (!invia3(CMD_CANC_SMPL_GAS, {}))
+        return false;
+    passoBarra();
+    return invia3(CMD_CANC_ERR, {});
+}

@@ -1,0 +1,139 @@
+// The About box: when the update button is offered and blinks, what pressing
+// it asks of the firmware check, and the picture.
+
+#include "core/Records.h"
+#include "core/StatoProgramma.h"
+#include "link/BancoLink.h"
+#include "link/Firmware.h"
+#include "mainwindow/CaricamentoMain.h"
+#include "mainwindow/LogicaPrincipale.h"
+#include "mainwindow/Menu.h"
+#include "service/FrmStartUp.h"
+#include "service/WindowUtils.h"
+#include "support/GuiApp.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr quint32 Arancio = 33023;
+
+TEST(About, UpdateButtonIsOfferedAndBlinksOnlyForALaterFileOfTheSameVersionWithTheLinkRunning)
+{
+    guiApp();
+    TempRoot radice;
+    struct Caso {
+        const char* nome;
+        const char* ecu;
+        uint8_t stato;
+        bool offerto;
+    };
+    // The file: version 0135 of 15 March 2010.
+    const Caso casi[] = {
+        {"same version, file a day later", "013514032010", ComPronto, true},
+        {"same version, file a year later", "013515032009", ComPronto, true},
+        {"same version and date", "013515032010", ComPronto, false},
+        {"file dated earlier", "013516032010", ComPronto, false},
+        {"older ECU version", "013414032010", ComPronto, false},
+        {"link stopped", "013514032010", ComFermo, false},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        ClsComm comm;
+        comm.FirmwareFle = QStringLiteral("013515032010 TQL16 VESKAR 6W4410");
+        comm.FirmwareEcu = QString::fromLatin1(c.ecu) + QStringLiteral(" TQL16 VESKAR 6W4410");
+        comm.ComState = c.stato;
+        QPointer<FrmStartUp> box = new FrmStartUp(nullptr);
+        box->Apri(QStringLiteral("text"), OffriAggiornamentoFirmware(comm));
+        EXPECT_TRUE(box->isVisible());
+        EXPECT_FALSE(box->Command1->isHidden());
+        EXPECT_EQ(!box->CmdUpdateFrm->isHidden(), c.offerto);
+        const QColor faccia = box->Command1->palette().color(QPalette::Button);
+        std::vector<quint32> colori;
+        for (int i = 0; i < 3; ++i) {
+            box->Timer1_Timer();
+            colori.push_back(box->ColoreAggiornamento());
+        }
+        if (c.offerto) {
+            EXPECT_EQ(colori, (std::vector<quint32>{Arancio, ColoreSistemaFacciaPulsante, Arancio}));
+            EXPECT_EQ(box->CmdUpdateFrm->palette().color(QPalette::Button), ColoreVb(Arancio));
+            box->Timer1_Timer();
+            EXPECT_EQ(box->CmdUpdateFrm->palette().color(QPalette::Button), faccia);
+        } else {
+            EXPECT_EQ(colori, std::vector<quint32>(3, ColoreSistemaFacciaPulsante));
+        }
+        EXPECT_EQ(box->Timer1->interval(), 500);
+        delete box;
+    }
+}
+
+struct VistaAggiornamento : VistaPrincipale {
+    int aggiornamenti = 0;
+    EsitoAggiornamento EseguiAggiornamento(bool) override
+    {
+        ++aggiornamenti;
+        FirmwareVerificato = true;
+        return EsitoAggiornamento::Completato;
+    }
+};
+
+TEST(About, UpdateButtonMakesTheNextFirmwareCheckOpenTheUpdateWindow)
+{
+    guiApp();
+    BancoLink banco;
+    VistaAggiornamento vista;
+    LogicaPrincipale logica{vista};
+    ObjComm = &banco.comm;
+    PathFirmwareDefault = banco.radice.path("BIN/6W4410_C.frh");
+    FirmwareVerificato = RichiestaUscita = AggiornamentoForzato = false;
+    ImpostaDefaultRecord();
+    logica.StatoIniziale();
+    int passi = 0;
+    banco.pompa = false;
+    banco.aOgniPasso = [&] {
+        logica.TickTimer1();
+        if (++passi % 14 == 0)
+            logica.TickTimer2();
+    };
+    // Same identity as the file: accepted without the window.
+    ASSERT_TRUE(banco.finoA([] { return FirmwareVerificato; }, 3'000'000));
+    EXPECT_EQ(vista.aggiornamenti, 0);
+
+    QPointer<FrmStartUp> box = new FrmStartUp(nullptr);
+    box->Apri(QStringLiteral("text"), true);
+    box->CmdUpdateFrm->click();
+    EXPECT_FALSE(FirmwareVerificato);
+    EXPECT_TRUE(AggiornamentoForzato);
+    EXPECT_FALSE(box && box->isVisible());
+    ASSERT_TRUE(banco.finoA([&] { return vista.aggiornamenti > 0; }, 3'000'000));
+    EXPECT_EQ(vista.aggiornamenti, 1);
+    EXPECT_FALSE(AggiornamentoForzato);
+    EXPECT_TRUE(FirmwareVerificato);
+    EXPECT_FALSE(RichiestaUscita);
+    banco.aOgniPasso = nullptr;
+    ObjComm = nullptr;
+}
+
+TEST(About, PictureIsReadByItsContentAndAMissingOneLeavesThePlaceEmpty)
+{
+    guiApp();
+    TempRoot radice;
+    RecordingMessages caselle;
+    EXPECT_FALSE(CaricaImmagineAbout().isNull()); // the shipped picture (PNG content)
+    {
+        FrmStartUp box(nullptr);
+        ASSERT_FALSE(box.Image1->pixmap().isNull());
+    }
+    radice.remove("LNG/IMG.IMG");
+    EXPECT_TRUE(CaricaImmagineAbout().isNull());
+    FrmStartUp box(nullptr);
+    EXPECT_TRUE(box.Image1->pixmap().isNull());
+    EXPECT_TRUE(caselle.boxes.empty());
+}
+
+} // namespace

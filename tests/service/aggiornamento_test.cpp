@@ -1,0 +1,411 @@
+// The firmware update's steps against the simulated ECU through the real
+// link, on the virtual clock: the requests of a whole update in order, the
+// flash and the configuration the ECU holds afterwards, the zone frames, the
+// faults of the ECU and of the firmware file, and the recovery flash that
+// follows a failed update.
+
+#include "core/CorrectionTable.h"
+#include "core/Records.h"
+#include "core/StatoProgramma.h"
+#include "link/BancoLink.h"
+#include "link/Firmware.h"
+#include "link/Frames.h"
+#include "mainwindow/CaricamentoMain.h"
+#include "service/AggiornamentoFirmware.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+const QString Comunicazione = QStringLiteral("COMMUNICATION");
+
+struct Aggiornamento : ::testing::Test {
+    BancoLink banco;
+    std::unique_ptr<AggiornamentoFirmware> logica;
+    int chiusure = 0;
+    QByteArray blocco2, blocco3, collaudo;
+    std::array<int16_t, 192> tabella{};
+
+    void SetUp() override
+    {
+        ObjComm = &banco.comm;
+        PathFirmwareDefault = banco.radice.path("BIN/6W4410_C.frh");
+        FirmwareVerificato = false;
+        MsgComunicazione = Comunicazione;
+        MsgMotore = QStringLiteral("ENGINE");
+        MsgAggiornaPronto = QStringLiteral("READY");
+        MsgAggiornaFine = QStringLiteral("DONE");
+        MsgAggiornaEsc = QStringLiteral("LEAVE?");
+        ImpostaDefaultRecord();
+        CopieUltimoUpdate() = CopieUpdate();
+        banco.caselle.boxes.clear();
+        banco.caselle.answers.clear();
+        banco.ecu.azzeraGuasti();
+        banco.ecu.impostaModo(ModoEcu::Run);
+        banco.comm.EcuState = EcuRun;
+        chiusure = 0;
+        banco.ecu.chiave = false;
+        banco.ecu.motoreAcceso = false;
+        for (int n = 0; n < 192; ++n)
+            banco.ecu.tabellaCorrezione[n] = int16_t(n < 184 ? 3 * n - 100 : n);
+        banco.ecu.impostaIdentita(132, 15, 3, 2010, QByteArray(" TQL16 VESKAR 6W4410"));
+        blocco2 = banco.ecu.blocco2;
+        blocco3 = banco.ecu.blocco3;
+        collaudo = banco.ecu.datiCollaudo;
+        tabella = banco.ecu.tabellaCorrezione;
+        ASSERT_TRUE(banco.connetti());
+        ASSERT_TRUE(LeggiFirmware(banco.comm));
+        ASSERT_EQ(banco.comm.FirmwareEcuVersNum(), 132);
+        ASSERT_EQ(banco.comm.FirmwareFleVersNum(), 135);
+        banco.ecu.azzeraConteggi();
+        nuovaFinestra(false);
+    }
+    void TearDown() override { ObjComm = nullptr; }
+
+    void nuovaFinestra(bool recupero)
+    {
+        logica = std::make_unique<AggiornamentoFirmware>(banco.comm, recupero);
+        logica->chiudi = [this] { ++chiusure; };
+    }
+    // Next twice: the engine check, then the update.
+    void aggiorna()
+    {
+        logica->Avanti();
+        ASSERT_EQ(logica->PassoUpdate, 1) << logica->Stato.messaggio.toStdString();
+        logica->Avanti();
+    }
+    // Commands the ECU received, keep-alives left out.
+    std::vector<int> comandi() const
+    {
+        std::vector<int> c;
+        for (const QByteArray& f : banco.ecu.storico())
+            if (uint8_t(f[3]) != CMD_GET_ECO)
+                c.push_back(uint8_t(f[3]));
+        return c;
+    }
+    QList<QByteArray> frameZona() const
+    {
+        QList<QByteArray> z;
+        for (const QByteArray& f : banco.ecu.storico())
+            if (uint8_t(f[3]) == CMD_WRT_FLASH_ZONE)
+                z.append(f);
+        return z;
+    }
+    // The ECU's flash equals the file's image over every range.
+    bool flashComeFile() const
+    {
+        FileFirmware f;
+        QList<RangeFlash> ranges;
+        if (!LeggiRangeFlash(banco.radice.path("BIN/Flash.ini"), ranges)
+            || AnalizzaFileFirmware(PathFirmwareDefault, ranges, QStringLiteral("00FFE000"), f)
+                != EsitoFirmware::Valido)
+            return false;
+        for (const RangeFlash& r : ranges)
+            for (qint64 a = r.inizio; a <= r.fine; ++a)
+                if (banco.ecu.leggiFlash(uint32_t(a)) != uint8_t(f.immagine[int(a - f.base)]))
+                    return false;
+        return true;
+    }
+    bool soloLetture() const
+    {
+        for (int c : comandi())
+            if (c != CMD_READ_MEM1 && c != CMD_READ_MEM2 && c != CMD_READ_MEM3 && c != CMD_READ_TBL_COR
+                && c != CMD_READ_DCOL_FL)
+                return false;
+        return true;
+    }
+    bool fallito() const
+    {
+        return logica->Stato.messaggio.startsWith(Comunicazione) && !FirmwareVerificato
+            && logica->Esito() == EsitoAggiornamento::Interrotto;
+    }
+    // What the firmware check does next: a recovery flash of the same ECU.
+    void recupera()
+    {
+        banco.ecu.azzeraGuasti();
+        ASSERT_TRUE(banco.connetti());
+        banco.ecu.azzeraConteggi();
+        nuovaFinestra(true);
+        aggiorna();
+        EXPECT_EQ(logica->Esito(), EsitoAggiornamento::Completato) << logica->Stato.messaggio.toStdString();
+        EXPECT_TRUE(FirmwareVerificato);
+        EXPECT_TRUE(flashComeFile());
+    }
+};
+
+TEST_F(Aggiornamento, WholeUpdateSendsItsRequestsInOrderAndGivesTheEcuBackItsConfiguration)
+{
+    aggiorna();
+    EXPECT_EQ(logica->Esito(), EsitoAggiornamento::Completato) << logica->Stato.messaggio.toStdString();
+    EXPECT_TRUE(FirmwareVerificato);
+    EXPECT_EQ(logica->PassoUpdate, 4);
+    EXPECT_EQ(logica->Stato.messaggio, "DONE");
+    EXPECT_FALSE(logica->Stato.nextVisibile);
+    EXPECT_TRUE(logica->Stato.escVisibile);
+
+    const auto zone = frameZona();
+    const int nZone = zone.size();
+    ASSERT_GT(nZone, 0);
+    std::vector<int> atteso = {CMD_READ_MEM1, CMD_READ_MEM1, CMD_READ_MEM1, CMD_READ_MEM2, CMD_READ_MEM3,
+                               CMD_READ_TBL_COR, CMD_READ_TBL_COR, CMD_READ_TBL_COR, CMD_READ_TBL_COR,
+                               CMD_READ_DCOL_FL, CMD_READ_MEM1, CMD_SET_ECU_PRG, CMD_ERASE_FLASH};
+    atteso.insert(atteso.end(), size_t(nZone), CMD_WRT_FLASH_ZONE);
+    for (int c : {CMD_WRT_FLASH_END, CMD_READ_FIRMWARE, CMD_WRT_MEM2, CMD_WRT_MEM3, CMD_WRT_TBL_COR,
+                  CMD_WRT_TBL_COR, CMD_WRT_TBL_COR, CMD_WRT_TBL_COR, CMD_WRT_MEM5, CMD_WRIT_DCOL,
+                  CMD_CANC_SMPL_BNZ, CMD_CANC_SMPL_GAS, CMD_CANC_ERR, CMD_SAVE_FLASH})
+        atteso.push_back(c);
+    EXPECT_EQ(comandi(), atteso);
+
+    long prima = -1;
+    for (const QByteArray& f : zone) {
+        ASSERT_EQ(f.size(), 137);
+        EXPECT_EQ(CalcCheckSum(f), 0);
+        const long adr = uint8_t(f[5]) << 16 | uint8_t(f[6]) << 8 | uint8_t(f[7]);
+        EXPECT_GT(adr, prima);
+        EXPECT_EQ((adr - 0xFF8000) % 128, 0);
+        prima = adr;
+        EXPECT_NE(f.mid(8, 128), QByteArray(128, char(0xFF))) << std::hex << adr;
+    }
+    EXPECT_TRUE(flashComeFile());
+    EXPECT_EQ(banco.ecu.modo(), ModoEcu::Run);
+    EXPECT_EQ(banco.ecu.blocco2, blocco2);
+    EXPECT_EQ(banco.ecu.blocco3, blocco3);
+    EXPECT_EQ(banco.ecu.tabellaCorrezione, tabella);
+    EXPECT_EQ(banco.ecu.datiCollaudo, collaudo);
+    EXPECT_EQ(banco.ecu.salvataggiFlash(), 1);
+    EXPECT_EQ(banco.comm.FirmwareEcuVersNum(), 135);
+    EXPECT_EQ(logica->Stato.relEcu, logica->Stato.relFle);
+}
+
+TEST_F(Aggiornamento, ZonesCoverTheImageAndTheLastIsPaddedWithErasedBytes)
+{
+    ClsComm comm;
+    comm.SetBFlash(0, 0, 0x100000);
+    for (const auto& [larg, zone, riempiti] : {std::tuple{1024, 9, 1}, std::tuple{1000, 8, 105}}) {
+        SCOPED_TRACE(larg);
+        comm.LargFlash = larg;
+        comm.RedimTableFlash(larg, false);
+        for (long i = 0; i <= larg; ++i)
+            comm.SetTableFlash(i, 0x11);
+        const QList<long> z = ZoneFlash(comm);
+        ASSERT_EQ(z.size(), zone);
+        EXPECT_EQ(z.last(), 0x100000 + 128 * (zone - 1));
+        const QByteArray f = FrameZonaFlash(comm, z.last());
+        ASSERT_EQ(f.size(), 137);
+        EXPECT_EQ(f.left(8), QByteArray::fromHex("4102870800") + QByteArray::fromHex(
+                                 QByteArray::number(z.last(), 16).rightJustified(6, '0')));
+        EXPECT_EQ(f.mid(8, riempiti), QByteArray(riempiti, 0x11));
+        EXPECT_EQ(f.mid(8 + riempiti, 128 - riempiti), QByteArray(128 - riempiti, char(0xFF)));
+        EXPECT_EQ(CalcCheckSum(f), 0);
+    }
+}
+
+TEST_F(Aggiornamento, ShortTestDataReplyIsPaddedAsTheWriteExpects)
+{
+    // Known vectors: the usual 22-byte reply gives its 16 data bytes; a
+    // 20-byte one gives its command and status bytes and its 14 data bytes.
+    const QByteArray dati = QByteArray("0123456789ABCDEF");
+    EXPECT_EQ(DatiScritturaCollaudo(QByteArray::fromHex("4201143000") + dati + 'x'), dati);
+    EXPECT_EQ(DatiScritturaCollaudo(QByteArray::fromHex("4201123000") + dati.left(14) + 'x'),
+              QByteArray::fromHex("3000") + dati.left(14));
+
+    banco.ecu.datiCollaudo = dati.left(14);
+    aggiorna();
+    EXPECT_EQ(logica->Esito(), EsitoAggiornamento::Completato);
+    EXPECT_EQ(banco.ecu.datiCollaudo, QByteArray::fromHex("3000") + dati.left(14));
+}
+
+TEST_F(Aggiornamento, EcuFaultsEndInTheFailureMessageAndARecoveryFlashCompletes)
+{
+    struct Caso {
+        const char* nome;
+        Guasto guasto;
+    };
+    const Caso casi[] = {
+        {"no reply to the programming switch", {TipoGuasto::Perso, CMD_SET_ECU_PRG}},
+        {"no reply to the erase", {TipoGuasto::Perso, CMD_ERASE_FLASH}},
+        {"no reply to the write end", {TipoGuasto::Perso, CMD_WRT_FLASH_END}},
+        {"save refused", {TipoGuasto::Stato, CMD_SAVE_FLASH}},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        SetUp();
+        banco.ecu.aggiungiGuasto(c.guasto);
+        aggiorna();
+        EXPECT_TRUE(fallito()) << logica->Stato.messaggio.toStdString();
+        EXPECT_TRUE(logica->Stato.escVisibile);
+        EXPECT_TRUE(logica->Stato.nextVisibile);
+        EXPECT_FALSE(logica->Stato.barraVisibile);
+        EXPECT_EQ(banco.ecu.salvataggiFlash(), 0);
+        recupera();
+    }
+}
+
+TEST_F(Aggiornamento, DeadEcuEndsWithinTheLinksCap)
+{
+    banco.ecu.aggiungiGuasto({TipoGuasto::Perso, CMD_SET_ECU_PRG});
+    logica->Avanti();
+    const double inizio = TempoMicrosecondi();
+    logica->Avanti();
+    EXPECT_TRUE(fallito());
+    EXPECT_LE(TempoMicrosecondi() - inizio, 3 * MaxAttesaRisposta_usec + 10e6);
+    EXPECT_EQ(banco.ecu.richieste(CMD_SET_ECU_PRG), 3);
+    ASSERT_FALSE(banco.caselle.boxes.empty());
+    EXPECT_EQ(banco.caselle.boxes.back().text, AggiornamentoFirmware::TestoErroreInvio);
+}
+
+TEST_F(Aggiornamento, FailedZoneAsksRetryOrAbandonNeverContinue)
+{
+    const long zona = 0xFF8080;
+    for (TipoGuasto tipo : {TipoGuasto::Perso, TipoGuasto::Stato}) {
+        SCOPED_TRACE(int(tipo));
+        SetUp();
+        Guasto g{tipo, CMD_WRT_FLASH_ZONE};
+        g.zona = zona;
+        banco.ecu.aggiungiGuasto(g);
+        banco.caselle.answers = {MsgResult::Retry, MsgResult::Cancel};
+        aggiorna();
+        ASSERT_EQ(banco.caselle.boxes.size(), 2u);
+        EXPECT_EQ(banco.caselle.boxes[0].buttons, MsgButtons::RetryCancel);
+        EXPECT_EQ(chiusure, 1);
+        EXPECT_EQ(logica->PassoUpdate, 4);
+        EXPECT_FALSE(FirmwareVerificato);
+        EXPECT_EQ(logica->Esito(), EsitoAggiornamento::Interrotto);
+        // Nothing after the abandoned zone.
+        const auto z = frameZona();
+        EXPECT_EQ(uint8_t(z.last()[6]), 0x80);
+        EXPECT_EQ(comandi().back(), CMD_WRT_FLASH_ZONE);
+        recupera();
+    }
+}
+
+TEST_F(Aggiornamento, IdentityAfterWritingThatDiffersFromTheFileFailsTheUpdate)
+{
+    banco.aOgniPasso = [this] {
+        if (banco.ecu.richieste(CMD_WRT_FLASH_END) > 0 && banco.ecu.richieste(CMD_READ_FIRMWARE) == 0)
+            banco.ecu.impostaIdentita(134, 1, 1, 2011, QByteArray(" TQL16 VESKAR 6W4410"));
+    };
+    aggiorna();
+    banco.aOgniPasso = nullptr;
+    EXPECT_TRUE(fallito());
+    EXPECT_EQ(banco.ecu.richieste(CMD_WRT_MEM2), 0);
+}
+
+TEST_F(Aggiornamento, PulledCableDuringTheZonesLosesNothing)
+{
+    Guasto g{TipoGuasto::Cavo, CMD_WRT_FLASH_ZONE};
+    g.volte = 1;
+    banco.ecu.aggiungiGuasto(g);
+    aggiorna();
+    if (logica->Esito() != EsitoAggiornamento::Completato) {
+        EXPECT_TRUE(fallito());
+        recupera();
+    } else {
+        EXPECT_TRUE(flashComeFile());
+    }
+}
+
+TEST_F(Aggiornamento, EngineRunningOrEscBeforeTheFlashSendsOnlyReads)
+{
+    // Key on at the first Next.
+    banco.ecu.chiave = true;
+    logica->Avanti();
+    EXPECT_EQ(logica->PassoUpdate, 0);
+    EXPECT_EQ(logica->Stato.messaggio, "\r\nENGINE");
+    // Key on at the second.
+    banco.ecu.chiave = false;
+    logica->Avanti();
+    ASSERT_EQ(logica->PassoUpdate, 1);
+    banco.ecu.chiave = banco.ecu.motoreAcceso = true;
+    logica->Avanti();
+    EXPECT_EQ(logica->PassoUpdate, 0);
+    EXPECT_EQ(comandi(), std::vector<int>(5, CMD_READ_MEM1));
+    // Esc, Esc.
+    logica->Esc();
+    EXPECT_EQ(logica->PassoUpdate, 5);
+    EXPECT_FALSE(logica->Stato.nextVisibile);
+    EXPECT_EQ(chiusure, 0);
+    logica->Esc();
+    EXPECT_EQ(chiusure, 1);
+    EXPECT_FALSE(FirmwareVerificato);
+    EXPECT_EQ(logica->Esito(), EsitoAggiornamento::NonAvviato);
+    EXPECT_TRUE(soloLetture());
+}
+
+TEST_F(Aggiornamento, EscIsIgnoredWhileRequestsRun)
+{
+    int esc = 0;
+    banco.aOgniPasso = [&] {
+        if (logica->Occupato() && esc < 2) {
+            ++esc;
+            logica->Esc();
+        }
+    };
+    aggiorna();
+    banco.aOgniPasso = nullptr;
+    EXPECT_EQ(esc, 2);
+    EXPECT_EQ(chiusure, 0);
+    EXPECT_EQ(logica->Esito(), EsitoAggiornamento::Completato);
+}
+
+TEST_F(Aggiornamento, BadFirmwareFileSendsNoFrameOfTheUpdate)
+{
+    const QByteArray senzaS2 = "S00B00003657343431305F43FC\r\n[AdrFrmwarEcu]\r\n00FFE000\r\n";
+    struct Caso {
+        const char* nome;
+        const char* file;
+        QByteArray contenuto;
+    };
+    const Caso casi[] = {
+        {"no S2 record", "BIN/6W4410_C.frh", senzaS2},
+        {"bad checksum", "BIN/6W4410_C.frh", readFixture("firmware/checksum.frh")},
+        {"address outside every range", "BIN/6W4410_C.frh", readFixture("firmware/outside.frh")},
+        {"range not on the zones", "BIN/Flash.ini", "H00FF8000 H00FF8FFF\r\nH00FF9010 H00FFDFFF\r\nH00FFE000 H00FFFFFF\r\n"},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        SetUp();
+        banco.radice.write(c.file, c.contenuto);
+        aggiorna();
+        EXPECT_TRUE(soloLetture());
+        ASSERT_FALSE(banco.caselle.boxes.empty());
+        EXPECT_TRUE(banco.caselle.boxes.back().text.startsWith(AggiornamentoFirmware::TestoNonCaricato));
+        EXPECT_EQ(logica->Esito(), EsitoAggiornamento::NonAvviato);
+        EXPECT_FALSE(FirmwareVerificato);
+        EXPECT_EQ(banco.ecu.modo(), ModoEcu::Run);
+        for (const char* f : {"BIN/6W4410_C.frh", "BIN/Flash.ini"}) {
+            QFile spedito(QStringLiteral(VT_DATA_DIR "/") + QLatin1String(f));
+            ASSERT_TRUE(spedito.open(QIODevice::ReadOnly));
+            banco.radice.write(f, spedito.readAll());
+        }
+    }
+}
+
+TEST_F(Aggiornamento, MissingDefaultFileLeavesBlockFiveAsItWas)
+{
+    banco.radice.remove("LNG/Default.Xar");
+    const BloccoParametri5 prima = Blk5;
+    aggiorna();
+    ASSERT_FALSE(banco.caselle.boxes.empty());
+    EXPECT_TRUE(banco.caselle.boxes.front().text.contains("Default.Xar"));
+    EXPECT_EQ(CopieUltimoUpdate().blk5.SwtchSeq, prima.SwtchSeq);
+    EXPECT_EQ(logica->Esito(), EsitoAggiornamento::Completato);
+}
+
+TEST_F(Aggiornamento, RecoveryOfAnErasedEcuInProgrammingModeUsesTheDefaultConfiguration)
+{
+    banco.ecu.cancellaFlash();
+    banco.ecu.impostaModo(ModoEcu::Programmazione);
+    banco.ecu.durataCancellazioneUs = 3e6;
+    nuovaFinestra(true);
+    aggiorna();
+    EXPECT_EQ(logica->Esito(), EsitoAggiornamento::Completato) << logica->Stato.messaggio.toStdString();
+    EXPECT_TRUE(flashComeFile());
+    EXPECT_EQ(banco.ecu.richieste(CMD_READ_MEM2), 0);
+    EXPECT_EQ(banco.ecu.richieste(CMD_WRIT_DCOL), 0);
+    EXPECT_EQ(banco.ecu.richieste(CMD_WRT_MEM3), 1);
+}
+
+} // namespace
