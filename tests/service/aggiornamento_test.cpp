@@ -248,7 +248,16 @@ TEST_F(Aggiornamento, DeadEcuEndsWithinTheLinksCap)
     banco.ecu.aggiungiGuasto({TipoGuasto::Perso, CMD_SET_ECU_PRG});
     logica->Avanti();
     const double inizio = TempoMicrosecondi();
+    // During the wait the bar names the step and keeps moving.
+    int passiInAttesa = 0;
+    banco.aOgniPasso = [&] {
+        if (logica->Stato.attesaLunga && logica->Stato.barraVisibile
+            && logica->Stato.barraTesto == "Inizialization ")
+            ++passiInAttesa;
+    };
     logica->Avanti();
+    banco.aOgniPasso = nullptr;
+    EXPECT_GT(passiInAttesa, 100'000);
     EXPECT_TRUE(fallito());
     EXPECT_LE(TempoMicrosecondi() - inizio, 3 * MaxAttesaRisposta_usec + 10e6);
     EXPECT_EQ(banco.ecu.richieste(CMD_SET_ECU_PRG), 3);

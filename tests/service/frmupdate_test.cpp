@@ -1,0 +1,93 @@
+// The firmware update window over the update's steps: what it shows, its
+// blinking margin, and that no close, Esc or Escape key takes it away while
+// a request sequence runs.
+
+#include "core/Records.h"
+#include "core/StatoProgramma.h"
+#include "link/BancoLink.h"
+#include "link/Firmware.h"
+#include "mainwindow/CaricamentoMain.h"
+#include "service/FrmUpdate.h"
+#include "support/GuiApp.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(FrmUpdate, ShowsTheStepsAndStaysOpenWhileRequestsRun)
+{
+    guiApp();
+    BancoLink banco;
+    ObjComm = &banco.comm;
+    PathFirmwareDefault = banco.radice.path("BIN/6W4410_C.frh");
+    ImpostaDefaultRecord();
+    MsgAggiornaPronto = QStringLiteral("READY");
+    MsgAggiornaEsc = QStringLiteral("LEAVE?");
+    banco.ecu.chiave = banco.ecu.motoreAcceso = false;
+    ASSERT_TRUE(banco.connetti());
+    ASSERT_TRUE(LeggiFirmware(banco.comm));
+    FirmwareVerificato = true;
+
+    FrmUpdate f(nullptr, banco.comm, false);
+    f.show();
+    EXPECT_EQ(f.windowFlags() & Qt::FramelessWindowHint, Qt::FramelessWindowHint);
+    EXPECT_EQ(f.LblRelEcu_Val->text(), banco.comm.FirmwareEcuVersStr() + " - " + banco.comm.FirmwareEcuDataStr());
+    EXPECT_TRUE(f.LblBackBar->isHidden());
+    EXPECT_EQ(f.Timer1->interval(), 200);
+
+    // While Next's requests run, neither a close, nor Esc, nor the Escape
+    // key does anything.
+    int tentativi = 0;
+    banco.aOgniPasso = [&] {
+        if (!f.Logica.Occupato() || tentativi > 0)
+            return;
+        ++tentativi;
+        f.close();
+        f.CmdEsc->click();
+        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(&f, &esc);
+    };
+    f.CmdUpdate->click();
+    banco.aOgniPasso = nullptr;
+    EXPECT_EQ(tentativi, 1);
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_EQ(f.Logica.PassoUpdate, 1);
+    EXPECT_EQ(f.LblMsg->text(), "READY");
+    EXPECT_TRUE(f.CmdUpdate->isEnabled());
+
+    // The margin blinks red and orange.
+    std::vector<quint32> colori;
+    QObject::connect(f.Timer1, &QTimer::timeout, [&] { colori.push_back(f.ColoreBordo()); });
+    QEventLoop attesa;
+    QTimer::singleShot(700, &attesa, &QEventLoop::quit);
+    attesa.exec();
+    ASSERT_GE(colori.size(), 2u);
+    for (size_t i = 1; i < colori.size(); ++i) {
+        EXPECT_TRUE(colori[i] == 255 || colori[i] == 33023);
+        EXPECT_NE(colori[i], colori[i - 1]);
+    }
+
+    // Esc asks first, then leaves; a close is refused until then.
+    f.close();
+    EXPECT_TRUE(f.isVisible());
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&f, &esc);
+    EXPECT_EQ(f.Logica.PassoUpdate, 5);
+    EXPECT_TRUE(f.CmdUpdate->isHidden());
+    EXPECT_EQ(f.LblMsg->text(), "LEAVE?");
+    f.CmdEsc->click();
+    QApplication::processEvents();
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_FALSE(FirmwareVerificato);
+    EXPECT_EQ(f.Logica.Esito(), EsitoAggiornamento::NonAvviato);
+    ObjComm = nullptr;
+}
+
+} // namespace
