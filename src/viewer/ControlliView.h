@@ -3,6 +3,8 @@
 // per division, the gain and zero-line offset limits, and the time slider's
 // set-up after a load or a change of scale.
 
+#include "viewer/CanaliView.h"
+
 #include <cstdint>
 
 // A step of the seconds per division and the states of its two buttons.
@@ -24,7 +26,6 @@ double ZoomOut(double guadagno);
 // The offset step is one grid dot row (585 / 8 twips); the offset stays
 // between -105 and the ceiling (picture height - marker height - 15).
 constexpr double PassoOffset = 585.0 / 8.0;
-constexpr double OffsetMinimo = -105.0;
 double OffsetSu(double offset);
 double OffsetGiu(double offset, double altezzaPicture, double altezzaMarcatore);
 

@@ -5,9 +5,15 @@
 #include "core/GlobFunct.h"
 #include "core/Paths.h"
 #include "core/ScaleSettings.h"
+#include "link/ClsComm.h"
 #include "link/TrafficLog.h"
+#include "support/GuiApp.h"
 #include "support/TestSupport.h"
+#include "viewer/FrmView.h"
 #include "viewer/RegistrazioniView.h"
+
+#include <QPushButton>
+#include <QScrollBar>
 
 #include <QDateTime>
 #include <QFile>
@@ -363,6 +369,44 @@ TEST(RegistrazioniView, SaveRefusesTheShownFileAndTheLiveLogAndAlwaysReopensIt)
     ScriviLogRxTx("T ", "41020D4C");
     ChiudiLogRxTx();
     EXPECT_TRUE(root.read("BIN/RxTx.TXT").contains("41020D4C")) << "the next link line reaches the live log";
+}
+
+// The window loads a long log window by window, a text file with its stop
+// reported, and keeps what it shows for a file of no known kind.
+TEST(RegistrazioniView, WindowLoadsRecordings)
+{
+    guiApp();
+    TempRoot root;
+    RecordingMessages caselle;
+    ClsComm comm;
+    comm.ComState = ComFermo;
+    ObjComm = &comm;
+    {
+        FrmView w(nullptr);
+        const QString lungo = root.path("lungo.vfl"), testo = root.path("t.txt"), altro = root.path("x.vflf");
+        const size_t n = logDiDimensione(lungo, DimensioneFinestraLog + 1).size();
+        ASSERT_TRUE(w.CaricaFileView(lungo, 0));
+        EXPECT_FALSE(w.CmdSeekPrev->isHidden());
+        EXPECT_FALSE(w.CmdSeekPrev->isEnabled());
+        EXPECT_TRUE(w.CmdSeekNext->isEnabled());
+        EXPECT_EQ(w.campioni.BufferCampioni.size(), n);
+        w.CaricaScalaTemporale(true);
+        EXPECT_EQ(w.SldSample->maximum(), w.TempoUltimoCampione - w.TempoPrimoCampione);
+        EXPECT_EQ(w.campioni.BufferCampioni[0].Giri, 3000);
+
+        scrivi(testo, "h\r\n>100\r\n1 | 2 | 3 | 4 | 5 | 6 | 7 | 8 | 9 | 10 | 11 | 12\r\n1 | x\r\nlast\r\n");
+        ASSERT_TRUE(w.CaricaFileView(testo, 0));
+        EXPECT_EQ(w.campioni.BufferCampioni.size(), 2u);
+        ASSERT_EQ(caselle.boxes.size(), 1u);
+        EXPECT_TRUE(caselle.boxes[0].text.contains("line 4")) << caselle.boxes[0].text.toStdString();
+
+        scrivi(altro, "1|2|3|4|5|6|7|8|9|10\r\n1|2|3|4|5|6|7|8|9|10\r\n");
+        EXPECT_FALSE(w.CaricaFileView(altro, 0));
+        EXPECT_EQ(w.campioni.BufferCampioni.size(), 2u);
+        EXPECT_FALSE(w.CaricaFileView(root.path("gone.vfl"), 0));
+    }
+    ObjComm = nullptr;
+    ChiudiLogRxTx();
 }
 
 } // namespace
