@@ -60,6 +60,7 @@ public:
     void ColoraAlfaOffset() override;
     void PlottaCurvaMod() override;
     bool TastoPremuto() override;
+    void VisualizzaPuntoInjTimeMap() override;
     void RichiediRilascioSlave() override;
 
     // ---- link status line, device menu, ECU error indicator

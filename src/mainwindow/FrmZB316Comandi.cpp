@@ -396,6 +396,8 @@ void FrmZB316::CmbShoRpm_Click() { Grafici->Mappa->CmbShoRpm_Click(); }
 
 void FrmZB316::AggiornaMappa(bool compute) { Grafici->Mappa->AggiornaMappa(compute); }
 
+void FrmZB316::VisualizzaPuntoInjTimeMap() { Grafici->Mappa->VisualizzaPuntoInjTimeMap(MediaTempiBnzMedi); }
+
 void FrmZB316::AggiornaLblCalRpm()
 {
     QLabel* l = Pannelli->Valori->LblCalRpm;

@@ -5,6 +5,7 @@
 #include "core/Records.h"
 #include "core/Requests.h"
 #include "core/ScaleSettings.h"
+#include "mapmodel/GeometriaGrafici.h"
 
 #include <algorithm>
 #include <cmath>
@@ -44,7 +45,7 @@ ValoreMappa ValorePuntoLiveMappa(double vacuum, double tempoMedio, double maxX, 
 }
 
 std::vector<MarcatoreMapMod> CoppieMappaModello(const std::array<ArrayPuntiMappa, 4>& sel,
-                                                 const TabellaCorrezione& tab)
+                                                 const TabellaCorrezione& tab, double limiteX, double limiteY)
 {
     const ArrayPuntiMappa& gv = sel[SelVacmGas];
     const ArrayPuntiMappa& gt = sel[SelTinjGas];
@@ -59,10 +60,10 @@ std::vector<MarcatoreMapMod> CoppieMappaModello(const std::array<ArrayPuntiMappa
             if (!(gv[size_t(j)] > 0) || ArrotondaPari(gv[size_t(j)] / PassoVacuumCoppie) != passo)
                 continue;
             double x = pt[size_t(i)];
-            if (!(x < EstensioneXCoppie))
-                x = EstensioneXCoppie;
-            double y = EstensioneYCoppie;
-            if (gt[size_t(j)] < EstensioneYCoppie) {
+            if (!(x < limiteX))
+                x = limiteX;
+            double y = limiteY;
+            if (gt[size_t(j)] < limiteY) {
                 // Petrol times are never negative; the index stays in the
                 // table's correction entries whatever the sample holds.
                 const double indice = std::clamp(ArrotondaPari(x / PassoTabellaMs), 0.0, double(UltimaVoceCorrezione));
@@ -141,7 +142,7 @@ void ComandiMappa::AggiornaMappa(bool compute, bool vistaEsperto)
 void ComandiMappa::PlottaPuntiMappa()
 {
     ShpMapMod.resize(1);
-    const std::vector<MarcatoreMapMod> coppie = CoppieMappaModello(PuntiSelezionati, TabCorrezione);
+    const std::vector<MarcatoreMapMod> coppie = CoppieMappaModello(PuntiSelezionati, TabCorrezione, GraficoMod.LimiteX(), GraficoMod.LimiteY());
     if (coppie.empty())
         return;
     ShpMapMod = coppie;

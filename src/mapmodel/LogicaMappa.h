@@ -15,9 +15,6 @@
 
 // Sample times beyond this are drawn at it (ms).
 constexpr double TempoMassimoCampioneMappa = 32.0;
-// The model chart's extents (ms): a pair beyond them is marked at the edge.
-constexpr double EstensioneXCoppie = 20.0;
-constexpr double EstensioneYCoppie = 31.0;
 // The lowest top of the map's time axis (ms).
 constexpr double MaxYMappaMinimo = 8.0;
 
@@ -48,11 +45,12 @@ struct MarcatoreMapMod {
 
 // Every petrol sample (vacuum > 0) of PuntiSelezionati paired with every gas
 // sample in the same vacuum step of 20 (vacuum / 20 rounded, halves to
-// even): x the petrol time (20 ms when not below 20), y the model's gas time
-// at x shifted by the gas sample's time less x (31 ms when the gas time is
-// not below 31). The table is read at round(x / 0.128), kept inside it.
+// even): x the petrol time (limiteX, the model chart's X extent, when not
+// below it), y the model's gas time at x shifted by the gas sample's time
+// less x (limiteY when the gas time is not below it). The table is read at
+// round(x / 0.128), kept inside it.
 std::vector<MarcatoreMapMod> CoppieMappaModello(const std::array<ArrayPuntiMappa, 4>& selezionati,
-                                                 const TabellaCorrezione& tab);
+                                                 const TabellaCorrezione& tab, double limiteX, double limiteY);
 
 // The rpm label is opaque while Auto Tuning is on and the engine runs inside
 // the ECU's sampling band.
@@ -87,8 +85,9 @@ public:
     // The samples' merge and the buttons that depend on it; the text log in
     // the expert view. With compute, the pair markers are placed anew.
     void AggiornaMappa(bool compute, bool vistaEsperto);
-    // Places the pair markers from PuntiSelezionati and TabCorrezione: the
-    // markers above 0 go; when nothing pairs, marker 0 keeps its last state.
+    // Places the pair markers from PuntiSelezionati and TabCorrezione within
+    // the model chart's extents (GraficoMod): the markers above 0 go; when
+    // nothing pairs, marker 0 keeps its last state.
     void PlottaPuntiMappa();
 
     // A map file was chosen (nome "" when the dialog was cancelled). True

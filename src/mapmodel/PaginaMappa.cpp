@@ -4,6 +4,9 @@
 #include "core/MappedPoints.h"
 #include "link/ClsComm.h"
 #include "link/SendWait.h"
+#include "core/Records.h"
+#include "mapmodel/GeometriaGrafici.h"
+#include "mapmodel/GraficoMappa.h"
 #include "mapmodel/LayoutPagine.h"
 #include "service/WindowUtils.h"
 
@@ -99,18 +102,15 @@ PaginaMappa::PaginaMappa(QWidget* pagina) : QObject(pagina), pagina_(pagina)
     legenda->addWidget(RigaLegenda(FrmLegendaMap, "LblMapPetrol", ColoreCampioneBnz));
     legenda->addWidget(RigaLegenda(FrmLegendaMap, "LblMapGas", ColoreCampioneGas));
 
-    FrmMap = Nuovo<QFrame>(pagina, "FrmMap");
-    FrmMap->setAutoFillBackground(true);
-    QPalette bianco = FrmMap->palette();
-    bianco.setColor(QPalette::Window, Qt::white);
-    FrmMap->setPalette(bianco);
+    FrmMap = new GraficoMappa(pagina);
     TxtMapPetrol = Nuovo<QLineEdit>(pagina, "TxtMapPetrol");
     TxtMapPressure = Nuovo<QLineEdit>(pagina, "TxtMapPressure");
     for (QLineEdit* e : {TxtMapPetrol, TxtMapPressure}) {
         e->setReadOnly(true);
         e->setFrame(false);
         e->setFocusPolicy(Qt::NoFocus);
-        e->setFixedWidth(TwipToPixel(1800));
+        // Low enough to stay between the frame's top and the chart's top border.
+        e->setFixedSize(TwipToPixel(1800), TwipToPixel(270));
     }
 
     FrmMapCmd->setGeometry(Pixel(0, AltoFrmMapCmd, LarghezzaColonna, AltezzaFrmMapCmd));
@@ -138,12 +138,46 @@ void PaginaMappa::Disponi()
     for (QWidget* f : std::initializer_list<QWidget*>{FrmMapCmd, FrmMapTuning, FrmLegendaMap})
         f->move(sinistra, f->y());
     FrmMap->resize(TwipToPixel(l.LarghezzaFrmMap), TwipToPixel(l.AltezzaFrmMap));
-    // The X axis title at the frame's bottom-right corner.
+
+    // The chart for the frame's new size.
+    InizVarMap(GraficoMap, int(PixelToTwip(FrmMap->width())), int(PixelToTwip(FrmMap->height())));
+    FrmMap->DisponiGrigliaMap();
+    // The title box as wide as its text, so that it leaves the X labels free.
+    TxtMapPressure->setFixedWidth(TxtMapPressure->fontMetrics().horizontalAdvance(TxtMapPressure->text()) + 12);
     const QRect f = FrmMap->geometry();
-    TxtMapPressure->move(f.right() + 1 - TxtMapPressure->width() + TwipToPixel(75),
-                         f.bottom() + 1 - TwipToPixel(300));
+    const PosizioneTwip titolo =
+        PosizioneTitoloMap(QRectF(PixelToTwip(f.x()), PixelToTwip(f.y()), PixelToTwip(f.width()),
+                                  PixelToTwip(f.height())),
+                           PixelToTwip(TxtMapPressure->width()));
+    TxtMapPressure->move(TwipToPixel(titolo.Left), TwipToPixel(titolo.Top));
     TxtMapPressure->raise();
     TxtMapPetrol->raise();
+    RidisegnaMappa = true;
+    AggiornaMappa(false);
+}
+
+void PaginaMappa::PlottaMatricePuntiMap()
+{
+    if (!RidisegnaMappa)
+        return;
+    RidisegnaMappa = false;
+    CalcolaPassoScalaMappa();
+    FrmMap->PosizionaCampioni();
+}
+
+void PaginaMappa::CalcolaPassoScalaMappa()
+{
+    const double massimo = MaxYMappaPerCampioni(GraficoMap.MaxYMap, Y_TinjBnz, Y_TinjGas);
+    if (massimo == GraficoMap.MaxYMap)
+        return;
+    ImpostaMaxYMap(GraficoMap, massimo);
+    FrmMap->DisponiGrigliaMap();
+}
+
+void PaginaMappa::VisualizzaPuntoInjTimeMap(double tempoMedioBnz)
+{
+    FrmMap->PosizionaPuntoLive(
+        ValorePuntoLiveMappa(DatiRT.Vacuum, tempoMedioBnz, GraficoMap.MaxXMap, GraficoMap.MaxYMap));
 }
 
 void PaginaMappa::MostraStato()
@@ -222,6 +256,7 @@ void PaginaMappa::AggiornaMappa(bool compute)
 {
     Comandi.AggiornaMappa(compute, VistaEsperto);
     MostraStato();
+    PlottaMatricePuntiMap();
     if (compute)
         Marcatori();
 }
@@ -231,8 +266,12 @@ void PaginaMappa::CmdMapOpen_Click()
     const QString nome = DialogoFile ? DialogoFile(false) : QString();
     if (ObjComm)
         ObjComm->LoadWDogSend();
+    // The scale starts again from 8 ms only for a file that was loaded: a
+    // refused one leaves samples and scale as they were.
     if (!ComandiMappa::ApriFileMappa(nome))
         return;
+    ImpostaMaxYMap(GraficoMap, MaxYMappaMinimo);
+    FrmMap->DisponiGrigliaMap();
     if (ObjComm && (ObjComm->ComState == ComChiuso || ObjComm->ComState == ComFermo))
         AggiornaMappa(false);
 }

@@ -12,6 +12,7 @@
 
 #include <functional>
 
+class GraficoMappa;
 class QCheckBox;
 class QComboBox;
 class QFrame;
@@ -48,6 +49,14 @@ public:
     // the sample labels when new samples came; with compute the pair
     // markers too.
     void AggiornaMappa(bool compute);
+    // The sample labels again, only when new samples came (RidisegnaMappa):
+    // the time axis first follows the samples.
+    void PlottaMatricePuntiMap();
+    // The time axis that the samples call for; the grid again when it moved.
+    void CalcolaPassoScalaMappa();
+    // The live operating point: the vacuum of the live data across, the
+    // mean petrol time up, both held inside the chart.
+    void VisualizzaPuntoInjTimeMap(double tempoMedioBnz);
 
     // Shows the command state of ComandiMappa on the buttons.
     void MostraStato();
@@ -72,7 +81,7 @@ public:
     QPushButton* CmdShpMapMod = nullptr;
     QComboBox* CmbShoRpm = nullptr;
     QGroupBox* FrmLegendaMap = nullptr;
-    QFrame* FrmMap = nullptr;
+    GraficoMappa* FrmMap = nullptr;
     QLineEdit* TxtMapPetrol = nullptr;
     QLineEdit* TxtMapPressure = nullptr;
 

@@ -4,6 +4,7 @@
 #include "core/MappedPoints.h"
 #include "core/ModelLine.h"
 #include "core/Requests.h"
+#include "mapmodel/GraficoMappa.h"
 #include "mapmodel/PaginaMappa.h"
 #include "mapmodel/PaginaModello.h"
 #include "mapmodel/PaginaTaratura.h"

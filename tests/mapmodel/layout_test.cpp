@@ -9,6 +9,8 @@
 #include "link/TrafficLog.h"
 #include "mainwindow/ContaAttese.h"
 #include "mainwindow/FrmZB316.h"
+#include "mapmodel/GeometriaGrafici.h"
+#include "mapmodel/GraficoMappa.h"
 #include "mapmodel/PaginaMappa.h"
 #include "mapmodel/PaginaTaratura.h"
 #include "mapmodel/PagineGrafici.h"
@@ -145,12 +147,20 @@ TEST_F(PagineFinestra, EachPageFollowsTheWindowsSizeAndIsBuiltOnce)
         // The column and the chart do not overlap.
         EXPECT_LT(m->FrmMap->geometry().right(), m->FrmMapCmd->x());
 
-        // A second selection creates nothing.
+        // The chart fills its frame: the X axis ends 450 twips inside its right edge.
+        ASSERT_TRUE(GraficoMap.Pronta);
+        EXPECT_EQ(GraficoMap.OrigineXMap + GraficoMap.ScalaXMap, Tw(m->FrmMap->width()) - 450);
+
+        // A second selection creates nothing and leaves the chart as it was.
         const int figli = pagina->findChildren<QObject*>().size();
         const QRect grafico = m->FrmMap->geometry();
+        const size_t linee = m->FrmMap->Griglia().lineeY.size();
+        const GeometriaMap geometria = GraficoMap;
         w->MnuViewTab[4]->trigger();
         EXPECT_EQ(pagina->findChildren<QObject*>().size(), figli);
         EXPECT_EQ(m->FrmMap->geometry(), grafico);
+        EXPECT_EQ(m->FrmMap->Griglia().lineeY.size(), linee);
+        EXPECT_EQ(GraficoMap.ScalaYMap, geometria.ScalaYMap);
 
         w->MnuViewTab[2]->trigger(); // Calibration
         const PaginaTaratura* t = w->Grafici->Taratura;
@@ -169,18 +179,32 @@ TEST_F(PagineFinestra, EachPageFollowsTheWindowsSizeAndIsBuiltOnce)
     }
 }
 
-TEST_F(PagineFinestra, SmallestWindowGivesNoNegativeSizes)
+TEST_F(PagineFinestra, SmallWindowsGiveNoNegativeSizes)
 {
-    w->resize(1, 1); // the window keeps its minimum
-    QApplication::processEvents();
-    for (int voce : {4, 3, 2}) {
-        w->MnuViewTab[voce]->trigger();
-        for (QWidget* c : w->SstMain->findChildren<QWidget*>()) {
-            EXPECT_GE(c->width(), 0);
-            EXPECT_GE(c->height(), 0);
+    // The smallest size the window allows, and windows too small for the
+    // pages' columns.
+    for (const QSize s : {w->minimumSizeHint(), QSize(200, 150), QSize(420, 300), QSize(700, 420)}) {
+        SCOPED_TRACE(s.width());
+        w->resize(s);
+        QApplication::processEvents();
+        for (int voce : {4, 2}) { // Map, Calibration
+            w->MnuViewTab[voce]->trigger();
+            for (QWidget* c : w->SstMain->widget(4 - voce)->findChildren<QWidget*>()) {
+                EXPECT_GE(c->width(), 0);
+                EXPECT_GE(c->height(), 0) << c->objectName().toStdString() << " " << c->metaObject()->className();
+            }
         }
+        EXPECT_GE(w->Grafici->Taratura->LarghezzaBarraPasso, 0);
+        // The Map chart either has room, with positive scales, or waits for it.
+        w->MnuViewTab[4]->trigger();
+        if (GraficoMap.Pronta) {
+            EXPECT_GT(GraficoMap.ScalaXMap, 0);
+            EXPECT_GT(GraficoMap.ScalaYMap, 0);
+        } else {
+            EXPECT_TRUE(w->Grafici->Mappa->FrmMap->Griglia().lineeX.empty());
+        }
+        w->Grafici->Mappa->FrmMap->repaint(); // paints nothing out of place
     }
-    EXPECT_GE(w->Grafici->Taratura->LarghezzaBarraPasso, 0);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "core/Codecs.h"
 #include "core/MappedPoints.h"
+#include "core/Numeri.h"
 #include "core/Records.h"
 #include "core/Requests.h"
 #include "core/ScaleSettings.h"
@@ -13,11 +14,14 @@
 #include "link/Frames.h"
 #include "mainwindow/CaricamentoMain.h"
 #include "mainwindow/LogicaPrincipale.h"
+#include "mapmodel/GeometriaGrafici.h"
+#include "mapmodel/GraficoMappa.h"
 #include "mapmodel/LogicaMappa.h"
 #include "mapmodel/PaginaMappa.h"
 #include "support/GuiApp.h"
 #include "support/TestSupport.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -132,7 +136,7 @@ TEST(MappaCoppie, PetrolAndGasSamplesPairByVacuumStep)
     // Element 60 is never paired.
     sel[SelVacmBnz][60] = sel[SelVacmGas][60] = 600;
 
-    const std::vector<MarcatoreMapMod> m = CoppieMappaModello(sel, tab);
+    const std::vector<MarcatoreMapMod> m = CoppieMappaModello(sel, tab, 20, 31);
     ASSERT_EQ(m.size(), 4u);
     EXPECT_EQ(m[0].x, 5.12);
     EXPECT_NEAR(m[0].y, 0.40 + 6.0, 1e-12);
@@ -152,7 +156,7 @@ TEST(MappaCoppie, AnyPetrolTimeReadsInsideTheTable)
         sel[SelVacmBnz][0] = sel[SelVacmGas][0] = 200;
         sel[SelTinjBnz][0] = tempo;
         sel[SelTinjGas][0] = 3;
-        const std::vector<MarcatoreMapMod> m = CoppieMappaModello(sel, tab);
+        const std::vector<MarcatoreMapMod> m = CoppieMappaModello(sel, tab, 20, 31);
         ASSERT_EQ(m.size(), 1u);
         EXPECT_EQ(m[0].y, 4.0);
     }
@@ -305,6 +309,131 @@ TEST_F(Comandi, MapFilesRoundTripAndBadFilesChangeNothing)
     }
 }
 
+// ------------------------------------------------------------------ the page and its chart
+
+struct Pagina : ::testing::Test {
+    TempRoot root;
+    RecordingMessages caselle;
+    QWidget genitore;
+    std::unique_ptr<PaginaMappa> mappa;
+    QString scelta; // what the file dialog answers
+
+    static void SetUpTestSuite() { guiApp(); }
+    void SetUp() override
+    {
+        AzzeraCampioni();
+        GraficoMap = GeometriaMap{};
+        DatiRT = DatiRealTime{};
+        Blk2.AbilAcqVacum = 1;
+        genitore.resize(900, 600);
+        mappa = std::make_unique<PaginaMappa>(&genitore);
+        mappa->DialogoFile = [this](bool) { return scelta; };
+        genitore.show();
+        mappa->Disponi();
+        ASSERT_TRUE(GraficoMap.Pronta);
+    }
+    void TearDown() override { mappa.reset(); }
+    QStringList EtichetteY() const
+    {
+        QStringList t;
+        for (const EtichettaGrafico& e : mappa->FrmMap->Griglia().etichetteY)
+            t << e.testo;
+        return t;
+    }
+    // Samples arrive: the scheduler's map refresh runs.
+    void Arrivano(double tempoBnz, double tempoGas)
+    {
+        X_VacmBnz[4] = 300;
+        Y_TinjBnz[4] = tempoBnz;
+        X_VacmGas[9] = 600;
+        Y_TinjGas[9] = tempoGas;
+        RidisegnaMappa = true;
+        mappa->AggiornaMappa(false);
+    }
+};
+
+TEST_F(Pagina, TimeAxisAndLabelsFollowTheSamples)
+{
+    EXPECT_EQ(GraficoMap.MaxYMap, 8);
+    EXPECT_EQ(EtichetteY(), (QStringList{"0", "2", "4", "6"}));
+    Arrivano(10, 3);
+    EXPECT_EQ(GraficoMap.MaxYMap, 12);
+    EXPECT_EQ(GraficoMap.ScalaYMap, ArrotondaPari((GraficoMap.OrigineYMap - 300) / 12.0));
+    EXPECT_EQ(EtichetteY(), (QStringList{"0", "2", "4", "6", "8", "10"}));
+    Arrivano(8.5, 3);
+    EXPECT_EQ(GraficoMap.MaxYMap, 10);
+    EXPECT_EQ(EtichetteY(), (QStringList{"0", "2", "4", "6", "8"}));
+
+    // Each sample's label sits at its value; beyond the chart at its edge,
+    // never filled ones at the origin; gas 35 ms at 32 ms.
+    X_VacmGas[9] = 1200;
+    Y_TinjGas[9] = 35;
+    RidisegnaMappa = true;
+    mappa->AggiornaMappa(false);
+    EXPECT_EQ(GraficoMap.MaxYMap, 36);
+    EXPECT_EQ(mappa->FrmMap->CentriBnz()[4], PuntoMap(GraficoMap, 0.3, 8.5));
+    EXPECT_EQ(mappa->FrmMap->CentriGas()[9], PuntoMap(GraficoMap, 1.0, 32));
+    EXPECT_EQ(mappa->FrmMap->CentriGas()[0], PuntoMap(GraficoMap, 0, 0));
+}
+
+TEST_F(Pagina, ChartRepaintsOnlyForNewSamplesAndTheMovingPoint)
+{
+    Arrivano(5, 6);
+    QApplication::processEvents();
+    const int prima = mappa->FrmMap->Ridisegni;
+    ASSERT_GT(prima, 0); // the chart is painted at all
+    for (int i = 0; i < 5; ++i)
+        mappa->AggiornaMappa(false); // the scheduler's refresh without new samples
+    mappa->VisualizzaPuntoInjTimeMap(4);
+    QApplication::processEvents();
+    const int conPunto = mappa->FrmMap->Ridisegni;
+    EXPECT_LE(conPunto - prima, 1); // the live point only
+    mappa->VisualizzaPuntoInjTimeMap(4); // it did not move
+    QApplication::processEvents();
+    EXPECT_EQ(mappa->FrmMap->Ridisegni, conPunto);
+
+    // The live point: vacuum beyond the chart at its right edge, a time not
+    // below the axis' top at the top.
+    DatiRT.Vacuum = 1500;
+    mappa->VisualizzaPuntoInjTimeMap(9);
+    EXPECT_EQ(mappa->FrmMap->CentroPuntoLive(), PuntoMap(GraficoMap, 1.0, 8));
+}
+
+TEST_F(Pagina, MapFilesThroughTheButtonsKeepTheScaleOfARefusedFile)
+{
+    Arrivano(10, 4);
+    ASSERT_EQ(GraficoMap.MaxYMap, 12);
+    const ArrayPuntiMappa bnz = Y_TinjBnz;
+    scelta = root.path("prova.cal");
+    mappa->CmdMapSave->click();
+    ASSERT_TRUE(QFile::exists(scelta));
+
+    // A refused file: samples and scale stay.
+    root.write("rotto.cal", "420\r\n4,0\r\nx\r\n");
+    scelta = root.path("rotto.cal");
+    mappa->CmdMapOpen->click();
+    EXPECT_EQ(caselle.boxes.size(), 1u);
+    EXPECT_EQ(GraficoMap.MaxYMap, 12);
+    EXPECT_EQ(Y_TinjBnz, bnz);
+    // A cancelled dialog and a vanished file: nothing.
+    for (const QString& nome : {QString(), root.path("sparito.cal")}) {
+        scelta = nome;
+        mappa->CmdMapOpen->click();
+        EXPECT_EQ(GraficoMap.MaxYMap, 12);
+    }
+    EXPECT_EQ(caselle.boxes.size(), 1u);
+
+    // The saved file comes back and the scale starts again from 8 ms.
+    AzzeraCampioni();
+    scelta = root.path("prova.cal");
+    mappa->CmdMapOpen->click();
+    EXPECT_EQ(Y_TinjBnz, bnz);
+    EXPECT_EQ(GraficoMap.MaxYMap, 8);
+    EXPECT_TRUE(RidisegnaMappa); // the next refresh shows them
+    mappa->AggiornaMappa(false);
+    EXPECT_EQ(GraficoMap.MaxYMap, 12);
+}
+
 // ------------------------------------------------------------------ against the simulated ECU
 
 BloccoParametri5 Blocco5DellEcu(const QByteArray& payload)
@@ -357,6 +486,8 @@ struct MappaConEcu : ::testing::Test {
         genitore.resize(900, 600);
         mappa = std::make_unique<PaginaMappa>(&genitore);
         vista.m = mappa.get();
+        GraficoMap = GeometriaMap{};
+        mappa->Disponi();
         for (int i = 0; i < SoglieMappingMin.size(); ++i)
             mappa->CmbShoRpm->addItem(QString::number(SoglieMappingMin[i]));
 
@@ -398,6 +529,11 @@ TEST_F(MappaConEcu, AutoTuningBringsTheSampledPointsIn)
     banco.corri(6'000'000);
     const int primi = Campioni(X_VacmBnz);
     EXPECT_GT(primi, 0);
+    // The map refresh put them on the chart.
+    int fuoriOrigine = 0;
+    for (const QPointF& c : mappa->FrmMap->CentriBnz())
+        fuoriOrigine += c != PuntoMap(GraficoMap, 0, 0);
+    EXPECT_EQ(fuoriOrigine, primi);
     // Auto Tuning keeps reading while the ECU keeps sampling.
     banco.corri(8'000'000);
     EXPECT_GT(Campioni(X_VacmBnz), primi);

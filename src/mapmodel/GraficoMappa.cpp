@@ -1,0 +1,100 @@
+#include "mapmodel/GraficoMappa.h"
+
+#include "core/MappedPoints.h"
+#include "mapmodel/DisegnoGrafici.h"
+#include "mapmodel/PaginaMappa.h"
+#include "service/WindowUtils.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+
+namespace {
+
+QRectF Quadrato(QPointF centroTwip, int lato)
+{
+    const PosizioneTwip p = CentraSu(centroTwip, lato, lato);
+    return TwipInPixel(QRectF(p.Left, p.Top, lato, lato));
+}
+
+} // namespace
+
+GraficoMappa::GraficoMappa(QWidget* genitore) : QFrame(genitore)
+{
+    setObjectName(QStringLiteral("FrmMap"));
+    setFrameShape(QFrame::NoFrame); // the chart draws its own borders
+    setAutoFillBackground(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, Qt::white);
+    setPalette(p);
+}
+
+void GraficoMappa::DisponiGrigliaMap()
+{
+    griglia_ = GrigliaMap(GraficoMap);
+    PosizionaCampioni();
+    update();
+}
+
+void GraficoMappa::PosizionaCampioni()
+{
+    std::array<QPointF, NumPuntiMappa> gas{}, bnz{};
+    for (int i = 0; i < NumPuntiMappa; ++i) {
+        const ValoreMappa g = ValoreCampioneMappa(X_VacmGas[size_t(i)], Y_TinjGas[size_t(i)]);
+        const ValoreMappa b = ValoreCampioneMappa(X_VacmBnz[size_t(i)], Y_TinjBnz[size_t(i)]);
+        gas[size_t(i)] = PuntoMap(GraficoMap, g.v, g.t);
+        bnz[size_t(i)] = PuntoMap(GraficoMap, b.v, b.t);
+    }
+    if (gas == gas_ && bnz == bnz_)
+        return;
+    gas_ = gas;
+    bnz_ = bnz;
+    update();
+}
+
+QRect GraficoMappa::AreaPuntoLive() const
+{
+    const QRectF r = Quadrato(live_, LatoPuntoLiveMappa);
+    const double ombra = double(ScartoOmbraMappa) / TwipsPerPixel;
+    return r.adjusted(-1, -1, ombra + 2, ombra + 2).toAlignedRect();
+}
+
+void GraficoMappa::PosizionaPuntoLive(ValoreMappa valore)
+{
+    const QPointF nuovo = PuntoMap(GraficoMap, valore.v, valore.t);
+    if (liveVisibile_ && nuovo == live_)
+        return;
+    if (liveVisibile_)
+        update(AreaPuntoLive());
+    live_ = nuovo;
+    liveVisibile_ = true;
+    update(AreaPuntoLive());
+}
+
+void GraficoMappa::paintEvent(QPaintEvent* e)
+{
+    ++Ridisegni;
+    QFrame::paintEvent(e);
+    if (!GraficoMap.Pronta)
+        return; // no room for the chart
+    QPainter p(this);
+    p.setClipRect(e->rect());
+    DisegnaGriglia(p, griglia_, QColor(0xF4, 0xF4, 0xF4));
+    // Petrol first, then gas over it.
+    p.setPen(Qt::NoPen);
+    p.setBrush(ColoreVb(ColoreCampioneBnz));
+    for (const QPointF& c : bnz_)
+        p.drawRect(Quadrato(c, LatoCampioneMappa));
+    p.setBrush(ColoreVb(ColoreCampioneGas));
+    for (const QPointF& c : gas_)
+        p.drawRect(Quadrato(c, LatoCampioneMappa));
+    if (liveVisibile_) {
+        const QRectF r = Quadrato(live_, LatoPuntoLiveMappa);
+        const double ombra = double(ScartoOmbraMappa) / TwipsPerPixel;
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(64, 64, 64));
+        p.drawEllipse(r.translated(ombra, ombra));
+        p.setPen(QPen(Qt::black, 0));
+        p.setBrush(QColor(255, 255, 0));
+        p.drawEllipse(r);
+    }
+}
