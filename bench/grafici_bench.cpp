@@ -2,10 +2,14 @@
 // trail (every 5 ticks), the slope and offset colours (every 24) and the
 // correction curve (every 54), run together on the real page, headless.
 // Target: at most 0.5 ms a run, and no repaint when nothing changed.
+// Then the Map page's map refresh (below).
 
 #include "core/Calibration.h"
 #include "core/CorrectionTable.h"
+#include "core/MappedPoints.h"
 #include "mapmodel/EditorModello.h"
+#include "mapmodel/GraficoMappa.h"
+#include "mapmodel/PaginaMappa.h"
 #include "mapmodel/PaginaModello.h"
 #include "mapmodel/VistaGraficoModello.h"
 
@@ -54,6 +58,47 @@ void AggiornamentiPaginaModello(benchmark::State& state)
     state.counters["target_ms"] = ObiettivoMs;
 }
 BENCHMARK(AggiornamentiPaginaModello)->Unit(benchmark::kMillisecond);
+
+// The Map page's map refresh (every 54 ticks while the page is shown) with
+// 60 petrol and 60 gas samples on the chart: without new samples it places
+// and repaints nothing; with new samples every run it places all 120 labels
+// again and repaints the chart. Target: at most 1 ms a run.
+constexpr double ObiettivoMappaMs = 1.0;
+
+void CampioniPerBench(double scarto)
+{
+    for (int i = 0; i < NumPuntiMappa; ++i) {
+        X_VacmBnz[size_t(i)] = 200 + 10 * i;
+        Y_TinjBnz[size_t(i)] = 2 + 0.1 * i + scarto;
+        X_VacmGas[size_t(i)] = 210 + 10 * i;
+        Y_TinjGas[size_t(i)] = 2.4 + 0.1 * i + scarto;
+    }
+}
+
+void AggiornamentoPaginaMappa(benchmark::State& state)
+{
+    const bool nuovi = state.range(0) != 0;
+    QWidget finestra;
+    auto* mappa = new PaginaMappa(&finestra);
+    finestra.resize(900, 560);
+    finestra.show();
+    CampioniPerBench(0);
+    mappa->Disponi();
+    QApplication::processEvents();
+    const int ridisegni = mappa->FrmMap->Ridisegni;
+    int giro = 0;
+    for (auto _ : state) {
+        if (nuovi) {
+            CampioniPerBench(0.01 * (++giro % 2));
+            RidisegnaMappa = true;
+        }
+        mappa->AggiornaMappa(false);
+        QApplication::processEvents();
+    }
+    state.counters["repaints"] = double(mappa->FrmMap->Ridisegni - ridisegni);
+    state.counters["target_ms"] = ObiettivoMappaMs;
+}
+BENCHMARK(AggiornamentoPaginaMappa)->ArgName("new_samples")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

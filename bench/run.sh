@@ -56,7 +56,8 @@ echo "== link benchmark (the link alone on a pseudo-terminal, no windows)"
 echo "== signal viewer (bench/viewer_bench)"
 "$BUILD_DIR/bench/viewer_bench" 10 2>/dev/null | sed 's/^/   /'
 
-echo "== Modeling page refreshes with an unchanged table (target: at most 0.5 ms a run, no repaint)"
+echo "== Modeling page refreshes with an unchanged table (target: at most 0.5 ms a run, no repaint);"
+echo "   Map page refresh with 120 sample labels (target: at most 1 ms a run, no repaint without new samples)"
 QT_QPA_PLATFORM=offscreen "$BUILD_DIR/bench/grafici_bench" --benchmark_counters_tabular=true 2>/dev/null | sed -n '/^---/,$p' | sed 's/^/   /'
 
 echo "== firmware update (the update's steps against the simulated ECU at 38400 baud, 32 KB image, 256 zones)"
