@@ -189,3 +189,13 @@ int GraficoModello::PuntoA(QPointF t) const
     }
     return -1;
 }
+
+void GraficoModello::ImpostaMarcatoriMappa(const std::vector<QPointF>& ms)
+{
+    if (ms == marcatoriMappa)
+        return;
+    for (const std::vector<QPointF>* v : {static_cast<const std::vector<QPointF>*>(&marcatoriMappa), &ms})
+        for (const QPointF& m : *v)
+            InvalidaPunto(CentraSu(PuntoMod(g, m.x(), m.y()), LatoPuntoMapMod, LatoPuntoMapMod), LatoPuntoMapMod);
+    marcatoriMappa = ms;
+}

@@ -21,6 +21,7 @@
 
 #include <array>
 #include <functional>
+#include <vector>
 
 // The automatic calibration's idle reference petrol time and the model
 // offset at the end of its minimum-load cycles, ms (0 until it ran).
@@ -30,6 +31,9 @@ extern double OffsetFineMin;
 constexpr int NumPuntiTraccia = 16;
 constexpr quint32 ColoreTracciaCompensazione = 33023; // orange
 constexpr quint32 ColoreTracciaNormale = 0xC00000;   // dark blue
+
+// The map's pair markers (ShpMapMod), twips.
+constexpr int LatoPuntoMapMod = 120;
 
 struct EtichettaPuntoMod {
     PosizioneTwip pos;
@@ -59,6 +63,10 @@ public:
     PosizioneTwip pmin, pload;
     bool esperto = false; // curve, ShpPmin and ShpPLoad are shown
 
+    // The Map page's pairs of petrol and gas samples (ShpMapMod), as value
+    // pairs in ms: placed by its Compute, hidden by its clears.
+    std::vector<QPointF> marcatoriMappa;
+
     // Area that changed, twips; empty hook: nothing to tell.
     std::function<void(const QRectF&)> invalida;
 
@@ -74,6 +82,7 @@ public:
     void PlottaCurvaMod(const TabellaCorrezione& tabella);
     void ImpostaColoreTraccia(quint32 colore);
     void ImpostaEsperto(bool esperto);
+    void ImpostaMarcatoriMappa(const std::vector<QPointF>& ms);
 
     // Index of the point label at a position in twips, -1 for none.
     int PuntoA(QPointF twips) const;

@@ -29,6 +29,14 @@ PagineGrafici::PagineGrafici(QWidget* m, QWidget* mo, QWidget* t, QObject* paren
 
     // ---- Modeling
     Modello = new PaginaModello(mo, this);
+    // Compute and the clears of the Map page mark the Modeling chart.
+    Mappa->MarcatoriCambiati = [this] {
+        std::vector<QPointF> ms;
+        for (const MarcatoreMapMod& m : Mappa->Comandi.ShpMapMod)
+            if (m.visibile)
+                ms.emplace_back(m.x, m.y);
+        Modello->Grafico.ImpostaMarcatoriMappa(ms);
+    };
 
     // ---- Calibration
     Taratura = new PaginaTaratura(t);

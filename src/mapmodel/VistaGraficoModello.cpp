@@ -79,6 +79,11 @@ void VistaGraficoModello::paintEvent(QPaintEvent* e)
         p.drawEllipse(Quadrato(g.traccia[size_t(b)], lato));
     }
 
+    // The map's pairs (Compute on the Map page).
+    p.setBrush(QColor(255, 160, 0));
+    for (const QPointF& m : g.marcatoriMappa)
+        p.drawRect(Quadrato(CentraSu(PuntoMod(g.g, m.x(), m.y()), LatoPuntoMapMod, LatoPuntoMapMod), LatoPuntoMapMod));
+
     if (g.esperto) {
         p.setBrush(QColor(255, 0, 255));
         p.drawRect(Quadrato(g.pload, LatoPuntoPmin));

@@ -18,6 +18,8 @@
 #include "mapmodel/GraficoMappa.h"
 #include "mapmodel/LogicaMappa.h"
 #include "mapmodel/PaginaMappa.h"
+#include "mapmodel/PaginaModello.h"
+#include "mapmodel/PagineGrafici.h"
 #include "support/GuiApp.h"
 #include "support/TestSupport.h"
 
@@ -432,6 +434,39 @@ TEST_F(Pagina, MapFilesThroughTheButtonsKeepTheScaleOfARefusedFile)
     EXPECT_TRUE(RidisegnaMappa); // the next refresh shows them
     mappa->AggiornaMappa(false);
     EXPECT_EQ(GraficoMap.MaxYMap, 12);
+}
+
+TEST(PagineMappaModello, ComputeMarksTheModelingChartAndClearGasHidesTheMarks)
+{
+    guiApp();
+    VirtualTime tempo; // the commands pause a quarter of a second
+    TempRoot root;
+    QWidget mappa, modello, taratura;
+    PagineGrafici pagine(&mappa, &modello, &taratura);
+    mappa.resize(900, 600);
+    modello.resize(900, 600);
+    pagine.DisponiTabMappa();
+    pagine.DisponiTabModello();
+    AzzeraCampioni();
+    Blk2.AbilAcqVacum = 1;
+    X_VacmBnz[0] = 410;
+    Y_TinjBnz[0] = 22; // at the model chart's 20 ms edge
+    X_VacmGas[3] = 390;
+    Y_TinjGas[3] = 6;
+    RidisegnaMappa = true;
+    pagine.Mappa->AggiornaMappa(false);
+    ASSERT_TRUE(pagine.Mappa->CmdMapCompute->isEnabled());
+    EXPECT_TRUE(pagine.Modello->Grafico.marcatoriMappa.empty());
+    pagine.Mappa->CmdMapCompute->click();
+    ASSERT_EQ(pagine.Modello->Grafico.marcatoriMappa.size(), 1u);
+    EXPECT_EQ(pagine.Modello->Grafico.marcatoriMappa[0].x(), 20);
+
+    const QPointF bnz = pagine.Mappa->FrmMap->CentriBnz()[0];
+    pagine.Mappa->CmdMapClrGas->click();
+    EXPECT_TRUE(pagine.Modello->Grafico.marcatoriMappa.empty());
+    pagine.Mappa->AggiornaMappa(false);
+    EXPECT_EQ(pagine.Mappa->FrmMap->CentriBnz()[0], bnz); // the petrol label stays
+    EXPECT_EQ(pagine.Mappa->FrmMap->CentriGas()[3], PuntoMap(GraficoMap, 0, 0));
 }
 
 // ------------------------------------------------------------------ against the simulated ECU
