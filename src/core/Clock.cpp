@@ -7,6 +7,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -62,6 +63,39 @@ public:
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         }
     }
+
+    bool waitFor(const std::function<bool()>& fatto, double us) override
+    {
+        MicroClock& clk = microClock();
+        const double end = clk.micros() + (us > 0 ? us : 0);
+        processOnce();
+        for (;;) {
+            if (fatto())
+                return true;
+            const double left = end - clk.micros();
+            if (left <= 0)
+                return false;
+            if (!QCoreApplication::instance() || QThread::currentThread() != QCoreApplication::instance()->thread()) {
+                // No event loop of ours to sleep in: look again every
+                // millisecond.
+                std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long long>(std::min(left, 1000.0))));
+                processOnce();
+                continue;
+            }
+            if (left < kTimerGranularityUs) {
+                std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long long>(left)));
+                processOnce();
+                continue;
+            }
+            // Sleep until the next event (the one that may settle it) or the
+            // end of the wait.
+            QTimer wake;
+            wake.setSingleShot(true);
+            wake.setTimerType(Qt::PreciseTimer);
+            wake.start(static_cast<int>(left / 1000.0));
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+    }
 };
 
 SteadyClock g_steady;
@@ -81,6 +115,20 @@ void setWaiter(Waiter* w) { g_waiter = w; }
 double TempoMicrosecondi() { return microClock().micros(); }
 
 void AttesaMicrosecondi(double durataUs) { waiter().waitMicros(durataUs); }
+
+bool AttesaFinoA(const std::function<bool()>& fatto, double durataUs) { return waiter().waitFor(fatto, durataUs); }
+
+bool Waiter::waitFor(const std::function<bool()>& fatto, double us)
+{
+    const double end = microClock().micros() + (us > 0 ? us : 0);
+    for (;;) {
+        waitMicros(1000);
+        if (fatto())
+            return true;
+        if (microClock().micros() > end)
+            return false;
+    }
+}
 
 void AttesaSecondi(double durataS)
 {

@@ -24,6 +24,11 @@ public:
     virtual void waitMicros(double us) = 0;
     // One pass over the pending events, no sleeping.
     virtual void processOnce() = 0;
+    // Keeps events running until fatto() holds or the clock is past
+    // start + us; true when fatto() held. fatto() is asked after every pass
+    // over the events, so the wait ends with the event that settled it and
+    // sleeps whole in between. This default steps waitMicros(1000).
+    virtual bool waitFor(const std::function<bool()>& fatto, double us);
 };
 
 // The installed clock and waiter (the real ones unless a test replaced them).
@@ -42,3 +47,6 @@ double TempoMicrosecondi();
 // Waits that let timers and control events run meanwhile.
 void AttesaMicrosecondi(double durataUs);
 void AttesaSecondi(double durataS);
+// Waits, events running, until fatto() holds (true) or durataUs have passed
+// (false); see Waiter::waitFor.
+bool AttesaFinoA(const std::function<bool()>& fatto, double durataUs);

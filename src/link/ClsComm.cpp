@@ -4,6 +4,7 @@
 #include "core/GlobFunct.h"
 #include "link/Frames.h"
 #include "link/PortDriver.h"
+#include "link/RisveglioLink.h"
 #include "link/SetCom.h"
 #include "link/TrafficLog.h"
 
@@ -188,6 +189,8 @@ bool ClsComm::SetComm()
 
 bool ClsComm::CloseComPort()
 {
+    // No read notification may watch a descriptor that is going away.
+    RisveglioLink::PortaInChiusura();
     // Whichever port is held is let go (normally only the chosen one).
     if (LngHand != 0) {
         usbDriver().close();
@@ -245,6 +248,11 @@ bool ClsComm::VerificaStatoComunicazione()
     ComStat_cbInQue = n;
     ErrorCom = porta().errorFlags();
     return ok;
+}
+
+int ClsComm::DescrittorePorta() const
+{
+    return IsOpen() ? porta().descrittoreLettura() : -1;
 }
 
 // ------------------------------------------------------ byte-wise exchange

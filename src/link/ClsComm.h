@@ -157,6 +157,9 @@ public:
     void CleanInputCom();
     void CleanOutputCom();
     bool VerificaStatoComunicazione();
+    // Descriptor of the open port that turns readable when bytes arrive; -1
+    // when no port is open or the port offers none (the cable).
+    int DescrittorePorta() const;
 
     // ------------------------------------------------- byte-wise exchange
     bool SendMsg(const QByteArray& msg);

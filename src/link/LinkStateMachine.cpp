@@ -9,6 +9,9 @@
 #include "link/SendWait.h"
 #include "link/TrafficLog.h"
 
+#include <algorithm>
+#include <limits>
+
 int UltimoComStateLog = 0;
 int32_t NumDispositiviUsb = 0;
 int32_t NumDispositiviUsbPrec = 0;
@@ -205,6 +208,30 @@ void GestioneComunicazione(ClsComm& comm)
     } catch (...) {
     }
     g_inPasso = false;
+}
+
+PassoLinkAtteso ProssimoPassoLink(const ClsComm& comm, double ora)
+{
+    constexpr double mai = std::numeric_limits<double>::infinity();
+    constexpr double passoMinimo = 1000.0;
+    switch (comm.ComState) {
+    case ComPronto:
+        // The keep-alive falls due once the silence is over (Silenzio).
+        if (comm.EcuState == EcuRun || comm.EcuState == EcuSlave)
+            return {std::max(comm.ScadenzaSilenzio + 1.0, ora), false};
+        return {mai, false};
+    case ComInvio:
+        // The sender steps itself; it leaves the link waiting for the reply.
+        return {mai, false};
+    case ComAttesaRisposta:
+        // Nothing is read before the reply's idle time is over; then the
+        // reply's bytes or its deadline wake the step.
+        if (ora < comm.ScadenzaIdle)
+            return {std::min(comm.ScadenzaIdle, comm.ScadenzaWDog), false};
+        return {std::max(comm.ScadenzaWDog, ora), true};
+    default:
+        return {ora + passoMinimo, false};
+    }
 }
 
 void AzzeraStatoGestioneComunicazione()

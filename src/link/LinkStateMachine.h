@@ -1,7 +1,9 @@
 #pragma once
 // The link state machine: one call of GestioneComunicazione does one step.
-// The main window's link pump timer calls it once per 1 ms tick with the one
-// link object. It opens and closes the port, searches the USB-serial adapters
+// The main window's link pump calls it with the one link object whenever the
+// step has work (see ProssimoPassoLink and link/RisveglioLink.h): when the
+// awaited reply's bytes arrive, when a deadline falls due, and every
+// millisecond while the port is being opened, closed or stopped. It opens and closes the port, searches the USB-serial adapters
 // and COM1..COM9 for the ECU, sends the keep-alive echo, receives and checks
 // replies, resends requests whose reply did not come in time and gives up on
 // them. Features never call it: they send with InviaAttendi and wait while
@@ -33,6 +35,18 @@ QByteArray MsgEco();
 // One step of the link state machine. A step that lets events run (the
 // pauses) is never entered again from inside itself.
 void GestioneComunicazione(ClsComm& comm);
+
+// When the next step has work, at time ora (microseconds of
+// TempoMicrosecondi): `quando` is the absolute time of the next deadline
+// (ora + 1 ms for the states that work on every step: closed, opening, error,
+// stopped; infinity when only an outside change can give work), and
+// `suiByte` is true when bytes arriving on the port are work as well (a reply
+// is awaited and its idle time is over).
+struct PassoLinkAtteso {
+    double quando;
+    bool suiByte;
+};
+PassoLinkAtteso ProssimoPassoLink(const ClsComm& comm, double ora);
 
 // Puts the module state back to its start values (a fresh link object).
 void AzzeraStatoGestioneComunicazione();

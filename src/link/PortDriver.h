@@ -56,6 +56,11 @@ public:
     // be counted (a missing library counts as no adapter).
     virtual bool countAdapters(int32_t& count) = 0;
 
+    // File descriptor that becomes readable when bytes arrive, for a read
+    // notification in the event loop; -1 when the port has none (then the
+    // link is polled).
+    virtual int descrittoreLettura() const { return -1; }
+
     // OS error number (errno) of the last failed call, 0 when none.
     virtual int lastError() const = 0;
     // Line error flags of the last status query (overrun, parity, framing).

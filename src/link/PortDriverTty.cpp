@@ -147,6 +147,7 @@ public:
 
     bool isOpen() const override { return fd_ >= 0; }
     int32_t handle() const override { return fd_ >= 0 ? fd_ : 0; }
+    int descrittoreLettura() const override { return fd_; }
 
     bool queued(int32_t& count) override
     {

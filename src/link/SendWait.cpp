@@ -95,24 +95,20 @@ bool InviaAttendi(ClsComm& comm, const QByteArray& msg)
             concludiInVolo(Esito::Fallita);
             g_inVolo = &attesa;
             g_inAttesa.push_back(attesa.seriale);
-            const double limite = TempoMicrosecondi() + LimiteAttesa(comm);
-            for (;;) {
-                AttesaMicrosecondi(1000);
-                if (attesa.esito != Esito::InCorso)
-                    break;
-                if (TempoMicrosecondi() > limite) {
-                    // Nobody stepped the link: drop the request and let the
-                    // link start over.
-                    if (comm.ComState == ComInvio || comm.ComState == ComAttesaRisposta)
-                        comm.ComState = ComChiuso;
-                    break;
-                }
-                // Closed, stopped, searching, in error, or idle without our
-                // reply: the request is over.
-                if (comm.ComState != ComInvio && comm.ComState != ComAttesaRisposta)
-                    break;
-                if (g_inVolo != &attesa)
-                    break;
+            // Sleeps until the link pump settles the request: our reply
+            // dispatched, or the link closed, stopped, searching, in error,
+            // or idle without our reply.
+            const bool conclusa = AttesaFinoA(
+                [&] {
+                    return attesa.esito != Esito::InCorso
+                           || (comm.ComState != ComInvio && comm.ComState != ComAttesaRisposta)
+                           || g_inVolo != &attesa;
+                },
+                LimiteAttesa(comm));
+            if (!conclusa) {
+                // Nobody stepped the link: drop the request and let the link
+                // start over.
+                comm.ComState = ComChiuso;
             }
             esito = attesa.esito == Esito::Riuscita;
             if (comm.ComState == ComErrore)

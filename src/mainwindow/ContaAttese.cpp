@@ -24,6 +24,12 @@ void ContaAttese::processOnce()
     base_.processOnce();
 }
 
+bool ContaAttese::waitFor(const std::function<bool()>& fatto, double us)
+{
+    Profondita p(profondita_);
+    return base_.waitFor(fatto, us);
+}
+
 void InstallaContaAttese()
 {
     if (g_conta)

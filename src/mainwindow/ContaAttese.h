@@ -10,6 +10,7 @@ public:
     explicit ContaAttese(Waiter& base) : base_(base) {}
     void waitMicros(double us) override;
     void processOnce() override;
+    bool waitFor(const std::function<bool()>& fatto, double us) override;
     int profondita() const { return profondita_; }
 
 private:

@@ -13,6 +13,7 @@
 #include "core/StatoProgramma.h"
 #include "core/TypeTables.h"
 #include "link/ClsComm.h"
+#include "link/RisveglioLink.h"
 #include "link/Firmware.h"
 #include "link/SendWait.h"
 #include "link/TrafficLog.h"
@@ -72,7 +73,10 @@ FrmZB316::FrmZB316()
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setTimerType(Qt::PreciseTimer);
     Timer1->setInterval(1);
-    connect(Timer1, &QTimer::timeout, this, [this] { logica.TickTimer1(); });
+    // The link pump runs when the port has bytes or a deadline falls due.
+    new RisveglioLink(
+        Timer1, [] { return ObjComm; }, [this](double ora) { return logica.ProssimoTickTimer1(ora); },
+        [this] { logica.TickTimer1(); }, this);
 
     Timer2 = new QTimer(this);
     Timer2->setObjectName(QStringLiteral("Timer2"));

@@ -130,6 +130,13 @@ void LogicaPrincipale::TickTimer1()
     Timer1Occupato = false;
 }
 
+PassoLinkAtteso LogicaPrincipale::ProssimoTickTimer1(double ora) const
+{
+    if (!ObjComm || RichiestaOffline)
+        return {ora + 1000.0, false};
+    return ProssimoPassoLink(*ObjComm, ora);
+}
+
 void LogicaPrincipale::ApplicaModificheOffline()
 {
     if (RitardoScritturaBlk2 == 1.0) {

@@ -4,6 +4,7 @@
 // firmware check that gates all traffic. The window calls the ticks and
 // supplies the hooks of VistaPrincipale.
 
+#include "link/LinkStateMachine.h"
 #include "mainwindow/VistaPrincipale.h"
 
 #include <QtGlobal>
@@ -12,10 +13,14 @@ class LogicaPrincipale {
 public:
     explicit LogicaPrincipale(VistaPrincipale& vista) : vista_(vista) {}
 
-    // Timer1 (1 ms): takes the OFFLINE request, re-arms a fresh connection
-    // while the link is closed or stopped, applies pending edits offline,
-    // steps the link state machine once.
+    // Timer1: takes the OFFLINE request, re-arms a fresh connection while
+    // the link is closed or stopped, applies pending edits offline, steps the
+    // link state machine once. Runs when ProssimoTickTimer1 says (see
+    // link/RisveglioLink.h), not on a fixed 1 ms tick.
     void TickTimer1();
+    // When TickTimer1 has work next: the link's next step, or within a
+    // millisecond while an OFFLINE request waits.
+    PassoLinkAtteso ProssimoTickTimer1(double ora) const;
     // Timer2 (14 ms): firmware gate, completion of a fresh connection, the
     // six slots, and the unload when the exit flag is set.
     void TickTimer2();

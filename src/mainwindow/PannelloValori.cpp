@@ -5,6 +5,7 @@
 #include "core/TypeTables.h"
 #include "link/ClsComm.h"
 #include "service/UCtrlBar.h"
+#include "service/WindowUtils.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -48,7 +49,7 @@ QString Formatta(double v, long decimali, long cifre)
 void Metti(QLineEdit* box, const QString& testo)
 {
     if (box && !testo.isEmpty())
-        box->setText(testo);
+        MostraTesto(box, testo);
 }
 
 QLineEdit* NuovoBox(QWidget* genitore, const QString& nome)
@@ -257,21 +258,21 @@ void PannelloValori::VisualizzaRpm()
 {
     if (DatiRT.Key == 0) {
         GiriMedi = 0;
-        TxtRpm[0]->setText(QStringLiteral("0000"));
+        MostraTesto(TxtRpm[0], QStringLiteral("0000"));
     } else {
         GiriMedi = int32_t(std::nearbyint((double(DatiRT.Giri) + double(GiriMedi)) / 2.0));
         const QString t = QStringLiteral("0000") + QString::number(GiriMedi);
-        TxtRpm[0]->setText(t.right(4));
+        MostraTesto(TxtRpm[0], t.right(4));
     }
-    TxtRpm[1]->setText(TxtRpm[0]->text());
+    MostraTesto(TxtRpm[1], TxtRpm[0]->text());
 }
 
 void PannelloValori::VisualizzaTemperature()
 {
-    TxtTmpVap[0]->setText(QString::number(DatiRT.TempVap));
-    TxtTmpVap[1]->setText(TxtTmpVap[0]->text());
-    TxtTmpGas[0]->setText(QString::number(DatiRT.TempGas));
-    TxtTmpGas[1]->setText(TxtTmpGas[0]->text());
+    MostraTesto(TxtTmpVap[0], QString::number(DatiRT.TempVap));
+    MostraTesto(TxtTmpVap[1], TxtTmpVap[0]->text());
+    MostraTesto(TxtTmpGas[0], QString::number(DatiRT.TempGas));
+    MostraTesto(TxtTmpGas[1], TxtTmpGas[0]->text());
 }
 
 void PannelloValori::VisualizzaTensione()
@@ -313,7 +314,7 @@ void PannelloValori::VisualizzaLambda()
         for (QWidget* w : gruppo)
             w->show();
     Metti(TxtLambda[0], Formatta(DatiRT.Lambda, 3, 1));
-    TxtLambda[1]->setText(TxtLambda[0]->text());
+    MostraTesto(TxtLambda[1], TxtLambda[0]->text());
 
     const TipoLambda* t = RigaTipoLambda(Blk3.LambdaType);
     if (!t) {
@@ -454,10 +455,10 @@ void PannelloValori::AggiornaIndicatoriStato()
         const double giorni = ObjComm->TimeCom();
         long long s = std::isfinite(giorni) ? (long long)std::nearbyint(giorni * 86400.0) : 0;
         s = ((s % 86400) + 86400) % 86400;
-        TxtStatusBar2->setText(QStringLiteral("Time: %1:%2:%3")
-                                   .arg(s / 3600)
-                                   .arg((s / 60) % 60, 2, 10, QLatin1Char('0'))
-                                   .arg(s % 60, 2, 10, QLatin1Char('0')));
+        MostraTesto(TxtStatusBar2, QStringLiteral("Time: %1:%2:%3")
+                                       .arg(s / 3600)
+                                       .arg((s / 60) % 60, 2, 10, QLatin1Char('0'))
+                                       .arg(s % 60, 2, 10, QLatin1Char('0')));
     }
 }
 

@@ -3,6 +3,7 @@
 #include "core/GlobFunct.h"
 #include "core/Records.h"
 #include "service/UCtrlBar.h"
+#include "service/WindowUtils.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -276,7 +277,7 @@ void PannelloIniettori::AggiornaTempiIniettori()
     }
     auto metti = [](QLineEdit* box, const QString& testo) {
         if (box && !testo.isEmpty())
-            box->setText(testo);
+            MostraTesto(box, testo);
     };
     metti(TxtInjTimeGas[1], v.TxtInjTimeGas1);
     metti(TxtInjTimePet[1], v.TxtInjTimePet1);

@@ -93,15 +93,18 @@ void UCtrlBar::setValore(int16_t v)
         v = 0;
     int k = v / stepVal_;
     const int ultimo = int(segmenti_.size()) - 1;
-    if (modo_ == 2) {
+    if (modo_ == 2)
         k = std::min(k, ultimo);
-        for (int j = 0; j <= ultimo; ++j)
-            segmenti_[size_t(j)].acceso = j == k;
-    } else {
-        for (int j = 0; j <= ultimo; ++j)
-            segmenti_[size_t(j)].acceso = j < k;
+    // Repainted only when a segment changes: the bars are fed many times a
+    // second with mostly the same value.
+    bool cambiato = false;
+    for (int j = 0; j <= ultimo; ++j) {
+        const bool acceso = modo_ == 2 ? j == k : j < k;
+        cambiato = cambiato || segmenti_[size_t(j)].acceso != acceso;
+        segmenti_[size_t(j)].acceso = acceso;
     }
-    update();
+    if (cambiato)
+        update();
 }
 
 int UCtrlBar::Valore() const

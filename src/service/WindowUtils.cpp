@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QLineEdit>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStackedWidget>
@@ -77,4 +78,10 @@ QColor ColoreVb(quint32 colore, const QPalette& palette)
 QColor ColoreVb(quint32 colore)
 {
     return ColoreVb(colore, QApplication::palette());
+}
+
+void MostraTesto(QLineEdit* box, const QString& testo)
+{
+    if (box && box->text() != testo)
+        box->setText(testo);
 }

@@ -4,6 +4,8 @@
 #include <QColor>
 #include <QPalette>
 
+class QLineEdit;
+class QString;
 class QWidget;
 
 // The colour of a 0xBBGGRR value, or of a system colour (top bit set) taken
@@ -37,3 +39,8 @@ void CaricaIconaFinestra(QWidget* finestra);
 // controls they lay out); the inner parts of compound widgets and the pages
 // of a stack or tab control are left to their owner.
 void MostraTuttiControlli(QWidget* finestra);
+
+// Shows a text in a display box; the box is repainted only when the text
+// changes (a line edit repaints on every setText, and the live values are
+// shown many times a second).
+void MostraTesto(QLineEdit* box, const QString& testo);

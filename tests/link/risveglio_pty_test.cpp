@@ -1,0 +1,174 @@
+// When the link pump has work: the deadlines of each link state, and the
+// wake-up that runs a step on a real event loop only when the port (a
+// pseudo-terminal) has bytes or a deadline falls due.
+
+#include "core/Clock.h"
+#include "link/ClsComm.h"
+#include "link/LinkStateMachine.h"
+#include "link/PortDriver.h"
+#include "link/RisveglioLink.h"
+#include "support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTimer>
+
+#include <cmath>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ProssimoPassoLink, EachStateWakesAtItsDeadline)
+{
+    const double ora = 10e6;
+    const double mai = INFINITY;
+    struct Caso {
+        uint8_t stato;
+        uint8_t ecu;
+        double idle, wdog, silenzio;
+        double quando;
+        bool suiByte;
+    };
+    const Caso casi[] = {
+        // Idle: the keep-alive once the silence is over, only while it is due.
+        {ComPronto, EcuRun, 0, 0, ora + 3e6, ora + 3e6 + 1, false},
+        {ComPronto, EcuSlave, 0, 0, ora - 5, ora, false},
+        {ComPronto, EcuPrg, 0, 0, ora + 3e6, mai, false},
+        // Awaiting a reply: nothing before its idle time, then its bytes or
+        // its deadline; a passed deadline is work now.
+        {ComAttesaRisposta, EcuRun, ora + 80e3, ora + 4e6, 0, ora + 80e3, false},
+        {ComAttesaRisposta, EcuRun, ora - 1, ora + 4e6, 0, ora + 4e6, true},
+        {ComAttesaRisposta, EcuRun, ora - 1, ora - 1, 0, ora, true},
+        // The sender steps itself.
+        {ComInvio, EcuRun, 0, 0, 0, mai, false},
+        // Opening, closing, error and stopped work on every millisecond.
+        {ComChiuso, EcuRun, 0, 0, 0, ora + 1000, false},
+        {ComApertura, EcuRun, 0, 0, 0, ora + 1000, false},
+        {ComErrore, EcuRun, 0, 0, 0, ora + 1000, false},
+        {ComFermo, EcuRun, 0, 0, 0, ora + 1000, false},
+    };
+    for (const Caso& c : casi) {
+        ClsComm comm;
+        comm.ComState = c.stato;
+        comm.EcuState = c.ecu;
+        comm.ScadenzaIdle = c.idle;
+        comm.ScadenzaWDog = c.wdog;
+        comm.ScadenzaSilenzio = c.silenzio;
+        const PassoLinkAtteso p = ProssimoPassoLink(comm, ora);
+        EXPECT_EQ(p.quando, c.quando) << int(c.stato) << " " << int(c.ecu);
+        EXPECT_EQ(p.suiByte, c.suiByte) << int(c.stato) << " " << int(c.ecu);
+    }
+}
+
+// A link object on the slave side of a pseudo-terminal, a step that reads
+// what waits, and the wake-up around a timer, on the real clock.
+struct Risveglio : ::testing::Test {
+    int argc = 0;
+    QCoreApplication app{argc, nullptr};
+    TempRoot root;
+    std::unique_ptr<PortDriver> tty = creaTtyComDriver();
+    int master = -1;
+    ClsComm comm;
+    QTimer timer;
+    long passi = 0;
+    PassoLinkAtteso atteso{INFINITY, true};
+    std::unique_ptr<RisveglioLink> sveglia;
+
+    void SetUp() override
+    {
+        master = ::posix_openpt(O_RDWR | O_NOCTTY);
+        ASSERT_GE(master, 0);
+        ASSERT_EQ(::grantpt(master), 0);
+        ASSERT_EQ(::unlockpt(master), 0);
+        ASSERT_TRUE(QFile::link(QString::fromLocal8Bit(::ptsname(master)), root.path("BIN/COM1")));
+        setComDriver(tty.get());
+        comm.UsbCom = 0;
+        comm.SetComPort(1);
+        ASSERT_TRUE(comm.SetComm());
+        sveglia = std::make_unique<RisveglioLink>(
+            &timer, [this] { return &comm; }, [this](double) { return atteso; },
+            [this] {
+                ++passi;
+                comm.CleanInputCom();
+            });
+        timer.setInterval(1);
+        timer.start();
+    }
+    void TearDown() override
+    {
+        sveglia.reset();
+        comm.CloseComPort();
+        setComDriver(nullptr);
+        if (master >= 0)
+            ::close(master);
+    }
+    void scriviMaster(const char* b) { ASSERT_EQ(::write(master, b, strlen(b)), ssize_t(strlen(b))); }
+    // Steps run while the event loop runs for ms milliseconds.
+    long passiIn(int ms)
+    {
+        const long prima = passi;
+        AttesaMicrosecondi(ms * 1000.0);
+        return passi - prima;
+    }
+};
+
+TEST_F(Risveglio, SleepsUntilBytesOrTheDeadline)
+{
+    // Nothing to do: at most one step per longest sleep.
+    EXPECT_LE(passiIn(300), 300 / RisveglioLink::PassoMassimo_ms + 1);
+
+    // Bytes on the line wake the step at once, and are not news once read.
+    scriviMaster("ABC");
+    EXPECT_TRUE(AttesaFinoA([&] { return passi > 0; }, 50e3));
+    const long dopoByte = passi;
+    EXPECT_GE(dopoByte, 1);
+    EXPECT_LE(passiIn(150), 3);
+
+    // A deadline 40 ms ahead: one step about then, none before.
+    atteso = {TempoMicrosecondi() + 40e3, false};
+    const double inizio = TempoMicrosecondi();
+    const long prima = passi;
+    ASSERT_TRUE(AttesaFinoA([&] { return passi > prima; }, 500e3));
+    const double dopo = TempoMicrosecondi() - inizio;
+    EXPECT_GE(dopo, 39e3);
+    EXPECT_LT(dopo, 300e3);
+}
+
+TEST_F(Risveglio, BytesAreNoNewsWhileTheStepDoesNotWantThemOrTheTimerIsStopped)
+{
+    atteso = {INFINITY, false};
+    scriviMaster("XYZ");
+    EXPECT_LE(passiIn(250), 250 / RisveglioLink::PassoMassimo_ms + 1);
+
+    timer.stop();
+    atteso = {TempoMicrosecondi(), true};
+    scriviMaster("XYZ");
+    EXPECT_EQ(passiIn(100), 0);
+
+    // Started again: the waiting bytes are read at once.
+    timer.start();
+    EXPECT_TRUE(AttesaFinoA([&] { return passi > 0; }, 50e3));
+}
+
+TEST(AttesaFinoA, EndsWithTheEventThatSettlesItOrAtItsLimit)
+{
+    int argc = 0;
+    QCoreApplication app{argc, nullptr};
+    bool fatto = false;
+    QTimer::singleShot(30, [&] { fatto = true; });
+    const double inizio = TempoMicrosecondi();
+    EXPECT_TRUE(AttesaFinoA([&] { return fatto; }, 1e6));
+    const double durata = TempoMicrosecondi() - inizio;
+    EXPECT_GE(durata, 25e3);
+    EXPECT_LT(durata, 500e3);
+
+    const double inizio2 = TempoMicrosecondi();
+    EXPECT_FALSE(AttesaFinoA([] { return false; }, 50e3));
+    EXPECT_GE(TempoMicrosecondi() - inizio2, 50e3);
+}
+
+} // namespace
