@@ -25,7 +25,9 @@ fi
 
 BUILD_DIR=${BUILD_DIR:-build}
 BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo}
-if [ ! -f "$BUILD_DIR/build.ninja" ]; then
+# Configured when new, and again when options are given (an existing build
+# takes them too; the same options again change nothing).
+if [ ! -f "$BUILD_DIR/build.ninja" ] || [ -n "${CMAKE_EXTRA:-}" ]; then
   cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="$BUILD_TYPE" ${CMAKE_EXTRA:-} >/dev/null \
     || { echo "cmake configure failed" >&2; exit 1; }
 fi

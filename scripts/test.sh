@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Sets everything up, builds, and runs every test with ctest; then builds
-# the suite again with clang under AddressSanitizer and
+# Sets everything up, builds with warnings as errors, and runs every test
+# with ctest; then builds the suite again with clang under AddressSanitizer and
 # UndefinedBehaviorSanitizer (leak checks on; tests/lsan-suppressions.txt
 # lists the system libraries' own leaks) in ./build-asan, runs it there,
 # and runs every fuzz target of the same build for FUZZ_SECONDS (default 10).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+# The plain build treats every compiler warning as an error.
+CMAKE_EXTRA="${CMAKE_EXTRA:-} -DVT_WERROR=ON" scripts/setup.sh
 BUILD_DIR=${BUILD_DIR:-build}
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir "$BUILD_DIR" --output-on-failure --parallel "$(nproc)" --timeout 300

@@ -229,9 +229,10 @@ TEST_P(FileDanneggiato, ChangesNothingAndNamesTheLine)
     EXPECT_EQ(Istantanea(), prima);
     EXPECT_EQ(Blk3DaScrivere, daScrivere);
     ASSERT_EQ(messaggi.boxes.size(), 1u);
-    if (GetParam().riga > 0)
+    if (GetParam().riga > 0) {
         EXPECT_TRUE(messaggi.boxes[0].text.contains(QStringLiteral("Line %1:").arg(GetParam().riga)))
             << messaggi.boxes[0].text.toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

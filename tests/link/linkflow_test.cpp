@@ -220,8 +220,9 @@ TEST(LinkFlow, WaitEndsInFailureWhenTheRequestIsAbandoned)
         EXPECT_FALSE(InviaAttendi(b.comm, richiesta(CMD_READ_MEM2)));
         EXPECT_LT(TempoMicrosecondi() - inizio, 1'000'000);
         b.aOgniPasso = nullptr;
-        if (c.statoAtteso == ComFermo)
+        if (c.statoAtteso == ComFermo) {
             EXPECT_EQ(b.comm.ComState, ComFermo);
+        }
     }
 }
 

@@ -137,12 +137,14 @@ TEST_F(LogicaConEcu, FirmwareCheckOutcomes)
         EXPECT_EQ(FirmwareVerificato, c.accettata);
         EXPECT_EQ(RichiestaUscita, c.uscita);
         EXPECT_EQ(vista.scariche > 0, c.uscita);
-        if (c.aggiornamenti < 2)
+        if (c.aggiornamenti < 2) {
             EXPECT_EQ(vista.aggiornamenti, c.aggiornamenti);
-        else
+        } else {
             EXPECT_GE(vista.aggiornamenti, 2); // identity read again, window again
-        if (!c.accettata && !c.uscita)
+        }
+        if (!c.accettata && !c.uscita) {
             EXPECT_GE(banco.ecu.richieste(CMD_READ_FIRMWARE), 2);
+        }
         if (c.box) {
             ASSERT_EQ(banco.caselle.boxes.size(), 1u);
             EXPECT_TRUE(banco.caselle.boxes[0].text.startsWith(c.box));

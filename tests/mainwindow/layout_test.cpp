@@ -73,11 +73,13 @@ TEST(Layout, HeightEachPageAsksFor)
         SCOPED_TRACE(c.nome);
         const AltezzaPagina a = AltezzaPerPagina(c.tab, base, c.attuale, pannello, c.finestra, c.resize);
         EXPECT_EQ(a.cambiaAltezza, c.cambiaAltezza);
-        if (c.cambiaAltezza)
+        if (c.cambiaAltezza) {
             EXPECT_EQ(a.altezza, c.altezza);
+        }
         EXPECT_EQ(a.cambiaPannello, c.cambiaPannello);
-        if (c.cambiaPannello)
+        if (c.cambiaPannello) {
             EXPECT_EQ(a.pannelloVisibile, c.pannello);
+        }
     }
 }
 
@@ -193,8 +195,9 @@ TEST_F(Pagine, EachPagePreparesItsOwnControls)
         SCOPED_TRACE(c.tab);
         s.chiamate.clear();
         p.SelezionaTab(c.tab);
-        if (c.chiamata)
+        if (c.chiamata) {
             EXPECT_EQ(s.quante(c.chiamata), 1);
+        }
         EXPECT_EQ(s.quante(c.fuoco), 1);
         EXPECT_EQ(s.quante("LeggiTabellaCorrezione"), 0);
     }
