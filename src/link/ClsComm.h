@@ -96,6 +96,10 @@ public:
     bool RicezioneFallita = false;
     double ScadenzaWDog = 0;
     bool WDogPresente = false;
+    // A reply deadline passed (or the port failed under a request) and no
+    // good reply has come since: the ECU is not answering. Cleared by the
+    // next good reply and by going offline.
+    bool RispostaMancata = false;
     double ScadenzaSendDelay = 0;
     double ScadenzaSilenzio = 0;
     bool MemoDatiCom = false;      // settings file missing at start

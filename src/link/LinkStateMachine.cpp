@@ -79,7 +79,9 @@ void attesaRisposta(ClsComm& comm)
         // deadline and resending on it cannot help, and every pump tick would
         // log the failed call again. Give the request up now; the port is
         // closed and opened again.
+        comm.RispostaMancata = true;
     } else {
+        comm.RispostaMancata = true; // the reply deadline passed
         bool rinviato = false;
         azione([&] { rinviato = RinviaMsg(comm, comm.OutBuffer); });
         if (rinviato)
@@ -164,6 +166,7 @@ void fermo(ClsComm& comm)
     if (!chiusa)
         azione([&] { AttesaMicrosecondi(PausaChiusura_usec); });
     comm.WDogPresente = false;
+    comm.RispostaMancata = false;
     comm.InBuffer.clear();
     comm.OutBuffer.clear();
 }

@@ -149,6 +149,7 @@ void ControllaRisposta(ClsComm& comm)
             return;
         }
         comm.WDogPresente = false;
+        comm.RispostaMancata = false;
         comm.SetNumWDogSend(0);
         comm.NumReSendState = 0;
         comm.ComState = ComPronto;

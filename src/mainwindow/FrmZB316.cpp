@@ -321,6 +321,11 @@ void FrmZB316::AggiornaStatoCom()
     const int voce =
         BarraStato.Aggiorna(IngressiStatoCom::Da(*ObjComm, logica.CaricamentoInCorso), TempoMicrosecondi());
     MostraBarraStato(BarraStato, TxtStatusBar);
+    // Live values shown while the ECU does not answer, or offline, are not
+    // live: greyed until a good reply comes.
+    const int stato = ObjComm->ComState;
+    Pannelli->Valori->SegnaDatiVecchi(ObjComm->RispostaMancata || stato == ComFermo || stato == ComChiuso
+                                      || stato == ComApertura || stato == ComErrore);
     if (voce < 0)
         return;
     for (int j = 0; j < MnuDevCom.size(); ++j) {

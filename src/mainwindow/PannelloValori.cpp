@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <stdexcept>
+#include <vector>
 
 int32_t GiriMedi = 0;
 
@@ -151,6 +152,7 @@ void PannelloValori::CostruisciPrincipale(QWidget* w)
         f->setAutoFillBackground(true);
         QPalette p = f->palette();
         p.setColor(QPalette::Window, ColoreVb(ColoreLivello));
+        p.setColor(QPalette::Disabled, QPalette::Window, p.color(QPalette::Disabled, QPalette::Mid));
         f->setPalette(p);
         f->setGeometry(Twip(4800, 3180 - k * 600, 900, 495));
         f->hide();
@@ -191,6 +193,7 @@ void PannelloValori::CostruisciPannello()
     ShpCalComm->setFrameShape(QFrame::Box);
     QPalette p = ShpCalComm->palette();
     p.setColor(QPalette::Window, ColoreVb(ColoreCalComm));
+    p.setColor(QPalette::Disabled, QPalette::Window, p.color(QPalette::Disabled, QPalette::Mid));
     ShpCalComm->setPalette(p);
     ShpCalComm->setAutoFillBackground(false);
     for (QLabel* l : {LblCalInjTp, LblCalInjTg}) {
@@ -462,6 +465,23 @@ void PannelloValori::AggiornaIndicatoriStato()
     }
 }
 
+void PannelloValori::SegnaDatiVecchi(bool vecchi)
+{
+    if (vecchi == datiVecchi_)
+        return;
+    datiVecchi_ = vecchi;
+    std::vector<QWidget*> vivi{TxtVacuum, TxtSupply, BarLambda, ShpCalComm,
+                               CkbKey, CkbeV_01, CkbeV_02, CkbStatoAlim, CkbStatoEcu};
+    for (const auto* coppia : {&TxtRpm, &TxtTmpVap, &TxtTmpGas, &TxtPressure, &TxtLambda, &TxtInjTimePet, &TxtInjTimeGas})
+        for (QLineEdit* b : *coppia)
+            vivi.push_back(b);
+    for (QFrame* f : ShpGasLev)
+        vivi.push_back(f);
+    for (QWidget* w : vivi)
+        if (w)
+            w->setEnabled(!vecchi);
+}
+
 bool PannelloValori::LampadaAccesa(const QPushButton* lampada)
 {
     return lampada->isChecked();
@@ -474,10 +494,13 @@ void PannelloValori::ImpostaLampada(QPushButton* l, bool accesa)
     l->setProperty("coloreVb", QVariant::fromValue(c));
     // The theme's colours, from the application's palette: the lamp's own
     // palette already carries the colours of its last style sheet.
+    // A disabled lamp (stale data) is drawn off, with greyed text.
     const QPalette tema = QApplication::palette(l);
-    l->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: %2; border: 1px solid %3; }")
+    l->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: %2; border: 1px solid %3; }"
+                                    " QPushButton:disabled { background-color: %4; color: %5; }")
                          .arg(ColoreVb(c, tema).name(), tema.color(QPalette::ButtonText).name(),
-                              ColoreVb(0x808080).name()));
+                              ColoreVb(0x808080).name(), ColoreVb(ColoreSistemaFacciaPulsante, tema).name(),
+                              tema.color(QPalette::Disabled, QPalette::ButtonText).name()));
 }
 
 void PannelloValori::ImpostaSfondo(QWidget* w, bool opaco)

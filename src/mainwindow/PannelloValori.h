@@ -44,6 +44,13 @@ public:
     // follow the window's outer width (twips).
     void DisponiPannelloParametri(int larghezzaFinestraTwips);
 
+    // Marks the live values, lamps, bars and the gauge as stale (greyed; lit
+    // lamps drawn off) while the ECU does not answer or the link is offline,
+    // and as fresh again. The refreshes go on writing underneath; only what
+    // changed is redrawn.
+    void SegnaDatiVecchi(bool vecchi);
+    bool DatiVecchi() const { return datiVecchi_; }
+
     // Lamp state: on = checked on the button-shadow colour.
     static bool LampadaAccesa(const QPushButton* lampada);
 
@@ -119,4 +126,6 @@ private:
     void ImpostaLampada(QPushButton* l, bool accesa);
     void ImpostaSfondo(QWidget* w, bool opaco);
     void LampeggiaIndicatore();
+
+    bool datiVecchi_ = false;
 };

@@ -20,6 +20,7 @@ IngressiStatoCom IngressiStatoCom::Da(const ClsComm& comm, bool caricamentoInCor
     in.RichiestaScritturaBlk5 = ::RichiestaScritturaBlk5;
     in.RichiestaScritturaBlk3 = ::RichiestaScritturaBlk3;
     in.RichiestaScritturaBlk2 = ::RichiestaScritturaBlk2;
+    in.RispostaMancata = comm.RispostaMancata;
     return in;
 }
 
@@ -31,7 +32,19 @@ BarraStatoCom::BarraStatoCom()
 
 int BarraStatoCom::Aggiorna(const IngressiStatoCom& in, double oraUs)
 {
-    statoLink(in.ComState, oraUs);
+    const bool ok = in.ComState == ComPronto || in.ComState == ComInvio || in.ComState == ComAttesaRisposta;
+    if (ok && in.RispostaMancata) {
+        TxtStatusBar[1] = {TestiStatoCom::Errore, Rosso, Bianco};
+        mancataMostrata_ = true;
+    } else {
+        if (ok && mancataMostrata_) {
+            // The first good reply: "COM OK" on green again.
+            TxtStatusBar[1].sfondo = Verde;
+            TxtStatusBar[1].colore = Nero;
+        }
+        mancataMostrata_ = false;
+        statoLink(in.ComState, oraUs);
+    }
 
     const bool inAttesa = std::nearbyint(in.RitardoScritturaTabCorr) != 0
                           || std::nearbyint(in.RitardoScritturaBlk3) != 0 || in.CaricamentoInCorso

@@ -7,7 +7,9 @@
 // every tick while nothing else happens - the dots of "COM OK." while a
 // reply is awaited and the blinking "UPGRADE" while writes are pending - move
 // at most once per PassoAnimazione_us, so that a person can see them; every
-// other change shows at once.
+// other change shows at once. Once a reply deadline has passed with no good
+// reply, the states that would say "COM OK" say "COM WDOG" on red until the
+// next good reply: the line never reports a silent ECU as answering.
 
 #include <QString>
 
@@ -44,6 +46,9 @@ struct IngressiStatoCom {
     bool RichiestaScritturaBlk5 = false;
     bool RichiestaScritturaBlk3 = false;
     bool RichiestaScritturaBlk2 = false;
+    // No good reply since a reply deadline passed: the link states 1 to 3
+    // show "COM WDOG" instead of "COM OK".
+    bool RispostaMancata = false;
 
     // The link object's fields and the program's pending-write flags.
     static IngressiStatoCom Da(const ClsComm& comm, bool caricamentoInCorso);
@@ -69,6 +74,7 @@ private:
     void scrittureInAttesa(bool inAttesa, double oraUs);
 
     double ultimoPuntino_ = -1e300;
+    bool mancataMostrata_ = false; // box 1 shows "COM WDOG" for a silent ECU
     double ultimoLampeggio_ = -1e300;
 };
 

@@ -150,7 +150,8 @@ void UCtrlBar::paintEvent(QPaintEvent*)
             continue;
         const QRect r(s.sinistra / TwipsPerPixel, 0, s.larghezza / TwipsPerPixel,
                       std::max(1, s.altezza / TwipsPerPixel));
-        const QColor c = ColoreVb(s.colore, palette());
+        // Disabled (stale data): the lit segments in grey.
+        const QColor c = isEnabled() ? ColoreVb(s.colore, palette()) : palette().color(QPalette::Disabled, QPalette::Mid);
         if (s.bordo) {
             // A thin gap of the background keeps neighbouring segments apart.
             p.fillRect(r.adjusted(0, 0, -1, 0), c);

@@ -5,7 +5,8 @@
 // window that places the bar lays it out.
 //
 // Colours are 0xBBGGRR values; a value with the top bit set is a system
-// colour (0x8000000F the button face) and follows the palette.
+// colour (0x8000000F the button face) and follows the palette. A disabled
+// bar (data that are not live) draws its lit segments grey.
 
 #include "service/WindowUtils.h"
 

@@ -164,6 +164,29 @@ TEST_F(Finestra, AutoTuningFollowsTheVacuumBox)
     }
 }
 
+TEST_F(Finestra, SilentEcuShowsWdogAndStaleValuesUntilAGoodReply)
+{
+    carica();
+    QLineEdit* stato = w->findChild<QLineEdit*>(QStringLiteral("TxtStatusBar_1"));
+    ASSERT_NE(stato, nullptr);
+    QLineEdit* giri = w->Pannelli->Valori->TxtRpm[0];
+    struct Caso { uint8_t comState; bool mancata; const char* testo; bool vecchi; };
+    const Caso casi[] = {
+        {ComAttesaRisposta, false, "COM OK.  ", false}, // a first attempt
+        {ComAttesaRisposta, true, "COM WDOG", true},    // its deadline passed
+        {ComPronto, true, "COM WDOG", true},
+        {ComPronto, false, "COM OK   ", false},          // a good reply
+        {ComFermo, false, "COM STOP", true},             // offline
+    };
+    for (const Caso& c : casi) {
+        ObjComm->ComState = c.comState;
+        ObjComm->RispostaMancata = c.mancata;
+        w->AggiornaStatoCom();
+        EXPECT_EQ(stato->text(), QString::fromLatin1(c.testo));
+        EXPECT_EQ(!giri->isEnabled(), c.vecchi) << c.testo;
+    }
+}
+
 TEST_F(Finestra, DeviceMenuHasTenItemsAndChecksTheChosenPort)
 {
     struct Caso { uint8_t usb; int16_t porta; int scelta; };

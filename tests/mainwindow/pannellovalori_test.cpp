@@ -311,6 +311,32 @@ TEST_F(Pannello, LampColoursAfterOnOffOnInEveryTheme)
     QApplication::setPalette(chiaro);
 }
 
+TEST_F(Pannello, StaleDataAreGreyedAndLitLampsDrawnOffUntilFreshDataCome)
+{
+    DatiRT.Key = 1;
+    DatiRT.Giri = 900;
+    p->AggiornaIndicatoriStato();
+    p->VisualizzaRpm();
+    const QPalette tema = QApplication::palette();
+    auto sfondo = [this] { return p->CkbKey->grab().toImage().pixelColor(4, 4).rgb(); };
+    ASSERT_EQ(sfondo(), tema.color(QPalette::Dark).rgb());
+
+    p->SegnaDatiVecchi(true);
+    for (QWidget* w : std::initializer_list<QWidget*>{p->TxtRpm[0], p->TxtRpm[1], p->TxtLambda[0], p->TxtSupply,
+                                                      p->BarLambda, p->ShpGasLev[0], p->CkbKey})
+        EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+    EXPECT_EQ(sfondo(), tema.color(QPalette::Button).rgb()); // lit, but not live: drawn off
+    // The refreshes go on underneath without making the values live again.
+    p->AggiornaIndicatoriStato();
+    p->VisualizzaRpm();
+    EXPECT_FALSE(p->TxtRpm[0]->isEnabled());
+
+    p->SegnaDatiVecchi(false);
+    EXPECT_TRUE(p->TxtRpm[0]->isEnabled());
+    EXPECT_TRUE(p->CkbKey->isEnabled());
+    EXPECT_EQ(sfondo(), tema.color(QPalette::Dark).rgb());
+}
+
 TEST_F(Pannello, ParametersRowFollowsThePanelWidth)
 {
     p->FrmParametri->resize(12000 / 15, 1275 / 15);

@@ -3,6 +3,7 @@
 
 #include "mainwindow/StatoCom.h"
 #include "mainwindow/StatoComVista.h"
+#include "link/BancoLink.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -41,6 +42,60 @@ TEST(StatoCom, EveryLinkStateHasItsTextAndColours)
         EXPECT_EQ(b.TxtStatusBar[1].sfondo, c.sfondo) << c.stato;
         EXPECT_EQ(b.TxtStatusBar[1].colore, c.colore) << c.stato;
     }
+}
+
+TEST(StatoCom, NoReplySinceADeadlineShowsWdogUntilTheNextGoodReply)
+{
+    BarraStatoCom b;
+    auto con = [](int stato, bool mancata) {
+        IngressiStatoCom in = Stato(stato);
+        in.RispostaMancata = mancata;
+        return in;
+    };
+    b.Aggiorna(con(3, false), 0); // a first attempt: "COM OK." as ever
+    EXPECT_EQ(b.TxtStatusBar[1].testo, "COM OK.  ");
+    EXPECT_EQ(b.TxtStatusBar[1].sfondo, Verde);
+    // The deadline passed: resends and keep-alives to a silent ECU.
+    for (int stato : {3, 1, 2, 3}) {
+        b.Aggiorna(con(stato, true), 1e6);
+        EXPECT_EQ(b.TxtStatusBar[1].testo, "COM WDOG") << stato;
+        EXPECT_EQ(b.TxtStatusBar[1].sfondo, Rosso);
+        EXPECT_EQ(b.TxtStatusBar[1].colore, Bianco);
+    }
+    b.Aggiorna(con(1, false), 2e6); // the first good reply
+    EXPECT_EQ(b.TxtStatusBar[1].testo, "COM OK   ");
+    EXPECT_EQ(b.TxtStatusBar[1].sfondo, Verde);
+    EXPECT_EQ(b.TxtStatusBar[1].colore, Nero);
+}
+
+TEST(StatoCom, SilentSimulatedEcuNeverShowsComOkAfterItsFirstMissedReply)
+{
+    BancoLink banco;
+    ASSERT_TRUE(banco.connetti());
+    BarraStatoCom b;
+    Guasto muto;
+    muto.tipo = TipoGuasto::Perso; // every request goes unanswered
+    banco.ecu.aggiungiGuasto(muto);
+    int okDopoMancata = 0, wdog = 0;
+    banco.aOgniPasso = [&] {
+        b.Aggiorna(IngressiStatoCom::Da(banco.comm, false), TempoMicrosecondi());
+        const QString& t = b.TxtStatusBar[1].testo;
+        if (banco.comm.RispostaMancata && t.startsWith(QLatin1String("COM OK")))
+            ++okDopoMancata;
+        if (t == TestiStatoCom::Errore)
+            ++wdog;
+    };
+    banco.corri(60e6); // more than a whole retry cycle
+    EXPECT_TRUE(banco.comm.RispostaMancata);
+    EXPECT_EQ(okDopoMancata, 0);
+    EXPECT_GT(wdog, 50'000); // most of the minute
+
+    banco.ecu.azzeraGuasti();
+    ASSERT_TRUE(banco.finoA([&] { return !banco.comm.RispostaMancata; }, 60e6));
+    banco.aOgniPasso = nullptr;
+    b.Aggiorna(IngressiStatoCom::Da(banco.comm, false), TempoMicrosecondi());
+    EXPECT_TRUE(b.TxtStatusBar[1].testo.startsWith(QLatin1String("COM OK"))) << b.TxtStatusBar[1].testo.toStdString();
+    EXPECT_EQ(b.TxtStatusBar[1].sfondo, Verde);
 }
 
 TEST(StatoCom, IdleAndSendingKeepTheColoursOfTheStateBefore)
