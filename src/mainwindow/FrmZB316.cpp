@@ -295,6 +295,7 @@ void FrmZB316::CaricaTestiLingua(int IdLingua)
     MnuLng->setTitle(voce(12));
     CmdErrInj->setText(voce(E + 1));
     ApplicaTestiControlli(this, TestiControlliLingua(L, E)); // the other controls' captions, by name
+    DisponiPannelloParametri(); // the panel's captions sized to their new texts
 }
 
 // ---- live values, injector bars, configuration page

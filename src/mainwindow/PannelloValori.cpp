@@ -9,12 +9,14 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <vector>
@@ -222,10 +224,15 @@ void PannelloValori::DisponiPannelloParametri(int larghezzaFinestraTwips)
         QLineEdit* v = valori[size_t(n)];
         v->setGeometry(Twip(int(60 + n * (w + 90)), top, int(w), v->height() * Tw));
         QLabel* c = didascalie[size_t(n)];
-        c->setGeometry(Twip(int(30 + n * (w + 90)), c->y() * Tw, int(w + 60), c->height() * Tw));
         QFont fc = c->font();
         fc.setPointSize(grandi ? 12 : 10);
         c->setFont(fc);
+        // Centred over its column, and never narrower than its text at this
+        // font (longer captions of other languages would be clipped).
+        const int colonna = int(w + 60);
+        const int testo = (QFontMetrics(fc).horizontalAdvance(c->text()) + 4) * Tw;
+        const int larga = std::max(colonna, testo);
+        c->setGeometry(Twip(int(30 + n * (w + 90)) + (colonna - larga) / 2, c->y() * Tw, larga, c->height() * Tw));
         QFont fv = v->font();
         fv.setPointSize(grandi ? 20 : 16);
         v->setFont(fv);

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
 #include <QImage>
@@ -22,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -335,6 +338,24 @@ TEST_F(Pannello, StaleDataAreGreyedAndLitLampsDrawnOffUntilFreshDataCome)
     EXPECT_TRUE(p->TxtRpm[0]->isEnabled());
     EXPECT_TRUE(p->CkbKey->isEnabled());
     EXPECT_EQ(sfondo(), tema.color(QPalette::Dark).rgb());
+}
+
+TEST_F(Pannello, LongCaptionsAreNotClipped)
+{
+    p->LblCalInjTp->setText(QStringLiteral("Tempo benzina"));
+    p->LblCalTempGas->setText(QStringLiteral("Temp. riduttore"));
+    p->LblCalRpm->setText(QStringLiteral("R.P.M."));
+    p->FrmParametri->resize(640, 85);
+    for (int finestra : {9600, 15360}) { // small and large fonts
+        p->DisponiPannelloParametri(finestra);
+        const std::array<std::pair<QLabel*, QLineEdit*>, 3> coppie{
+            {{p->LblCalInjTp, p->TxtInjTimePet[1]}, {p->LblCalTempGas, p->TxtTmpGas[1]}, {p->LblCalRpm, p->TxtRpm[1]}}};
+        for (auto [l, box] : coppie) {
+            const int testo = QFontMetrics(l->font()).horizontalAdvance(l->text());
+            EXPECT_GE(l->width(), testo) << l->text().toStdString() << " " << finestra;
+            EXPECT_NEAR(l->geometry().center().x(), box->geometry().center().x(), 3) << l->text().toStdString();
+        }
+    }
 }
 
 TEST_F(Pannello, ParametersRowFollowsThePanelWidth)
