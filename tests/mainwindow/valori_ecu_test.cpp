@@ -212,7 +212,7 @@ TEST_F(ValoriConEcu, EachListChoiceReachesTheEcu)
 {
     Collega();
     banco.caselle.answers.assign(4, MsgResult::Yes);
-    auto scegli = [this](QComboBox* c, int indice) {
+    auto scegli = [](QComboBox* c, int indice) {
         ASSERT_GE(indice, 0);
         ASSERT_LT(indice, c->count()) << c->objectName().toStdString();
         c->setCurrentIndex(indice);
