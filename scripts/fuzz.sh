@@ -10,7 +10,8 @@
 # New inputs go to <build>/fuzz-work/<name>, never into the seed corpus. A
 # crash, a leak, undefined behaviour or a hang stops the run of that target;
 # the script then names the input file and fails after the other targets ran.
-# Quiet when everything passes, except for one line per target.
+# Quiet when everything passes, except for one line per target with its
+# executions and executions a second.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -51,7 +52,9 @@ for name in "${names[@]}"; do
   if "$exe" -max_total_time="$SECONDS_PER_TARGET" -timeout=10 -rss_limit_mb=2048 \
         -artifact_prefix="$BUILD_DIR/fuzz-artifacts/$name-" -print_final_stats=1 \
         "$work" "fuzz/corpus/$name" >"$log" 2>&1; then
-    echo "fuzz $name: $(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$') runs, no failure"
+    runs=$(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || true)
+    rate=$(grep -m1 -o 'stat::average_exec_per_sec: *[0-9]*' "$log" | grep -o '[0-9]*$' || true)
+    echo "fuzz $name: ${runs:-?} runs, ${rate:-?} exec/s (target >= 3000), no failure"
   else
     echo "fuzz $name: FAILED" >&2
     grep -E 'ERROR|runtime error|SUMMARY|Test unit written|^ +#[0-9]+ ' "$log" | head -40 >&2
