@@ -1,5 +1,5 @@
 #include "mainwindow/CaricamentoMain.h"
-#include "mainwindow/TestiPropri.h"
+#include "service/TestiPropri.h"
 
 #include "core/Clock.h"
 #include "core/GlobFunct.h"

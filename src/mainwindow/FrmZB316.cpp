@@ -22,7 +22,7 @@
 #include "mainwindow/PaginaConfigurazione.h"
 #include "mainwindow/PannelliPrincipali.h"
 #include "mainwindow/PannelloValori.h"
-#include "mainwindow/TestiPropri.h"
+#include "service/TestiPropri.h"
 #include "mainwindow/TempiIniettori.h"
 #include "mainwindow/IndicatoreErrori.h"
 #include "mainwindow/StatoComVista.h"

@@ -17,7 +17,7 @@
 #include "link/ClsComm.h"
 #include "link/Firmware.h"
 #include "link/SendWait.h"
-#include "mainwindow/DialoghiFile.h"
+#include "service/DialoghiFile.h"
 #include "mainwindow/IndicatoreErrori.h"
 #include "mainwindow/Menu.h"
 #include "mainwindow/OsservatoreUsb.h"

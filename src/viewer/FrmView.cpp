@@ -140,6 +140,7 @@ FrmView::FrmView(QWidget* owner) : QDialog(owner)
     a.testoAttesa = [] { return MsgComunicazione; };
     acquisizione = std::make_unique<AcquisizioneLive>(campioni, std::move(a), CreaSvegliaPoll(this));
     creaControlli();
+    collegaComandi();
     Form_Load();
 }
 
@@ -466,6 +467,10 @@ void FrmView::OptRun_Click(int)
         CmdReload->setEnabled(false);
         CmdOpen->setEnabled(false);
         CmdSaveLogOsc->setEnabled(false);
+        // The seek buttons would reload the log being written into the
+        // sweep's buffer.
+        CmdSeekPrev->setEnabled(false);
+        CmdSeekNext->setEnabled(false);
         AggiornaSecDiv();
         SalvaOsciConfig();
         acquisizione->AvviaAcquisizione();
@@ -793,6 +798,10 @@ bool FrmView::eventFilter(QObject* o, QEvent* e)
             PctCommutatore->setLineWidth(1);
             RichiediScriviBlocco2();
         }
+        return false;
+    }
+    if (o == Label1 && e->type() == QEvent::MouseButtonRelease) {
+        Label1_Click();
         return false;
     }
     for (int k = 0; k < NumCanaliView; ++k) {

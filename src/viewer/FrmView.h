@@ -39,6 +39,7 @@ class QLineEdit;
 class QPushButton;
 class QScrollBar;
 class QToolButton;
+struct PassoSecDiv;
 
 // The viewer's channel names, filled by the caller before it shows it.
 extern std::array<QString, 8> NomiCanaliView;
@@ -146,6 +147,28 @@ public:
     bool CaricaFileView(const QString& percorso, int direzione);
     bool SalvaFileView();
     void CaricaScalaTemporale(bool reset);
+    void CmdOpen_Click();
+    void CmdReload_Click();
+    void CmdSaveLogOsc_Click();
+    // The export of the sample buffer as "*.vflf": no control leads to it.
+    void EsportaFileFormat();
+    bool EsportaCampioniVflf();
+
+    // Display controls (FrmViewControlli.cpp).
+    void CmdSecDivM_Click();
+    void CmdSecDivP_Click();
+    void CmdZoomIn_Click();
+    void CmdZoomOut_Click();
+    void CmdUp_Click();
+    void CmdDw_Click();
+    void SldSample_Scroll();
+    void CmdSeekNext_Click();
+    void CmdSeekPrev_Click();
+    // Shows the seek buttons with the slider between them, or hides them
+    // and gives their places to the slider.
+    void MostraSeek(bool mostra);
+    void Label1_Click(); // the "CYLINDER" label: the seek buttons' switch
+    void CmbChnInj_Click(int indice);
 
     // Reads the window's hot keys (Ctrl+Alt+Shift+S shows the "Setting" frame).
     static bool TastoImpostazioni(int tasto, Qt::KeyboardModifiers m);
@@ -157,6 +180,11 @@ protected:
 
 private:
     void creaControlli();
+    void collegaComandi();
+    void applicaSecDiv(const PassoSecDiv& p, QPushButton* altro);
+    void seguitoCanale(bool zeri);
+    void seek(int direzione);
+    void mostraTitolo(const QString& percorso);
     void Form_Load();
     void ripristinaBlocco3();
     bool primaPartenzaLive_ = true;

@@ -3,20 +3,92 @@
 #include "core/MessageService.h"
 #include "core/Paths.h"
 #include "core/ScaleSettings.h"
+#include "link/ClsComm.h"
 #include "link/TrafficLog.h"
+#include "service/DialoghiFile.h"
 #include "viewer/ControlliView.h"
+#include "viewer/EsportaView.h"
 #include "viewer/RegistrazioniView.h"
 
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QScrollBar>
 
-// The recording file handlers of the viewer: the review load of a file
-// window, the save of the current log and the slider's set-up after a load.
+// The recording file handlers of the viewer: open, reload, the review load
+// of a file window, the save of the current log, the export of the samples
+// and the slider's set-up after a load.
 
 namespace {
 // Where the windows of the log shown start (one viewer at a time).
 PosizioneLog posizioneLog;
+
+QString cartellaSamples() { return PercorsoRoot(QStringLiteral("SAMPLES")); }
+QString logLive() { return PercorsoRoot(QStringLiteral("BIN/RxTx.TXT")); }
+
+// After a modal dialog the time the user spent in it does not count
+// against a pending reply.
+void rinviaScadenza()
+{
+    if (ObjComm)
+        ObjComm->LoadWDogSend();
+}
+
+// The loaders' error box: Retry goes on, Cancel leaves the loader.
+bool riprova(const QString& etichetta, const QString& descrizione)
+{
+    return MostraMessaggio(etichetta + descrizione, QString(), MsgIcon::None, MsgButtons::RetryCancel)
+           == MsgResult::Retry;
+}
 } // namespace
+
+void FrmView::mostraTitolo(const QString& percorso)
+{
+    setWindowTitle(QStringLiteral("View 1.1 - [") + percorso + QLatin1Char(']'));
+}
+
+void FrmView::CmdOpen_Click()
+{
+    const QString scelto = DialogoApri(this, cartellaSamples(),
+                                       QStringLiteral("View Files  (*.vfl)|*.vfl|Text Files  (*.txt)|*.txt"));
+    rinviaScadenza();
+    if (scelto.isEmpty() || !FileExists(scelto))
+        return; // cancelled, or gone since the dialog: nothing changes
+    if (TipoFileRegistrazione(scelto) == TipoRegistrazione::Sconosciuto) {
+        QFile f(scelto);
+        const QString nome = QFileInfo(scelto).fileName();
+        MostraMessaggio(f.open(QIODevice::ReadOnly) ? nome + QStringLiteral(" is not a recording.")
+                                                    : nome + QStringLiteral(" cannot be read: ") + f.errorString(),
+                        QStringLiteral("View"), MsgIcon::Warning);
+        return;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    MostraCaricamento(true, QStringLiteral("LOADING"));
+    FileCorrente = scelto;
+    mostraTitolo(scelto);
+    SalvaOsciConfig();
+    CaricaFileView(FileCorrente, 0);
+    CaricaScalaTemporale(true);
+    DrawLinee();
+    MostraCaricamento(false, QStringLiteral("LOADING"));
+    QApplication::restoreOverrideCursor();
+}
+
+void FrmView::CmdReload_Click()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    CmdReload->setEnabled(false);
+    MostraCaricamento(true, QStringLiteral("LOADING"));
+    if (FileExists(FileCorrente)) {
+        CaricaFileView(FileCorrente, 0);
+        CaricaScalaTemporale(true);
+        DrawLinee();
+    }
+    MostraCaricamento(false, QStringLiteral("LOADING"));
+    CmdReload->setEnabled(true);
+    QApplication::restoreOverrideCursor();
+}
 
 bool FrmView::CaricaFileView(const QString& percorso, int direzione)
 {
@@ -29,22 +101,26 @@ bool FrmView::CaricaFileView(const QString& percorso, int direzione)
         const CostantiLog k = CaricaCostantiRxTx(percorso);
         K_gm = k.KGm;
         K_Lambda = k.KLambda;
-        if (!k.errore.isEmpty())
-            MostraMessaggio(QStringLiteral("CaricaCostantiRxTx_Err:") + k.errore, QString(), MsgIcon::None,
-                            MsgButtons::Ok);
+        // Cancel keeps what was found before the bad value: a bad rpm factor
+        // comes first and leaves the lambda factor at its default.
+        if (!k.errore.isEmpty() && !riprova(QStringLiteral("CaricaCostantiRxTx_Err:"), k.errore) && k.erroreKGm)
+            K_Lambda = KLambdaPredefinito;
         MostraCaricamento(true, QStringLiteral("LOADING"));
         TempoInizioLogRxTx(percorso, &TempoInizioLog);
-        RisultatoLog r = CaricaLogRxTx(percorso, direzione, posizioneLog, k.KGm, k.KLambda);
+        RisultatoLog r = CaricaLogRxTx(percorso, direzione, posizioneLog, K_gm, K_Lambda);
         if (aperto)
             RiapriLogRxTx();
-        if (!r.letto)
+        if (!r.letto) {
+            QFile f(percorso);
+            riprova(QStringLiteral("CaricaLogRxTx_Err:"),
+                    f.open(QIODevice::ReadOnly) ? QStringLiteral("read error") : f.errorString());
             return false;
+        }
         campioni.BufferCampioni = std::move(r.campioni);
         TempoPrimoCampione = r.TempoPrimoCampione;
         TempoUltimoCampione = r.TempoUltimoCampione;
         PosizioneFinestra = int32_t(std::min<qint64>(r.inizio + 1, INT32_MAX));
-        CmdSeekPrev->setVisible(r.finestre);
-        CmdSeekNext->setVisible(r.finestre);
+        MostraSeek(r.finestre);
         CmdSeekPrev->setEnabled(r.seekPrev);
         CmdSeekNext->setEnabled(r.seekNext);
         return true;
@@ -57,6 +133,9 @@ bool FrmView::CaricaFileView(const QString& percorso, int direzione)
         campioni.BufferCampioni = std::move(r.campioni);
         TempoPrimoCampione = r.TempoPrimoCampione;
         TempoUltimoCampione = r.TempoUltimoCampione;
+        // A text file has no windows to step through.
+        CmdSeekPrev->setEnabled(false);
+        CmdSeekNext->setEnabled(false);
         if (r.rigaInterrotta > 0)
             MostraMessaggio(QStringLiteral("Reading stopped at line %1: a value there is not a number.")
                                 .arg(r.rigaInterrotta),
@@ -66,9 +145,52 @@ bool FrmView::CaricaFileView(const QString& percorso, int direzione)
     return false;
 }
 
+void FrmView::CmdSaveLogOsc_Click()
+{
+    QCoreApplication::processEvents();
+    SalvaFileView();
+}
+
 bool FrmView::SalvaFileView()
 {
-    return false;
+    const QString scelto = DialogoSalva(this, cartellaSamples(), QStringLiteral("View Files  (*.vfl)|*.vfl|"));
+    rinviaScadenza();
+    if (scelto.isEmpty())
+        return false;
+    MostraCaricamento(true, QStringLiteral("SAVING"));
+    QString errore;
+    if (!SalvaCopiaView(FileCorrente, scelto, logLive(), &errore)) {
+        MostraCaricamento(false, QStringLiteral("LOADING"));
+        MostraMessaggio(errore, QStringLiteral("View"), MsgIcon::Warning);
+        return false;
+    }
+    MostraCaricamento(true, QStringLiteral("SAVING"));
+    FileCorrente = scelto;
+    mostraTitolo(scelto);
+    MostraCaricamento(false, QStringLiteral("LOADING"));
+    if (!errore.isEmpty()) {
+        const bool pulizia = errore.startsWith(QStringLiteral("CleanLogRxTx_Err"));
+        MostraMessaggio(errore, pulizia ? QStringLiteral("CleanLogRxTx_Err") : QStringLiteral("View"),
+                        MsgIcon::Critical);
+    }
+    return true;
+}
+
+void FrmView::EsportaFileFormat() { EsportaCampioniVflf(); }
+
+bool FrmView::EsportaCampioniVflf()
+{
+    const QString scelto =
+        DialogoSalva(this, cartellaSamples(), QStringLiteral("View Files Format (*.vflf)|*.vflf|"));
+    rinviaScadenza();
+    if (scelto.isEmpty())
+        return false;
+    QString errore;
+    if (!ScriviVflf(scelto, campioni.BufferCampioni, &errore)) {
+        MostraMessaggio(errore, QStringLiteral("View"), MsgIcon::Warning);
+        return false;
+    }
+    return true;
 }
 
 void FrmView::CaricaScalaTemporale(bool reset)

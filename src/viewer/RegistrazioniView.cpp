@@ -208,6 +208,7 @@ CostantiLog LeggiCostantiLog(QByteArrayView inizio)
 {
     CostantiLog k;
     leggiCostante(inizio, "[K_gm]", k.KGm, k.errore);
+    k.erroreKGm = !k.errore.isEmpty();
     leggiCostante(inizio, "[K_Lambda]", k.KLambda, k.errore);
     return k;
 }

@@ -42,6 +42,7 @@ struct CostantiLog {
     double KGm = KGmPredefinito;
     double KLambda = KLambdaPredefinito;
     QString errore;
+    bool erroreKGm = false; // the rpm factor's value is the bad one
 };
 CostantiLog LeggiCostantiLog(QByteArrayView inizio);
 CostantiLog CaricaCostantiRxTx(const QString& percorso);

@@ -14,7 +14,7 @@
 #include "link/SendWait.h"
 #include "link/TrafficLog.h"
 #include "mainwindow/ContaAttese.h"
-#include "mainwindow/DialoghiFile.h"
+#include "service/DialoghiFile.h"
 #include "mainwindow/FrmZB316.h"
 #include "mainwindow/Menu.h"
 #include "mainwindow/OsservatoreUsb.h"

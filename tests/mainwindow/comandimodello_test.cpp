@@ -14,7 +14,7 @@
 #include "link/BancoLink.h"
 #include "link/Frames.h"
 #include "mainwindow/ContaAttese.h"
-#include "mainwindow/DialoghiFile.h"
+#include "service/DialoghiFile.h"
 #include "mainwindow/FrmZB316.h"
 #include "mainwindow/LogicaPrincipale.h"
 #include "mapmodel/PaginaModello.h"

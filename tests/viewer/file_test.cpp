@@ -7,11 +7,14 @@
 #include "core/ScaleSettings.h"
 #include "link/ClsComm.h"
 #include "link/TrafficLog.h"
+#include "service/DialoghiFile.h"
 #include "support/GuiApp.h"
 #include "support/TestSupport.h"
+#include "viewer/EsportaView.h"
 #include "viewer/FrmView.h"
 #include "viewer/RegistrazioniView.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
 
@@ -21,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <set>
 
 namespace {
@@ -407,6 +411,193 @@ TEST(RegistrazioniView, WindowLoadsRecordings)
     }
     ObjComm = nullptr;
     ChiudiLogRxTx();
+}
+
+// The window's file commands with their dialogs: the files chosen come from
+// a queue ("" is a cancelled dialog).
+struct ComandiFile : ::testing::Test {
+    TempRoot root;
+    RecordingMessages caselle;
+    ClsComm comm;
+    std::deque<QString> scelte;
+    std::vector<RichiestaDialogo> dialoghi;
+
+    void SetUp() override
+    {
+        guiApp();
+        comm.ComState = ComFermo;
+        ObjComm = &comm;
+        setDialogoFile([this](QWidget*, const RichiestaDialogo& r) {
+            dialoghi.push_back(r);
+            const QString p = scelte.empty() ? QString() : scelte.front();
+            if (!scelte.empty())
+                scelte.pop_front();
+            return p;
+        });
+    }
+    void TearDown() override
+    {
+        setDialogoFile({});
+        ObjComm = nullptr;
+        ChiudiLogRxTx();
+    }
+};
+
+TEST_F(ComandiFile, OpenSeekAndReload)
+{
+    FrmView w(nullptr);
+    const QString lungo = root.path("SAMPLES/lungo.vfl"), esatto = root.path("SAMPLES/esatto.vfl");
+    const QString altro = root.path("SAMPLES/x.vflf");
+    const std::vector<qint64> tempi = logDiDimensione(lungo, 6500000);
+    logDiDimensione(esatto, DimensioneFinestraLog);
+    scrivi(altro, "1|2|3|4|5|6|7|8|9|10\r\n1|2|3|4|5|6|7|8|9|10\r\n");
+
+    // Cancelled, or gone since the dialog: nothing changes.
+    scelte = {QString(), root.path("SAMPLES/gone.vfl")};
+    w.CmdOpen->click();
+    w.CmdOpen->click();
+    EXPECT_EQ(w.windowTitle(), "View");
+    EXPECT_TRUE(w.FileCorrente.isEmpty());
+    ASSERT_EQ(dialoghi.size(), 2u);
+    EXPECT_FALSE(dialoghi[0].salva);
+    EXPECT_EQ(dialoghi[0].cartella, root.path("SAMPLES"));
+    EXPECT_EQ(dialoghi[0].filtro, "View Files  (*.vfl)|*.vfl|Text Files  (*.txt)|*.txt");
+
+    scelte = {lungo};
+    w.CmdOpen->click();
+    EXPECT_EQ(w.FileCorrente, lungo);
+    EXPECT_EQ(w.windowTitle(), "View 1.1 - [" + lungo + "]");
+    EXPECT_FALSE(w.CmdSeekNext->isHidden());
+    EXPECT_FALSE(w.CmdSeekPrev->isEnabled());
+    EXPECT_EQ(w.SldSample->value(), 0);
+    EXPECT_TRUE(w.LblLoading->isHidden());
+
+    // Stepping through every window with ">>" gives every reply once.
+    std::vector<qint64> letti;
+    for (;;) {
+        for (const DatiRealTime& d : w.campioni.BufferCampioni)
+            letti.push_back(qint64(d.TimeMs));
+        if (!w.CmdSeekNext->isEnabled())
+            break;
+        w.CmdSeekNext->click();
+        EXPECT_TRUE(w.CmdSeekPrev->isEnabled());
+    }
+    EXPECT_EQ(letti, tempi);
+    const int32_t ultima = w.PosizioneFinestra;
+    EXPECT_GT(ultima, 1);
+    w.CmdReload->click();
+    EXPECT_EQ(w.PosizioneFinestra, ultima) << "a reload keeps the window";
+    EXPECT_TRUE(w.CmdReload->isEnabled());
+    w.CmdSeekPrev->click();
+    EXPECT_LT(w.PosizioneFinestra, ultima);
+
+    // A file of no known kind is named and changes nothing.
+    const size_t n = w.campioni.BufferCampioni.size();
+    const int32_t finestra = w.PosizioneFinestra;
+    scelte = {altro};
+    w.CmdOpen->click();
+    ASSERT_EQ(caselle.boxes.size(), 1u);
+    EXPECT_EQ(caselle.boxes[0].text, "x.vflf is not a recording.");
+    EXPECT_EQ(w.FileCorrente, lungo);
+    EXPECT_EQ(w.windowTitle(), "View 1.1 - [" + lungo + "]");
+    EXPECT_EQ(w.campioni.BufferCampioni.size(), n);
+
+    // A seek on a file that vanished does nothing.
+    QFile::rename(lungo, lungo + ".old");
+    w.CmdSeekNext->click();
+    w.CmdSeekPrev->click();
+    EXPECT_EQ(w.PosizioneFinestra, finestra);
+    EXPECT_EQ(w.campioni.BufferCampioni.size(), n);
+
+    // A log of exactly one window: no seek buttons.
+    scelte = {esatto};
+    w.CmdOpen->click();
+    EXPECT_TRUE(w.CmdSeekNext->isHidden());
+    EXPECT_TRUE(w.CmdSeekPrev->isHidden());
+    EXPECT_EQ(w.PosizioneFinestra, 1);
+}
+
+TEST_F(ComandiFile, SaveCleansTheCopyAndRefusesTheShownFile)
+{
+    FrmView w(nullptr);
+    const QString mostrato = root.path("SAMPLES/mostrato.vfl"), copia = root.path("SAMPLES/copia.vfl");
+    const QByteArray hex = risposta(datiRealTime(5000));
+    const QByteArray intestazione = "\"0 O h\"\r\n";
+    scrivi(mostrato, intestazione + Richiesta + Richiesta + rigaR(200, hex));
+    scelte = {mostrato};
+    w.CmdOpen->click();
+    ASSERT_EQ(w.FileCorrente, mostrato);
+
+    scelte = {copia};
+    w.CmdSaveLogOsc->click();
+    EXPECT_EQ(dialoghi.back().filtro, "View Files  (*.vfl)|*.vfl|");
+    EXPECT_TRUE(dialoghi.back().salva);
+    EXPECT_EQ(w.FileCorrente, copia);
+    EXPECT_EQ(w.windowTitle(), "View 1.1 - [" + copia + "]");
+    EXPECT_EQ(root.read("SAMPLES/copia.vfl"), intestazione + Richiesta + rigaR(200, hex));
+    EXPECT_TRUE(caselle.boxes.empty());
+
+    scelte = {copia}; // the file shown: the overwrite question, then the refusal
+    EXPECT_FALSE(w.SalvaFileView());
+    ASSERT_FALSE(caselle.boxes.empty());
+    EXPECT_EQ(caselle.boxes.back().text, "The file shown cannot be saved onto itself.");
+    EXPECT_EQ(w.FileCorrente, copia);
+
+    scelte = {QString()};
+    EXPECT_FALSE(w.SalvaFileView());
+    EXPECT_EQ(w.FileCorrente, copia);
+}
+
+TEST_F(ComandiFile, HeaderValueRetryGoesOnCancelKeepsWhatWasFound)
+{
+    const QString p = root.path("k.vfl");
+    scrivi(p, "\"0 O h\"\r\n\"[K_gm]\"\r\n -1 \r\n\"[K_Lambda]\"\r\n 0,002 \r\n" + Richiesta);
+    for (MsgResult risposta : {MsgResult::Retry, MsgResult::Cancel}) {
+        FrmView w(nullptr);
+        caselle.boxes.clear();
+        caselle.answers = {risposta};
+        ASSERT_TRUE(w.CaricaFileView(p, 0));
+        ASSERT_EQ(caselle.boxes.size(), 1u);
+        EXPECT_TRUE(caselle.boxes[0].text.startsWith("CaricaCostantiRxTx_Err:"));
+        EXPECT_EQ(caselle.boxes[0].buttons, MsgButtons::RetryCancel);
+        EXPECT_EQ(K_gm, KGmPredefinito);
+        EXPECT_EQ(K_Lambda, risposta == MsgResult::Retry ? 0.002 : KLambdaPredefinito);
+    }
+}
+
+TEST_F(ComandiFile, ExportTableAndItsFailures)
+{
+    std::vector<DatiRealTime> c(3);
+    c[0].TimeMs = 100;
+    c[0].TempiInj1[0] = 2.5;
+    c[0].TempiInjBnz[0] = 4;
+    c[0].Vacuum = 300;
+    c[0].PressVap = 1200;
+    c[0].Lambda = 0.45;
+    c[0].Giri = 1500;
+    c[0].TempGas = -5;
+    c[0].TempVap = 60;
+    c[1] = c[0];
+    c[1].TempiInjBnz[0] = 5;
+    c[2] = c[1];
+    c[2].TimeMs = 104;
+    c[2].TempiInjBnz[0] = 6;
+    EXPECT_EQ(TestoVflf(c), "100|2,5|4|300|1200|450|1500|-5|60|0\r\n"
+                            "100|2,5|5|300|1200|450|1500|-5|60|0,25\r\n")
+        << "two samples at one time give 0; the last sample has no line";
+    EXPECT_EQ(TestoVflf({DatiRealTime{}}), "");
+
+    FrmView w(nullptr);
+    w.campioni.BufferCampioni = c;
+    scelte = {root.path("SAMPLES/e.vflf"), root.path("no/folder/e.vflf"), QString()};
+    EXPECT_TRUE(w.EsportaCampioniVflf());
+    EXPECT_EQ(dialoghi.back().filtro, "View Files Format (*.vflf)|*.vflf|");
+    EXPECT_EQ(root.read("SAMPLES/e.vflf"), TestoVflf(c));
+    EXPECT_EQ(TipoFileRegistrazione(root.path("SAMPLES/e.vflf")), TipoRegistrazione::Sconosciuto);
+    EXPECT_FALSE(w.EsportaCampioniVflf());
+    ASSERT_EQ(caselle.boxes.size(), 1u) << "a write error is reported";
+    w.EsportaFileFormat();
+    EXPECT_EQ(caselle.boxes.size(), 1u) << "a cancelled export says nothing";
 }
 
 } // namespace

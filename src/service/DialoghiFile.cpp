@@ -1,8 +1,8 @@
-#include "mainwindow/DialoghiFile.h"
+#include "service/DialoghiFile.h"
 
 #include "core/GlobFunct.h"
 #include "core/MessageService.h"
-#include "mainwindow/TestiPropri.h"
+#include "service/TestiPropri.h"
 
 #include <QFileDialog>
 #include <QFileInfo>

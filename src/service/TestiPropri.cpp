@@ -1,4 +1,4 @@
-#include "mainwindow/TestiPropri.h"
+#include "service/TestiPropri.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>

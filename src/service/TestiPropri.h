@@ -1,5 +1,5 @@
 #pragma once
-// Texts of the main window that the dictionary has no entry for, in each
+// Texts of the windows that the dictionary has no entry for, in each
 // language the program knows by the name of its dictionary section (English
 // for any other), and Qt's own translations (standard buttons, file dialogs)
 // for the language chosen in the Language menu.

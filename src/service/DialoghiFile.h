@@ -1,5 +1,5 @@
 #pragma once
-// The open and save dialogs of the main window, as a thin replaceable layer
+// The open and save dialogs of the windows, as a thin replaceable layer
 // over QFileDialog. Filters are given in the program's own form
 // ("Mod Files (*.par)|*.par|"). A save onto a file that exists asks first.
 
