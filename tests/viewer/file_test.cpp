@@ -2,9 +2,11 @@
 // scale constants, the log read in windows of whole lines, the decoding of a
 // live-data reply, the text sample file, the cleaning and the save's copy.
 
+#include "core/Codecs.h"
 #include "core/GlobFunct.h"
 #include "core/Paths.h"
 #include "core/ScaleSettings.h"
+#include "link/BancoLink.h"
 #include "link/ClsComm.h"
 #include "link/TrafficLog.h"
 #include "service/DialoghiFile.h"
@@ -13,12 +15,14 @@
 #include "viewer/EsportaView.h"
 #include "viewer/FrmView.h"
 #include "viewer/RegistrazioniView.h"
+#include "viewer/SvegliaManuale.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -598,6 +602,70 @@ TEST_F(ComandiFile, ExportTableAndItsFailures)
     ASSERT_EQ(caselle.boxes.size(), 1u) << "a write error is reported";
     w.EsportaFileFormat();
     EXPECT_EQ(caselle.boxes.size(), 1u) << "a cancelled export says nothing";
+}
+
+// tests/fixtures/viewer holds a live recording of the simulated ECU as the
+// viewer writes it: run.TXT is the traffic log of the run, run.vfl its copy
+// saved at the end-of-recording prompt. VT_GENERA_FIXTURES=1 writes them
+// again from this test's run.
+TEST(FixtureView, TheSavedRecordingIsTheCleanedLogAndLoadsTheSameSamples)
+{
+    guiApp();
+    setFabbricaSvegliaPoll([](QObject*) { return std::make_unique<SvegliaManuale>(); });
+    QByteArray grezzo, salvato;
+    {
+        BancoLink banco;
+        ImpostaDefaultConfigScale();
+        K_gm = FattoreGiri(2, 4);
+        ASSERT_TRUE(banco.connetti());
+        ObjComm = &banco.comm;
+        const QString copia = banco.radice.path("SAMPLES/run.vfl");
+        setDialogoFile([&](QWidget*, const RichiestaDialogo&) { return copia; });
+        {
+            FrmView w(nullptr);
+            for (int i = 0; i < 12; ++i)
+                ASSERT_TRUE(w.acquisizione->Timer1_Timer());
+            w.SelezionaOpzione(1);
+            banco.caselle.answers = {MsgResult::Yes};
+            w.acquisizione->Timer1_Timer();
+            EXPECT_EQ(w.FileCorrente, copia);
+            EXPECT_GE(w.campioni.BufferCampioni.size(), 12u) << "the saved copy is shown";
+        }
+        setDialogoFile({});
+        ObjComm = nullptr;
+        ChiudiLogRxTx();
+        grezzo = banco.radice.read("BIN/RxTx.TXT");
+        salvato = banco.radice.read("SAMPLES/run.vfl");
+    }
+    setFabbricaSvegliaPoll({});
+    QByteArray pulito;
+    ASSERT_TRUE(PulisciLogRxTx(grezzo, &pulito));
+    EXPECT_EQ(salvato, pulito);
+    if (qEnvironmentVariableIsSet("VT_GENERA_FIXTURES")) {
+        QDir().mkpath(fixturePath("viewer"));
+        scrivi(fixturePath("viewer/run.TXT"), grezzo);
+        scrivi(fixturePath("viewer/run.vfl"), salvato);
+    }
+
+    // The committed pair: the same cleaning, the header's factors found in
+    // both, every reply of the run decoded from either.
+    ASSERT_TRUE(PulisciLogRxTx(readFixture("viewer/run.TXT"), &pulito));
+    EXPECT_EQ(readFixture("viewer/run.vfl"), pulito);
+    std::vector<DatiRealTime> campioni[2];
+    int i = 0;
+    for (const char* f : {"viewer/run.TXT", "viewer/run.vfl"}) {
+        const QString p = fixturePath(f);
+        EXPECT_EQ(TipoFileRegistrazione(p), TipoRegistrazione::LogRxTx);
+        const CostantiLog k = CaricaCostantiRxTx(p);
+        EXPECT_TRUE(k.errore.isEmpty());
+        EXPECT_NE(k.KGm, KGmPredefinito) << "the viewer's header holds the run's factor";
+        PosizioneLog pos;
+        const RisultatoLog r = CaricaLogRxTx(p, 0, pos, k.KGm, k.KLambda);
+        EXPECT_GE(r.campioni.size(), 12u);
+        EXPECT_GT(r.campioni.back().Giri, 0);
+        campioni[i++] = r.campioni;
+    }
+    EXPECT_EQ(campioni[0], campioni[1]);
 }
 
 } // namespace
