@@ -18,6 +18,7 @@
 #include "link/ClsComm.h"
 #include "link/Frames.h"
 #include "link/LinkStateMachine.h"
+#include "link/RisveglioLink.h"
 #include "link/TrafficLog.h"
 #include "viewer/FrmView.h"
 #include "viewer/TracceView.h"
@@ -72,14 +73,14 @@ long picoMemoriaKb()
     return -1;
 }
 
-// A recording with every channel moving: 26 ms a sample.
-void riempi(CampioniView& b, size_t n)
+// A recording with every channel moving, 26 ms a sample unless told.
+void riempi(CampioniView& b, size_t n, double passoMs = 26.0)
 {
     b.BufferCampioni.assign(n, DatiRealTime{});
     for (size_t i = 0; i < n; ++i) {
         DatiRealTime& d = b.BufferCampioni[i];
         const double f = double(i % 977) / 977.0;
-        d.TimeMs = 1000.0 + 26.0 * double(i);
+        d.TimeMs = 1000.0 + passoMs * double(i);
         for (size_t c = 0; c < 8; ++c) {
             d.TempiInj1[c] = 3 + 2 * f;
             d.TempiInjBnz[c] = 4 + 6 * f;
@@ -100,22 +101,34 @@ void figuraRedraw()
     const double schermo = 6080.0 * sec;
     CanaliView canali;
     ImmagineTracce img;
-    auto misuraSu = [&](size_t n, double frazione) {
+    auto misuraSu = [&](size_t n, double passoMs, double frazione) {
         CampioniView b;
-        riempi(b, n);
+        riempi(b, n, passoMs);
         const double span = b.BufferCampioni.back().TimeMs - b.BufferCampioni.front().TimeMs;
         const double pos = std::max(0.0, (span - schermo) * frazione);
         return misura(31, [&] { DrawLinee(b, pos, canali, sec, img); });
     };
+    // The long recording's length is the only thing its redraw must not
+    // pay for: beside it, a recording at the same pace just one screen long
+    // (the same screen, 4,700 samples on it). For reference, the issue's
+    // 1,000 samples at that pace fill only a fifth of the screen (26 of
+    // 121.6 s), and 1,000 samples spread over the whole screen (126 ms
+    // apart) give the same columns to paint with a fifth of the samples.
     std::printf("(a) full redraw, 8 channels, 20 s/div, image of the trace area (median of 31)\n");
+    const size_t unoSchermo = size_t(schermo / 26.0) + 2;
+    const double schermoPieno = misuraSu(unoSchermo, 26.0, 0.0);
+    const double quinto = misuraSu(1'000, 26.0, 0.0);
+    const double largo = misuraSu(1'000, 126.0, 0.0);
+    std::printf("    one screen long (%zu samples, 26 ms apart) %.3f ms; 1,000 samples 26 ms apart (a fifth of the"
+                " screen) %.3f ms; 1,000 samples 126 ms apart (the whole screen) %.3f ms\n",
+                unoSchermo, schermoPieno, quinto, largo);
     const char* nomi[3] = {"start", "middle", "end"};
     const double frazioni[3] = {0.0, 0.5, 1.0};
     for (int i = 0; i < 3; ++i) {
-        const double grande = misuraSu(1'000'000, frazioni[i]);
-        const double piccolo = misuraSu(1'000, frazioni[i]);
-        std::printf("    slider at the %-6s: 1,000,000 samples %.3f ms (target <= 16 ms), 1,000 samples %.3f ms:"
-                    " ratio %.2f (target within 1.20)\n",
-                    nomi[i], grande, piccolo, grande / piccolo);
+        const double grande = misuraSu(1'000'000, 26.0, frazioni[i]);
+        std::printf("    slider at the %-6s: 1,000,000 samples %.3f ms (target <= 16 ms): ratio %.2f to one screen"
+                    " long (target within 1.20); %.2f to the fifth, %.2f to the spread 1,000\n",
+                    nomi[i], grande, grande / schermoPieno, grande / quinto, grande / largo);
     }
 }
 
@@ -190,11 +203,13 @@ void figuraLive(int secondi)
     comm.Idle_usec = 0;
     ObjComm = &comm;
     ApriLogRxTx();
-    // The main window's link pump, as it runs while the viewer is open.
+    // The main window's link pump, as it runs while the viewer is open: it
+    // wakes on the port's bytes and the link's deadlines.
     QTimer pompa;
-    pompa.setTimerType(Qt::PreciseTimer);
     pompa.setInterval(1);
-    QObject::connect(&pompa, &QTimer::timeout, [&] { GestioneComunicazione(comm); });
+    RisveglioLink sveglia(
+        &pompa, [&] { return &comm; }, [&](double ora) { return ProssimoPassoLink(comm, ora); },
+        [&] { GestioneComunicazione(comm); });
     pompa.start();
     for (int i = 0; i < 3000 && comm.ComState != ComPronto; ++i)
         AttesaMicrosecondi(1000);

@@ -3,11 +3,11 @@
 #include "core/NumeroSistema.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <limits>
 
 namespace {
-
-constexpr double LimiteCoordinata = 1e8;
 
 QRgb rgbDa(uint32_t bbggrr)
 {
@@ -21,18 +21,6 @@ int pixel(int32_t twip)
 }
 
 } // namespace
-
-int32_t CoordinataTwip(double v)
-{
-    if (std::isnan(v))
-        return 0;
-    return int32_t(std::nearbyint(std::clamp(v, -LimiteCoordinata, LimiteCoordinata)));
-}
-
-int32_t YValore(double valore, const Canale& c)
-{
-    return CoordinataTwip(c.offset + 120.0 - valore * c.guadagno);
-}
 
 namespace {
 
@@ -107,11 +95,7 @@ void ImmagineTracce::Orizzontale(int32_t x1, int32_t x2, int32_t y, uint32_t bbg
     int b = pixel(std::max(x1, x2));
     if (b < 0 || a >= img_.width())
         return;
-    a = std::max(a, 0);
-    b = std::min(b, img_.width() - 1);
-    auto* riga = reinterpret_cast<QRgb*>(img_.scanLine(py));
-    std::fill(riga + a, riga + b + 1, rgbDa(bbggrr));
-    sporca(a, py, b, py);
+    OrizzontalePixel(std::max(a, 0), std::min(b, img_.width() - 1), py, rgbDa(bbggrr));
 }
 
 void ImmagineTracce::Verticale(int32_t x, int32_t y1, int32_t y2, uint32_t bbggrr)
@@ -123,9 +107,18 @@ void ImmagineTracce::Verticale(int32_t x, int32_t y1, int32_t y2, uint32_t bbggr
     int b = pixel(std::max(y1, y2));
     if (b < 0 || a >= img_.height())
         return;
-    a = std::max(a, 0);
-    b = std::min(b, img_.height() - 1);
-    const QRgb c = rgbDa(bbggrr);
+    VerticalePixel(px, std::max(a, 0), std::min(b, img_.height() - 1), rgbDa(bbggrr));
+}
+
+void ImmagineTracce::OrizzontalePixel(int a, int b, int py, QRgb c)
+{
+    auto* riga = reinterpret_cast<QRgb*>(img_.scanLine(py));
+    std::fill(riga + a, riga + b + 1, c);
+    sporca(a, py, b, py);
+}
+
+void ImmagineTracce::VerticalePixel(int px, int a, int b, QRgb c)
+{
     const qsizetype passo = img_.bytesPerLine() / qsizetype(sizeof(QRgb));
     auto* p = reinterpret_cast<QRgb*>(img_.scanLine(a)) + px;
     for (int y = a; y <= b; ++y, p += passo)
@@ -202,6 +195,139 @@ void DisegnaUltimoCampione(CampioniView& b, int32_t& n, const CanaliView& canali
     }
 }
 
+namespace {
+
+// Paints the redraw's segments a pixel column at a time. A segment (x1, x2)
+// of a channel is a vertical line at x1 from its earlier value's y to its
+// later value's y and a horizontal line at the later value's y from x1 to
+// x2. Within the column of x1 the horizontal line's pixel lies on the
+// vertical line; what it adds lies in other columns. So the segments that
+// start in one column (consecutive ones: x1 never decreases, and where it
+// does a new group starts) leave there, per channel, the union of their
+// vertical runs. When every channel's union is one run and no two channels'
+// runs share a pixel, each run is painted once; otherwise the column's runs
+// are painted in the order the segments come, as one by one drawing would.
+// The horizontal parts beyond the column are painted when the column is
+// closed: the later segments, which may cover them, come after.
+class ColonneTracce {
+public:
+    // The picture was just cleared (and marked changed as a whole).
+    ColonneTracce(ImmagineTracce& img, const std::array<QRgb, NumCanaliView>& colori, int canali)
+        : pixel_(img.pixelScrivibili()), passo_(img.passoRiga()), colori_(colori), canali_(canali),
+          w_(img.immagine().width()), h_(img.immagine().height())
+    {
+        tratti_.reserve(256);
+        estensioni_.reserve(32);
+    }
+
+    // Segment from x1 to x2; for each drawn channel i its later value's y
+    // (yDopo) and its earlier value's y (yPrima), twips.
+    void segmento(int32_t x1, int32_t x2, const int32_t* yDopo, const int32_t* yPrima)
+    {
+        const int px = pixel(x1);
+        if (px != colonna_)
+            chiudi(px);
+        const int pxFine = pixel(x2);
+        const bool inColonna = px >= 0 && px < w_;
+        for (int i = 0; i < canali_; ++i) {
+            const int a = pixel(std::min(yDopo[i], yPrima[i]));
+            const int b = pixel(std::max(yDopo[i], yPrima[i]));
+            if (b < 0 || a >= h_)
+                continue; // neither line reaches the picture
+            if (inColonna) {
+                const int lo = std::max(a, 0);
+                const int hi = std::min(b, h_ - 1);
+                tratti_.push_back({i, lo, hi});
+                Unione& u = unioni_[size_t(i)];
+                if (u.lo > u.hi) {
+                    u.lo = lo;
+                    u.hi = hi;
+                } else if (lo <= u.hi + 1 && hi >= u.lo - 1) {
+                    u.lo = std::min(u.lo, lo);
+                    u.hi = std::max(u.hi, hi);
+                } else {
+                    sparsa_ = true;
+                }
+            }
+            if (pxFine != px) {
+                const int py = pixel(yDopo[i]);
+                if (py < 0 || py >= h_)
+                    continue;
+                // The horizontal line's columns other than px.
+                int da = pxFine > px ? px + 1 : pxFine;
+                int a2 = pxFine > px ? pxFine : px - 1;
+                da = std::max(da, 0);
+                a2 = std::min(a2, w_ - 1);
+                if (da <= a2)
+                    estensioni_.push_back({i, da, a2, py});
+            }
+        }
+    }
+
+    void fine() { chiudi(colonna_); }
+
+private:
+    struct Tratto { int canale, a, b; };
+    struct Estensione { int canale, da, a, py; };
+    struct Unione { int lo = 1, hi = 0; };
+
+    void chiudi(int nuova)
+    {
+        if (!tratti_.empty()) {
+            bool separate = !sparsa_;
+            for (int i = 0; separate && i < canali_; ++i) {
+                const Unione& u = unioni_[size_t(i)];
+                if (u.lo > u.hi)
+                    continue;
+                for (int j = i + 1; j < canali_; ++j) {
+                    const Unione& v = unioni_[size_t(j)];
+                    if (v.lo <= v.hi && u.lo <= v.hi && v.lo <= u.hi) {
+                        separate = false;
+                        break;
+                    }
+                }
+            }
+            if (separate) {
+                for (int i = 0; i < canali_; ++i) {
+                    const Unione& u = unioni_[size_t(i)];
+                    if (u.lo <= u.hi)
+                        verticale(u.lo, u.hi, colori_[size_t(i)]);
+                }
+            } else {
+                for (const Tratto& t : tratti_)
+                    verticale(t.a, t.b, colori_[size_t(t.canale)]);
+            }
+        }
+        for (const Estensione& e : estensioni_)
+            std::fill(pixel_ + e.py * passo_ + e.da, pixel_ + e.py * passo_ + e.a + 1, colori_[size_t(e.canale)]);
+        tratti_.clear();
+        estensioni_.clear();
+        unioni_.fill(Unione{});
+        sparsa_ = false;
+        colonna_ = nuova;
+    }
+
+    void verticale(int a, int b, QRgb c)
+    {
+        QRgb* p = pixel_ + a * passo_ + colonna_;
+        for (int y = a; y <= b; ++y, p += passo_)
+            *p = c;
+    }
+
+    QRgb* const pixel_;
+    const qsizetype passo_;
+    const std::array<QRgb, NumCanaliView>& colori_;
+    const int canali_;
+    const int w_, h_;
+    int colonna_ = std::numeric_limits<int>::min();
+    std::vector<Tratto> tratti_;
+    std::vector<Estensione> estensioni_;
+    std::array<Unione, NumCanaliView> unioni_{};
+    bool sparsa_ = false;
+};
+
+} // namespace
+
 void DrawLinee(CampioniView& b, double posizioneMs, const CanaliView& canali, double secondiDivisione,
                ImmagineTracce& img)
 {
@@ -222,6 +348,34 @@ void DrawLinee(CampioniView& b, double posizioneMs, const CanaliView& canali, do
     b.NumeroCampioni = s;
     if (s > ultimo)
         return;
+    // The drawn channels, in drawing order.
+    std::array<int, NumCanaliView> attivi{};
+    std::array<QRgb, NumCanaliView> colori{};
+    std::array<int32_t, NumCanaliView> yZero{};
+    int n = 0;
+    for (int ch = 0; ch < NumCanaliView; ++ch)
+        if (canali.disegnabile(ch)) {
+            const Canale& c = canali.canali[size_t(ch)];
+            attivi[size_t(n)] = ch;
+            colori[size_t(n)] = rgbDa(c.colore);
+            yZero[size_t(n)] = YValore(0, c);
+            ++n;
+        }
+    const int cil = canali.CilindroSelezionato;
+    const size_t c8 = size_t(std::clamp(cil, 0, 7));
+    // y of each channel's own value in a sample; a segment takes the later
+    // sample's and, from the earlier one, the value before it (held over
+    // from the segment before), unless the gas or the speed rule says 0.
+    std::array<int32_t, NumCanaliView> yValore{};
+    auto yCampione = [&](const DatiRealTime& d, std::array<int32_t, NumCanaliView>& y) {
+        for (int i = 0; i < n; ++i)
+            y[size_t(i)] = YValore(valore(attivi[size_t(i)], d, cil), canali.canali[size_t(attivi[size_t(i)])]);
+    };
+    ColonneTracce colonne(img, colori, n);
+    std::array<int32_t, NumCanaliView> yDopo{};
+    std::array<int32_t, NumCanaliView> yPrima{};
+    std::array<int32_t, NumCanaliView> yPrecedente{};
+    yCampione(buf[size_t(s)], yValore);
     const double ts = buf[size_t(s)].TimeMs;
     for (int32_t j = s + 1; j <= ultimo; ++j) {
         const DatiRealTime& prima = buf[size_t(j - 1)];
@@ -230,20 +384,23 @@ void DrawLinee(CampioniView& b, double posizioneMs, const CanaliView& canali, do
         const int32_t x2 = CoordinataTwip((dopo.TimeMs - prima.TimeMs) / k + x1);
         b.TabIndiciCampioni.push_back(j);
         b.TabXCampioni.push_back(x1);
-        if (prima.TimeMs > 0)
-            for (int ch = 0; ch < NumCanaliView; ++ch) {
-                if (!canali.disegnabile(ch))
-                    continue;
-                const Canale& c = canali.canali[size_t(ch)];
-                const auto [v1, v2] = ValoriSegmento(ch, prima, dopo, canali.CilindroSelezionato);
-                const int32_t y1 = YValore(v2, c);
-                const int32_t y2 = YValore(v1, c);
-                img.Orizzontale(x1, x2, y1, c.colore);
-                img.Verticale(x1, y1, y2, c.colore);
+        yPrecedente = yValore;
+        yCampione(dopo, yValore);
+        if (prima.TimeMs > 0 && n > 0) {
+            const bool gasSpento = !(prima.TempiInj1[c8] > 0);
+            const bool giriAlti = prima.Giri > GiriMassimiDisegno;
+            for (int i = 0; i < n; ++i) {
+                const size_t u = size_t(i);
+                const int ch = attivi[u];
+                yDopo[u] = ch == 0 && gasSpento ? yZero[u] : yValore[u];
+                yPrima[u] = (ch == 0 && gasSpento) || (ch == 5 && giriAlti) ? yZero[u] : yPrecedente[u];
             }
+            colonne.segmento(x1, x2, yDopo.data(), yPrima.data());
+        }
         if (img.larghezza() < x1)
             break;
     }
+    colonne.fine();
 }
 
 std::vector<QPointF> PuntiGriglia(int larghezzaTw, int altezzaTw)

@@ -19,7 +19,9 @@
 #include <QRect>
 #include <QString>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -33,9 +35,23 @@ constexpr int BandaA = 150;
 
 // A coordinate in twips: rounded, halves to even, held within a range that
 // no drawing can overflow.
-int32_t CoordinataTwip(double v);
+inline int32_t CoordinataTwip(double v)
+{
+    if (std::isnan(v))
+        return 0;
+    // Within +-1e8, adding and taking away 1.5 x 2^52 leaves the nearest
+    // whole number, halves to even (the default rounding mode), as
+    // std::nearbyint does, without its cost: the redraw rounds every sample.
+    constexpr double limite = 1e8;
+    constexpr double magico = 6755399441055744.0;
+    const double c = std::clamp(v, -limite, limite);
+    return int32_t((c + magico) - magico);
+}
 
-int32_t YValore(double valore, const Canale& c);
+inline int32_t YValore(double valore, const Canale& c)
+{
+    return CoordinataTwip(c.offset + 120.0 - valore * c.guadagno);
+}
 
 // The two values of channel k for the segment from `prima` to `dopo` on
 // cylinder element `cil` (0..7): the gas channel is flat at 0 unless the
@@ -58,6 +74,13 @@ public:
     void Verticale(int32_t x, int32_t y1, int32_t y2, uint32_t bbggrr);
     // Clears the columns from x1 to x2 over the whole height.
     void CancellaBanda(int32_t x1, int32_t x2);
+    // The same lines in pixels, already inside the picture (a <= b).
+    void OrizzontalePixel(int a, int b, int py, QRgb c);
+    void VerticalePixel(int px, int a, int b, QRgb c);
+    // The pixels for writing (no copy is shared from here on) and the
+    // distance between two rows, in pixels.
+    QRgb* pixelScrivibili() { return reinterpret_cast<QRgb*>(img_.bits()); }
+    qsizetype passoRiga() const { return img_.bytesPerLine() / qsizetype(sizeof(QRgb)); }
     // Pixel rectangle changed since the last call (empty when none).
     QRect PrendiSporco();
     // Pixel of a twip position, for tests.
@@ -81,7 +104,10 @@ void DisegnaUltimoCampione(CampioniView& b, int32_t& n, const CanaliView& canali
 
 // Full redraw from the slider position (ms after element 0): rebuilds the
 // cursor tables and sets NumeroCampioni to the first drawn sample. Costs the
-// visible part only.
+// visible part only, and the picture's columns rather than its samples: the
+// segments that start in one pixel column are painted there as one line a
+// channel (the same pixels, and the same colour where traces cross, as
+// drawing them one by one).
 void DrawLinee(CampioniView& b, double posizioneMs, const CanaliView& canali, double secondiDivisione,
                ImmagineTracce& img);
 

@@ -194,6 +194,96 @@ TEST(Disegno, ReviewNeverDrawsElementZero)
     EXPECT_EQ(l.etichette[5], "C5");
 }
 
+// The redraw as the rule states it: every segment, two lines per drawn
+// channel, in order.
+void ridisegnoSegmentoPerSegmento(CampioniView& b, double pos, const CanaliView& canali, double sec,
+                                  ImmagineTracce& img)
+{
+    img.Pulisci();
+    const double k = KMsPerTwip(sec);
+    const auto& buf = b.BufferCampioni;
+    const int32_t ultimo = b.ultimoIndice();
+    int32_t f = 0;
+    while (f < ultimo && buf[size_t(f)].TimeMs - buf[0].TimeMs < pos)
+        ++f;
+    const int32_t s = f + 1;
+    if (s > ultimo)
+        return;
+    const double ts = buf[size_t(s)].TimeMs;
+    for (int32_t j = s + 1; j <= ultimo; ++j) {
+        const DatiRealTime& prima = buf[size_t(j - 1)];
+        const DatiRealTime& dopo = buf[size_t(j)];
+        const int32_t x1 = CoordinataTwip((prima.TimeMs - ts) / k);
+        const int32_t x2 = CoordinataTwip((dopo.TimeMs - prima.TimeMs) / k + x1);
+        if (prima.TimeMs > 0)
+            for (int ch = 0; ch < NumCanaliView; ++ch) {
+                if (!canali.disegnabile(ch))
+                    continue;
+                const Canale& c = canali.canali[size_t(ch)];
+                const auto [v1, v2] = ValoriSegmento(ch, prima, dopo, canali.CilindroSelezionato);
+                img.Orizzontale(x1, x2, YValore(v2, c), c.colore);
+                img.Verticale(x1, YValore(v2, c), YValore(v1, c), c.colore);
+            }
+        if (img.larghezza() < x1)
+            break;
+    }
+}
+
+TEST(Disegno, RedrawOfDenseRecordingsGivesThePictureOfEverySegment)
+{
+    // Several samples to a pixel column, traces that cross and overlap, the
+    // gas and speed rules, values off the picture, a time that goes back.
+    CanaliView canali;
+    const uint32_t colori[NumCanaliView] = {0x0000FF, 0x00FF00, 0xFF0000, 0x00FFFF,
+                                            0xFF00FF, 0xFFFF00, 0x8080FF, 0xFFFFFF};
+    // Every trace between 1600 and 4700 twips: they cross all the time.
+    const double offset[NumCanaliView] = {4000, 4000, 5000, 5000, 4500, 4500, 4000, 4000};
+    const double guadagno[NumCanaliView] = {100, 100, 30, 30, 100, 0.5, 50, 50};
+    for (int k = 0; k < NumCanaliView; ++k) {
+        canali.canali[size_t(k)].colore = colori[k];
+        canali.canali[size_t(k)].offset = offset[k];
+        canali.canali[size_t(k)].guadagno = guadagno[k];
+    }
+    auto registrazione = [](int n, double passoMs, int variante) {
+        std::vector<DatiRealTime> v(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            DatiRealTime& d = v[size_t(i)];
+            const double f = (i * 37 % 101) / 101.0; // jumps about
+            const double g = (i % 50) / 50.0;         // a ramp
+            d.TimeMs = 1000 + passoMs * i;
+            d.TempiInj1[0] = (i / 3) % 4 == 0 ? 0 : 3;
+            d.TempiInjBnz[0] = 5 + 10 * g;
+            d.TempiInjGasAgg[0] = 2 * f;
+            d.Vacuum = 40 + 60 * f;
+            d.PressVap = 40 + 60 * g;       // crosses the vacuum trace
+            d.Lambda = variante == 1 ? 1e9 * (f - 0.5) : 20 * f;
+            d.Giri = i % 17 == 0 ? 20000 : int32_t(2000 + 3000 * g);
+            d.TempGas = int16_t(50 * f);
+            d.TempVap = int16_t(variante == 1 ? -32768 : 10 + 40 * g);
+        }
+        if (variante == 2)
+            v[size_t(n / 2)].TimeMs = v[size_t(n / 2 - 5)].TimeMs; // a time that goes back
+        return v;
+    };
+    struct Caso { int n; double passoMs, sec, pos; int variante, solo; };
+    const Caso casi[] = {
+        {3000, 26, 20, 0, 0, -1}, {3000, 26, 20, 20000, 1, -1}, {3000, 3, 1, 500, 2, -1},
+        {400, 260, 20, 0, 0, -1}, {5000, 26, 5, 60000, 0, -1},
+        {3000, 26, 20, 0, 0, 0}, // the gas trace alone: its flat stretches leave gaps in a column
+    };
+    for (const Caso& c : casi) {
+        for (int k = 0; k < NumCanaliView; ++k)
+            canali.canali[size_t(k)].mostrato = c.solo < 0 ? k != 6 : k == c.solo;
+        CampioniView a, r;
+        a.BufferCampioni = r.BufferCampioni = registrazione(c.n, c.passoMs, c.variante);
+        ImmagineTracce ia, ir;
+        DrawLinee(a, c.pos, canali, c.sec, ia);
+        ridisegnoSegmentoPerSegmento(r, c.pos, canali, c.sec, ir);
+        EXPECT_TRUE(ia.immagine() == ir.immagine()) << c.n << " samples, " << c.passoMs << " ms apart, " << c.sec
+                                                    << " s/div, variant " << c.variante << ", alone " << c.solo;
+    }
+}
+
 TEST(Disegno, ExtremeValuesAreClippedToThePicture)
 {
     DatiRealTime estremo = campione(0);
