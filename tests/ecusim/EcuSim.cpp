@@ -388,6 +388,7 @@ bool EcuSim::applica(const Guasto& g, const QByteArray& frame)
 
 void EcuSim::elaboraFrame(const QByteArray& frame, double oraUs)
 {
+    aggiornaAuto(oraUs); // the script's faults strike from their step on
     const uint8_t cmd = uint8_t(frame[3]);
     const bool integro = CalcCheckSum(frame) == 0;
 
@@ -528,9 +529,176 @@ int EcuSim::cilindri() const
 
 void EcuSim::aggiornaAlimentazione(double oraUs)
 {
-    if (commutazioneUs_ >= 0 && oraUs >= commutazioneUs_ && motoreAcceso && chiave) {
-        blocco2[1] = 3;
+    aggiornaAuto(oraUs);
+    if (commutazioneUs_ >= 0 && oraUs >= commutazioneUs_ && (alimInArrivo_ != 3 || (motoreAcceso && chiave))) {
+        blocco2[1] = char(alimInArrivo_);
         commutazioneUs_ = -1;
+    }
+}
+
+// ====================================================================== the car
+
+bool ParseCopioneAuto(const QString& testo, std::vector<PassoAuto>& copione, QString* errore)
+{
+    auto fallisce = [&](const QString& perche) {
+        if (errore)
+            *errore = perche;
+        return false;
+    };
+    std::vector<PassoAuto> passi;
+    for (const QString& voce : testo.split(QLatin1Char(','))) {
+        const QStringList c = voce.trimmed().split(QLatin1Char(':'));
+        if (c.size() != 5 && !(c.size() == 6 && c[5] == QLatin1String("drop")))
+            return fallisce(QStringLiteral("expected SECONDS:KEY:RPM:TEMPVAP:PRESSVAP[:drop]: %1").arg(voce));
+        bool ok[5] = {};
+        PassoAuto p;
+        p.daS = c[0].toDouble(&ok[0]);
+        const int chiave = c[1].toInt(&ok[1]);
+        p.giri = c[2].toDouble(&ok[2]);
+        p.tempVap = c[3].toInt(&ok[3]);
+        p.pressVap = c[4].toInt(&ok[4]);
+        p.chiave = chiave != 0;
+        p.perdeSlave = c.size() == 6;
+        if (!(ok[0] && ok[1] && ok[2] && ok[3] && ok[4]) || p.daS < 0 || chiave < 0 || chiave > 1 || p.giri < 0
+            || p.giri > 20000 || p.pressVap < 0 || p.pressVap > 65535 || p.tempVap < -32768 || p.tempVap > 32767)
+            return fallisce(QStringLiteral("bad step: %1").arg(voce));
+        if (!passi.empty() && p.daS < passi.back().daS)
+            return fallisce(QStringLiteral("steps out of time order: %1").arg(voce));
+        passi.push_back(p);
+    }
+    copione = std::move(passi);
+    return true;
+}
+
+void EcuSim::accendiAuto(AutoSim a, double origineUs)
+{
+    if (a.copione.empty())
+        a.copione.push_back(PassoAuto{});
+    std::stable_sort(a.copione.begin(), a.copione.end(),
+                     [](const PassoAuto& x, const PassoAuto& y) { return x.daS < y.daS; });
+    std::sort(a.riferimento.begin(), a.riferimento.end());
+    auto_ = std::move(a);
+    origineAutoUs_ = origineUs;
+    passoApplicato_ = -1;
+}
+
+const PassoAuto& EcuSim::passoAuto(double oraUs)
+{
+    aggiornaAuto(oraUs);
+    const auto& c = auto_->copione;
+    return c[size_t(std::max(passoApplicato_, 0))];
+}
+
+void EcuSim::aggiornaAuto(double oraUs)
+{
+    if (!auto_)
+        return;
+    if (std::isnan(origineAutoUs_))
+        origineAutoUs_ = oraUs;
+    const double s = (oraUs - origineAutoUs_) / 1e6;
+    const auto& c = auto_->copione;
+    int attuale = 0;
+    while (attuale + 1 < int(c.size()) && c[size_t(attuale + 1)].daS <= s)
+        ++attuale;
+    // The events of every step reached since the last look, once each.
+    for (int i = passoApplicato_ + 1; i <= attuale; ++i) {
+        const PassoAuto& p = c[size_t(i)];
+        if (p.daS > s)
+            break;
+        if (p.perdeSlave && modo_ == ModoEcu::Slave)
+            impostaModo(ModoEcu::Run);
+        for (const Guasto& g : p.guasti)
+            guasti_.push_back(g);
+        passoApplicato_ = i;
+    }
+    const PassoAuto& p = c[size_t(std::max(passoApplicato_, 0))];
+    chiave = p.chiave;
+    motoreAcceso = p.giri > 0;
+    // A stopped engine runs on nothing: the ECU falls back to petrol.
+    if (!(chiave && motoreAcceso)) {
+        blocco2[1] = 0;
+        commutazioneUs_ = -1;
+    }
+}
+
+double EcuSim::tempoRiferimentoMs(double giri) const
+{
+    const auto& r = auto_ ? auto_->riferimento : AutoSim{}.riferimento;
+    if (r.empty())
+        return 0;
+    if (giri <= r.front().first)
+        return r.front().second;
+    for (size_t i = 1; i < r.size(); ++i)
+        if (giri <= r[i].first) {
+            const auto& [g0, t0] = r[i - 1];
+            const auto& [g1, t1] = r[i];
+            return g1 > g0 ? t0 + (t1 - t0) * (giri - g0) / (g1 - g0) : t1;
+        }
+    return r.back().second;
+}
+
+namespace {
+// One table entry covers 0.128 ms of petrol time; entries 0..183 are times.
+constexpr double kPassoTabellaMs = 0.128;
+constexpr int kUltimaVoceTempo = 183;
+int voceTabella(double tMs)
+{
+    return std::clamp(int(std::floor(tMs / kPassoTabellaMs + 1e-9)), 0, kUltimaVoceTempo);
+}
+} // namespace
+
+double EcuSim::correzioneMs(double tMs) const
+{
+    return tabellaCorrezione[size_t(voceTabella(tMs))] * kUnitaTempoMs;
+}
+
+double EcuSim::tempoAdattatoMs(double riferimentoMs) const
+{
+    const double pendenza = auto_ ? auto_->pendenza : 1.0;
+    const double offset = auto_ ? auto_->offsetMs : 0.0;
+    const double obiettivo = pendenza * riferimentoMs + offset;
+    // The time whose own entry brings it to the target, lowest first.
+    for (int k = 0; k <= kUltimaVoceTempo; ++k) {
+        const double t = obiettivo - tabellaCorrezione[size_t(k)] * kUnitaTempoMs;
+        if (t >= 0 && voceTabella(t) == k)
+            return t;
+    }
+    // The table steps over the target: the loop settles where it misses least.
+    double migliore = 0, scarto = std::numeric_limits<double>::infinity();
+    for (int k = 0; k <= kUltimaVoceTempo; ++k) {
+        const double c = tabellaCorrezione[size_t(k)] * kUnitaTempoMs;
+        const double da = k * kPassoTabellaMs;
+        const double a = k == kUltimaVoceTempo ? std::max(da, obiettivo - c) : (k + 1) * kPassoTabellaMs - 1e-6;
+        const double t = std::clamp(obiettivo - c, da, a);
+        if (std::abs(t + c - obiettivo) < scarto) {
+            scarto = std::abs(t + c - obiettivo);
+            migliore = t;
+        }
+    }
+    return migliore;
+}
+
+// The live data of the car: speed, injection times, key, vaporiser.
+void EcuSim::datiAuto(QByteArray& b, double oraUs)
+{
+    const PassoAuto& p = passoAuto(oraUs);
+    putU16(b, 66, std::clamp(p.pressVap, 0, 65535));
+    putU16(b, 77, p.tempVap & 0xFFFF);
+    if (!(chiave && motoreAcceso))
+        return;
+    const int bobine = uint8_t(blocco3[0]) >= 1 && uint8_t(blocco3[0]) <= 8 ? uint8_t(blocco3[0]) : 4;
+    const double kgm = bobine * 240000000.0 / (cilindri() * 16.0);
+    putU16(b, 64, clampWord(kgm / p.giri));
+    const bool gas = uint8_t(blocco2[1]) == 3;
+    const double rif = tempoRiferimentoMs(p.giri);
+    const double t = gas ? tempoAdattatoMs(rif) : rif;
+    const int tBnz = clampWord(t / kUnitaTempoMs);
+    const int agg = gas ? tabellaCorrezione[size_t(voceTabella(t))] : 0;
+    for (int c = 0; c < cilindri(); ++c) {
+        const int pos = (7 - c) * 2;
+        putU16(b, 0 + pos, clampWord(tBnz + agg));
+        putU16(b, 16 + pos, tBnz);
+        putU16(b, 48 + pos, agg & 0xFFFF);
     }
 }
 
@@ -602,6 +770,8 @@ QByteArray EcuSim::datiRealTime(double oraUs)
     putU16(b, 79, gira ? 30 : 20);
     putU16(b, 81, gira ? 420 : 381); // 13.8 V running, 12.5 V standing
     putU16(b, 83, 255);
+    if (auto_)
+        datiAuto(b, oraUs);
     return b;
 }
 
@@ -731,15 +901,18 @@ QByteArray EcuSim::rispondi(const QByteArray& richiesta, double oraUs)
         b[1] = blocco2[1];
         b[2] = blocco2[2];
         b[13] = blocco2[13];
-        const uint8_t richiesta = uint8_t(dati[0]);
-        if (richiesta == 3 && uint8_t(blocco2[1]) != 3) {
-            if (commutazioneUs_ < 0)
-                commutazioneUs_ = oraUs + ritardoCommutazioneUs;
-        } else if (richiesta != 3) {
+        // A request for the other fuel takes over after its delay; a
+        // request for the fuel in use cancels a pending switch.
+        const uint8_t richiesta = uint8_t(dati[0]) == 3 ? 3 : 0;
+        const uint8_t inUso = uint8_t(blocco2[1]) == 3 ? 3 : 0;
+        if (richiesta == inUso) {
             commutazioneUs_ = -1;
-            b[1] = 0;
+        } else if (commutazioneUs_ < 0 || alimInArrivo_ != richiesta) {
+            alimInArrivo_ = richiesta;
+            commutazioneUs_ = oraUs + (richiesta == 3 ? ritardoCommutazioneUs : ritardoBenzinaUs);
         }
         blocco2 = b;
+        aggiornaAlimentazione(oraUs);
         return ok();
     }
     case CMD_WRT_MEM3:

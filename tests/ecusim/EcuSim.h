@@ -23,7 +23,9 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <map>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -60,6 +62,41 @@ struct Guasto {
 // pull. CMD: a decimal code or a command name (CMD_READ_MEM1). False with a
 // reason in *errore when the text does not parse.
 bool ParseGuasto(const QString& testo, Guasto& g, QString* errore = nullptr);
+
+// The car behind the ECU, for the automatic calibration. A script of steps
+// on the simulator's time axis gives the ignition key, the engine speed and
+// the vaporiser's temperature and pressure. The car's own petrol ECU asks
+// for a reference injection time at each speed (interpolated in
+// `riferimento`, held flat beyond its ends). On petrol the live data carry
+// that time. On gas the petrol ECU closes its loop on the mixture: it settles
+// on the time t for which the gas delivered, t + corr(t), is what the engine
+// needs, pendenza x reference + offsetMs; corr(t) is the correction-table
+// entry floor(t / 0.128 ms), in counts of 0.008 ms, as the program wrote it.
+// All times are the ECU's, as the live data carry them: the program adds
+// SommaTempoInj to petrol times while AbilSommaTempoInj is set.
+struct PassoAuto {
+    double daS = 0;          // the step holds from this many seconds of car time on
+    bool chiave = true;
+    double giri = 900;       // rpm; 0: engine stopped
+    int tempVap = 60;        // vaporiser temperature, deg C
+    int pressVap = 1200;     // vaporiser pressure, as the live data carry it
+    bool perdeSlave = false; // the ECU falls back to RUN as the step begins
+    std::vector<Guasto> guasti; // faults switched on as the step begins
+};
+
+struct AutoSim {
+    // Steps by time; before the first step's time its values hold.
+    std::vector<PassoAuto> copione{PassoAuto{}};
+    // (rpm, petrol time in ms), by rising speed.
+    std::vector<std::pair<double, double>> riferimento{{900, 2.5}, {2500, 4.0}};
+    double pendenza = 1.0; // the car's true slope
+    double offsetMs = 0.0; // the car's true offset, ms
+};
+
+// Parses a car script: steps separated by ",", each
+// "SECONDS:KEY:RPM:TEMPVAP:PRESSVAP" with an optional ":drop" (the ECU leaves
+// SLAVE as the step begins). False with a reason in *errore.
+bool ParseCopioneAuto(const QString& testo, std::vector<PassoAuto>& copione, QString* errore = nullptr);
 
 // One flash range of the ECU, inclusive.
 struct RangeFlashSim {
@@ -100,8 +137,10 @@ public:
     double ritardoTardivoUs = 5'000'000;
     // A gap longer than this between two request bytes drops the partial request.
     double pausaMassimaUs = 50'000;
-    // Delay between a fuel request and the switch of the fuel in use.
+    // Delay between a gas request and the switch of the fuel in use.
     double ritardoCommutazioneUs = 1'000'000;
+    // Delay between a petrol request and the switch back (0: at once).
+    double ritardoBenzinaUs = 0;
     // Time the flash erase takes before its reply.
     double durataCancellazioneUs = 0;
 
@@ -136,6 +175,22 @@ public:
     // Map sampling while the block-2 acquisition switch is on: one point
     // every this many microseconds of engine time.
     double periodoCampionamentoUs = 250'000;
+
+    // The car (off by default: the live data then follow fixed sine waves).
+    // The car's time starts at origineUs, or at the first request it sees
+    // when that is NaN. While it runs it sets chiave and motoreAcceso.
+    void accendiAuto(AutoSim a, double origineUs = std::numeric_limits<double>::quiet_NaN());
+    void spegniAuto() { auto_.reset(); }
+    // The running car, to change its slope or offset midway; null when off.
+    AutoSim* automobile() { return auto_ ? &*auto_ : nullptr; }
+    // The script step in force at oraUs (the car must be on).
+    const PassoAuto& passoAuto(double oraUs);
+    // The petrol ECU's reference time at this speed, ms.
+    double tempoRiferimentoMs(double giri) const;
+    // The correction the table gives a petrol time, ms.
+    double correzioneMs(double tMs) const;
+    // The petrol time the car settles on, on gas, for this reference, ms.
+    double tempoAdattatoMs(double riferimentoMs) const;
 
     // Flash: ranges, image (absent bytes read 0xFF), descriptor address.
     QList<RangeFlashSim> rangeFlash;
@@ -180,6 +235,8 @@ private:
     QByteArray risposta(uint8_t cmd, uint8_t stato, const QByteArray& dati) const;
     QByteArray leggiZona(uint32_t indirizzo, int n, bool* ok) const;
     void aggiornaAlimentazione(double oraUs);
+    void aggiornaAuto(double oraUs);
+    void datiAuto(QByteArray& b, double oraUs);
     void campiona(double oraUs);
     uint16_t tempoBnzGrezzo(double oraUs) const;
     int cilindri() const;
@@ -201,6 +258,10 @@ private:
     int salvataggi_ = 0;
     QList<QByteArray> storico_;
     double commutazioneUs_ = -1; // when the requested fuel takes over; < 0: none pending
+    uint8_t alimInArrivo_ = 0;   // the fuel that takes over then
+    std::optional<AutoSim> auto_;
+    double origineAutoUs_ = 0;
+    int passoApplicato_ = -1; // the last script step whose events ran
     double ultimoCampioneUs_ = -1;
     int prossimoPunto_ = 0;
     std::function<double()> orologio_;

@@ -3,6 +3,7 @@
 //
 //   ecusim [--link PATH] [--pace BAUD] [--firmware FILE] [--fault KIND:CMD|RATE ...]
 //          [--seed N] [--replug MS] [--erase-ms MS] [--programming] [--erased]
+//          [--car STEPS] [--car-slope A] [--car-offset MS]
 //
 // Prints the slave device path on the first line of its output, then serves
 // until it is stopped (SIGINT or SIGTERM).
@@ -12,8 +13,10 @@
 #include <QCoreApplication>
 #include <QStringList>
 
+#include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <optional>
 #include <pthread.h>
 
 namespace {
@@ -27,7 +30,10 @@ int uso(const char* perche)
                  "              [--fault KIND:CMD|KIND:CMD*N|KIND:CMD@RATE|KIND:RATE ...]\n"
                  "              [--seed N] [--replug MS] [--cylinders N]\n"
                  "              [--erase-ms MS] [--programming] [--erased]\n"
-                 "  KIND: checksum, echo, status, lost, late, garbage, pull\n");
+                 "              [--car SECONDS:KEY:RPM:TEMPVAP:PRESSVAP[:drop],...]\n"
+                 "              [--car-slope A] [--car-offset MS]\n"
+                 "  KIND: checksum, echo, status, lost, late, garbage, pull\n"
+                 "  --car: a running car behind the ECU, its time starting at the first request\n");
     return 2;
 }
 
@@ -51,6 +57,12 @@ int main(int argc, char** argv)
     bool programmazione = false, cancellata = false;
     uint32_t seme = 1;
     QList<Guasto> guasti;
+    std::optional<AutoSim> macchina;
+    auto laMacchina = [&]() -> AutoSim& {
+        if (!macchina)
+            macchina.emplace();
+        return *macchina;
+    };
     for (int i = 1; i < arg.size(); ++i) {
         const QString& a = arg[i];
         auto valore = [&](QString& v) {
@@ -105,6 +117,18 @@ int main(int argc, char** argv)
             if (!ParseGuasto(v, g, &errore))
                 return uso(qPrintable(errore));
             guasti.append(g);
+        } else if (a == QLatin1String("--car")) {
+            QString errore;
+            if (!valore(v))
+                return uso("--car needs a value");
+            if (!ParseCopioneAuto(v, laMacchina().copione, &errore))
+                return uso(qPrintable(errore));
+        } else if (a == QLatin1String("--car-slope") || a == QLatin1String("--car-offset")) {
+            if (!valore(v))
+                return uso(qPrintable(QStringLiteral("%1 needs a value").arg(a)));
+            const double x = v.toDouble(&ok);
+            ok = ok && std::isfinite(x) && (a == QLatin1String("--car-offset") || x > 0);
+            (a == QLatin1String("--car-slope") ? laMacchina().pendenza : laMacchina().offsetMs) = x;
         } else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
             return uso(nullptr);
         } else {
@@ -130,6 +154,8 @@ int main(int argc, char** argv)
             sim.cancellaFlash();
         if (programmazione)
             sim.impostaModo(ModoEcu::Programmazione);
+        if (macchina)
+            sim.accendiAuto(*macchina);
         return ok;
     });
     if (!caricato) {
