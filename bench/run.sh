@@ -62,4 +62,5 @@ QT_QPA_PLATFORM=offscreen "$BUILD_DIR/bench/grafici_bench" --benchmark_counters_
 
 echo "== firmware update (the update's steps against the simulated ECU at 38400 baud, 32 KB image, 256 zones)"
 "$BUILD_DIR/bench/update_bench" --benchmark_counters_tabular=true 2>/dev/null | sed -n '/^---/,$p' | sed 's/^/   /'
-echo "   target: wall_s <= target_s = 1.2 x wire_s (bytes at 38400 baud and the 0.5 ms pause after each sent byte) + fixed_s (the update's fixed waits)"
+echo "   target: wall_s <= target_s = 1.2 x wire_s (sent bytes at 38400 baud and the 0.5 ms pause after each) + fixed_s"
+echo "   (the update's fixed waits, quiet_s of them the link's 100 ms quiet time after each request, inside which the replies arrive)"

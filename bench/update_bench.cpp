@@ -1,9 +1,12 @@
 // A whole firmware update (the update's steps without the window) against the
 // simulated ECU on a pseudo-terminal paced at 38400 baud, with a firmware
 // image that fills the 32 KB of flash (256 zones). Its wall time is printed
-// beside (a) the wire time of every byte sent and received, with the link's
-// pause after each sent byte, and (b) the update's fixed waits. Target:
-// wall <= 1.2 x (a) + (b).
+// beside (a) the wire time of every byte sent, with the link's pause after
+// each sent byte, and (b) the update's fixed waits: the write end, the
+// blinks and the bar steps, and the quiet time the link keeps after every
+// request before it reads the reply (Idle_usec, 100 ms). The replies come in
+// during that quiet time, so their wire time is inside (b) and not added
+// again. Target: wall <= 1.2 x (a) + (b).
 
 #include "core/Clock.h"
 #include "core/Paths.h"
@@ -25,6 +28,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 
@@ -143,23 +147,32 @@ void BM_AggiornamentoCompleto(benchmark::State& state)
     }
     pompa.stop();
 
-    double inviati = 0, ricevuti = 0;
-    int zone = 0;
+    double inviati = 0, oltreQuiete = 0;
+    int zone = 0, richieste = 0;
     ecu.conSim([&](EcuSim& s) {
         for (const QByteArray& f : s.storico()) {
+            // Keep-alive echoes go out while the update waits (after the
+            // write end): their time is inside the fixed waits.
+            if (uint8_t(f[3]) == CMD_GET_ECO)
+                continue;
+            ++richieste;
             inviati += f.size();
-            ricevuti += ByteRisposta(uint8_t(f[3]));
+            // A reply longer than the quiet time would run past it.
+            oltreQuiete += std::max(0.0, ByteRisposta(uint8_t(f[3])) * 10.0 / Baud - comm.Idle_usec / 1e6);
             zone += uint8_t(f[3]) == CMD_WRT_FLASH_ZONE;
         }
         return 0;
     });
-    const double filo = (inviati + ricevuti) * 10.0 / Baud + inviati * comm.AttesaByteTx_usec / 1e6;
+    const double filo = inviati * 10.0 / Baud + inviati * comm.AttesaByteTx_usec / 1e6 + oltreQuiete;
     // Write end 4 s and the link's hold of 5 x 2 s, 31 blinks of 0.1 s,
-    // nine bar steps of 10 x 20 ms.
-    const double fisse = 4.0 + NumPauseFineFlash * PausaFineFlash_usec / 1e6 + 3.1 + 9 * 0.2;
+    // nine bar steps of 10 x 20 ms; the quiet time after every request.
+    const double quiete = richieste * comm.Idle_usec / 1e6;
+    const double fisse = 4.0 + NumPauseFineFlash * PausaFineFlash_usec / 1e6 + 3.1 + 9 * 0.2 + quiete;
     state.counters["wall_s"] = muro;
     state.counters["wire_s"] = filo;
     state.counters["fixed_s"] = fisse;
+    state.counters["quiet_s"] = quiete;
+    state.counters["requests"] = richieste;
     state.counters["target_s"] = 1.2 * filo + fisse;
     state.counters["wall_vs_target"] = muro / (1.2 * filo + fisse);
     state.counters["zones"] = zone;
