@@ -11,7 +11,10 @@
 #   - the signal viewer: redraw, buffer memory, live segment, live poll rate
 #     and CPU while recording (bench/viewer_bench);
 #   - a whole firmware update's wall time beside the wire time of its bytes
-#     and its fixed waits (bench/update_bench).
+#     and its fixed waits (bench/update_bench);
+#   - the viewer's recording files: a 100 MB traffic log stepped through
+#     window by window, a 100 MB text sample file and the log's cleaned save,
+#     each beside `wc -l` on the same file (bench/viewer_files_bench).
 #
 #   BUILD_DIR=build bench/run.sh [seconds]      (30 s of polling by default)
 set -euo pipefail
@@ -64,3 +67,6 @@ echo "== firmware update (the update's steps against the simulated ECU at 38400 
 "$BUILD_DIR/bench/update_bench" --benchmark_counters_tabular=true 2>/dev/null | sed -n '/^---/,$p' | sed 's/^/   /'
 echo "   target: wall_s <= target_s = 1.2 x wire_s (sent bytes at 38400 baud and the 0.5 ms pause after each) + fixed_s"
 echo "   (the update's fixed waits, quiet_s of them the link's 100 ms quiet time after each request, inside which the replies arrive)"
+
+echo "== viewer recording files, 100 MB each, beside wc -l on the same file (bench/viewer_files_bench)"
+"$BUILD_DIR/bench/viewer_files_bench" 2>/dev/null | sed 's/^/   /'

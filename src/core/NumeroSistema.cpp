@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 
+#include <charconv>
 #include <cmath>
 
 namespace {
@@ -68,6 +69,77 @@ bool StringaSistemaToDouble(const QString& testo, double* valore)
     bool ok = false;
     const double v = c.toDouble(&ok); // C format, whatever the locale
     if (!ok || !std::isfinite(v))
+        return false;
+    *valore = v;
+    return true;
+}
+
+namespace {
+// The blanks QString::trimmed() removes, among one-byte characters.
+bool spazio(uint8_t c)
+{
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0;
+}
+} // namespace
+
+bool ByteSistemaToDouble(QByteArrayView testo, double* valore)
+{
+    qsizetype a = 0, b = testo.size();
+    while (a < b && spazio(uint8_t(testo[a])))
+        ++a;
+    while (b > a && spazio(uint8_t(testo[b - 1])))
+        --b;
+    if (a == b)
+        return false;
+    // The same shape as above, rebuilt in the C form in a small buffer.
+    char c[64];
+    int n = 0;
+    const char sep = char(g_separatore.unicode());
+    qsizetype i = a;
+    if (testo[i] == '-')
+        c[n++] = testo[i++];
+    else if (testo[i] == '+')
+        ++i;
+    int cifre = 0;
+    bool separatoreVisto = false;
+    for (; i < b; ++i) {
+        const char ch = testo[i];
+        if (ch >= '0' && ch <= '9') {
+            if (n >= 60)
+                break;
+            c[n++] = ch;
+            ++cifre;
+        } else if (ch == sep && !separatoreVisto) {
+            separatoreVisto = true;
+            c[n++] = '.';
+        } else {
+            break;
+        }
+    }
+    if (cifre == 0)
+        return false;
+    if (i < b && (testo[i] == 'E' || testo[i] == 'e') && n < 60) {
+        c[n++] = 'e';
+        ++i;
+        if (i < b && (testo[i] == '+' || testo[i] == '-'))
+            c[n++] = testo[i++];
+        int cifreEsp = 0;
+        for (; i < b && testo[i] >= '0' && testo[i] <= '9' && n < 62; ++i, ++cifreEsp)
+            c[n++] = testo[i];
+        if (cifreEsp == 0)
+            return false;
+    }
+    if (i != b) {
+        // A text longer than the buffer goes the long way.
+        if (n >= 60)
+            return StringaSistemaToDouble(QString::fromLatin1(testo.data(), testo.size()), valore);
+        return false;
+    }
+    double v = 0.0;
+    const auto r = std::from_chars(c, c + n, v);
+    if (r.ec != std::errc() || r.ptr != c + n)
+        return StringaSistemaToDouble(QString::fromLatin1(testo.data(), testo.size()), valore);
+    if (!std::isfinite(v))
         return false;
     *valore = v;
     return true;

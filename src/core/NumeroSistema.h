@@ -7,6 +7,7 @@
 // The separator is a setting of its own, ',' unless changed, and does not
 // follow the machine's locale, so the same file reads the same everywhere.
 
+#include <QByteArrayView>
 #include <QChar>
 #include <QString>
 
@@ -24,3 +25,6 @@ QString NumeroSistemaToString(double valore);
 // exponent ("E" or "e", optional sign, digits). Grouping characters and any
 // other text make it fail. On failure *valore is left untouched.
 bool StringaSistemaToDouble(const QString& testo, double* valore);
+// The same over one-byte text (each byte a Latin-1 character), without
+// building a string: for readers that convert many fields.
+bool ByteSistemaToDouble(QByteArrayView testo, double* valore);

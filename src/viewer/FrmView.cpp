@@ -232,7 +232,7 @@ void FrmView::creaControlli()
     PctSignal = new PctSignalView(tracce, this);
     PctSignal->setGeometry(tw(SinistraTracce, AltoTracce, LarghezzaTracce, AltezzaTracce));
     PctSignal->onMouseMove = [this](double x) {
-        if (mouseInCorso_)
+        if (mouseInCorso_ || FileInCaricamento)
             return;
         mouseInCorso_ = true;
         AggiornaValoriCursore(x);

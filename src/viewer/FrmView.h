@@ -79,6 +79,9 @@ public:
     std::unique_ptr<AcquisizioneLive> acquisizione;
     IndicatoreCaricamento caricamento;
     bool FormInCaricamento = false;
+    // True while a file loads: mouse moves over the traces are ignored and
+    // a load asked for meanwhile (events run during a load) is refused.
+    bool FileInCaricamento = false;
     QString FileCorrente;
     double SecondiDivisione = 5.0;
     int32_t PosizioneFinestra = 1;
@@ -187,6 +190,7 @@ private:
     void mostraTitolo(const QString& percorso);
     void Form_Load();
     void ripristinaBlocco3();
+    bool CaricaFile(const QString& percorso, int direzione);
     bool primaPartenzaLive_ = true;
     bool logRiavviatoAlCaricamento_ = false;
     bool erroreCaricamentoMostrato_ = false;

@@ -1,5 +1,6 @@
 #include "viewer/FrmView.h"
 
+#include "core/Clock.h"
 #include "core/MessageService.h"
 #include "core/Paths.h"
 #include "core/ScaleSettings.h"
@@ -92,6 +93,22 @@ void FrmView::CmdReload_Click()
 
 bool FrmView::CaricaFileView(const QString& percorso, int direzione)
 {
+    if (FileInCaricamento)
+        return false;
+    FileInCaricamento = true;
+    const bool caricato = CaricaFile(percorso, direzione);
+    FileInCaricamento = false;
+    return caricato;
+}
+
+bool FrmView::CaricaFile(const QString& percorso, int direzione)
+{
+    // Between lines the loaders let events run and move the busy bar, each
+    // at most as often as its own interval (not once a line).
+    const PassoCaricamento passo = [this] {
+        MostraCaricamento(true, QStringLiteral("LOADING"));
+        waiter().processOnce();
+    };
     const TipoRegistrazione tipo = TipoFileRegistrazione(percorso);
     if (tipo == TipoRegistrazione::LogRxTx) {
         const bool live = StessoFile(percorso, PercorsoRoot(QStringLiteral("BIN/RxTx.TXT")));
@@ -107,10 +124,14 @@ bool FrmView::CaricaFileView(const QString& percorso, int direzione)
             K_Lambda = KLambdaPredefinito;
         MostraCaricamento(true, QStringLiteral("LOADING"));
         TempoInizioLogRxTx(percorso, &TempoInizioLog);
-        RisultatoLog r = CaricaLogRxTx(percorso, direzione, posizioneLog, K_gm, K_Lambda);
+        // The samples go into the room the buffer has already.
+        std::vector<DatiRealTime> vecchi = std::move(campioni.BufferCampioni);
+        campioni.BufferCampioni.assign(1, DatiRealTime{});
+        RisultatoLog r = CaricaLogRxTx(percorso, direzione, posizioneLog, K_gm, K_Lambda, passo, &vecchi);
         if (aperto)
             RiapriLogRxTx();
         if (!r.letto) {
+            campioni.BufferCampioni = std::move(vecchi);
             QFile f(percorso);
             riprova(QStringLiteral("CaricaLogRxTx_Err:"),
                     f.open(QIODevice::ReadOnly) ? QStringLiteral("read error") : f.errorString());
@@ -127,9 +148,14 @@ bool FrmView::CaricaFileView(const QString& percorso, int direzione)
     }
     if (tipo == TipoRegistrazione::Testo) {
         MostraCaricamento(true, QStringLiteral("LOADING"));
+        // The samples go into the room the buffer has already.
         RisultatoTesto r;
-        if (!CaricaLogTesto(percorso, &r))
+        r.campioni = std::move(campioni.BufferCampioni);
+        campioni.BufferCampioni.assign(1, DatiRealTime{});
+        if (!CaricaLogTesto(percorso, &r, passo)) {
+            campioni.BufferCampioni = std::move(r.campioni);
             return false;
+        }
         campioni.BufferCampioni = std::move(r.campioni);
         TempoPrimoCampione = r.TempoPrimoCampione;
         TempoUltimoCampione = r.TempoUltimoCampione;

@@ -1,5 +1,6 @@
 #include "viewer/RegistrazioniView.h"
 
+#include "core/Clock.h"
 #include "core/LineFiles.h"
 #include "core/NumeroSistema.h"
 #include "core/Numeri.h"
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -81,29 +83,143 @@ int16_t corto(double v)
     return int16_t(std::clamp(r, -32768.0, 32767.0));
 }
 
-// The lines of a byte block cut at CR LF; callback per line.
+// The lines of a byte block cut at CR LF; callback per line (false stops).
+// The last call gets what follows the last CR LF (possibly empty).
 template <typename F>
 void perRiga(QByteArrayView dati, F&& f)
 {
+    const char* const base = dati.data();
+    const qsizetype n = dati.size();
     qsizetype inizio = 0;
-    while (inizio <= dati.size()) {
-        const qsizetype cr = dati.indexOf(QByteArrayView("\r\n"), inizio);
-        if (cr < 0) {
-            f(dati.sliced(inizio));
-            return;
+    qsizetype da = 0;
+    while (da < n) {
+        const void* lf = std::memchr(base + da, '\n', size_t(n - da));
+        if (!lf)
+            break;
+        const qsizetype k = static_cast<const char*>(lf) - base;
+        if (k > inizio && base[k - 1] == '\r') {
+            if (!f(QByteArrayView(base + inizio, k - 1 - inizio)))
+                return;
+            inizio = k + 1;
         }
-        if (!f(dati.sliced(inizio, cr - inizio)))
-            return;
-        inizio = cr + 2;
+        da = k + 1;
+    }
+    f(QByteArrayView(base + inizio, n - inizio));
+}
+
+// Lines of a file from its start, each cut at LF with one CR before it
+// removed, read in blocks; a line longer than a block comes in pieces.
+// Stops when f returns false.
+template <typename F>
+void perRigaFile(QFile& file, F&& f)
+{
+    constexpr qsizetype Blocco = 64 << 10;
+    QByteArray resto;
+    QByteArray buffer(Blocco, Qt::Uninitialized);
+    for (;;) {
+        const qint64 letti = file.read(buffer.data(), Blocco);
+        if (letti <= 0)
+            break;
+        QByteArrayView dati(buffer.constData(), letti);
+        qsizetype inizio = 0;
+        for (;;) {
+            const qsizetype lf = dati.indexOf('\n', inizio);
+            if (lf < 0)
+                break;
+            QByteArrayView riga = dati.sliced(inizio, lf - inizio);
+            if (!resto.isEmpty()) {
+                resto.append(riga);
+                riga = resto;
+            }
+            if (riga.endsWith('\r'))
+                riga.chop(1);
+            if (!f(riga))
+                return;
+            resto.clear();
+            inizio = lf + 1;
+        }
+        resto.append(dati.sliced(inizio));
+        if (resto.size() >= Blocco) {
+            if (!f(QByteArrayView(resto)))
+                return;
+            resto.clear();
+        }
+    }
+    if (!resto.isEmpty()) {
+        QByteArrayView riga(resto);
+        if (riga.endsWith('\r'))
+            riga.chop(1);
+        f(riga);
     }
 }
 
-QByteArray leggiTutto(const QString& percorso, bool* ok)
+// Lets the caller's step run at most every IntervalloEventiUs: the clock is
+// read once every ogni calls (a power of two; 256 for lines), so a call
+// costs next to nothing in between.
+class Ritmo {
+public:
+    explicit Ritmo(const PassoCaricamento& passo, unsigned ogni = 256)
+        : passo_(passo), prossimo_(TempoMicrosecondi() + IntervalloEventiUs), maschera_(ogni - 1)
+    {
+    }
+    void operator()()
+    {
+        if (!passo_ || (++conta_ & maschera_) != 0)
+            return;
+        if (TempoMicrosecondi() < prossimo_)
+            return;
+        passo_();
+        prossimo_ = TempoMicrosecondi() + IntervalloEventiUs;
+    }
+
+private:
+    const PassoCaricamento& passo_;
+    double prossimo_;
+    unsigned maschera_;
+    unsigned conta_ = 0;
+};
+
+// The lines of a file cut at CR LF, read in blocks (see perRiga); f gets
+// each line and whether it is the last one (what follows the last CR LF).
+// False when the file cannot be read to its end; true also when f stopped it.
+template <typename F>
+bool perRigaCrLfFile(QFile& file, F&& f)
 {
-    QFile f(percorso);
-    *ok = f.open(QIODevice::ReadOnly);
-    return *ok ? f.readAll() : QByteArray();
+    constexpr qsizetype Blocco = 1 << 20;
+    // One buffer for the whole file: the unfinished line moves to its front
+    // before the next block is read behind it.
+    std::vector<char> dati(size_t(2 * Blocco));
+    qsizetype resto = 0;
+    for (;;) {
+        if (qsizetype(dati.size()) < resto + Blocco)
+            dati.resize(size_t(resto + Blocco));
+        const qint64 letti = file.read(dati.data() + resto, Blocco);
+        if (letti < 0)
+            return false;
+        const QByteArrayView tutto(dati.data(), resto + letti);
+        if (letti == 0) {
+            f(tutto, true);
+            return true;
+        }
+        // The unfinished line holds no CR LF, but its last CR may meet the
+        // first LF of the new bytes.
+        const qsizetype da = std::max<qsizetype>(resto - 1, 0);
+        qsizetype fine = tutto.sliced(da).lastIndexOf(QByteArrayView("\r\n"));
+        if (fine >= 0)
+            fine += da;
+        if (fine < 0) {
+            resto = tutto.size();
+            continue;
+        }
+        bool continua = true;
+        perRiga(tutto.first(fine), [&](QByteArrayView r) { return continua = f(r, false); });
+        if (!continua)
+            return true;
+        resto = tutto.size() - (fine + 2);
+        std::memmove(dati.data(), dati.data() + fine + 2, size_t(resto));
+    }
 }
+
 
 } // namespace
 
@@ -127,17 +243,12 @@ TipoRegistrazione TipoFileRegistrazione(const QString& percorso)
     QFile f(percorso);
     if (!f.open(QIODevice::ReadOnly))
         return TipoRegistrazione::Sconosciuto;
-    while (!f.atEnd()) {
-        QByteArray riga = f.readLine(1 << 20);
-        if (riga.endsWith('\n'))
-            riga.chop(1);
-        if (riga.endsWith('\r'))
-            riga.chop(1);
-        const TipoRegistrazione t = TipoRigaRegistrazione(riga);
-        if (t != TipoRegistrazione::Sconosciuto)
-            return t;
-    }
-    return TipoRegistrazione::Sconosciuto;
+    TipoRegistrazione tipo = TipoRegistrazione::Sconosciuto;
+    perRigaFile(f, [&](QByteArrayView riga) {
+        tipo = TipoRigaRegistrazione(riga);
+        return tipo == TipoRegistrazione::Sconosciuto;
+    });
+    return tipo;
 }
 
 // ================================================================ constants
@@ -293,38 +404,77 @@ void DecodificaCampione(QByteArrayView hex, std::vector<DatiRealTime>& buffer)
 
 namespace {
 
+// The XOR of the bytes of a hex text; -1 when a digit is not hex (the
+// count is even).
+int xorHex(const char* h, qsizetype n)
+{
+    int x = 0;
+    int guasto = 0;
+    for (qsizetype i = 0; i < n; i += 2) {
+        const int a = TabellaHex[uint8_t(h[i])];
+        const int b = TabellaHex[uint8_t(h[i + 1])];
+        guasto |= a | b;
+        x ^= int((unsigned(a) << 4) | unsigned(b & 15));
+    }
+    return guasto < 0 ? -1 : (x & 0xFF);
+}
+
+// The time in token 0 (after its quote): plain digits are read here, any
+// other form by the general conversion.
+bool tempoRiga(QByteArrayView t0, double* tempo)
+{
+    if (t0.size() < 2)
+        return false;
+    const QByteArrayView t = t0.sliced(1);
+    if (t.size() <= 15) {
+        int64_t v = 0;
+        bool cifre = true;
+        for (char c : t) {
+            if (c < '0' || c > '9') {
+                cifre = false;
+                break;
+            }
+            v = v * 10 + (c - '0');
+        }
+        if (cifre) {
+            *tempo = double(v);
+            return true;
+        }
+    }
+    bool ok = false;
+    const double v = QByteArray(t.data(), t.size()).toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return false;
+    *tempo = v;
+    return true;
+}
+
 // The time and the hex of a live-data reply line; false for any other line.
 bool rigaRisposta(QByteArrayView riga, double* tempo, QByteArrayView* hex)
 {
     if (riga.size() <= CifreRispostaRealTime)
         return false;
-    const QByteArrayView t1 = token(riga, 1);
-    if (t1 != "R")
+    // Tokens 0 to 2 at single blanks.
+    const char* const p = riga.data();
+    const qsizetype n = riga.size();
+    const char* b1 = static_cast<const char*>(std::memchr(p, ' ', size_t(n)));
+    if (!b1 || b1 + 2 >= p + n || b1[1] != 'R' || b1[2] != ' ')
         return false;
-    QByteArrayView t2 = token(riga, 2);
-    if (t2.size() < CifreRispostaRealTime || t2.sliced(6, 2) != "0C")
+    const char* h = b1 + 3;
+    const char* fine = static_cast<const char*>(std::memchr(h, ' ', size_t(p + n - h)));
+    if (!fine)
+        fine = p + n;
+    qsizetype lunghezza = fine - h;
+    if (lunghezza < CifreRispostaRealTime || h[6] != '0' || h[7] != 'C')
         return false;
-    t2.chop(1); // the closing quote
-    if (t2.size() < CifreRispostaRealTime || t2.size() % 2 != 0)
+    --lunghezza; // the closing quote
+    if (lunghezza < CifreRispostaRealTime || lunghezza % 2 != 0)
         return false;
-    int x = 0;
-    for (qsizetype i = 0; i < t2.size(); i += 2) {
-        const int b = byteHex(t2, i);
-        if (b < 0)
-            return false;
-        x ^= b;
-    }
-    if (x != 0)
+    if (xorHex(h, lunghezza) != 0)
         return false;
-    const QByteArrayView t0 = token(riga, 0);
-    if (t0.size() < 2)
+    if (!tempoRiga(QByteArrayView(p, b1 - p), tempo))
         return false;
-    bool ok = false;
-    const double v = QByteArray(t0.sliced(1).data(), t0.size() - 1).toDouble(&ok);
-    if (!ok || !std::isfinite(v))
-        return false;
-    *tempo = v;
-    *hex = t2;
+    *hex = QByteArrayView(h, lunghezza);
     return true;
 }
 
@@ -348,20 +498,17 @@ bool TempoInizioLogRxTx(const QString& percorso, int32_t* tempo)
     QFile f(percorso);
     if (!f.open(QIODevice::ReadOnly))
         return false;
-    while (!f.atEnd()) {
-        QByteArray riga = f.readLine(1 << 20);
-        if (riga.endsWith('\n'))
-            riga.chop(1);
-        if (riga.endsWith('\r'))
-            riga.chop(1);
+    bool trovato = false;
+    perRigaFile(f, [&](QByteArrayView riga) {
         double t = 0.0;
         QByteArrayView hex;
         if (rigaRisposta(riga, &t, &hex)) {
             *tempo = interoArrotondato(t);
-            return true;
+            trovato = true;
         }
-    }
-    return false;
+        return !trovato;
+    });
+    return trovato;
 }
 
 namespace {
@@ -369,57 +516,66 @@ namespace {
 // Reads the window starting at inizio: up to DimensioneFinestraLog bytes,
 // cut after the last CR LF unless the file ends within them. A single line
 // longer than a window is cut where the window ends.
-QByteArray leggiFinestra(QFile& f, qint64 inizio, qint64 lunghezza)
+void leggiFinestra(QFile& f, qint64 inizio, qint64 lunghezza, QByteArray& blocco)
 {
+    blocco.resize(0);
     if (!f.seek(inizio))
-        return {};
-    QByteArray blocco = f.read(std::min(DimensioneFinestraLog, lunghezza - inizio));
+        return;
+    blocco.resize(qsizetype(std::min(DimensioneFinestraLog, lunghezza - inizio)));
+    const qint64 letti = f.read(blocco.data(), blocco.size());
+    blocco.resize(qsizetype(std::max<qint64>(letti, 0)));
     if (inizio + blocco.size() >= lunghezza)
-        return blocco;
+        return;
     const qsizetype fine = blocco.lastIndexOf("\r\n");
     if (fine >= 0)
-        blocco.truncate(fine + 2);
-    return blocco;
+        blocco.resize(fine + 2);
 }
 
 } // namespace
 
 RisultatoLog CaricaLogRxTx(const QString& percorso, int direzione, PosizioneLog& posizione, double kGm,
-                           double kLambda)
+                           double kLambda, const PassoCaricamento& passo, std::vector<DatiRealTime>* riuso)
 {
     RisultatoLog r;
     QFile f(percorso);
     if (!f.open(QIODevice::ReadOnly))
         return r;
+    if (riuso) {
+        r.campioni = std::move(*riuso);
+        r.campioni.assign(1, DatiRealTime{});
+    }
     const qint64 lunghezza = f.size();
     if (!StessoFile(posizione.file, percorso) || posizione.inizi.empty() || posizione.inizi.back() >= lunghezza ||
         lunghezza < posizione.dimensione)
         posizione.azzera(percorso);
     posizione.dimensione = lunghezza;
-    QByteArray blocco;
+    QByteArray& blocco = posizione.finestra;
     if (lunghezza > DimensioneFinestraLog) {
         r.finestre = true;
-        blocco = leggiFinestra(f, posizione.inizi.back(), lunghezza);
+        leggiFinestra(f, posizione.inizi.back(), lunghezza, blocco);
         if (direzione > 0 && posizione.inizi.back() + blocco.size() < lunghezza) {
             posizione.inizi.push_back(posizione.inizi.back() + blocco.size());
-            blocco = leggiFinestra(f, posizione.inizi.back(), lunghezza);
+            leggiFinestra(f, posizione.inizi.back(), lunghezza, blocco);
         } else if (direzione < 0 && posizione.inizi.size() > 1) {
             posizione.inizi.pop_back();
-            blocco = leggiFinestra(f, posizione.inizi.back(), lunghezza);
+            leggiFinestra(f, posizione.inizi.back(), lunghezza, blocco);
         }
         r.seekPrev = posizione.inizi.size() > 1;
         r.seekNext = posizione.inizi.back() + blocco.size() < lunghezza;
     } else {
         posizione.azzera(percorso);
         posizione.dimensione = lunghezza;
-        blocco = f.readAll();
+        leggiFinestra(f, 0, lunghezza, blocco);
     }
     r.letto = true;
     r.inizio = posizione.inizi.back();
     r.fine = r.inizio + blocco.size();
     size_t n = 0;
     DatiRealTime d;
+    Ritmo ritmo(passo);
+    r.campioni.reserve(size_t(blocco.size() / (CifreRispostaRealTime + 8)) + 1);
     perRiga(blocco, [&](QByteArrayView riga) {
+        ritmo();
         d = DatiRealTime{};
         if (CampioneDaRigaLog(riga, d, kGm, kLambda)) {
             if (n > 0)
@@ -438,131 +594,291 @@ RisultatoLog CaricaLogRxTx(const QString& percorso, int direzione, PosizioneLog&
 
 // ================================================================ text samples
 
-RisultatoTesto LeggiLogTesto(QByteArrayView dati)
+namespace {
+
+// The number after ">" with every blank removed.
+bool passoTempo(QByteArrayView testo, double* v)
 {
-    RisultatoTesto r;
-    // Lines but the first and the last: the first is a heading, the last is
-    // what follows the final line end.
-    std::vector<QByteArrayView> righe;
-    perRiga(dati, [&](QByteArrayView riga) {
-        righe.push_back(riga);
-        return true;
-    });
-    size_t n = 0;
-    int64_t tempo = 0;
-    for (size_t i = 1; i + 1 < righe.size(); ++i) {
-        const QByteArrayView riga = righe[i];
-        if (riga.isEmpty())
+    char buffer[64];
+    qsizetype n = 0;
+    for (char c : testo) {
+        if (c == ' ')
             continue;
-        if (riga.contains('|')) {
-            if (n > 0)
-                r.campioni.emplace_back();
-            DatiRealTime& d = r.campioni.back();
-            d.TimeMs = double(tempo);
-            if (r.TempoPrimoCampione == 0)
-                r.TempoPrimoCampione = int32_t(tempo);
-            ++n;
-            const QList<QByteArray> campi = QByteArray(riga.data(), riga.size()).split('|');
-            for (int c = 0; c < 12; ++c) {
-                double v = 0.0;
-                if (c >= campi.size() || !StringaSistemaToDouble(QString::fromLatin1(campi[c]), &v) ||
-                    !std::isfinite(v)) {
-                    r.rigaInterrotta = int(i) + 1;
-                    return r;
-                }
-                switch (c) {
-                case 0: d.TempiInj1.fill(v / 1000.0); break;
-                case 1: d.TempiInjBnz.fill(v / 1000.0); break;
-                case 2: d.TempiInj3[0] = v / 1000.0; break;
-                case 3: d.TempiInjGasAgg[0] = v / 1000.0; break;
-                case 4: d.Giri = interoArrotondato(v); break;
-                case 5: d.PressVap = v; break;
-                case 6: d.Vacuum = v; break;
-                case 7: d.Lambda = v / 1000.0; break;
-                case 8: d.LivelloSens = v; break;
-                case 9: d.TempVap = corto(v); break;
-                case 10: d.TempGas = corto(v); break;
-                default: d.Supply = v; break;
-                }
-            }
-        } else if (riga.startsWith('>') && riga.size() >= 4) {
-            QByteArray testo(riga.sliced(1).data(), riga.size() - 1);
-            testo.replace(' ', QByteArray());
-            double v = 0.0;
-            if (!StringaSistemaToDouble(QString::fromLatin1(testo), &v) || !std::isfinite(v)) {
-                r.rigaInterrotta = int(i) + 1;
-                return r;
-            }
-            tempo = std::clamp<int64_t>(tempo + int64_t(std::clamp(std::floor(v), -4e9, 4e9)),
-                                        INT32_MIN, INT32_MAX);
-            r.TempoUltimoCampione = int32_t(tempo);
+        if (n == qsizetype(sizeof buffer)) {
+            QByteArray lungo(testo.data(), testo.size());
+            lungo.replace(' ', QByteArray());
+            return ByteSistemaToDouble(lungo, v) && std::isfinite(*v);
+        }
+        buffer[n++] = c;
+    }
+    return ByteSistemaToDouble(QByteArrayView(buffer, n), v) && std::isfinite(*v);
+}
+
+// Fields 0 to 11 of a sample line into d, in order; false at the first one
+// that is missing or does not convert (the ones before stay in d).
+bool campiTesto(QByteArrayView riga, DatiRealTime& d)
+{
+    const char* p = riga.data();
+    const char* const fine = p + riga.size();
+    bool altri = true; // a field is left
+    for (int c = 0; c < 12; ++c) {
+        if (!altri)
+            return false;
+        const char* barra = static_cast<const char*>(std::memchr(p, '|', size_t(fine - p)));
+        const char* fineCampo = barra ? barra : fine;
+        double v = 0.0;
+        if (!ByteSistemaToDouble(QByteArrayView(p, fineCampo - p), &v) || !std::isfinite(v))
+            return false;
+        altri = barra != nullptr;
+        p = barra ? barra + 1 : fine;
+        switch (c) {
+        case 0: d.TempiInj1.fill(v / 1000.0); break;
+        case 1: d.TempiInjBnz.fill(v / 1000.0); break;
+        case 2: d.TempiInj3[0] = v / 1000.0; break;
+        case 3: d.TempiInjGasAgg[0] = v / 1000.0; break;
+        case 4: d.Giri = interoArrotondato(v); break;
+        case 5: d.PressVap = v; break;
+        case 6: d.Vacuum = v; break;
+        case 7: d.Lambda = v / 1000.0; break;
+        case 8: d.LivelloSens = v; break;
+        case 9: d.TempVap = corto(v); break;
+        case 10: d.TempGas = corto(v); break;
+        default: d.Supply = v; break;
         }
     }
+    return true;
+}
+
+} // namespace
+
+namespace {
+
+// The text sample reader fed one line at a time, from the second line on
+// (the first is a heading); the caller leaves out the last line (what
+// follows the final line end). False once reading stopped.
+class LettoreTesto {
+public:
+    explicit LettoreTesto(RisultatoTesto& r) : r_(r) {}
+    bool riga(QByteArrayView riga)
+    {
+        ++numero_;
+        if (riga.isEmpty())
+            return true;
+        if (std::memchr(riga.data(), '|', size_t(riga.size()))) {
+            if (n_ > 0)
+                r_.campioni.emplace_back();
+            DatiRealTime& d = r_.campioni.back();
+            d.TimeMs = double(tempo_);
+            if (r_.TempoPrimoCampione == 0)
+                r_.TempoPrimoCampione = int32_t(tempo_);
+            ++n_;
+            if (!campiTesto(riga, d)) {
+                r_.rigaInterrotta = numero_;
+                return false;
+            }
+        } else if (riga.startsWith('>') && riga.size() >= 4) {
+            double v = 0.0;
+            if (!passoTempo(riga.sliced(1), &v)) {
+                r_.rigaInterrotta = numero_;
+                return false;
+            }
+            tempo_ = std::clamp<int64_t>(tempo_ + int64_t(std::clamp(std::floor(v), -4e9, 4e9)), INT32_MIN,
+                                         INT32_MAX);
+            r_.TempoUltimoCampione = int32_t(tempo_);
+        }
+        return true;
+    }
+
+private:
+    RisultatoTesto& r_;
+    size_t n_ = 0;
+    int64_t tempo_ = 0;
+    int numero_ = 1; // 1-based number of the line, the heading read
+};
+
+// A buffer for a text file of so many bytes: room for a sample every 48
+// bytes or so, so that a long file does not move it again and again; the
+// room the buffer has already is kept.
+void preparaCampioni(std::vector<DatiRealTime>& campioni, qint64 byte)
+{
+    campioni.assign(1, DatiRealTime{});
+    campioni.reserve(size_t(std::max<qint64>(byte, 0) / 48) + 1);
+}
+
+} // namespace
+
+RisultatoTesto LeggiLogTesto(QByteArrayView dati, const PassoCaricamento& passo)
+{
+    RisultatoTesto r;
+    const qsizetype ultimoCrLf = dati.lastIndexOf(QByteArrayView("\r\n"));
+    if (ultimoCrLf < 0)
+        return r;
+    const QByteArrayView corpo = dati.first(ultimoCrLf);
+    preparaCampioni(r.campioni, corpo.size());
+    LettoreTesto lettore(r);
+    Ritmo ritmo(passo);
+    bool prima = true;
+    perRiga(corpo, [&](QByteArrayView riga) {
+        ritmo();
+        if (prima) {
+            prima = false;
+            return true;
+        }
+        return lettore.riga(riga);
+    });
     return r;
 }
 
-bool CaricaLogTesto(const QString& percorso, RisultatoTesto* risultato)
+bool CaricaLogTesto(const QString& percorso, RisultatoTesto* risultato, const PassoCaricamento& passo)
 {
-    bool ok = false;
-    const QByteArray dati = leggiTutto(percorso, &ok);
-    if (!ok)
+    QFile f(percorso);
+    if (!f.open(QIODevice::ReadOnly))
         return false;
-    *risultato = LeggiLogTesto(dati);
+    // Read in blocks, the samples going into the buffer the caller passed.
+    RisultatoTesto r;
+    r.campioni = std::move(risultato->campioni);
+    preparaCampioni(r.campioni, f.size());
+    LettoreTesto lettore(r);
+    Ritmo ritmo(passo);
+    bool prima = true;
+    perRigaCrLfFile(f, [&](QByteArrayView riga, bool ultima) {
+        ritmo();
+        if (prima || ultima) {
+            prima = false;
+            return true;
+        }
+        return lettore.riga(riga);
+    });
+    *risultato = std::move(r);
     return true;
 }
 
 // ================================================================ cleaning and save
 
+namespace {
+
+// The cleaning over the lines of a log given one at a time: a line is held
+// until the next one tells whether it stays (of neighbours with the same tag
+// only the last one does; the first line is compared as having no tag).
+// Kept lines that are not empty go to scrivi, each without its line end.
+class Pulitura {
+public:
+    // False when scrivi asked to stop.
+    template <typename F>
+    bool riga(QByteArrayView r, F&& scrivi)
+    {
+        bool continua = true;
+        if (haPrecedente_) {
+            const QByteArrayView a = primo_ ? QByteArrayView() : token(precedente_, 1);
+            if (a == token(r, 1))
+                cambiato = true;
+            else if (!precedente_.isEmpty())
+                continua = scrivi(QByteArrayView(precedente_));
+            primo_ = false;
+        }
+        precedente_.resize(0);
+        precedente_.append(r);
+        haPrecedente_ = true;
+        return continua;
+    }
+    // The last line stays.
+    template <typename F>
+    bool fine(F&& scrivi)
+    {
+        return !haPrecedente_ || precedente_.isEmpty() || scrivi(QByteArrayView(precedente_));
+    }
+    bool cambiato = false;
+
+private:
+    QByteArray precedente_;
+    bool haPrecedente_ = false;
+    bool primo_ = true;
+};
+
+} // namespace
+
 bool PulisciLogRxTx(QByteArrayView dati, QByteArray* pulito)
 {
-    std::vector<QByteArrayView> righe;
-    perRiga(dati, [&](QByteArrayView riga) {
-        righe.push_back(riga);
+    Pulitura p;
+    QByteArray fuori;
+    fuori.reserve(dati.size());
+    auto scrivi = [&](QByteArrayView r) {
+        fuori.append(r).append("\r\n");
         return true;
-    });
-    if (righe.size() < 2)
+    };
+    perRiga(dati, [&](QByteArrayView r) { return p.riga(r, scrivi); });
+    p.fine(scrivi);
+    if (!p.cambiato)
         return false;
-    std::vector<bool> tolta(righe.size(), false);
-    bool cambiato = false;
-    for (size_t i = 0; i + 1 < righe.size(); ++i) {
-        const QByteArrayView a = i == 0 ? QByteArrayView() : token(righe[i], 1);
-        const QByteArrayView b = token(righe[i + 1], 1);
-        if (a == b) {
-            tolta[i] = true;
-            cambiato = true;
-        }
-    }
-    if (!cambiato)
-        return false;
-    pulito->clear();
-    pulito->reserve(dati.size());
-    for (size_t i = 0; i < righe.size(); ++i) {
-        if (tolta[i] || righe[i].isEmpty())
-            continue;
-        pulito->append(righe[i]);
-        pulito->append("\r\n");
-    }
+    *pulito = std::move(fuori);
     return true;
 }
 
-bool CleanLogRxTx(const QString& percorso, bool* cambiato, QString* errore)
+bool CleanLogRxTx(const QString& percorso, bool* cambiato, QString* errore, const PassoCaricamento& passo)
 {
     if (cambiato)
         *cambiato = false;
     if (!QFileInfo::exists(percorso))
         return true;
-    bool ok = false;
-    const QByteArray dati = leggiTutto(percorso, &ok);
-    if (!ok) {
+    auto erroreLettura = [&] {
         if (errore)
             *errore = QStringLiteral("cannot read ") + percorso;
         return false;
+    };
+    // First a look for a line that goes (in a log saved by the viewer the
+    // first one), then the rewrite through a temporary file.
+    {
+        QFile f(percorso);
+        if (!f.open(QIODevice::ReadOnly))
+            return erroreLettura();
+        Pulitura p;
+        Ritmo ritmo(passo);
+        auto niente = [](QByteArrayView) { return true; };
+        if (!perRigaCrLfFile(f, [&](QByteArrayView r, bool) {
+                ritmo();
+                p.riga(r, niente);
+                return !p.cambiato;
+            }))
+            return erroreLettura();
+        if (!p.cambiato)
+            return true;
     }
-    QByteArray pulito;
-    if (!PulisciLogRxTx(dati, &pulito))
-        return true;
-    if (!ScriviFileSicuro(percorso, pulito, errore))
+    QFile in(percorso);
+    QSaveFile out(percorso);
+    if (!in.open(QIODevice::ReadOnly))
+        return erroreLettura();
+    if (!out.open(QIODevice::WriteOnly)) {
+        if (errore)
+            *errore = out.errorString();
         return false;
+    }
+    Pulitura p;
+    Ritmo ritmo(passo);
+    QByteArray blocco;
+    blocco.reserve((1 << 20) + 4096);
+    bool scritto = true;
+    auto scrivi = [&](QByteArrayView r) {
+        blocco.append(r).append("\r\n");
+        if (blocco.size() >= (1 << 20)) {
+            scritto = out.write(blocco) == blocco.size();
+            blocco.resize(0);
+        }
+        return scritto;
+    };
+    const bool letto = perRigaCrLfFile(in, [&](QByteArrayView r, bool) {
+        ritmo();
+        return p.riga(r, scrivi);
+    });
+    if (letto && scritto)
+        p.fine(scrivi);
+    if (scritto && !blocco.isEmpty())
+        scritto = out.write(blocco) == blocco.size();
+    if (!letto || !scritto || !out.commit()) {
+        if (errore)
+            *errore = letto ? out.errorString() : QStringLiteral("cannot read ") + percorso;
+        out.cancelWriting();
+        return false;
+    }
     if (cambiato)
         *cambiato = true;
     return true;
@@ -579,8 +895,85 @@ bool StessoFile(const QString& a, const QString& b)
     return fa.absoluteFilePath() == fb.absoluteFilePath();
 }
 
+namespace {
+
+// Copies the file through a temporary file and a rename.
+bool copiaFile(const QString& sorgente, const QString& destinazione, QString* errore, const PassoCaricamento& passo)
+{
+    QFile in(sorgente);
+    QSaveFile out(destinazione);
+    if (!in.open(QIODevice::ReadOnly)) {
+        *errore = QStringLiteral("Cannot read ") + sorgente + QStringLiteral(": ") + in.errorString();
+        return false;
+    }
+    if (!out.open(QIODevice::WriteOnly)) {
+        *errore = QStringLiteral("Cannot write ") + destinazione + QStringLiteral(": ") + out.errorString();
+        return false;
+    }
+    Ritmo ritmo(passo, 1);
+    QByteArray pezzo(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        ritmo();
+        const qint64 letti = in.read(pezzo.data(), pezzo.size());
+        if (letti == 0)
+            break;
+        if (letti < 0) {
+            *errore = QStringLiteral("Cannot read ") + sorgente + QStringLiteral(": ") + in.errorString();
+            out.cancelWriting();
+            return false;
+        }
+        if (out.write(pezzo.constData(), letti) != letti)
+            break;
+    }
+    if (out.error() == QFileDevice::NoError && out.commit())
+        return true;
+    *errore = QStringLiteral("Cannot write ") + destinazione + QStringLiteral(": ") + out.errorString();
+    out.cancelWriting();
+    return false;
+}
+
+enum class EsitoCopiaPulita { Scritta, NienteDaTogliere, Fallita };
+
+// The copy of a traffic log written already cleaned, in one pass. When no
+// line goes the copy is dropped (the caller copies the file as it is).
+EsitoCopiaPulita copiaPulita(const QString& sorgente, const QString& destinazione, const PassoCaricamento& passo)
+{
+    QFile in(sorgente);
+    QSaveFile out(destinazione);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
+        return EsitoCopiaPulita::Fallita;
+    Pulitura p;
+    Ritmo ritmo(passo);
+    QByteArray blocco;
+    blocco.reserve((1 << 20) + 4096);
+    bool scritto = true;
+    auto scrivi = [&](QByteArrayView r) {
+        blocco.append(r).append("\r\n");
+        if (blocco.size() >= (1 << 20)) {
+            scritto = out.write(blocco) == blocco.size();
+            blocco.resize(0);
+        }
+        return scritto;
+    };
+    const bool letto = perRigaCrLfFile(in, [&](QByteArrayView r, bool) {
+        ritmo();
+        return p.riga(r, scrivi);
+    });
+    if (letto && scritto)
+        p.fine(scrivi);
+    if (scritto && !blocco.isEmpty())
+        scritto = out.write(blocco) == blocco.size();
+    if (!letto || !scritto || !p.cambiato) {
+        out.cancelWriting();
+        return letto && scritto ? EsitoCopiaPulita::NienteDaTogliere : EsitoCopiaPulita::Fallita;
+    }
+    return out.commit() ? EsitoCopiaPulita::Scritta : EsitoCopiaPulita::Fallita;
+}
+
+} // namespace
+
 bool SalvaCopiaView(const QString& sorgente, const QString& destinazione, const QString& logLive,
-                    QString* errore)
+                    QString* errore, const PassoCaricamento& passo)
 {
     if (StessoFile(destinazione, sorgente)) {
         *errore = QStringLiteral("The file shown cannot be saved onto itself.");
@@ -594,38 +987,24 @@ bool SalvaCopiaView(const QString& sorgente, const QString& destinazione, const 
     const bool aperto = live && LogRxTxAperto();
     if (aperto)
         ChiudiLogRxTx();
+    // A traffic log is copied and cleaned in one pass; when that fails the
+    // file is copied as it is and then cleaned in place.
     bool copiato = false;
-    {
-        QFile in(sorgente);
-        QSaveFile out(destinazione);
-        if (!in.open(QIODevice::ReadOnly)) {
-            *errore = QStringLiteral("Cannot read ") + sorgente + QStringLiteral(": ") + in.errorString();
-        } else if (!out.open(QIODevice::WriteOnly)) {
-            *errore = QStringLiteral("Cannot write ") + destinazione + QStringLiteral(": ") + out.errorString();
-        } else {
-            copiato = true;
-            while (copiato && !in.atEnd()) {
-                const QByteArray pezzo = in.read(1 << 20);
-                if (pezzo.isEmpty() && in.error() != QFileDevice::NoError)
-                    copiato = false;
-                else if (out.write(pezzo) != pezzo.size())
-                    copiato = false;
-            }
-            if (copiato)
-                copiato = out.commit();
-            else
-                out.cancelWriting();
-            if (!copiato)
-                *errore = QStringLiteral("Cannot write ") + destinazione + QStringLiteral(": ") + out.errorString();
-        }
+    bool pulito = false;
+    if (TipoFileRegistrazione(sorgente) == TipoRegistrazione::LogRxTx) {
+        const EsitoCopiaPulita e = copiaPulita(sorgente, destinazione, passo);
+        copiato = e == EsitoCopiaPulita::Scritta;
+        pulito = e != EsitoCopiaPulita::Fallita;
     }
+    if (!copiato)
+        copiato = copiaFile(sorgente, destinazione, errore, passo);
     if (aperto && !RiapriLogRxTx() && copiato)
         *errore = QStringLiteral("The live traffic log could not be reopened.");
     if (!copiato)
         return false;
-    if (TipoFileRegistrazione(destinazione) == TipoRegistrazione::LogRxTx) {
+    if (!pulito && TipoFileRegistrazione(destinazione) == TipoRegistrazione::LogRxTx) {
         QString e;
-        if (!CleanLogRxTx(destinazione, nullptr, &e))
+        if (!CleanLogRxTx(destinazione, nullptr, &e, passo))
             *errore = QStringLiteral("CleanLogRxTx_Err: ") + e;
     }
     return true;

@@ -16,6 +16,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 constexpr qint64 DimensioneFinestraLog = 3000000;
@@ -24,6 +25,11 @@ constexpr double KLambdaPredefinito = 1.0 / 1000.0;
 // Hex digits of a live-data reply: 42 01 length command status, 85 data
 // bytes, checksum.
 constexpr int CifreRispostaRealTime = 182;
+
+// What a long read or save runs between lines, at most every
+// IntervalloEventiUs (the window lets its events run and moves its busy bar).
+using PassoCaricamento = std::function<void()>;
+constexpr double IntervalloEventiUs = 50000;
 
 enum class TipoRegistrazione { Sconosciuto, LogRxTx, Testo };
 
@@ -66,6 +72,7 @@ struct PosizioneLog {
     QString file;
     qint64 dimensione = -1;
     std::vector<qint64> inizi{0}; // starts of the windows passed, current last
+    QByteArray finestra;          // the bytes of the window read (its room is reused)
     void azzera(const QString& f)
     {
         file = f;
@@ -93,8 +100,10 @@ bool TempoInizioLogRxTx(const QString& percorso, int32_t* tempo);
 // Reads the window of the log in the direction (-1 back to the previous
 // window, 0 the same one, +1 the next one) and decodes its samples. Another
 // file, or one that shrank below the window, starts again at its first window.
+// The samples go into the room of *riuso when given (it is left empty).
 RisultatoLog CaricaLogRxTx(const QString& percorso, int direzione, PosizioneLog& posizione,
-                           double kGm, double kLambda);
+                           double kGm, double kLambda, const PassoCaricamento& passo = {},
+                           std::vector<DatiRealTime>* riuso = nullptr);
 
 // Text sample file.
 struct RisultatoTesto {
@@ -103,15 +112,18 @@ struct RisultatoTesto {
     int32_t TempoUltimoCampione = 0; // the running time
     int rigaInterrotta = 0;          // 1-based line where reading stopped, 0 when whole
 };
-RisultatoTesto LeggiLogTesto(QByteArrayView dati);
-// False when the file cannot be read (nothing loaded).
-bool CaricaLogTesto(const QString& percorso, RisultatoTesto* risultato);
+RisultatoTesto LeggiLogTesto(QByteArrayView dati, const PassoCaricamento& passo = {});
+// The file read in blocks; the samples go into the buffer of *risultato,
+// whose room is reused. False when the file cannot be opened (nothing
+// changes).
+bool CaricaLogTesto(const QString& percorso, RisultatoTesto* risultato, const PassoCaricamento& passo = {});
 
 // Cleans a traffic log in memory; false when nothing changes.
 bool PulisciLogRxTx(QByteArrayView dati, QByteArray* pulito);
 // Cleans the file in place through a temporary file and a rename; a file
 // without equal neighbours is left untouched. False (with errore) on failure.
-bool CleanLogRxTx(const QString& percorso, bool* cambiato = nullptr, QString* errore = nullptr);
+bool CleanLogRxTx(const QString& percorso, bool* cambiato = nullptr, QString* errore = nullptr,
+                  const PassoCaricamento& passo = {});
 
 // Copies the shown file to the chosen one, replacing it through a temporary
 // file and a rename. Refuses a destination that is the shown file or the live
@@ -120,5 +132,5 @@ bool CleanLogRxTx(const QString& percorso, bool* cambiato = nullptr, QString* er
 // failure; a cleaning failure keeps the copy and is reported in errore with
 // a true result.
 bool SalvaCopiaView(const QString& sorgente, const QString& destinazione, const QString& logLive,
-                    QString* errore);
+                    QString* errore, const PassoCaricamento& passo = {});
 bool StessoFile(const QString& a, const QString& b);

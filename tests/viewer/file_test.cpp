@@ -4,6 +4,7 @@
 
 #include "core/Codecs.h"
 #include "core/GlobFunct.h"
+#include "core/NumeroSistema.h"
 #include "core/Paths.h"
 #include "core/ScaleSettings.h"
 #include "link/BancoLink.h"
@@ -28,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <deque>
 #include <set>
 
@@ -666,6 +668,167 @@ TEST(FixtureView, TheSavedRecordingIsTheCleanedLogAndLoadsTheSameSamples)
         campioni[i++] = r.campioni;
     }
     EXPECT_EQ(campioni[0], campioni[1]);
+}
+
+// The fast number reading of the readers gives what the general conversion
+// gives, with either decimal separator.
+TEST(RegistrazioniView, ByteNumbersMatchTheGeneralConversion)
+{
+    for (const QChar sep : {QLatin1Char(','), QLatin1Char('.')}) {
+        ImpostaSeparatoreSistema(sep);
+        for (const char* t : {"12", " -3,25 ", "+7.5", "1e3", "2,5E-2", "1.", ",5", ".", "", "  ", "1,2,3",
+                              "1e", "1e+", "--1", "0x10", "inf", "nan", "1e400", "1e-400", "12\xa0",
+                              "\t 42 \r", "0,1000000000000000055511151231257827", "99999999999999999999999"}) {
+            double a = -1, b = -1;
+            const bool okA = ByteSistemaToDouble(t, &a);
+            const bool okB = StringaSistemaToDouble(QString::fromLatin1(t), &b);
+            EXPECT_EQ(okA, okB) << t << " sep " << char(sep.unicode());
+            EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << t << ": " << a << " vs " << b;
+        }
+    }
+    ImpostaSeparatoreSistema(QLatin1Char(','));
+}
+
+// A clock that moves 10 ms at every reading.
+class OrologioCheCorre final : public MicroClock {
+public:
+    double now = 0;
+    double micros() override { return now += 10000; }
+    double secondsOfDay() override { return now / 1e6; }
+};
+
+// The long readers let the window's step run now and then, never more
+// often than every IntervalloEventiUs, and not once a line.
+TEST(RegistrazioniView, LoadersLetEventsRunAtMostEvery50ms)
+{
+    OrologioCheCorre orologio;
+    setMicroClock(&orologio);
+    QByteArray testo = "heading\r\n";
+    for (int i = 0; i < 100000; ++i)
+        testo += ">10 \r\n1 | 2 | 3 | 4 | 5 | 6 | 7 | 8 | 9 | 10 | 11 | 12\r\n";
+    testo += "last";
+    std::vector<double> passi;
+    const PassoCaricamento passo = [&] { passi.push_back(orologio.now); };
+    const RisultatoTesto r = LeggiLogTesto(testo, passo);
+    EXPECT_EQ(r.campioni.size(), 100000u);
+    ASSERT_GE(passi.size(), 2u);
+    EXPECT_LT(passi.size(), 200000u / 256);
+    for (size_t i = 1; i < passi.size(); ++i)
+        EXPECT_GE(passi[i] - passi[i - 1], IntervalloEventiUs);
+
+    // The log reader and the save likewise.
+    TempRoot root(false);
+    const QString lungo = root.path("lungo.vfl");
+    logDiDimensione(lungo, DimensioneFinestraLog);
+    passi.clear();
+    PosizioneLog pos;
+    CaricaLogRxTx(lungo, 0, pos, KGmPredefinito, KLambdaPredefinito, passo);
+    EXPECT_GE(passi.size(), 2u);
+    for (size_t i = 1; i < passi.size(); ++i)
+        EXPECT_GE(passi[i] - passi[i - 1], IntervalloEventiUs);
+    passi.clear();
+    QString errore;
+    EXPECT_TRUE(SalvaCopiaView(lungo, root.path("copia.vfl"), root.path("live.txt"), &errore, passo));
+    EXPECT_GE(passi.size(), 2u);
+    setMicroClock(nullptr);
+}
+
+// Files read in blocks give what the same bytes give in memory, whatever
+// falls on a block border: the text reader, the cleaning in place and the
+// save (which writes a log's copy already cleaned).
+TEST(RegistrazioniView, BlockReadersMatchTheReadersInMemory)
+{
+    TempRoot root(false);
+    const QByteArray campione = "1 | 2 | 3 | 4 | 5 | 6 | 7 | 8 | 9 | 10 | 11 | 12\r\n";
+    for (const qsizetype spostamento : {0, 1, 2}) {
+        // A CR LF whose CR ends the first block of 1 MiB (spostamento 1),
+        // which starts or ends it.
+        QByteArray testo = "heading\r\n";
+        int k = 0;
+        while (testo.size() < (1 << 20) - 200)
+            testo += (k++ % 3 == 0 ? QByteArray(">7\r\n") : campione);
+        testo += QByteArray((1 << 20) - testo.size() - 2 + spostamento, '#') + "\r\n";
+        for (int i = 0; i < 100; ++i)
+            testo += campione;
+        testo += "1 | x\r\nlast";
+        const QString pt = root.path("t.txt");
+        scrivi(pt, testo);
+        RisultatoTesto daFile;
+        ASSERT_TRUE(CaricaLogTesto(pt, &daFile));
+        const RisultatoTesto inMemoria = LeggiLogTesto(testo);
+        EXPECT_EQ(daFile.campioni, inMemoria.campioni) << spostamento;
+        EXPECT_EQ(daFile.rigaInterrotta, inMemoria.rigaInterrotta);
+        EXPECT_GT(daFile.rigaInterrotta, 0);
+        EXPECT_EQ(daFile.TempoUltimoCampione, inMemoria.TempoUltimoCampione);
+
+        // A log with equal neighbours on both sides of the border.
+        QByteArray log = "\"0 O header\"\r\n\"[K_gm]\"\r\n 1 \r\n" + Richiesta;
+        const QByteArray r = rigaR(5, risposta(datiRealTime(5000)));
+        while (log.size() < (1 << 20) - 300)
+            log += (log.size() % 7 == 0 ? r + r : Richiesta + r);
+        log += "\"9 T " + QByteArray((1 << 20) - log.size() - 9 + spostamento, 'A') + "\"\r\n" + Richiesta + "\r\n" +
+               r + r + "\"99 R tail\"";
+        const QString pl = root.path("l.vfl"), copia = root.path("copia.vfl");
+        scrivi(pl, log);
+        QByteArray atteso;
+        ASSERT_TRUE(PulisciLogRxTx(log, &atteso));
+        QString errore;
+        ASSERT_TRUE(SalvaCopiaView(pl, copia, root.path("live.txt"), &errore)) << errore.toStdString();
+        EXPECT_TRUE(errore.isEmpty()) << errore.toStdString();
+        EXPECT_EQ(root.read("copia.vfl"), atteso) << spostamento;
+        bool cambiato = false;
+        ASSERT_TRUE(CleanLogRxTx(pl, &cambiato));
+        EXPECT_TRUE(cambiato);
+        EXPECT_EQ(root.read("l.vfl"), atteso) << spostamento;
+    }
+}
+
+// Bad logs load without a crash and are drawn and read out: an empty file,
+// header lines only, a reply cut by a bare CR, times that go backwards; two
+// header values that are not positive numbers keep their defaults and are
+// reported in one box.
+TEST(RegistrazioniView, BadLogsInTheWindow)
+{
+    guiApp();
+    TempRoot root;
+    RecordingMessages caselle;
+    ClsComm comm;
+    comm.ComState = ComFermo;
+    ObjComm = &comm;
+    {
+        FrmView w(nullptr);
+        const QByteArray hex = risposta(datiRealTime(5000));
+        const QByteArray intestazione = "\"0 O header\"\r\n\"[K_gm]\"\r\n x7 \r\n\"[K_Lambda]\"\r\n -1 \r\n";
+        struct Caso { const char* nome; QByteArray dati; bool caricato; size_t n; };
+        for (const Caso& c : {Caso{"vuoto.vfl", "", false, 1},
+                              Caso{"testata.vfl", "\"0 O header\"\r\n\"[K_gm]\"\r\n 1 \r\n", false, 1},
+                              Caso{"cr.vfl", Richiesta + rigaR(5, hex).chopped(2) + "\r" + rigaR(6, hex) + rigaR(7, hex), true, 1},
+                              Caso{"indietro.vfl", Richiesta + rigaR(900, hex) + rigaR(500, hex) + rigaR(100, hex) +
+                                                       rigaR(700, hex), true, 4}}) {
+            const QString p = root.path(c.nome);
+            scrivi(p, c.dati);
+            w.campioni.BufferCampioni.assign(1, DatiRealTime{});
+            EXPECT_EQ(w.CaricaFileView(p, 0), c.caricato) << c.nome;
+            EXPECT_EQ(w.campioni.BufferCampioni.size(), c.n) << c.nome;
+            w.CaricaScalaTemporale(true);
+            w.DrawLinee();
+            for (double x : {0.0, 500.0, 3000.0, 9000.0})
+                w.AggiornaValoriCursore(x);
+        }
+        EXPECT_TRUE(caselle.boxes.empty());
+
+        // Both constants faulty: one box naming both, the defaults used.
+        const QString k = root.path("k.vfl");
+        scrivi(k, intestazione + Richiesta + rigaR(100, hex));
+        ASSERT_TRUE(w.CaricaFileView(k, 0));
+        ASSERT_EQ(caselle.boxes.size(), 1u);
+        EXPECT_TRUE(caselle.boxes[0].text.startsWith("CaricaCostantiRxTx_Err:"));
+        EXPECT_TRUE(caselle.boxes[0].text.contains("[K_gm]") && caselle.boxes[0].text.contains("[K_Lambda]"));
+        EXPECT_EQ(w.campioni.BufferCampioni[0].Giri, 3000);
+        EXPECT_DOUBLE_EQ(K_Lambda, KLambdaPredefinito);
+    }
+    ObjComm = nullptr;
+    ChiudiLogRxTx();
 }
 
 } // namespace
