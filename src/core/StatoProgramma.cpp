@@ -6,6 +6,7 @@ bool RichiestaUscita = false;
 bool RichiestaOffline = false;
 bool ModoOffline = false;
 bool EcuTenutaInSlave = false;
+std::function<void()> RipristinoPrimaDelRilascio;
 
 QString MsgOpzione1, MsgOpzione0;
 QString MsgFirmwareMancante, MsgFirmwareFileVecchio, MsgProgettoDiverso;

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <functional>
+
 // The connected ECU passed the firmware check; while false the main
 // scheduler runs only that check.
 extern bool FirmwareVerificato;
@@ -22,6 +24,10 @@ extern bool ModoOffline;
 // switch) holds the ECU in SLAVE. Going offline or closing first puts the
 // ECU back in RUN and clears it.
 extern bool EcuTenutaInSlave;
+// Set by a procedure that holds the ECU in SLAVE with things to put back
+// first (the automatic calibration: its copies, petrol): the release of the
+// SLAVE runs it before it sends RUN.
+extern std::function<void()> RipristinoPrimaDelRilascio;
 
 // Message texts of the current language, set by the main window's language
 // texts; empty before the first language is applied.

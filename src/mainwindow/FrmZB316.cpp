@@ -27,6 +27,8 @@
 #include "mainwindow/IndicatoreErrori.h"
 #include "mainwindow/StatoComVista.h"
 #include "mainwindow/TestiLingua.h"
+#include "mainwindow/VistaTaraturaMain.h"
+#include "mapmodel/LogicaTaratura.h"
 #include "service/WindowUtils.h"
 #include "mapmodel/EditorModello.h"
 #include "mapmodel/GeometriaGrafici.h"
@@ -87,6 +89,13 @@ FrmZB316::FrmZB316()
     Timer3 = new QTimer(this);
     Timer3->setObjectName(QStringLiteral("Timer3"));
     Timer3->setInterval(250);
+    vistaTaratura = new VistaTaraturaMain(*this);
+    Calibrazione = new LogicaTaratura(*vistaTaratura);
+    vistaTaratura->logica = Calibrazione;
+    Calibrazione->StoricoBnz = &StoricoMediaBnz;
+    connect(Timer3, &QTimer::timeout, this, [this] { Calibrazione->Timer3_Timer(); });
+    connect(Grafici->CmdCalStart, &QPushButton::clicked, this, [this] { Calibrazione->CmdCalStart_Click(); });
+    connect(Grafici->CmdCalCancel, &QPushButton::clicked, this, [this] { Calibrazione->CmdCalCancel_Click(); });
 
     timerChiusura_ = new QTimer(this);
     timerChiusura_->setInterval(5);
@@ -95,6 +104,8 @@ FrmZB316::FrmZB316()
 
 FrmZB316::~FrmZB316()
 {
+    delete Calibrazione;
+    delete vistaTaratura;
     if (FinestraPrincipale == this)
         FinestraPrincipale = nullptr;
 }
@@ -434,6 +445,7 @@ void FrmZB316::PassoChiusura()
     if (fase_ == Fase::AttesaSlave) {
         // A procedure of ours that switched the ECU to SLAVE goes back to RUN
         // first: the link keeps running until it has.
+        Timer3->stop();
         if (EcuTenutaInSlave) {
             if (rilascioInCorso_)
                 return;

@@ -22,6 +22,8 @@ class FrmInjSet;
 class FrmLevelSetting;
 class FrmSetExpert;
 class FrmStartUp;
+class LogicaTaratura;
+class VistaTaraturaMain;
 class PagineGrafici;
 class PannelliPrincipali;
 class QFrame;
@@ -171,6 +173,9 @@ public:
     QTimer* Timer1 = nullptr;
     QTimer* Timer2 = nullptr;
     QTimer* Timer3 = nullptr;
+    // The automatic calibration run by Timer3 and the Calibration page.
+    LogicaTaratura* Calibrazione = nullptr;
+    VistaTaraturaMain* vistaTaratura = nullptr;
 
     QTabWidget* SstMain = nullptr;
     QPushButton* CmdErrInj = nullptr;

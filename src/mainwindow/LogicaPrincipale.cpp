@@ -78,7 +78,9 @@ void LogicaPrincipale::RilasciaSlave()
 {
     if (!EcuTenutaInSlave)
         return;
-    if (ObjComm && (ObjComm->ComState == ComPronto || ObjComm->ComState == ComInvio
+    if (RipristinoPrimaDelRilascio)
+        RipristinoPrimaDelRilascio();
+    if (EcuTenutaInSlave && ObjComm && (ObjComm->ComState == ComPronto || ObjComm->ComState == ComInvio
                     || ObjComm->ComState == ComAttesaRisposta))
         InviaRichiesta(*ObjComm, HexToStringa(QString::fromLatin1(MsgSetEcuRun)));
     EcuTenutaInSlave = false;

@@ -51,6 +51,7 @@ PaginaTaratura::PaginaTaratura(QWidget* pagina) : QObject(pagina), pagina_(pagin
     CmdCalStart->setObjectName(QStringLiteral("CmdCalStart"));
     CmdCalCancel = new QPushButton(QStringLiteral("Esc"), pagina);
     CmdCalCancel->setObjectName(QStringLiteral("CmdCalCancel"));
+    CmdCalCancel->setEnabled(false); // nothing to pause or stop while idle
     FrmCalStatus = new QGroupBox(QStringLiteral("Status"), pagina);
     FrmCalStatus->setObjectName(QStringLiteral("FrmCalStatus"));
     LblCalStep = new QLabel(FrmCalStatus);
@@ -103,4 +104,29 @@ void PaginaTaratura::ImpostaLarghezzaPasso(double twips)
 {
     const double w = std::clamp(twips, 0.0, double(LarghezzaBarraPasso));
     ShpCalStep[1]->resize(TwipToPixel(w), ShpCalStep[1]->height());
+}
+
+void PaginaTaratura::MostraSchermo(const SchermoTaratura& s)
+{
+    auto testo = [](QLabel* l, const QString& t) {
+        QString v = t;
+        v.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        if (l->text() != v)
+            l->setText(v);
+    };
+    testo(LblCalStep, s.LblCalStep);
+    testo(LblCalMsg, s.LblCalMsg);
+    const Qt::Alignment a = s.MsgCentrato ? Qt::AlignHCenter | Qt::AlignTop : Qt::AlignLeft | Qt::AlignTop;
+    if (LblCalMsg->alignment() != a)
+        LblCalMsg->setAlignment(a);
+    if (CmdCalStart->isEnabled() != s.StartAbilitato)
+        CmdCalStart->setEnabled(s.StartAbilitato);
+    if (CmdCalCancel->isEnabled() != s.CancelAbilitato)
+        CmdCalCancel->setEnabled(s.CancelAbilitato);
+    const int w = TwipToPixel(std::clamp(s.LarghezzaPasso, 0.0, double(LarghezzaBarraPasso)));
+    if (ShpCalStep[1]->width() != w)
+        ShpCalStep[1]->resize(w, ShpCalStep[1]->height());
+    // A transparent fill shows the empty outline.
+    if (ShpCalStep[1]->isHidden() == s.PassoOpaco)
+        ShpCalStep[1]->setHidden(!s.PassoOpaco);
 }

@@ -6,6 +6,7 @@
 // to the page's size; positions are twips, as LayoutPagine computes them.
 
 #include "mapmodel/LayoutPagine.h"
+#include "mapmodel/LogicaTaratura.h"
 
 #include <QObject>
 
@@ -26,6 +27,9 @@ public:
     void Disponi();
     // The fill's width in twips (at most LarghezzaBarraPasso): the step's progress.
     void ImpostaLarghezzaPasso(double twips);
+    // Shows the calibration's texts, buttons and step bar; only what
+    // differs from what is shown is touched.
+    void MostraSchermo(const SchermoTaratura& s);
 
     QPushButton* CmdCalStart = nullptr;
     QPushButton* CmdCalCancel = nullptr;

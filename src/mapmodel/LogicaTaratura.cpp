@@ -1,0 +1,921 @@
+#include "mapmodel/LogicaTaratura.h"
+
+#include "core/Calibration.h"
+#include "core/Clock.h"
+#include "core/Codecs.h"
+#include "core/GlobFunct.h"
+#include "core/MessageService.h"
+#include "core/Numeri.h"
+#include "core/Requests.h"
+#include "core/Scheduler.h"
+#include "core/StatoProgramma.h"
+#include "core/TypeTables.h"
+#include "link/ClsComm.h"
+#include "link/Frames.h"
+#include "link/TrafficLog.h"
+#include "mapmodel/EditorModello.h"
+#include "mapmodel/GraficoModello.h"
+#include "mapmodel/PagineGrafici.h"
+#include "mapmodel/TaraturaAvvio.h"
+#include "mapmodel/TaraturaRicetta.h"
+#include "mapmodel/TaraturaVerifica.h"
+
+#include <QStringList>
+
+#include <cmath>
+
+namespace {
+
+const QString Crlf = QStringLiteral("\r\n");
+const QString DueRighe = QStringLiteral("\r\n\r\n");
+
+constexpr quint8 AlimBenzina = 0;
+constexpr quint8 AlimGas = 3;
+
+// A stop the link cannot carry is tried this many times, then given up.
+constexpr int MaxTentativiFine = 3;
+// RUN after a run, tried on this many idle ticks before the page gives up.
+constexpr int MaxTentativiRun = 8;
+
+// Fixed values of the cycles: samples of the first and second cycle, wait
+// after the first.
+constexpr int CampioniMax[2] = {4, 6};
+constexpr int AttesaPrimoMax = 8;
+constexpr int CampioniMin[2] = {6, 4};
+constexpr int AttesaPrimoMin = 4;
+
+double P(int n) { return ParametriTaratura.Valore[size_t(n)]; }
+int Pi(int n) { return ParametriTaratura.Intero(n); }
+
+bool LinkFermo() { return !ObjComm || ObjComm->ComState == ComFermo; }
+
+QString Unisci(std::initializer_list<QString> parti)
+{
+    QStringList l;
+    for (const QString& p : parti)
+        l << p;
+    return l.join(DueRighe);
+}
+
+} // namespace
+
+LogicaTaratura::LogicaTaratura(VistaTaratura& vista) : vista_(vista)
+{
+    Blk2Taratura = Blk2;
+    Blk3Taratura = Blk3;
+    Blk5Taratura = Blk5;
+    RipristinoPrimaDelRilascio = [this] { Rilascia(); };
+}
+
+LogicaTaratura::~LogicaTaratura() { RipristinoPrimaDelRilascio = nullptr; }
+
+// ------------------------------------------------------------------ the tick
+
+void LogicaTaratura::Timer3_Timer()
+{
+    if (Timer3Occupato)
+        return;
+    Timer3Occupato = true;
+
+    if (!vista_.CaricamentoInCorso() && !LinkFermo()) {
+        RichiediStatoEcu(CMD_READ_MEM1);
+        RichiediStatoEcu(CMD_READ_MEM2);
+    }
+
+    const int s = StatoTaratura;
+    if (TaraAnnullata) {
+        Esegui(s);
+    } else if (ContatoreAttesa > 0 || DatiRT.Key == 0 || DatiRT.Giri < 10) {
+        if (s == TaraStatoInattivo)
+            TaraInattivo();
+        else if (s == TaraStatoFine)
+            Esegui(s);
+        else
+            TaraAttesaMotore();
+    } else if (Blk2.StatoEcu == 1) {
+        Esegui(s);
+    } else {
+        if (s == TaraStatoInattivo)
+            TaraInattivo();
+        else if (s == TaraStatoInizio || s == TaraStatoFine)
+            Esegui(s);
+        else
+            TaraAttesaMotore();
+    }
+    Mostra();
+    Timer3Occupato = false;
+}
+
+void LogicaTaratura::Esegui(int stato)
+{
+    switch (stato) {
+    case TaraStatoInattivo: TaraInattivo(); break;
+    case TaraStatoPausa: TaraPausa(); break;
+    case TaraStatoInizio: TaraInizio(); break;
+    case TaraStatoRiscaldamento: TaraPasso00(); break;
+    case TaraStatoAttesaMin: TaraPasso01Attesa(); break;
+    case TaraStatoMediaMin: TaraPasso01Media(); break;
+    case TaraStatoAttesaRpmMax: TaraPasso02AttesaRpm(); break;
+    case TaraStatoMediaMax: TaraPasso02Media(); break;
+    case TaraStatoCicloMax: TaraMaxCiclo(); break;
+    case TaraStatoPausaMax: TaraPasso02Attesa(); break;
+    case TaraStatoAttesaRpmMin: TaraPasso03AttesaRpm(); break;
+    case TaraStatoCicloMin: TaraMinCiclo(); break;
+    case TaraStatoPausaMin: TaraPasso03Attesa(); break;
+    case TaraStatoFineMessaggio: TaraFineMessaggio(); break;
+    case TaraStatoEsito: TaraEsitoMessaggio(); break;
+    case TaraStatoFine: TaraFine(); break;
+    default: StatoTaratura = TaraStatoFine; break;
+    }
+}
+
+// Live data or block 2 with a reply time of 1 s, up to 3 attempts; the
+// replies refresh DatiRT and Blk2, a failure leaves the last values.
+void LogicaTaratura::RichiediStatoEcu(quint8 comando)
+{
+    if (!ObjComm)
+        return;
+    ObjComm->AttesaGlobale_usec = 1e6;
+    for (int i = 0; i < 3; ++i)
+        if (InviaRichiesta(*ObjComm, CreaMsg(HeaderRichiesta, IndirizzoEcu, comando, QByteArray())))
+            break;
+    ObjComm->AttesaGlobale_usec_Default();
+}
+
+// Block-2 reads (at most 4, 0.25 s apart) until the ECU reports the state.
+bool LogicaTaratura::LeggiBlocco2FinoA(quint8 statoEcu)
+{
+    for (int i = 0; i < 4; ++i) {
+        if (ObjComm)
+            InviaRichiesta(*ObjComm, CreaMsg(HeaderRichiesta, IndirizzoEcu, CMD_READ_MEM2, QByteArray()));
+        if (Blk2.StatoEcu == statoEcu)
+            return true;
+        AttesaMicrosecondi(250000.0);
+    }
+    return false;
+}
+
+// The fuel request: a block-2 write of the current copy with only the
+// requested fuel changed, from a to-write record of its own (the user's
+// pending block-2 edits stay where they are). Blk2 takes the request only
+// once the ECU acknowledged it; the fuel in use is known from the next read.
+bool LogicaTaratura::RichiestaAlimentazione(quint8 alimentazione)
+{
+    if (!ObjComm)
+        return false;
+    BloccoParametri2 w = DaScrivereVuoto2();
+    w.RichiestaAlim = alimentazione;
+    const auto c = CodificaBlocco2(Blk2, w);
+    if (!c)
+        return false;
+    if (!InviaRichiesta(*ObjComm, CreaMsg(HeaderRichiesta, IndirizzoEcu, CMD_WRT_MEM2, c->Dati)))
+        return false;
+    Blk2.RichiestaAlim = c->Inviato.RichiestaAlim;
+    return true;
+}
+
+// ------------------------------------------------------------------ buttons
+
+void LogicaTaratura::CmdCalStart_Click()
+{
+    Schermo.StartAbilitato = false;
+    Mostra();
+    switch (StatoTaratura) {
+    case TaraStatoInattivo: {
+        // A parameter that would make a section divide by zero keeps the
+        // run from starting.
+        if (const int n = ParametroTaraturaNonValido(ParametriTaratura)) {
+            MostraMessaggio(MessaggioParametroTaratura(ParametriTaratura, n), TitoloApplicazione,
+                            MsgIcon::Warning);
+            if (ObjComm)
+                ObjComm->LoadWDogSend();
+            break;
+        }
+        StatoTaratura = TaraStatoInizio;
+        TestoNonRipristinato.clear();
+        erroreInizioMostrato_ = false;
+        fallimentiFine_ = fallimentiRun_ = 0;
+        vista_.AttivaTimer(true);
+        TaraAnnullata = 0;
+        break;
+    }
+    case TaraStatoPausa:
+        StatoTaratura = StatoTaraSalvato;
+        break;
+    case TaraStatoFineMessaggio:
+        // Accept: the car goes on gas with the new model.
+        Messaggio(MsgTara32);
+        Schermo.Clessidra = true;
+        Mostra();
+        if (!RichiestaAlimentazione(AlimGas)) {
+            Schermo.Clessidra = false;
+            Mostra();
+            return; // the next tick of state 20 enables the button again
+        }
+        AttesaMicrosecondi(4000000.0);
+        Schermo.Clessidra = false;
+        TaraAvviata = false;
+        StatoTaratura = TaraStatoInattivo;
+        break;
+    case TaraStatoEsito:
+        StatoTaratura = TaraStatoFineMessaggio;
+        break;
+    default:
+        break;
+    }
+    Schermo.StartAbilitato = true;
+    Mostra();
+}
+
+void LogicaTaratura::CmdCalCancel_Click()
+{
+    const int s = StatoTaratura;
+    if (s == TaraStatoInattivo)
+        return; // nothing runs (the button is disabled in this state)
+    if (s == TaraStatoPausa || s == TaraStatoEsito || s == TaraStatoFine) {
+        StatoTaratura = TaraStatoFine;
+        TaraAnnullata = 1;
+    } else {
+        StatoTaraSalvato = s;
+        StatoTaratura = TaraStatoPausa;
+    }
+}
+
+void LogicaTaratura::Rilascia()
+{
+    if (!TaraAvviata && StatoTaratura == TaraStatoInattivo)
+        return;
+    if (!Timer3Occupato) {
+        Timer3Occupato = true;
+        StatoTaratura = TaraStatoFine;
+        TaraAnnullata = 1;
+        TaraFine();
+        Mostra();
+        Timer3Occupato = false;
+    }
+    if (TaraAvviata) {
+        // The restore could not run or did not complete: at least petrol
+        // before the RUN that follows.
+        RichiestaAlimentazione(AlimBenzina);
+        StatoTaratura = TaraStatoFine;
+        TaraAnnullata = 1;
+    }
+}
+
+// ------------------------------------------------------------------ frame states
+
+void LogicaTaratura::TaraInattivo()
+{
+    Passo(nullptr);
+    Messaggio(TestoNonRipristinato.isEmpty() ? MsgTara01 : TestoNonRipristinato);
+    Pulsanti(false, true);
+    if (Schermo.LarghezzaPasso != vista_.LarghezzaBarraPasso())
+        Schermo.LarghezzaPasso = vista_.LarghezzaBarraPasso();
+    if (Blk2.StatoEcu == 1 && ObjComm && !LinkFermo()) {
+        if (InviaCambioStatoEcu(*ObjComm)) {
+            EcuTenutaInSlave = false;
+        } else if (EcuTenutaInSlave && ++fallimentiRun_ < MaxTentativiRun) {
+            // Ours to give back: tried again on the next tick.
+            RiempiBarraPasso();
+            return;
+        }
+    } else if (Blk2.StatoEcu != 1) {
+        EcuTenutaInSlave = false;
+    }
+    if (EcuTenutaInSlave) {
+        TestoNonRipristinato = QStringLiteral("The ECU did not answer: it could not be switched back to RUN.");
+        Messaggio(TestoNonRipristinato);
+        EcuTenutaInSlave = false;
+    }
+    RiempiBarraPasso();
+    vista_.AttivaTimer(false);
+}
+
+void LogicaTaratura::TaraPausa()
+{
+    Pulsanti(true, true);
+    Passo(nullptr);
+    Messaggio(Unisci({MsgTara12, MsgTara21, MsgTara20}));
+    AggiornaBarraPasso();
+}
+
+void LogicaTaratura::TaraInizio()
+{
+    Passo("00");
+    Messaggio(MsgTara03);
+    Pulsanti(true, false);
+    if (!TaraAvviata) {
+        TaraAvviata = true;
+        Blk2Taratura = Blk2;
+        Blk3Taratura = Blk3;
+        Blk5Taratura = Blk5;
+    }
+    const int tipo = vista_.IndiceTipoIniettore();
+    if (tipo >= 0 && tipo < TabTipoInj.size()) {
+        Valore5Tara = TabTipoInj[tipo].Valore5;
+        Valore4Tara = TabTipoInj[tipo].Valore4;
+    } else if (!erroreInizioMostrato_) {
+        // No injector type: the two values keep their old contents.
+        erroreInizioMostrato_ = true;
+        MostraMessaggio(QStringLiteral("TaraInizio_Err - Subscript out of range"), TitoloApplicazione,
+                        MsgIcon::Warning);
+        if (ObjComm)
+            ObjComm->LoadWDogSend();
+    }
+    for (int i = 0; i <= 190; ++i)
+        TabCorrezioneSalvata[size_t(i)] = TabCorrezioneEcu[size_t(i)];
+    LineaModSalvata = LineaMod;
+    if (Blk2.StatoEcu == 1) {
+        EcuTenutaInSlave = true;
+        StatoTaratura = TaraStatoRiscaldamento;
+    } else if (ObjComm && Blk2.StatoEcu == 0 && InviaCambioStatoEcu(*ObjComm)) {
+        Blk2.StatoEcu = 1;
+        EcuTenutaInSlave = true;
+    }
+    AggiornaBarraPasso();
+    Mostra();
+    AttesaMicrosecondi(1000000.0);
+}
+
+void LogicaTaratura::TaraFineMessaggio()
+{
+    Pulsanti(true, true);
+    Passo(nullptr);
+    Messaggio(Unisci({MsgTara16, MsgTara17}));
+    AggiornaBarraPasso();
+}
+
+void LogicaTaratura::TaraEsitoMessaggio()
+{
+    Passo(nullptr);
+    QString testo;
+    switch (Esito) {
+    case EsitoOffsetAlzato: testo = Unisci({MsgTara12, MsgTara22, MsgTara23}); break;
+    case EsitoOffsetAbbassato: testo = Unisci({MsgTara12, MsgTara22, MsgTara24}); break;
+    case EsitoAlfaAlzato: testo = Unisci({MsgTara12, MsgTara22, MsgTara25}); break;
+    case EsitoAlfaAbbassato: testo = Unisci({MsgTara12, MsgTara22, MsgTara26}); break;
+    case EsitoSottoCurva: testo = Unisci({MsgTara27, MsgTara29}); break;
+    case EsitoSopraCurva: testo = Unisci({MsgTara27, MsgTara30}); break;
+    default: break;
+    }
+    testo = testo.isEmpty() ? MsgTara20 : testo + DueRighe + MsgTara20;
+    Messaggio(testo);
+    Pulsanti(true, true);
+    AggiornaBarraPasso();
+}
+
+void LogicaTaratura::TaraAttesaMotore()
+{
+    Schermo.MsgCentrato = true;
+    if (DatiRT.Key == 0)
+        Messaggio(MsgTara18);
+    else if (Blk2.StatoEcu == 1)
+        Messaggio(MsgTara19);
+    else
+        Messaggio(MsgTara31);
+    if (StatoTaratura == TaraStatoRiscaldamento) {
+        StatoTaratura = TaraStatoFine;
+        return;
+    }
+    if (ContatoreAttesa == 0) {
+        ContatoreAttesa = 9;
+    } else if (ContatoreAttesa == 1) {
+        StatoTaratura = TaraStatoFine;
+        ContatoreAttesa = 0;
+    } else {
+        --ContatoreAttesa;
+    }
+}
+
+void LogicaTaratura::RipristinaLinea()
+{
+    for (int i = 0; i <= 190; ++i)
+        TabCorrezioneEcu[size_t(i)] = TabCorrezioneSalvata[size_t(i)];
+    LineaMod = LineaModSalvata;
+    LimitaOffsetMod(LineaMod);
+    VincolaPuntiMod(LineaMod);
+    vista_.PlottaMatricePuntiMod(false);
+    vista_.AggiornaStatoPuntoMod();
+    vista_.PlottaLineaRifMod();
+    RitardoScritturaTabCorr = 2.0;
+}
+
+// The stop could not be carried by the link: the model goes back here, the
+// page returns to idle and names what the ECU did not get back.
+void LogicaTaratura::AbbandonaFine(const QString& mancanti)
+{
+    RipristinaLinea();
+    ScriviLogRxTx(QStringLiteral("Calibration "), QStringLiteral("stop not completed: ") + mancanti);
+    TestoNonRipristinato = QStringLiteral("The ECU did not answer: not restored: ") + mancanti + QStringLiteral(".");
+    TaraAvviata = false;
+    EcuTenutaInSlave = false;
+    fallimentiFine_ = 0;
+    StatoTaratura = TaraStatoInattivo;
+    Messaggio(TestoNonRipristinato);
+}
+
+void LogicaTaratura::TaraFine()
+{
+    Pulsanti(false, true);
+    Messaggio(MsgTara15);
+    if (TaraAvviata) {
+        const bool blocco5 = ObjComm && ObjComm->FirmwareEcuVersNum() > 132;
+        const QString mancanti = blocco5 ? QStringLiteral("blocks 3, 5 and 2 (petrol), RUN")
+                                         : QStringLiteral("blocks 3 and 2 (petrol), RUN");
+        if (LinkFermo()) {
+            AbbandonaFine(mancanti);
+            return;
+        }
+        auto fallita = [&](const QString& cosa) {
+            if (++fallimentiFine_ >= MaxTentativiFine || LinkFermo())
+                AbbandonaFine(cosa);
+        };
+        if (Blk2.StatoEcu != 1) {
+            InviaCambioStatoEcu(*ObjComm);
+            AttesaMicrosecondi(250000.0);
+        }
+        LeggiBlocco2FinoA(1);
+
+        // Block 3 as it was at the start; an unchanged cylinder count is not
+        // sent, so the write does not start a fresh read of everything.
+        BloccoParametri3 w3 = Blk3Taratura;
+        if (w3.Cilindri == Blk3.Cilindri)
+            w3.Cilindri = NessunaModificaInteger;
+        const auto c3 = CodificaBlocco3(Blk3, w3);
+        if (!c3 || !InviaRichiesta(*ObjComm, CreaMsg(HeaderRichiesta, IndirizzoEcu, CMD_WRT_MEM3, c3->Dati))) {
+            fallita(mancanti);
+            return;
+        }
+        Blk3 = c3->Inviato;
+
+        if (blocco5) {
+            const auto c5 = CodificaBlocco5(Blk5, Blk5Taratura);
+            if (!c5
+                || !InviaRichiesta(*ObjComm, CreaMsg(HeaderRichiesta, IndirizzoEcu, CMD_WRT_MEM5, c5->Dati))) {
+                fallita(QStringLiteral("blocks 5 and 2 (petrol), RUN"));
+                return;
+            }
+            Blk5 = c5->Inviato;
+        }
+
+        RipristinaLinea();
+        for (int i = 0; i < 10; ++i)
+            AttesaMicrosecondi(100000.0);
+
+        // Block 2 as at the start, on petrol. The work-time counters carry
+        // their "no change" marker: the ECU's counters keep the run's time.
+        BloccoParametri2 w2 = Blk2Taratura;
+        w2.MinutiLavoro1 = NessunaModificaContatore;
+        w2.MinutiLavoro2 = NessunaModificaContatore;
+        w2.RichiestaAlim = AlimBenzina;
+        const auto c2 = CodificaBlocco2(Blk2, w2);
+        if (!c2 || !InviaRichiesta(*ObjComm, CreaMsg(HeaderRichiesta, IndirizzoEcu, CMD_WRT_MEM2, c2->Dati))) {
+            fallita(QStringLiteral("block 2 (petrol), RUN"));
+            return;
+        }
+        Blk2.RichiestaAlim = c2->Inviato.RichiestaAlim;
+        Blk2.AbilCompRpm = c2->Inviato.AbilCompRpm;
+        Blk2.AbilAcqVacum = c2->Inviato.AbilAcqVacum;
+
+        if (Blk2.StatoEcu != 0) {
+            InviaCambioStatoEcu(*ObjComm);
+            AttesaMicrosecondi(250000.0);
+        }
+        if (LeggiBlocco2FinoA(0))
+            EcuTenutaInSlave = false;
+        TaraAvviata = false;
+        fallimentiFine_ = 0;
+    }
+    StatoTaratura = TaraStatoInattivo;
+    AggiornaBarraPasso();
+}
+
+// ------------------------------------------------------------------ phases
+
+double LogicaTaratura::CampioneRiferimento() const
+{
+    if (!StoricoBnz)
+        return 0;
+    const auto& s = *StoricoBnz;
+    return (s[0] + s[1] + s[2] + s[3]) / 4.0;
+}
+
+double LogicaTaratura::CampioneCiclo() const { return StoricoBnz ? (*StoricoBnz)[0] : 0.0; }
+
+void LogicaTaratura::TaraPasso00()
+{
+    Pulsanti(true, false);
+    Passo("00");
+    if (!(DatiRT.TempVap > P(1))) {
+        Schermo.LblCalMsg = MsgTara05 + Crlf + QStringLiteral(" ") + FormattaNumero(DatiRT.TempVap, 0, 2)
+                            + QStringLiteral(" < ") + QString::number(Pi(1));
+        Lampeggia(Schermo.TxtTmpVap);
+        AggiornaBarraPasso();
+        return;
+    }
+    Messaggio(MsgTara04);
+    DisponiMatriceModDefault(LineaMod);
+    vista_.PlottaLineaRifMod();
+    vista_.PlottaMatricePuntiMod(false);
+    vista_.AggiornaStatoPuntoMod();
+    vista_.DeselezionaPuntiMod();
+    RitardoScritturaTabCorr = 2.0;
+    Mostra();
+    for (int i = 0; i < 10; ++i) {
+        waiter().processOnce();
+        AttesaMicrosecondi(20000.0);
+    }
+    if (Blk2.StatoAlim != AlimBenzina && !RichiestaAlimentazione(AlimBenzina))
+        return;
+    AttesaMicrosecondi(500000.0);
+    LineaMod.Offset = 0;
+    TInjMisurato = CorrezioneTara = TInjRifMax = TInjRifMin = 0;
+    StatoTaratura = TaraStatoAttesaMin;
+    Contatore = Pi(2);
+    CalmaTmpVap();
+    AggiornaBarraPasso();
+}
+
+void LogicaTaratura::TaraPasso01Attesa()
+{
+    Pulsanti(true, false);
+    Passo("01");
+    Schermo.LblCalMsg = MsgTara06 + DueRighe + MsgTara07 + QString::number(Contatore / 4);
+    if (Contatore == Pi(2) || Contatore >= 1) {
+        --Contatore;
+    } else {
+        StatoTaratura = TaraStatoMediaMin;
+        Contatore = Pi(3);
+    }
+    AggiornaBarraPasso();
+}
+
+void LogicaTaratura::TaraPasso01Media()
+{
+    Pulsanti(true, false);
+    Passo("01");
+    Schermo.LblCalMsg = MsgTara06 + DueRighe + MsgTara08;
+    const int n = Pi(3);
+    if (Contatore == n) {
+        RpmRifMin = 0;
+        TInjRifMin = 0;
+        --Contatore;
+        AzzeraBarraPasso();
+    } else if (Contatore > 0) {
+        RpmRifMin += DatiRT.Giri;
+        TInjRifMin += CampioneRiferimento();
+        --Contatore;
+        AvanzaBarraPasso(30);
+    } else {
+        RpmRifMin /= (n - 1);
+        TInjRifMin /= (n - 1);
+        StatoTaratura = TaraStatoAttesaRpmMax;
+        Contatore = Pi(4);
+        RiempiBarraPasso();
+    }
+}
+
+void LogicaTaratura::TaraPasso02AttesaRpm()
+{
+    Pulsanti(true, false);
+    Passo("02");
+    Schermo.LblCalMsg = MsgTara09 + DueRighe + MsgTara07;
+    const double t = (1.0 - P(11)) * P(10);
+    if (Contatore == Pi(4)) {
+        TInjRifMax = 0;
+        --Contatore;
+    } else if (Contatore > 0) {
+        if (t >= DatiRT.Giri) {
+            Schermo.LblCalMsg += DueRighe + FormattaNumero(DatiRT.Giri, 0, 4) + QStringLiteral(" < ")
+                                 + FormattaNumero(t, 0, 4);
+            Lampeggia(Schermo.TxtRpm);
+        } else {
+            --Contatore;
+            CalmaRpm();
+        }
+    } else {
+        StatoTaratura = TaraStatoMediaMax;
+        Contatore = Pi(5);
+        CalmaRpm();
+    }
+    AggiornaBarraPasso();
+}
+
+void LogicaTaratura::TaraPasso02Media()
+{
+    Pulsanti(true, false);
+    Passo("02");
+    Schermo.LblCalMsg = MsgTara09 + DueRighe + MsgTara08;
+    const int n = Pi(5);
+    if (Contatore == n) {
+        RpmRifMax = 0;
+        TInjRifMax = 0;
+        --Contatore;
+        AzzeraBarraPasso();
+    } else if (Contatore > 0) {
+        RpmRifMax += DatiRT.Giri;
+        TInjRifMax += CampioneRiferimento();
+        --Contatore;
+        AvanzaBarraPasso(30);
+    } else {
+        RpmRifMax /= (n - 1);
+        TInjRifMax /= (n - 1);
+        StatoTaratura = TaraStatoCicloMax;
+        Ciclo = 0;
+        CicliSenzaCorrezione = 0;
+        Contatore = CampioniMax[0];
+        AvanzaBarraPasso(30);
+    }
+}
+
+void LogicaTaratura::CorreggiOffset()
+{
+    const float vecchio = LineaMod.Offset;
+    double o = double(LineaMod.Offset) + CorrezioneTara;
+    if (o < P(33))
+        o = P(33);
+    if (o > P(24))
+        o = P(24);
+    LineaMod.Offset = static_cast<float>(o);
+    LimitaOffsetMod(LineaMod);
+    VincolaPuntiMod(LineaMod);
+    vista_.PlottaMatricePuntiMod(false);
+    vista_.AggiornaStatoPuntoMod();
+    vista_.PlottaLineaRifMod();
+    if (LineaMod.Offset != vecchio)
+        RitardoScritturaTabCorr = 2.0;
+}
+
+void LogicaTaratura::TaraMaxCiclo()
+{
+    Pulsanti(true, false);
+    Passo("02");
+    Schermo.LblCalMsg = MsgTara09 + DueRighe + MsgTara10;
+    const int N = Ciclo < 2 ? CampioniMax[Ciclo] : Pi(6);
+    if (Blk2.StatoAlim != AlimGas) {
+        if (!RichiestaAlimentazione(AlimGas))
+            return;
+        AvanzaBarraPasso(30);
+        return;
+    }
+    if (Contatore >= N) {
+        TInjMisurato = 0;
+        RpmMisurato = 0;
+        ultimiCampioniPresi_ = false;
+        --Contatore;
+    } else if (Contatore >= 1) {
+        TInjMisurato += CampioneCiclo();
+        RpmMisurato += DatiRT.Giri;
+        --Contatore;
+    } else {
+        if (!ultimiCampioniPresi_) {
+            TInjMisurato += CampioneCiclo();
+            RpmMisurato += DatiRT.Giri;
+            ultimiCampioniPresi_ = true;
+        }
+        if (!RichiestaAlimentazione(AlimBenzina))
+            return;
+        ultimiCampioniPresi_ = false;
+        TInjMisurato /= N;
+        RpmMisurato /= N;
+        CorrezioneTara = CalcolaTaratura1(TInjMisurato, TInjRifMax, RpmMisurato, RpmRifMax);
+        ++Ciclo;
+        ScriviDatiTaratura(QStringLiteral("TaraMax Ciclo ") + QString::number(Ciclo) + QStringLiteral(" "),
+                           TInjRifMax, TInjMisurato, CorrezioneTara, LineaMod.Offset, DatiRT.TempVap,
+                           DatiRT.PressVap);
+        if (CorrezioneTara == 0)
+            ++CicliSenzaCorrezione;
+        else
+            CorreggiOffset();
+        if (CicliSenzaCorrezione >= Pi(8) || Ciclo >= Pi(9)) {
+            StatoTaratura = TaraStatoAttesaRpmMin;
+            Contatore = Pi(16);
+        } else {
+            StatoTaratura = TaraStatoPausaMax;
+            Contatore = Ciclo == 1 ? AttesaPrimoMax : Pi(7);
+        }
+    }
+    AvanzaBarraPasso(30);
+}
+
+void LogicaTaratura::TaraPasso02Attesa()
+{
+    Pulsanti(true, false);
+    Passo("02");
+    Schermo.LblCalMsg = MsgTara09 + DueRighe + MsgTara07;
+    if (Blk2.StatoAlim != AlimBenzina) {
+        RichiestaAlimentazione(AlimBenzina);
+        AvanzaBarraPasso(30);
+        return;
+    }
+    if (Contatore > 0) {
+        --Contatore;
+    } else {
+        StatoTaratura = TaraStatoCicloMax;
+        Contatore = Ciclo < 2 ? CampioniMax[Ciclo] : Pi(6);
+    }
+    AvanzaBarraPasso(30);
+}
+
+void LogicaTaratura::TaraPasso03AttesaRpm()
+{
+    Pulsanti(true, false);
+    Passo("03");
+    Schermo.LblCalMsg = MsgTara06 + DueRighe + MsgTara07 + QString::number(Contatore / 4);
+    const double t = (1.0 - P(15)) * RpmRifMin;
+    if (Blk2.StatoAlim != AlimBenzina && !RichiestaAlimentazione(AlimBenzina))
+        return;
+    if (Contatore == Pi(16)) {
+        --Contatore;
+        return;
+    }
+    if (Contatore < 1) {
+        StatoTaratura = TaraStatoCicloMin;
+        Contatore = CampioniMin[0];
+        Ciclo = 0;
+        CicliSenzaCorrezione = 0;
+        CalmaRpm();
+        AzzeraBarraPasso();
+        return;
+    }
+    if (t >= DatiRT.Giri) {
+        Lampeggia(Schermo.TxtRpm);
+        if (t > DatiRT.Giri)
+            Schermo.LblCalMsg += DueRighe + FormattaNumero(DatiRT.Giri, 0, 4) + QStringLiteral(" < ")
+                                 + FormattaNumero(t, 0, 4);
+    } else {
+        --Contatore;
+        CalmaRpm();
+    }
+    AggiornaBarraPasso();
+}
+
+void LogicaTaratura::TaraMinCiclo()
+{
+    Pulsanti(true, false);
+    Passo("03");
+    Schermo.LblCalMsg = MsgTara06 + DueRighe + MsgTara10;
+    const int N = Ciclo < 2 ? CampioniMin[Ciclo] : Pi(17);
+    if (Blk2.StatoAlim != AlimGas) {
+        if (!RichiestaAlimentazione(AlimGas))
+            return;
+        AvanzaBarraPasso(30);
+        return;
+    }
+    if (Contatore >= N) {
+        TInjMisurato = 0;
+        RpmMisurato = 0;
+        --Contatore;
+    } else if (Contatore >= 1) {
+        TInjMisurato += CampioneCiclo();
+        RpmMisurato += DatiRT.Giri;
+        --Contatore;
+    } else {
+        TInjMisurato += CampioneCiclo();
+        RpmMisurato += DatiRT.Giri;
+        TInjMisurato /= N;
+        RpmMisurato /= N;
+        Esito = 0;
+        CorrezioneTara = CalcolaTaratura2(TInjMisurato, TInjRifMin, RpmMisurato, RpmRifMin);
+        ++Ciclo;
+        ScriviDatiTaratura(QStringLiteral("TaraMin Ciclo ") + QString::number(Ciclo) + QStringLiteral(" "),
+                           TInjRifMin, TInjMisurato, CorrezioneTara, LineaMod.Offset, DatiRT.TempVap,
+                           DatiRT.PressVap);
+        if (CorrezioneTara == 0) {
+            ++CicliSenzaCorrezione;
+            if (Ciclo < 2)
+                CicliSenzaCorrezione = 0;
+        } else {
+            CicliSenzaCorrezione = 0;
+            CorreggiOffset();
+        }
+        if (CicliSenzaCorrezione >= Pi(19) || Ciclo >= Pi(22)) {
+            FineTaraMin();
+        } else {
+            StatoTaratura = TaraStatoPausaMin;
+            Contatore = Ciclo == 1 ? AttesaPrimoMin : Pi(18);
+        }
+    }
+    AvanzaBarraPasso(30);
+}
+
+void LogicaTaratura::TaraPasso03Attesa()
+{
+    Pulsanti(true, false);
+    Passo("03");
+    Schermo.LblCalMsg = MsgTara06 + DueRighe + MsgTara07;
+    if (Contatore > 0) {
+        --Contatore;
+    } else {
+        StatoTaratura = TaraStatoCicloMin;
+        Contatore = Ciclo < 2 ? CampioniMin[Ciclo] : Pi(17);
+    }
+    AvanzaBarraPasso(30);
+}
+
+// The end of TaraMin: the second point from the running-speed reference, the
+// injector type's recipe, the final check.
+void LogicaTaratura::FineTaraMin()
+{
+    OffsetFineMin = LineaMod.Offset;
+    const double passi = ArrotondaPari(TInjRifMin * 125.0 / 100.0 / double(PassoTempoBnz));
+    LineaMod.X[1] = static_cast<float>(passi * double(PassoTempoBnz));
+    LineaMod.DeltaX[1] = 0;
+    LineaMod.XBase[1] = LineaMod.X[1];
+    ApplicaRicettaLineaMod();
+
+    LimitiTaratura limiti;
+    limiti.AlfaMax = P(31);
+    limiti.AlfaMin = P(32);
+    limiti.OffsetMax = P(24);
+    limiti.OffsetMin = P(33);
+    limiti.Valore4 = Valore4Tara;
+    limiti.Valore5 = Valore5Tara;
+    limiti.TInjRifMin = TInjRifMin;
+    TabellaCorrezione lavoro{};
+    bool cambiata = false;
+    Esito = VerificaLimitiMod(TabCorrezione, lavoro, LineaMod, limiti, &cambiata);
+    if (cambiata) {
+        // The ECU is to hold what the line now says.
+        vista_.PlottaMatricePuntiMod(false);
+        vista_.AggiornaStatoPuntoMod();
+        vista_.PlottaLineaRifMod();
+        RitardoScritturaTabCorr = 2.0;
+    }
+    StatoTaratura = Esito != 0 ? TaraStatoEsito : TaraStatoFineMessaggio;
+}
+
+void LogicaTaratura::ApplicaRicettaLineaMod()
+{
+    const int tipo = vista_.IndiceTipoIniettore();
+    const QString testo = tipo >= 0 && tipo < TabTipoInj.size() ? TabTipoInj[tipo].Ricetta : QString();
+    ApplicaRicetta(LeggiRicetta(testo), LineaMod, [](TipoLineaMod& l) { VincolaPuntiMod(l); });
+    vista_.PlottaMatricePuntiMod(false);
+    vista_.AggiornaStatoPuntoMod();
+    vista_.PlottaLineaRifMod();
+    RitardoScritturaTabCorr = 2.0;
+}
+
+// ------------------------------------------------------------------ display
+
+void LogicaTaratura::Pulsanti(bool cancel, bool start)
+{
+    Schermo.CancelAbilitato = cancel;
+    Schermo.StartAbilitato = start;
+}
+
+void LogicaTaratura::Passo(const char* numero)
+{
+    Schermo.LblCalStep = numero ? Crlf + MsgTara02 + QString::fromLatin1(numero) : QString();
+}
+
+void LogicaTaratura::Messaggio(const QString& testo) { Schermo.LblCalMsg = testo; }
+
+void LogicaTaratura::Lampeggia(ColoriBoxTaratura& box)
+{
+    const bool giallo = box.impostato && box.sfondo == ColoreGialloBox;
+    box.impostato = true;
+    box.sfondo = giallo ? ColoreNeroBox : ColoreGialloBox;
+    box.testo = giallo ? ColoreGialloBox : ColoreNeroBox;
+}
+
+void LogicaTaratura::CalmaRpm() { Schermo.TxtRpm = {true, ColoreGialloBox, ColoreNeroBox}; }
+
+void LogicaTaratura::CalmaTmpVap() { Schermo.TxtTmpVap = {true, ColoreNeroBox, ColoreGialloBox}; }
+
+void LogicaTaratura::AggiornaBarraPasso()
+{
+    Schermo.LarghezzaPasso = vista_.LarghezzaBarraPasso();
+    Schermo.PassoOpaco = !Schermo.PassoOpaco;
+}
+
+void LogicaTaratura::AzzeraBarraPasso()
+{
+    Schermo.LarghezzaPasso = 15;
+    Schermo.PassoOpaco = true;
+}
+
+void LogicaTaratura::AvanzaBarraPasso(double passo)
+{
+    const double piena = vista_.LarghezzaBarraPasso();
+    Schermo.LarghezzaPasso = Schermo.LarghezzaPasso + passo > piena ? piena : Schermo.LarghezzaPasso + passo;
+    Schermo.PassoOpaco = true;
+}
+
+void LogicaTaratura::RiempiBarraPasso()
+{
+    const double piena = vista_.LarghezzaBarraPasso();
+    Schermo.PassoOpaco = true;
+    for (;;) {
+        waiter().processOnce();
+        if (Schermo.LarghezzaPasso + 30 > piena) {
+            Schermo.LarghezzaPasso = piena;
+            break;
+        }
+        Schermo.LarghezzaPasso += 60;
+        Mostra();
+    }
+    Mostra();
+}
+
+void LogicaTaratura::Mostra() { vista_.SchermoCambiato(); }

@@ -1,0 +1,191 @@
+#pragma once
+// The automatic calibration of the model line on the running engine, without
+// a window: the 250 ms tick (status reads, gate, dispatch by StatoTaratura),
+// the two buttons, start copies, pause, hold, stop with its restore, end
+// prompt, result message and step bar, and the measuring phases (warm-up,
+// references at running and at target speed, TaraMax and TaraMin cycles,
+// offset correction, second point, recipe, final check).
+//
+// The calibration holds the ECU in SLAVE and switches fuels on a running
+// engine. While it holds SLAVE it keeps EcuTenutaInSlave set, and it installs
+// RipristinoPrimaDelRilascio, so that going offline or closing the program
+// first runs its stop (blocks and model put back, petrol, RUN).
+//
+// What the page shows lives in SchermoTaratura; the window paints it when
+// VistaTaratura::SchermoCambiato is called. Sends go through the link object
+// ObjComm, waits through the injected clock.
+
+#include "core/CorrectionTable.h"
+#include "core/ModelLine.h"
+#include "core/Records.h"
+
+#include <QString>
+#include <QtGlobal>
+
+#include <array>
+#include <functional>
+
+// States of StatoTaratura.
+enum StatoTara : int {
+    TaraStatoInattivo = 0,
+    TaraStatoPausa = 1,
+    TaraStatoInizio = 2,
+    TaraStatoRiscaldamento = 3,
+    TaraStatoAttesaMin = 6,
+    TaraStatoMediaMin = 7,
+    TaraStatoAttesaRpmMax = 8,
+    TaraStatoMediaMax = 9,
+    TaraStatoCicloMax = 10,
+    TaraStatoPausaMax = 11,
+    TaraStatoAttesaRpmMin = 12,
+    TaraStatoCicloMin = 13,
+    TaraStatoPausaMin = 14,
+    TaraStatoFineMessaggio = 20,
+    TaraStatoEsito = 21,
+    TaraStatoFine = 23,
+};
+
+// Colours of a live-values box, 0xBBGGRR; untouched until the calibration
+// blinks or calms it.
+struct ColoriBoxTaratura {
+    bool impostato = false;
+    quint32 sfondo = 0;
+    quint32 testo = 0;
+    bool operator==(const ColoriBoxTaratura&) const = default;
+};
+
+// What the Calibration page and the two blinking boxes show. Widths in twips.
+struct SchermoTaratura {
+    QString LblCalStep;
+    QString LblCalMsg; // line breaks are "\r\n"
+    bool MsgCentrato = false;
+    bool StartAbilitato = true;
+    bool CancelAbilitato = false;
+    double LarghezzaPasso = 0; // the step bar's fill
+    bool PassoOpaco = true;
+    bool Clessidra = false;
+    ColoriBoxTaratura TxtRpm, TxtTmpVap;
+    bool operator==(const SchermoTaratura&) const = default;
+};
+
+// What the calibration asks of the window; every hook does nothing by default.
+class VistaTaratura {
+public:
+    virtual ~VistaTaratura() = default;
+    virtual void SchermoCambiato() {}
+    virtual void AttivaTimer(bool /*attivo*/) {}
+    // The step bar's full width, twips.
+    virtual int LarghezzaBarraPasso() { return 0; }
+    // The Modeling page's chart and boxes.
+    virtual void PlottaMatricePuntiMod(bool /*cinema*/) {}
+    virtual void PlottaLineaRifMod() {}
+    virtual void AggiornaStatoPuntoMod() {}
+    virtual void DeselezionaPuntiMod() {}
+    // A configuration file is being loaded: the status reads are skipped.
+    virtual bool CaricamentoInCorso() { return false; }
+    // Row of TabTipoInj chosen on the configuration page; -1 when none.
+    virtual int IndiceTipoIniettore() { return -1; }
+};
+
+constexpr quint32 ColoreGialloBox = 0x00FFFF;
+constexpr quint32 ColoreNeroBox = 0x000000;
+constexpr double TickTaraturaUs = 250000.0; // Timer3
+
+class LogicaTaratura {
+public:
+    explicit LogicaTaratura(VistaTaratura& vista);
+    ~LogicaTaratura();
+    LogicaTaratura(const LogicaTaratura&) = delete;
+    LogicaTaratura& operator=(const LogicaTaratura&) = delete;
+
+    // Timer3: status reads, gate, dispatch. A tick that arrives while one
+    // runs does nothing.
+    void Timer3_Timer();
+    void CmdCalStart_Click();
+    void CmdCalCancel_Click();
+
+    // Runs the stop of a run in progress at once (going offline, closing):
+    // the copies written back and petrol requested, then RUN. Inside a
+    // running tick only petrol is requested and the stop is left to the
+    // next tick. Nothing when no run is on.
+    void Rilascia();
+
+    // The petrol-time history (element 0 the newest) the phases sample: the
+    // mean over the cylinders, kept by the main window's refresh.
+    const std::array<double, 17>* StoricoBnz = nullptr;
+
+    SchermoTaratura Schermo;
+
+    // Run state (module-level in the calibration's design; kept here).
+    int StatoTaraSalvato = 0;
+    quint8 TaraAnnullata = 0;
+    int Contatore = 0;        // the current state's countdown
+    int ContatoreAttesa = 0;  // the hold's grace countdown
+    int Ciclo = 0;            // cycles done in the current phase
+    int CicliSenzaCorrezione = 0;
+    quint8 Esito = 0;         // result of the final check
+    bool TaraAvviata = false; // the start copies are taken
+    BloccoParametri2 Blk2Taratura;
+    BloccoParametri3 Blk3Taratura;
+    BloccoParametri5 Blk5Taratura;
+    TipoLineaMod LineaModSalvata;
+    double Valore4Tara = 0, Valore5Tara = 0;
+    double RpmRifMin = 0, RpmRifMax = 0, TInjRifMax = 0;
+    double TInjMisurato = 0, RpmMisurato = 0, CorrezioneTara = 0;
+    bool Timer3Occupato = false;
+
+    // Shown in place of the idle text after a stop the link could not carry.
+    QString TestoNonRipristinato;
+
+private:
+    // The states.
+    void TaraInattivo();
+    void TaraPausa();
+    void TaraInizio();
+    void TaraFineMessaggio();
+    void TaraEsitoMessaggio();
+    void TaraFine();
+    void TaraAttesaMotore();
+    void TaraPasso00();
+    void TaraPasso01Attesa();
+    void TaraPasso01Media();
+    void TaraPasso02AttesaRpm();
+    void TaraPasso02Media();
+    void TaraMaxCiclo();
+    void TaraPasso02Attesa();
+    void TaraPasso03AttesaRpm();
+    void TaraMinCiclo();
+    void TaraPasso03Attesa();
+    void Esegui(int stato);
+
+    // The phases' pieces.
+    void CorreggiOffset();
+    void FineTaraMin();
+    void ApplicaRicettaLineaMod();
+    double CampioneRiferimento() const;
+    double CampioneCiclo() const;
+    bool RichiestaAlimentazione(quint8 alimentazione);
+    void RichiediStatoEcu(quint8 comando);
+    bool LeggiBlocco2FinoA(quint8 statoEcu);
+    void AbbandonaFine(const QString& mancanti);
+    void RipristinaLinea();
+
+    // Display.
+    void Pulsanti(bool cancel, bool start);
+    void Passo(const char* numero);
+    void Messaggio(const QString& testo);
+    void Lampeggia(ColoriBoxTaratura& box);
+    void CalmaRpm();
+    void CalmaTmpVap();
+    void AggiornaBarraPasso();
+    void AzzeraBarraPasso();
+    void AvanzaBarraPasso(double passo);
+    void RiempiBarraPasso();
+    void Mostra();
+
+    VistaTaratura& vista_;
+    bool ultimiCampioniPresi_ = false;
+    bool erroreInizioMostrato_ = false;
+    int fallimentiFine_ = 0;
+    int fallimentiRun_ = 0;
+};
