@@ -3,6 +3,7 @@
 // restore, the accept, the result messages, and the release of the SLAVE.
 
 #include "core/Calibration.h"
+#include "core/ScaleSettings.h"
 #include "core/Codecs.h"
 #include "core/CorrectionTable.h"
 #include "core/ModelLine.h"
@@ -309,6 +310,302 @@ TEST_F(Taratura, StopTheLinkCannotCarryReturnsToIdleNamingWhatWasNotRestored)
     EXPECT_EQ(LineaMod.Offset, 0.0f);
     EXPECT_FALSE(EcuTenutaInSlave);
     EXPECT_FALSE(tara->TaraAvviata);
+}
+
+// ---------------------------------------------------------------- the car
+
+// The installer drives: idle at the start, the target speed while step 02
+// asks for it, idle again from step 03 on.
+struct TaraturaAuto : Taratura {
+    double giriMax = 2500;
+    bool guida = true;
+
+    void SetUp() override
+    {
+        Taratura::SetUp();
+        AbilSommaTempoInj = 0;
+        banco.ecu.ritardoCommutazioneUs = 500'000;
+        banco.ecu.accendiAuto(AutoSim{});
+    }
+    void offsetVero(double o) { banco.ecu.automobile()->offsetMs = o; }
+    void giri(double g) { banco.ecu.automobile()->copione[0].giri = g; }
+    void avanti()
+    {
+        if (guida) {
+            const int s = StatoTaratura == TaraStatoPausa ? tara->StatoTaraSalvato : StatoTaratura;
+            giri(s >= TaraStatoAttesaRpmMax && s <= TaraStatoPausaMax ? giriMax : 900);
+        }
+        tick();
+    }
+    bool corriFinoA(const std::function<bool()>& cond, int maxTick = 2000)
+    {
+        for (int i = 0; i < maxTick; ++i) {
+            if (cond())
+                return true;
+            avanti();
+        }
+        return cond();
+    }
+    bool avvia()
+    {
+        tara->CmdCalStart_Click();
+        return StatoTaratura == TaraStatoInizio;
+    }
+    QStringList registro() const
+    {
+        const QString t = QString::fromLatin1(banco.radice.read(QStringLiteral("BIN/TaraCorr.txt")));
+        return t.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    }
+    static int conta(const QStringList& righe, const QString& inizio)
+    {
+        int n = 0;
+        for (const QString& r : righe)
+            n += r.startsWith(QLatin1Char('"') + inizio);
+        return n;
+    }
+};
+
+// Whole runs against cars of three true offsets: the cycles each phase
+// needs, the log, the table the ECU ends with, the end prompt or the result
+// message first.
+TEST_F(TaraturaAuto, RunsFindTheCarsOffset)
+{
+    struct Caso {
+        double offset;
+        int max, min;
+        int voce184;
+        int stato; // where the run ends
+        quint8 esito;
+    };
+    const Caso casi[] = {
+        {0.0, 2, 3, 0, TaraStatoFineMessaggio, 0},
+        {1.248, 3, 4, 1248, TaraStatoFineMessaggio, 0},
+        {7.0, 6, 8, 5000, TaraStatoEsito, 2},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.offset);
+        banco.radice.remove(QStringLiteral("BIN/TaraCorr.txt"));
+        offsetVero(c.offset);
+        ASSERT_TRUE(avvia());
+        ASSERT_TRUE(corriFinoA([] { return StatoTaratura == TaraStatoFineMessaggio || StatoTaratura == TaraStatoEsito; }));
+        EXPECT_EQ(StatoTaratura, c.stato);
+        EXPECT_EQ(tara->Esito, c.esito);
+        tick(); // the scheduler writes the last table
+        const QStringList r = registro();
+        EXPECT_EQ(conta(r, QStringLiteral("TaraMax Ciclo ")), c.max);
+        EXPECT_EQ(conta(r, QStringLiteral("TaraMin Ciclo ")), c.min);
+        EXPECT_EQ(banco.ecu.tabellaCorrezione[184], c.voce184);
+        EXPECT_EQ(banco.ecu.tabellaCorrezione[185], 1000);
+        EXPECT_EQ(banco.ecu.tabellaCorrezione[187], 24); // 2.5 ms x 1.25 in whole steps of 0.128
+        for (int i = 0; i <= 183; ++i)
+            ASSERT_EQ(banco.ecu.tabellaCorrezione[size_t(i)], c.voce184 / 8) << i;
+        if (c.offset == 0.0) {
+            for (const QString& riga : r)
+                EXPECT_TRUE(riga.contains(QStringLiteral(" TCorr 0 Offset 0 "))) << riga.toStdString();
+        }
+        if (c.offset == 1.248) {
+            EXPECT_EQ(r.value(0), QStringLiteral("\"TaraMax Ciclo 1  TInjRef 4 TInjMed 5,248 TCorr 0,936 "
+                                                 "Offset 0 TempVap 60 PressVap 1200\""));
+            EXPECT_NEAR(TInjRifMin, 2.5, 0.008); // the live data's time unit
+            EXPECT_FLOAT_EQ(OffsetFineMin, 1.248f);
+        }
+        if (c.stato == TaraStatoEsito) {
+            EXPECT_TRUE(tara->Schermo.LblCalMsg.endsWith(MsgTara20));
+            tara->CmdCalStart_Click();
+            tick();
+            EXPECT_EQ(StatoTaratura, TaraStatoFineMessaggio);
+        }
+        // The end prompt pauses on Esc and discards on the second.
+        tara->CmdCalCancel_Click();
+        tara->CmdCalCancel_Click();
+        ASSERT_TRUE(corriFinoA([this] { return !vista.timer; }, 40));
+        EXPECT_EQ(banco.ecu.modo(), ModoEcu::Run);
+    }
+}
+
+// Accepting keeps the new model: a block-2 write asking for gas, then RUN on
+// the next tick. A second run takes fresh copies.
+TEST_F(TaraturaAuto, AcceptKeepsGasThenRunAndTheNextRunTakesFreshCopies)
+{
+    offsetVero(1.248);
+    ASSERT_TRUE(avvia());
+    ASSERT_TRUE(corriFinoA([] { return StatoTaratura == TaraStatoFineMessaggio; }));
+    tick();
+    EXPECT_EQ(tara->Blk2Taratura.RichiestaAlim, 0);
+    const int prima = banco.ecu.storico().size();
+    tara->CmdCalStart_Click();
+    ASSERT_TRUE(corriFinoA([this] { return !vista.timer; }, 10));
+    QList<QByteArray> dopo = banco.ecu.storico().mid(prima);
+    dopo.erase(std::remove_if(dopo.begin(), dopo.end(),
+                              [](const QByteArray& f) {
+                                  // reads and the link's keep-alive aside
+                                  return uint8_t(f[3]) == CMD_READ_MEM1 || uint8_t(f[3]) == CMD_READ_MEM2
+                                         || uint8_t(f[3]) == CMD_GET_ECO;
+                              }),
+               dopo.end());
+    ASSERT_EQ(dopo.size(), 2);
+    EXPECT_EQ(uint8_t(dopo[0][3]), CMD_WRT_MEM2);
+    EXPECT_EQ(uint8_t(dopo[0][4]), 3);
+    EXPECT_EQ(dopo[1].toHex(), QByteArray("410204050042"));
+    EXPECT_EQ(banco.ecu.modo(), ModoEcu::Run);
+    EXPECT_EQ(uint8_t(banco.ecu.blocco2[1]), 3); // on gas with the new model
+    EXPECT_FALSE(EcuTenutaInSlave);
+    EXPECT_EQ(banco.ecu.tabellaCorrezione[184], 1248);
+
+    ASSERT_TRUE(avvia());
+    ASSERT_TRUE(corriFinoA([] { return StatoTaratura == TaraStatoRiscaldamento; }, 20));
+    EXPECT_EQ(tara->Blk2Taratura.RichiestaAlim, 3);
+    EXPECT_FLOAT_EQ(tara->LineaModSalvata.Offset, 1.248f);
+}
+
+// Esc, Esc in TaraMin: blocks 3 (and 5 above firmware 132) back as at the
+// start, block 2 on petrol with the ECU's own work counters, RUN.
+TEST_F(TaraturaAuto, AbortInTaraMinRestoresTheStartCopies)
+{
+    for (const char* firmware : {"013315032009", "013215032009"}) {
+        SCOPED_TRACE(firmware);
+        banco.comm.FirmwareEcu = QString::fromLatin1(firmware) + QStringLiteral(" TQL16 VESKAR 6W4410");
+        const bool nuovo = banco.comm.FirmwareEcuVersNum() > 132;
+        const QByteArray blocco3 = banco.ecu.blocco3;
+        const QByteArray blocco5 = banco.ecu.blocco5;
+        ASSERT_TRUE(avvia());
+        ASSERT_TRUE(corriFinoA([] { return StatoTaratura == TaraStatoCicloMin; }));
+        // Meanwhile the ECU counted its work time, and blocks 3 and 5 changed.
+        banco.ecu.blocco2[3] = char(0x55);
+        banco.ecu.blocco2[7] = char(0x66);
+        banco.ecu.blocco3[4] = char(uint8_t(banco.ecu.blocco3[4]) ^ 1);
+        banco.ecu.blocco5[3] = char(uint8_t(banco.ecu.blocco5[3]) ^ 1);
+        const QByteArray blocco5Cambiato = banco.ecu.blocco5;
+        tick();
+        tara->CmdCalCancel_Click();
+        EXPECT_EQ(StatoTaratura, TaraStatoPausa);
+        tick();
+        tara->CmdCalCancel_Click();
+        EXPECT_EQ(StatoTaratura, TaraStatoFine);
+        ASSERT_TRUE(corriFinoA([this] { return !vista.timer; }, 20));
+        EXPECT_EQ(banco.ecu.blocco3, blocco3);
+        EXPECT_EQ(banco.ecu.blocco5, nuovo ? blocco5 : blocco5Cambiato);
+        EXPECT_EQ(uint8_t(banco.ecu.blocco2[0]), 0);
+        EXPECT_EQ(uint8_t(banco.ecu.blocco2[3]), 0x55);
+        EXPECT_EQ(uint8_t(banco.ecu.blocco2[7]), 0x66);
+        EXPECT_EQ(banco.ecu.modo(), ModoEcu::Run);
+        EXPECT_FALSE(EcuTenutaInSlave);
+        EXPECT_FLOAT_EQ(LineaMod.Offset, 0.0f);
+        tick();
+        EXPECT_EQ(uint8_t(banco.ecu.blocco2[1]), 0); // on petrol
+        banco.ecu.blocco5 = blocco5;
+    }
+}
+
+// Going offline or closing in mid-run: the release runs the stop first, so
+// the ECU ends in RUN on petrol with its blocks back; inside a running tick
+// it asks for petrol before the RUN.
+TEST_F(TaraturaAuto, ReleaseInMidRunLeavesTheEcuInRunOnPetrol)
+{
+    VistaPrincipale vistaMain;
+    LogicaPrincipale logica{vistaMain};
+    for (int stato : {int(TaraStatoCicloMax), int(TaraStatoCicloMin)}) {
+        for (bool inTick : {false, true}) {
+            SCOPED_TRACE(stato);
+            SCOPED_TRACE(inTick);
+            offsetVero(2.0);
+            ASSERT_TRUE(avvia());
+            ASSERT_TRUE(corriFinoA([stato] { return StatoTaratura == stato && Blk2.StatoAlim == 3; }));
+            ASSERT_EQ(banco.ecu.modo(), ModoEcu::Slave);
+            tara->Timer3Occupato = inTick;
+            logica.RilasciaSlave();
+            tara->Timer3Occupato = false;
+            EXPECT_FALSE(EcuTenutaInSlave);
+            EXPECT_EQ(banco.ecu.modo(), ModoEcu::Run);
+            EXPECT_EQ(uint8_t(banco.ecu.blocco2[0]), 0);
+            banco.corri(100'000);
+            EXPECT_EQ(uint8_t(banco.ecu.blocco2[1]), 0);
+            EXPECT_EQ(StatoTaratura, inTick ? TaraStatoFine : TaraStatoInattivo);
+            ASSERT_TRUE(corriFinoA([this] { return !vista.timer; }, 40));
+        }
+    }
+}
+
+// Pause in a TaraMax cycle and resume: the cycle goes on with its counter
+// and sums. Block-2 writes answered with an error are repeated and the state
+// waits. A log that cannot be written is skipped with a line in the traffic
+// log, and the run goes on.
+TEST_F(TaraturaAuto, PauseKeepsTheCycleAndFailedFuelRequestsRepeat)
+{
+    offsetVero(1.248);
+    banco.radice.write(QStringLiteral("BIN/TaraCorr.txt/x"), "blocks the log");
+    ASSERT_TRUE(avvia());
+    ASSERT_TRUE(corriFinoA([this] { return StatoTaratura == TaraStatoCicloMax && tara->Contatore == 2; }));
+    const double somma = tara->TInjMisurato;
+    EXPECT_GT(somma, 0.0);
+    tara->CmdCalCancel_Click();
+    for (int i = 0; i < 8; ++i)
+        avanti();
+    EXPECT_EQ(StatoTaratura, TaraStatoPausa);
+    EXPECT_EQ(tara->Contatore, 2);
+    EXPECT_EQ(tara->TInjMisurato, somma);
+    tara->CmdCalStart_Click();
+    EXPECT_EQ(StatoTaratura, TaraStatoCicloMax);
+
+    // The petrol request that ends the cycle is refused twice.
+    banco.ecu.aggiungiGuasto(Guasto{TipoGuasto::Stato, CMD_WRT_MEM2, 2 * (banco.comm.NumReSendEffettivo() + 1), 1.0, 0xFE});
+    const int scritte = scritture(CMD_WRT_MEM2);
+    ASSERT_TRUE(corriFinoA([this] { return tara->Ciclo == 1; }, 60));
+    EXPECT_GE(banco.ecu.risposteGuaste(TipoGuasto::Stato), 2);
+    EXPECT_GT(scritture(CMD_WRT_MEM2), scritte);
+    EXPECT_NEAR(tara->TInjMisurato, 5.248, 1e-9);
+    EXPECT_EQ(tara->CorrezioneTara, 0.936);
+    EXPECT_TRUE(banco.log().contains(QStringLiteral("TaraCorr.txt")));
+    ASSERT_TRUE(corriFinoA([this] { return tara->Ciclo == 2; }, 200));
+}
+
+// The engine or the ECU not ready: the warm-up stops at once, a cycle after
+// ten ticks of the hold's text; a configuration load skips the status reads.
+TEST_F(TaraturaAuto, HoldAndStopWhenTheEngineOrTheEcuIsNotReady)
+{
+    // Engine stopped in the warm-up: the stop on the next tick.
+    banco.ecu.automobile()->copione[0].tempVap = 40;
+    ASSERT_TRUE(avvia());
+    ASSERT_TRUE(corriFinoA([] { return StatoTaratura == TaraStatoRiscaldamento; }, 20));
+    avanti();
+    EXPECT_EQ(StatoTaratura, TaraStatoRiscaldamento);
+    EXPECT_TRUE(tara->Schermo.LblCalMsg.endsWith(QStringLiteral(" 40 < 50")));
+    guida = false;
+    giri(0);
+    avanti();
+    EXPECT_EQ(StatoTaratura, TaraStatoFine);
+    ASSERT_TRUE(corriFinoA([this] { return !vista.timer; }, 20));
+    EXPECT_EQ(banco.ecu.modo(), ModoEcu::Run);
+
+    // SLAVE dropped in a cycle: the SLAVE text for ten ticks, then the stop.
+    guida = true;
+    giri(900);
+    banco.ecu.automobile()->copione[0].tempVap = 60;
+    avanti();
+    ASSERT_TRUE(avvia());
+    ASSERT_TRUE(corriFinoA([] { return StatoTaratura == TaraStatoCicloMax; }));
+    banco.ecu.impostaModo(ModoEcu::Run);
+    int attese = 0;
+    while (StatoTaratura == TaraStatoCicloMax && attese < 20) {
+        avanti();
+        ++attese;
+        EXPECT_EQ(tara->Schermo.LblCalMsg, MsgTara31);
+    }
+    EXPECT_EQ(attese, 10);
+    EXPECT_EQ(StatoTaratura, TaraStatoFine);
+    ASSERT_TRUE(corriFinoA([this] { return !vista.timer; }, 20));
+    EXPECT_EQ(banco.ecu.modo(), ModoEcu::Run);
+    EXPECT_EQ(uint8_t(banco.ecu.blocco2[0]), 0);
+
+    // A configuration being loaded: the ticks send no status reads.
+    ASSERT_TRUE(avvia());
+    ASSERT_TRUE(corriFinoA([] { return StatoTaratura == TaraStatoAttesaMin; }, 20));
+    vista.caricamento = true;
+    const int letture = banco.ecu.richieste(CMD_READ_MEM1) + banco.ecu.richieste(CMD_READ_MEM2);
+    for (int i = 0; i < 4; ++i)
+        avanti();
+    EXPECT_EQ(banco.ecu.richieste(CMD_READ_MEM1) + banco.ecu.richieste(CMD_READ_MEM2), letture);
+    EXPECT_EQ(StatoTaratura, TaraStatoAttesaMin);
 }
 
 } // namespace
