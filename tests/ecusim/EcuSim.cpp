@@ -582,6 +582,18 @@ void EcuSim::accendiAuto(AutoSim a, double origineUs)
     passoApplicato_ = -1;
 }
 
+void EcuSim::impostaPassoAuto(PassoAuto p)
+{
+    if (!auto_)
+        return;
+    const double ora = orologio_ ? orologio_() : TempoMicrosecondi();
+    p.daS = 0;
+    auto_->copione = {p};
+    origineAutoUs_ = ora;
+    passoApplicato_ = -1;
+    aggiornaAuto(ora);
+}
+
 const PassoAuto& EcuSim::passoAuto(double oraUs)
 {
     aggiornaAuto(oraUs);
@@ -596,7 +608,10 @@ void EcuSim::aggiornaAuto(double oraUs)
     if (std::isnan(origineAutoUs_))
         origineAutoUs_ = oraUs;
     const double s = (oraUs - origineAutoUs_) / 1e6;
+    if (auto_->copione.empty())
+        auto_->copione.push_back(PassoAuto{});
     const auto& c = auto_->copione;
+    passoApplicato_ = std::min(passoApplicato_, int(c.size()) - 1); // a script edited midway
     int attuale = 0;
     while (attuale + 1 < int(c.size()) && c[size_t(attuale + 1)].daS <= s)
         ++attuale;

@@ -183,6 +183,10 @@ public:
     void spegniAuto() { auto_.reset(); }
     // The running car, to change its slope or offset midway; null when off.
     AutoSim* automobile() { return auto_ ? &*auto_ : nullptr; }
+    // From the clock's now on the car holds this step (its daS is ignored):
+    // a test that follows the program's progress sets the speed when it is
+    // due. The script's later steps are dropped.
+    void impostaPassoAuto(PassoAuto p);
     // The script step in force at oraUs (the car must be on).
     const PassoAuto& passoAuto(double oraUs);
     // The petrol ECU's reference time at this speed, ms.

@@ -231,6 +231,11 @@ TEST(AutoSuBanco, TheCarsTimeIsTheLinksVirtualClock)
     EXPECT_EQ(DatiRT.Giri, 2500);
     EXPECT_EQ(DatiRT.TempVap, 70);
     EXPECT_NEAR(DatiRT.TempiInjBnz[0], 4.0, 1e-9);
+    // A step set when the test sees it due holds from then on.
+    b.ecu.impostaPassoAuto(passo(99, 1220, true, 55));
+    ASSERT_TRUE(InviaAttendi(b.comm, req(CMD_READ_MEM1)));
+    EXPECT_EQ(DatiRT.Giri, 1220);
+    EXPECT_EQ(DatiRT.TempVap, 55);
 }
 
 TEST(AutoCopione, ParsesTheScriptSwitch)
