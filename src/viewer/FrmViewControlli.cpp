@@ -126,8 +126,8 @@ void FrmView::CmdSeekPrev_Click() { seek(-1); }
 void FrmView::seek(int direzione)
 {
     // While live the current file is the log being written and the buffer
-    // is the sweep's: a seek waits for review.
-    if (Live() || !FileExists(FileCorrente))
+    // is the sweep's: a seek waits for review, and for a load to end.
+    if (Live() || FileInCaricamento || !FileExists(FileCorrente))
         return;
     CaricaFileView(FileCorrente, direzione);
     CaricaScalaTemporale(true);

@@ -51,6 +51,8 @@ void FrmView::mostraTitolo(const QString& percorso)
 
 void FrmView::CmdOpen_Click()
 {
+    if (FileInCaricamento)
+        return;
     const QString scelto = DialogoApri(this, cartellaSamples(),
                                        QStringLiteral("View Files  (*.vfl)|*.vfl|Text Files  (*.txt)|*.txt"));
     rinviaScadenza();
@@ -78,6 +80,8 @@ void FrmView::CmdOpen_Click()
 
 void FrmView::CmdReload_Click()
 {
+    if (FileInCaricamento)
+        return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     CmdReload->setEnabled(false);
     MostraCaricamento(true, QStringLiteral("LOADING"));
@@ -173,6 +177,8 @@ bool FrmView::CaricaFile(const QString& percorso, int direzione)
 
 void FrmView::CmdSaveLogOsc_Click()
 {
+    if (FileInCaricamento)
+        return;
     QCoreApplication::processEvents();
     SalvaFileView();
 }

@@ -497,6 +497,19 @@ TEST_F(ComandiFile, OpenSeekAndReload)
     w.CmdSeekPrev->click();
     EXPECT_LT(w.PosizioneFinestra, ultima);
 
+    // Nothing of it runs again while a load is under way.
+    const int32_t finestraPrima = w.PosizioneFinestra;
+    const size_t dialoghiPrima = dialoghi.size();
+    w.FileInCaricamento = true;
+    w.CmdSeekNext->click();
+    scelte = {esatto};
+    w.CmdOpen->click();
+    EXPECT_EQ(w.PosizioneFinestra, finestraPrima);
+    EXPECT_EQ(w.FileCorrente, lungo);
+    EXPECT_EQ(dialoghi.size(), dialoghiPrima);
+    w.FileInCaricamento = false;
+    scelte.clear();
+
     // A file of no known kind is named and changes nothing.
     const size_t n = w.campioni.BufferCampioni.size();
     const int32_t finestra = w.PosizioneFinestra;
