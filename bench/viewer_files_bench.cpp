@@ -38,6 +38,8 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <sys/resource.h>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -47,14 +49,31 @@ double oraS()
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-// Best (shortest) of n runs, seconds.
-double migliore(int n, const std::function<void()>& f)
+// Wall time and CPU time (this process and the children it waited for).
+struct Tempo {
+    double reale = 1e300;
+    double cpu = 1e300;
+};
+
+double cpuS()
 {
-    double m = 1e300;
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    rusage figli{};
+    getrusage(RUSAGE_CHILDREN, &figli);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9 + double(figli.ru_utime.tv_sec + figli.ru_stime.tv_sec) +
+           double(figli.ru_utime.tv_usec + figli.ru_stime.tv_usec) / 1e6;
+}
+
+// Best (shortest) of n runs, each time on its own.
+Tempo migliore(int n, const std::function<void()>& f)
+{
+    Tempo m;
     for (int i = 0; i < n; ++i) {
-        const double t0 = oraS();
+        const double t0 = oraS(), c0 = cpuS();
         f();
-        m = std::min(m, oraS() - t0);
+        m.reale = std::min(m.reale, oraS() - t0);
+        m.cpu = std::min(m.cpu, cpuS() - c0);
     }
     return m;
 }
@@ -77,7 +96,7 @@ bool azzeraPicco()
     return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
 }
 
-double secondiWc(const QString& file)
+Tempo secondiWc(const QString& file)
 {
     return migliore(5, [&] {
         QProcess p;
@@ -217,12 +236,16 @@ bool scriviTesto(const QString& percorso, qint64 byte)
     return true;
 }
 
-void stampa(const char* cosa, qint64 byte, double secondi, double wc, double obiettivo)
+// The figure beside wc -l, on the wall clock and on the CPU clock (the
+// machine's other load slows the wall clock of both sides, not always alike).
+void stampa(const char* cosa, qint64 byte, Tempo t, Tempo wc, double obiettivo)
 {
     const double mb = double(byte) / 1e6;
-    const double ratio = (mb / secondi) / (mb / wc);
-    std::printf("%s: %.0f MB/s beside wc -l %.0f MB/s: ratio %.2f (target >= %.2f) %s\n", cosa, mb / secondi,
-                mb / wc, ratio, obiettivo, ratio >= obiettivo ? "ok" : "MISSED");
+    const double ratio = wc.reale / t.reale, ratioCpu = wc.cpu / t.cpu;
+    std::printf("%s: %.0f MB/s beside wc -l %.0f MB/s: ratio %.2f (target >= %.2f) %s;"
+                " CPU time: %.0f MB/s beside %.0f MB/s: ratio %.2f %s\n",
+                cosa, mb / t.reale, mb / wc.reale, ratio, obiettivo, ratio >= obiettivo ? "ok" : "MISSED",
+                mb / t.cpu, mb / wc.cpu, ratioCpu, ratioCpu >= obiettivo ? "ok" : "MISSED");
 }
 
 } // namespace
@@ -282,12 +305,29 @@ int main(int argc, char** argv)
                 ok = w.CaricaFileView(log, +1);
             }
         };
+        const QByteArray solo = qgetenv("VT_BENCH_SOLO"); // a, c or d: that figure alone (for a profiler)
+        if (solo == "a") {
+            for (int i = 0; i < 5; ++i)
+                apriLog();
+            return 0;
+        }
+        if (solo == "c") {
+            for (int i = 0; i < 4; ++i)
+                w.CaricaFileView(testo, 0);
+            return 0;
+        }
+        if (solo == "d") {
+            QString e;
+            for (int i = 0; i < 5; ++i)
+                SalvaCopiaView(log, radice.filePath(QStringLiteral("SAMPLES/copia.vfl")), QString(), &e);
+            return 0;
+        }
         w.campioni.BufferCampioni.assign(1, DatiRealTime{});
         const long inattivo = memoriaKb("VmRSS:");
         const bool picco = azzeraPicco();
-        const double tLog = migliore(3, apriLog);
+        const Tempo tLog = migliore(3, apriLog);
         const long massimo = memoriaKb("VmHWM:");
-        const double wcLog = secondiWc(log);
+        const Tempo wcLog = secondiWc(log);
         std::printf("traffic log of %.1f MB (%d windows, %zu samples)\n", double(byteLog) / 1e6, finestre, campioni);
         stampa("(a) open and step through every window", byteLog, tLog, wcLog, 0.3);
         if (picco)
@@ -300,12 +340,10 @@ int main(int argc, char** argv)
         // process never had; a reload (or the next file) reuses its room.
         std::vector<DatiRealTime>().swap(w.campioni.BufferCampioni);
         w.campioni.BufferCampioni.assign(1, DatiRealTime{});
-        const double t0 = oraS();
-        w.CaricaFileView(testo, 0);
-        const double tPrimo = oraS() - t0;
+        const Tempo tPrimo = migliore(1, [&] { w.CaricaFileView(testo, 0); });
         const size_t nTesto = w.campioni.BufferCampioni.size();
-        const double tTesto = migliore(3, [&] { w.CaricaFileView(testo, 0); });
-        const double wcTesto = secondiWc(testo);
+        const Tempo tTesto = migliore(3, [&] { w.CaricaFileView(testo, 0); });
+        const Tempo wcTesto = secondiWc(testo);
         std::printf("text sample file of %.1f MB (%zu samples, %.0f MB of samples)\n", double(byteTesto) / 1e6,
                     nTesto, double(nTesto * sizeof(DatiRealTime)) / 1e6);
         stampa("(c) load the whole text file (reload)", byteTesto, tTesto, wcTesto, 0.15);
@@ -315,20 +353,20 @@ int main(int argc, char** argv)
         {
             // What memory the process never had costs here, as a peer of the first load.
             const size_t n = nTesto * sizeof(DatiRealTime);
-            const double t = migliore(1, [&] {
+            const Tempo t = migliore(1, [&] {
                 std::vector<char> nuova(n);
                 volatile char c = nuova[n / 2];
                 (void)c;
             });
             std::printf("    (peer: filling %.0f MB of new memory takes %.2f s here, the first load %.2f s)\n",
-                        double(n) / 1e6, t, tPrimo);
+                        double(n) / 1e6, t.reale, tPrimo.reale);
         }
 
         // (d) the save of the log as a cleaned "*.vfl".
         const QString copia = radice.filePath(QStringLiteral("SAMPLES/copia.vfl"));
         QString errore;
         bool salvato = true;
-        const double tSalva = migliore(3, [&] {
+        const Tempo tSalva = migliore(3, [&] {
             QFile::remove(copia);
             salvato = salvato && SalvaCopiaView(log, copia, PercorsoRoot(QStringLiteral("BIN/RxTx.TXT")), &errore);
         });
@@ -336,14 +374,14 @@ int main(int argc, char** argv)
                     salvato ? "" : " (the save FAILED)");
         stampa("(d) save the log as *.vfl with the cleaning", byteLog, tSalva, wcLog, 0.3);
         const QString cp = radice.filePath(QStringLiteral("SAMPLES/cp.vfl"));
-        const double tCp = migliore(3, [&] {
+        const Tempo tCp = migliore(3, [&] {
             QFile::remove(cp);
             QProcess p;
             p.start(QStringLiteral("cp"), {log, cp});
             p.waitForFinished(-1);
         });
-        std::printf("    (peer: cp of the same file %.0f MB/s, the save %.2f x cp)\n", double(byteLog) / 1e6 / tCp,
-                    tCp / tSalva);
+        std::printf("    (peer: cp of the same file %.0f MB/s, the save %.2f x cp)\n",
+                    double(byteLog) / 1e6 / tCp.reale, tCp.reale / tSalva.reale);
     }
     ObjComm = nullptr;
     return 0;

@@ -185,13 +185,24 @@ void FrmView::CmdSaveLogOsc_Click()
 
 bool FrmView::SalvaFileView()
 {
+    if (FileInCaricamento)
+        return false;
     const QString scelto = DialogoSalva(this, cartellaSamples(), QStringLiteral("View Files  (*.vfl)|*.vfl|"));
     rinviaScadenza();
     if (scelto.isEmpty())
         return false;
     MostraCaricamento(true, QStringLiteral("SAVING"));
     QString errore;
-    if (!SalvaCopiaView(FileCorrente, scelto, logLive(), &errore)) {
+    // Events run during a long save as during a load (no load starts meanwhile).
+    const PassoCaricamento passo = [this] {
+        MostraCaricamento(true, QStringLiteral("SAVING"));
+        waiter().processOnce();
+    };
+    const bool inCorso = FileInCaricamento;
+    FileInCaricamento = true;
+    const bool salvato = SalvaCopiaView(FileCorrente, scelto, logLive(), &errore, passo);
+    FileInCaricamento = inCorso;
+    if (!salvato) {
         MostraCaricamento(false, QStringLiteral("LOADING"));
         MostraMessaggio(errore, QStringLiteral("View"), MsgIcon::Warning);
         return false;

@@ -107,13 +107,20 @@ void perRiga(QByteArrayView dati, F&& f)
     f(QByteArrayView(base + inizio, n - inizio));
 }
 
+// The size of the blocks in which a file is read: at most massimo, and no
+// more than the file holds (one byte more, so that its end is seen).
+qsizetype bloccoLettura(const QIODevice& file, qsizetype massimo)
+{
+    return qsizetype(std::clamp<qint64>(file.size() - file.pos() + 1, 1, massimo));
+}
+
 // Lines of a file from its start, each cut at LF with one CR before it
 // removed, read in blocks; a line longer than a block comes in pieces.
 // Stops when f returns false.
 template <typename F>
 void perRigaFile(QFile& file, F&& f)
 {
-    constexpr qsizetype Blocco = 64 << 10;
+    const qsizetype Blocco = bloccoLettura(file, 64 << 10);
     QByteArray resto;
     QByteArray buffer(Blocco, Qt::Uninitialized);
     for (;;) {
@@ -183,17 +190,18 @@ private:
 // each line and whether it is the last one (what follows the last CR LF).
 // False when the file cannot be read to its end; true also when f stopped it.
 template <typename F>
-bool perRigaCrLfFile(QFile& file, F&& f)
+bool perRigaCrLfFile(QIODevice& file, F&& f, qsizetype massimo = BloccoFlusso)
 {
-    constexpr qsizetype Blocco = 1 << 20;
-    // One buffer for the whole file: the unfinished line moves to its front
-    // before the next block is read behind it.
-    std::vector<char> dati(size_t(2 * Blocco));
+    // One buffer for the whole file (no larger than the file): the
+    // unfinished line moves to its front before the next block is read
+    // behind it.
+    const qsizetype blocco = bloccoLettura(file, std::max<qsizetype>(massimo, 1));
+    QByteArray dati(blocco, Qt::Uninitialized);
     qsizetype resto = 0;
     for (;;) {
-        if (qsizetype(dati.size()) < resto + Blocco)
-            dati.resize(size_t(resto + Blocco));
-        const qint64 letti = file.read(dati.data() + resto, Blocco);
+        if (dati.size() < resto + blocco)
+            dati.resize(resto + blocco);
+        const qint64 letti = file.read(dati.data() + resto, blocco);
         if (letti < 0)
             return false;
         const QByteArrayView tutto(dati.data(), resto + letti);
@@ -729,27 +737,36 @@ RisultatoTesto LeggiLogTesto(QByteArrayView dati, const PassoCaricamento& passo)
     return r;
 }
 
+bool CaricaLogTesto(QIODevice& in, RisultatoTesto* risultato, const PassoCaricamento& passo, qsizetype blocco)
+{
+    // The samples go into the buffer the caller passed.
+    RisultatoTesto r;
+    r.campioni = std::move(risultato->campioni);
+    preparaCampioni(r.campioni, in.size() - in.pos());
+    LettoreTesto lettore(r);
+    Ritmo ritmo(passo);
+    bool prima = true;
+    const bool letto = perRigaCrLfFile(
+        in,
+        [&](QByteArrayView riga, bool ultima) {
+            ritmo();
+            if (prima || ultima) {
+                prima = false;
+                return true;
+            }
+            return lettore.riga(riga);
+        },
+        blocco);
+    *risultato = std::move(r);
+    return letto;
+}
+
 bool CaricaLogTesto(const QString& percorso, RisultatoTesto* risultato, const PassoCaricamento& passo)
 {
     QFile f(percorso);
     if (!f.open(QIODevice::ReadOnly))
         return false;
-    // Read in blocks, the samples going into the buffer the caller passed.
-    RisultatoTesto r;
-    r.campioni = std::move(risultato->campioni);
-    preparaCampioni(r.campioni, f.size());
-    LettoreTesto lettore(r);
-    Ritmo ritmo(passo);
-    bool prima = true;
-    perRigaCrLfFile(f, [&](QByteArrayView riga, bool ultima) {
-        ritmo();
-        if (prima || ultima) {
-            prima = false;
-            return true;
-        }
-        return lettore.riga(riga);
-    });
-    *risultato = std::move(r);
+    CaricaLogTesto(f, risultato, passo);
     return true;
 }
 
@@ -814,6 +831,36 @@ bool PulisciLogRxTx(QByteArrayView dati, QByteArray* pulito)
     return true;
 }
 
+bool PulisciLogRxTx(QIODevice& in, QIODevice& out, bool* cambiato, const PassoCaricamento& passo, qsizetype blocco)
+{
+    Pulitura p;
+    Ritmo ritmo(passo);
+    QByteArray uscita;
+    uscita.reserve(bloccoLettura(in, BloccoFlusso) + 4096);
+    bool scritto = true;
+    auto scrivi = [&](QByteArrayView r) {
+        uscita.append(r).append("\r\n");
+        if (uscita.size() >= BloccoFlusso) {
+            scritto = out.write(uscita) == uscita.size();
+            uscita.resize(0);
+        }
+        return scritto;
+    };
+    const bool letto = perRigaCrLfFile(
+        in,
+        [&](QByteArrayView r, bool) {
+            ritmo();
+            return p.riga(r, scrivi);
+        },
+        blocco);
+    if (letto && scritto)
+        p.fine(scrivi);
+    if (scritto && !uscita.isEmpty())
+        scritto = out.write(uscita) == uscita.size();
+    *cambiato = p.cambiato;
+    return letto && scritto;
+}
+
 bool CleanLogRxTx(const QString& percorso, bool* cambiato, QString* errore, const PassoCaricamento& passo)
 {
     if (cambiato)
@@ -852,30 +899,11 @@ bool CleanLogRxTx(const QString& percorso, bool* cambiato, QString* errore, cons
             *errore = out.errorString();
         return false;
     }
-    Pulitura p;
-    Ritmo ritmo(passo);
-    QByteArray blocco;
-    blocco.reserve((1 << 20) + 4096);
-    bool scritto = true;
-    auto scrivi = [&](QByteArrayView r) {
-        blocco.append(r).append("\r\n");
-        if (blocco.size() >= (1 << 20)) {
-            scritto = out.write(blocco) == blocco.size();
-            blocco.resize(0);
-        }
-        return scritto;
-    };
-    const bool letto = perRigaCrLfFile(in, [&](QByteArrayView r, bool) {
-        ritmo();
-        return p.riga(r, scrivi);
-    });
-    if (letto && scritto)
-        p.fine(scrivi);
-    if (scritto && !blocco.isEmpty())
-        scritto = out.write(blocco) == blocco.size();
-    if (!letto || !scritto || !out.commit()) {
+    bool tolte = false;
+    const bool pulito = PulisciLogRxTx(in, out, &tolte, passo);
+    if (!pulito || !out.commit()) {
         if (errore)
-            *errore = letto ? out.errorString() : QStringLiteral("cannot read ") + percorso;
+            *errore = in.error() != QFileDevice::NoError ? QStringLiteral("cannot read ") + percorso : out.errorString();
         out.cancelWriting();
         return false;
     }
@@ -911,7 +939,7 @@ bool copiaFile(const QString& sorgente, const QString& destinazione, QString* er
         return false;
     }
     Ritmo ritmo(passo, 1);
-    QByteArray pezzo(1 << 20, Qt::Uninitialized);
+    QByteArray pezzo(bloccoLettura(in, 1 << 20), Qt::Uninitialized);
     for (;;) {
         ritmo();
         const qint64 letti = in.read(pezzo.data(), pezzo.size());
@@ -942,30 +970,11 @@ EsitoCopiaPulita copiaPulita(const QString& sorgente, const QString& destinazion
     QSaveFile out(destinazione);
     if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
         return EsitoCopiaPulita::Fallita;
-    Pulitura p;
-    Ritmo ritmo(passo);
-    QByteArray blocco;
-    blocco.reserve((1 << 20) + 4096);
-    bool scritto = true;
-    auto scrivi = [&](QByteArrayView r) {
-        blocco.append(r).append("\r\n");
-        if (blocco.size() >= (1 << 20)) {
-            scritto = out.write(blocco) == blocco.size();
-            blocco.resize(0);
-        }
-        return scritto;
-    };
-    const bool letto = perRigaCrLfFile(in, [&](QByteArrayView r, bool) {
-        ritmo();
-        return p.riga(r, scrivi);
-    });
-    if (letto && scritto)
-        p.fine(scrivi);
-    if (scritto && !blocco.isEmpty())
-        scritto = out.write(blocco) == blocco.size();
-    if (!letto || !scritto || !p.cambiato) {
+    bool cambiato = false;
+    const bool pulito = PulisciLogRxTx(in, out, &cambiato, passo);
+    if (!pulito || !cambiato) {
         out.cancelWriting();
-        return letto && scritto ? EsitoCopiaPulita::NienteDaTogliere : EsitoCopiaPulita::Fallita;
+        return pulito ? EsitoCopiaPulita::NienteDaTogliere : EsitoCopiaPulita::Fallita;
     }
     return out.commit() ? EsitoCopiaPulita::Scritta : EsitoCopiaPulita::Fallita;
 }

@@ -13,6 +13,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QIODevice>
 #include <QString>
 
 #include <cstdint>
@@ -30,6 +31,8 @@ constexpr int CifreRispostaRealTime = 182;
 // IntervalloEventiUs (the window lets its events run and moves its busy bar).
 using PassoCaricamento = std::function<void()>;
 constexpr double IntervalloEventiUs = 50000;
+// The largest block in which the readers below take a file.
+constexpr qsizetype BloccoFlusso = 1 << 20;
 
 enum class TipoRegistrazione { Sconosciuto, LogRxTx, Testo };
 
@@ -117,9 +120,18 @@ RisultatoTesto LeggiLogTesto(QByteArrayView dati, const PassoCaricamento& passo 
 // whose room is reused. False when the file cannot be opened (nothing
 // changes).
 bool CaricaLogTesto(const QString& percorso, RisultatoTesto* risultato, const PassoCaricamento& passo = {});
+// The same from an open device, read in blocks of at most `blocco` bytes;
+// false when it could not be read to its end (the samples read are kept).
+bool CaricaLogTesto(QIODevice& in, RisultatoTesto* risultato, const PassoCaricamento& passo = {},
+                    qsizetype blocco = BloccoFlusso);
 
 // Cleans a traffic log in memory; false when nothing changes.
 bool PulisciLogRxTx(QByteArrayView dati, QByteArray* pulito);
+// The same from one open device to another, read in blocks of at most
+// `blocco` bytes: every kept line is written (also when nothing changes, as
+// *cambiato then says). False when reading or writing failed.
+bool PulisciLogRxTx(QIODevice& in, QIODevice& out, bool* cambiato, const PassoCaricamento& passo = {},
+                    qsizetype blocco = BloccoFlusso);
 // Cleans the file in place through a temporary file and a rename; a file
 // without equal neighbours is left untouched. False (with errore) on failure.
 bool CleanLogRxTx(const QString& percorso, bool* cambiato = nullptr, QString* errore = nullptr,
