@@ -199,7 +199,9 @@ void figuraLive(int secondi)
     comm.FlagRicercaCom = 255;
     comm.MemoDatiCom = false;
     // No idle wait before reading the reply: the rate is then the wire's and
-    // the program's own (the settings file may ask for more).
+    // the program's own. Without "[Idle_usec]" in the link settings file the
+    // link keeps 100 ms of quiet after every request and reads nothing
+    // before it, so that each poll takes at least 100 ms whatever the wire.
     comm.Idle_usec = 0;
     ObjComm = &comm;
     ApriLogRxTx();

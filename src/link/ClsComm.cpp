@@ -401,6 +401,7 @@ bool ClsComm::ReciveMsg()
             }
             ByteLetti = static_cast<int32_t>(BufferRxUsb.size());
             InBuffer.append(BufferRxUsb.left(ByteLetti));
+            UltimaRicezione = TempoMicrosecondi();
             ScriviLogRxTx(QStringLiteral("R "), StringaToHex(InBuffer));
         }
         FtStatus = FtStatus == 0 ? -1 : 0;
@@ -425,6 +426,7 @@ bool ClsComm::ReciveMsg()
             }
             ByteLetti = static_cast<int32_t>(letti.size());
             InBuffer.append(letti);
+            UltimaRicezione = TempoMicrosecondi();
             ScriviLogRxTx(QStringLiteral("R "), StringaToHex(InBuffer));
         }
     }

@@ -91,6 +91,7 @@ public:
     std::array<int16_t, 16> TabellaIndVar{};
     QByteArray OutBuffer;          // last request handed to SendMsg
     QByteArray InBuffer;           // reply bytes received so far
+    double UltimaRicezione = 0;    // clock when bytes last joined InBuffer
     // The last receive step's port call failed (the port is gone): no reply
     // can come on it any more.
     bool RicezioneFallita = false;

@@ -231,10 +231,25 @@ PassoLinkAtteso ProssimoPassoLink(const ClsComm& comm, double ora)
         // reply's bytes or its deadline wake the step.
         if (ora < comm.ScadenzaIdle)
             return {std::min(comm.ScadenzaIdle, comm.ScadenzaWDog), false};
+        if (const int mancano = ByteRispostaMancanti(comm.InBuffer); mancano > 0) {
+            const double arrivati = comm.UltimaRicezione + mancano * TempoByteLinea_usec;
+            if (ora < arrivati)
+                return {std::min(arrivati, comm.ScadenzaWDog), false};
+        }
         return {std::max(comm.ScadenzaWDog, ora), true};
     default:
         return {ora + passoMinimo, false};
     }
+}
+
+int ByteRispostaMancanti(const QByteArray& ricevuti)
+{
+    const int n = int(ricevuti.size());
+    if (n == 0 || uint8_t(ricevuti.at(0)) != HeaderRisposta || (n > 1 && uint8_t(ricevuti.at(1)) != IndirizzoPc))
+        return 0;
+    if (n < 3)
+        return 3 - n;
+    return std::max(0, GetLenMsg(ricevuti) + 2 - n);
 }
 
 void AzzeraStatoGestioneComunicazione()

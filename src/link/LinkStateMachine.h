@@ -41,12 +41,21 @@ void GestioneComunicazione(ClsComm& comm);
 // (ora + 1 ms for the states that work on every step: closed, opening, error,
 // stopped; infinity when only an outside change can give work), and
 // `suiByte` is true when bytes arriving on the port are work as well (a reply
-// is awaited and its idle time is over).
+// is awaited and its idle time is over). Once part of a reply is in, the
+// rest cannot come sooner than the line carries it: the step is due when it
+// can have come (from the last bytes read), not at every byte.
 struct PassoLinkAtteso {
     double quando;
     bool suiByte;
 };
 PassoLinkAtteso ProssimoPassoLink(const ClsComm& comm, double ora);
+
+// Time one byte takes on the line (38400 baud, 10 bits a byte).
+constexpr double TempoByteLinea_usec = 10e6 / 38400;
+// Bytes of the awaited reply still to come after those in `ricevuti`: up to
+// its length byte, then up to its end; 0 when nothing is in yet or the
+// bytes are not a reply's start (then every byte is news).
+int ByteRispostaMancanti(const QByteArray& ricevuti);
 
 // Puts the module state back to its start values (a fresh link object).
 void AzzeraStatoGestioneComunicazione();

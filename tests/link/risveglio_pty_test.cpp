@@ -64,6 +64,50 @@ TEST(ProssimoPassoLink, EachStateWakesAtItsDeadline)
     }
 }
 
+TEST(ProssimoPassoLink, PartOfAReplySleepsUntilTheRestCanHaveCome)
+{
+    const double ora = 10e6;
+    const double letti = ora - 100; // when the bytes in the buffer were read
+    const double t = TempoByteLinea_usec;
+    struct Caso {
+        QByteArray ricevuti;
+        double quando;
+        bool suiByte;
+    };
+    const Caso casi[] = {
+        {QByteArray(), ora + 4e6, true},                              // nothing yet: its first byte
+        {QByteArray::fromHex("42"), letti + 2 * t, false},            // up to the length byte
+        {QByteArray::fromHex("4201"), letti + t, false},
+        {QByteArray::fromHex("42015B0C"), letti + 89 * t, false},     // 93 bytes in all
+        {QByteArray::fromHex("42010400"), letti + 2 * t, false},
+        {QByteArray::fromHex("420104000000"), ora + 4e6, true},       // complete: the step is due now
+        {QByteArray::fromHex("4301"), ora + 4e6, true},               // not a reply's start
+        {QByteArray::fromHex("4202"), ora + 4e6, true},
+    };
+    for (const Caso& c : casi) {
+        ClsComm comm;
+        comm.ComState = ComAttesaRisposta;
+        comm.ScadenzaIdle = ora - 1;
+        comm.ScadenzaWDog = ora + 4e6;
+        comm.InBuffer = c.ricevuti;
+        comm.UltimaRicezione = letti;
+        const PassoLinkAtteso p = ProssimoPassoLink(comm, ora);
+        EXPECT_DOUBLE_EQ(p.quando, c.quando) << c.ricevuti.toHex().constData();
+        EXPECT_EQ(p.suiByte, c.suiByte) << c.ricevuti.toHex().constData();
+    }
+    // Bytes slower than the line: once that time has passed, every byte is news again.
+    ClsComm comm;
+    comm.ComState = ComAttesaRisposta;
+    comm.ScadenzaWDog = ora + 4e6;
+    comm.InBuffer = QByteArray::fromHex("42015B0C");
+    comm.UltimaRicezione = ora - 90 * t;
+    EXPECT_TRUE(ProssimoPassoLink(comm, ora).suiByte);
+    // The reply deadline comes first.
+    comm.UltimaRicezione = letti;
+    comm.ScadenzaWDog = ora + 1000;
+    EXPECT_EQ(ProssimoPassoLink(comm, ora).quando, ora + 1000);
+}
+
 // A link object on the slave side of a pseudo-terminal, a step that reads
 // what waits, and the wake-up around a timer, on the real clock.
 struct Risveglio : ::testing::Test {
