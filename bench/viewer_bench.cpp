@@ -222,7 +222,17 @@ void figuraLive(int secondi)
     {
         FrmView w(nullptr);
         w.show();
-        const int prima = ecu.conSim([](EcuSim& s) { return s.richieste(CMD_READ_MEM1); });
+        // The steady recording: from the third request after the opening on.
+        // (The window's first paint runs inside the byte pauses of the first
+        // requests; a pause stretched beyond the simulated ECU's 50 ms limit
+        // between request bytes loses that request, which the link resends
+        // after its 4 s reply wait.)
+        auto richiesteOra = [&] { return ecu.conSim([](EcuSim& s) { return s.richieste(CMD_READ_MEM1); }); };
+        const int aperta = richiesteOra();
+        const double limite = oraMs() + 10000;
+        while (richiesteOra() < aperta + 3 && oraMs() < limite)
+            AttesaMicrosecondi(10000);
+        const int prima = richiesteOra();
         const double cpu0 = cpuThreadSecondi();
         const double t0 = oraMs();
         QEventLoop loop;
@@ -230,7 +240,7 @@ void figuraLive(int secondi)
         loop.exec();
         const double reale = (oraMs() - t0) / 1000.0;
         const double cpu = cpuThreadSecondi() - cpu0;
-        const int richieste = ecu.conSim([](EcuSim& s) { return s.richieste(CMD_READ_MEM1); }) - prima;
+        const int richieste = richiesteOra() - prima;
         const double filo = 5 * (10.0 / 38400 + comm.AttesaByteTx_usec / 1e6) + 91 * 10.0 / 38400;
         const double rate = richieste / reale;
         std::printf("(d) live poll: %.1f samples/s beside the wire-limited %.1f/s (%.1f ms a sample): %.0f%%"
