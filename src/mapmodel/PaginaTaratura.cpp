@@ -114,7 +114,12 @@ void PaginaTaratura::MostraSchermo(const SchermoTaratura& s)
         if (l->text() != v)
             l->setText(v);
     };
-    testo(LblCalStep, s.LblCalStep);
+    // The step caption's leading line break made room in a taller label;
+    // here the label has its own line above the messages.
+    QString passo = s.LblCalStep;
+    if (passo.startsWith(QStringLiteral("\r\n")))
+        passo.remove(0, 2);
+    testo(LblCalStep, passo);
     testo(LblCalMsg, s.LblCalMsg);
     const Qt::Alignment a = s.MsgCentrato ? Qt::AlignHCenter | Qt::AlignTop : Qt::AlignLeft | Qt::AlignTop;
     if (LblCalMsg->alignment() != a)
