@@ -8,7 +8,10 @@
 #include <QFileInfo>
 #include <QSysInfo>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/utsname.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
@@ -25,13 +28,16 @@ bool FileEsiste(const QString& percorso)
 {
     if (percorso.isEmpty())
         return false;
-    const QFileInfo fi(percorso);
-    if (fi.isDir())
+    // A file we can open for reading, not a folder. Straight system calls:
+    // the firmware check asks on every scheduler tick.
+    const QByteArray nome = QFile::encodeName(percorso);
+    struct stat st {};
+    if (::stat(nome.constData(), &st) != 0 || S_ISDIR(st.st_mode))
         return false;
-    QFile f(percorso);
-    if (!f.open(QIODevice::ReadOnly))
+    const int fd = ::open(nome.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
         return false;
-    f.close();
+    ::close(fd);
     return true;
 }
 

@@ -19,6 +19,7 @@
 #include <QSet>
 
 #include <limits>
+#include <sys/stat.h>
 #include <vector>
 
 QString PathFirmwareDefault;
@@ -339,35 +340,75 @@ void SegnalaFirmwareDanneggiato(const QString& percorso, const FileFirmware& esi
                     MsgButtons::Ok);
 }
 
+namespace {
+
+// What identifies one version of a file for the damage verdict: where it is
+// and what a change of its content or rights changes. Read with one stat()
+// call, so that asking on every scheduler tick costs next to nothing.
+struct ImprontaFile {
+    bool esiste = false;
+    dev_t dispositivo = 0;
+    ino_t inode = 0;
+    off_t dimensione = 0;
+    timespec modifica{};
+    timespec cambio{};
+
+    bool operator==(const ImprontaFile& a) const
+    {
+        return esiste == a.esiste && dispositivo == a.dispositivo && inode == a.inode && dimensione == a.dimensione
+               && modifica.tv_sec == a.modifica.tv_sec && modifica.tv_nsec == a.modifica.tv_nsec
+               && cambio.tv_sec == a.cambio.tv_sec && cambio.tv_nsec == a.cambio.tv_nsec;
+    }
+};
+
+ImprontaFile improntaFile(const QString& percorso)
+{
+    ImprontaFile i;
+    struct stat st {};
+    if (::stat(QFile::encodeName(percorso).constData(), &st) != 0)
+        return i;
+    i.esiste = true;
+    i.dispositivo = st.st_dev;
+    i.inode = st.st_ino;
+    i.dimensione = st.st_size;
+    i.modifica = st.st_mtim;
+    i.cambio = st.st_ctim;
+    return i;
+}
+
+} // namespace
+
 bool FileFirmwareDanneggiato(const QString& percorso)
 {
-    if (!QFile::exists(percorso))
-        return false;
     // The firmware check asks on every scheduler tick: the verdict holds
     // while neither file changes.
+    const ImprontaFile firmware = improntaFile(percorso);
+    if (!firmware.esiste)
+        return false;
     const QString flashIni = PercorsoRoot(QStringLiteral("BIN/Flash.ini"));
-    auto impronta = [](const QString& p) {
-        const QFileInfo f(p);
-        return QStringLiteral("%1|%2|%3").arg(f.absoluteFilePath()).arg(f.size()).arg(
-            f.exists() ? f.lastModified().toMSecsSinceEpoch() : -1);
-    };
-    static QString chiaveUltima;
+    const ImprontaFile ranges = improntaFile(flashIni);
+    static QString percorsoUltimo;
+    static ImprontaFile firmwareUltimo;
+    static ImprontaFile rangesUltimo;
     static bool esitoUltimo = false;
-    const QString chiave = impronta(percorso) + QLatin1Char('#') + impronta(flashIni);
-    if (chiave == chiaveUltima)
+    static bool valutato = false;
+    if (valutato && percorso == percorsoUltimo && firmware == firmwareUltimo && ranges == rangesUltimo)
         return esitoUltimo;
 
     bool danneggiato = false;
-    QList<RangeFlash> ranges;
-    if (LeggiRangeFlash(flashIni, ranges)) {
+    QList<RangeFlash> listaRanges;
+    if (LeggiRangeFlash(flashIni, listaRanges)) {
         FileFirmware esito;
-        danneggiato = AnalizzaFileFirmware(percorso, ranges, QStringLiteral("00FFE000"), esito)
+        danneggiato = AnalizzaFileFirmware(percorso, listaRanges, QStringLiteral("00FFE000"), esito)
                       == EsitoFirmware::Danneggiato;
         if (danneggiato)
             SegnalaFirmwareDanneggiato(percorso, esito);
     }
-    chiaveUltima = chiave;
+    percorsoUltimo = percorso;
+    firmwareUltimo = firmware;
+    rangesUltimo = ranges;
     esitoUltimo = danneggiato;
+    valutato = true;
     return danneggiato;
 }
 

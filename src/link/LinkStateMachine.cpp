@@ -237,6 +237,10 @@ PassoLinkAtteso ProssimoPassoLink(const ClsComm& comm, double ora)
                 return {std::min(arrivati, comm.ScadenzaWDog), false};
         }
         return {std::max(comm.ScadenzaWDog, ora), true};
+    case ComFermo:
+        // Stopped: once the port is closed, only an outside change gives
+        // work.
+        return {comm.IsOpen() ? ora + passoMinimo : mai, false};
     default:
         return {ora + passoMinimo, false};
     }

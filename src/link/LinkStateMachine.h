@@ -39,7 +39,8 @@ void GestioneComunicazione(ClsComm& comm);
 // When the next step has work, at time ora (microseconds of
 // TempoMicrosecondi): `quando` is the absolute time of the next deadline
 // (ora + 1 ms for the states that work on every step: closed, opening, error,
-// stopped; infinity when only an outside change can give work), and
+// stopped with the port still open; infinity when only an outside change can
+// give work), and
 // `suiByte` is true when bytes arriving on the port are work as well (a reply
 // is awaited and its idle time is over). Once part of a reply is in, the
 // rest cannot come sooner than the line carries it: the step is due when it

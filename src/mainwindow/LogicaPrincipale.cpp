@@ -181,6 +181,12 @@ void LogicaPrincipale::ApplicaModificheOffline()
 void LogicaPrincipale::TickTimer2()
 {
     waiter().processOnce();
+    // With the link stopped the pump sleeps (nothing on the wire can give it
+    // work): its offline step (pending edits applied, the fresh-connection
+    // flags raised, the slot countdowns held) runs here, before every tick
+    // that could look at them.
+    if (ObjComm && ObjComm->ComState == ComFermo)
+        TickTimer1();
     if (Timer2Occupato)
         return;
     Timer2Occupato = true;

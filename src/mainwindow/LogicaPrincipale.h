@@ -21,8 +21,9 @@ public:
     // When TickTimer1 has work next: the link's next step, or within a
     // millisecond while an OFFLINE request waits.
     PassoLinkAtteso ProssimoTickTimer1(double ora) const;
-    // Timer2 (14 ms): firmware gate, completion of a fresh connection, the
-    // six slots, and the unload when the exit flag is set.
+    // Timer2 (14 ms): the link pump's step while the link is stopped (the
+    // pump itself then sleeps), firmware gate, completion of a fresh
+    // connection, the six slots, and the unload when the exit flag is set.
     void TickTimer2();
     // The firmware check; run by TickTimer2 while FirmwareVerificato is false.
     void VerificaFirmwareEcu();

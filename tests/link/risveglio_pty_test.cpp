@@ -45,11 +45,12 @@ TEST(ProssimoPassoLink, EachStateWakesAtItsDeadline)
         {ComAttesaRisposta, EcuRun, ora - 1, ora - 1, 0, ora, true},
         // The sender steps itself.
         {ComInvio, EcuRun, 0, 0, 0, mai, false},
-        // Opening, closing, error and stopped work on every millisecond.
+        // Opening, closing and error work on every millisecond; stopped,
+        // with its port closed, has nothing left to do.
         {ComChiuso, EcuRun, 0, 0, 0, ora + 1000, false},
         {ComApertura, EcuRun, 0, 0, 0, ora + 1000, false},
         {ComErrore, EcuRun, 0, 0, 0, ora + 1000, false},
-        {ComFermo, EcuRun, 0, 0, 0, ora + 1000, false},
+        {ComFermo, EcuRun, 0, 0, 0, mai, false},
     };
     for (const Caso& c : casi) {
         ClsComm comm;
