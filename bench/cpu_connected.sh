@@ -1,39 +1,72 @@
 #!/usr/bin/env bash
 # CPU the program uses while connected to the simulated ECU: runs it headless
 # in its own copy of the installation tree against ecusim on a pseudo-terminal
-# for a while (60 s by default), then reads utime + stime of the program from
-# /proc/<pid>/stat and prints the share of one CPU it used.
+# for a while (60 s by default) and prints the share of one CPU it used,
+# beside the target and beside the floor of the same seconds: bench/tick_bench,
+# a bare headless widget application with nothing but the scheduler's 14 ms
+# tick, run at the same time (what this machine charges for the wake-ups
+# alone; on a loaded or virtual machine that can be near the target by
+# itself).
+#
+# CPU time is read from /proc/<pid>/task/<tid>/schedstat (nanoseconds on the
+# CPU, every thread), not from the clock-tick counters, which sample a
+# process that wakes for a few microseconds 71 times a second badly.
 #
 #   BUILD_DIR=build bench/cpu_connected.sh [seconds]
 #
 # KEEP_LOG=FILE keeps a copy of the program's traffic log of the run there.
+# OFFLINE=1 runs the program with no ECU on any port (searching).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}
 SECONDS_RUN=${1:-60}
 ROOT=$(mktemp -d)
-trap 'kill "${PROG:-}" "${SIM:-}" 2>/dev/null || true; rm -rf "$ROOT"' EXIT
+trap 'kill "${PROG:-}" "${SIM:-}" "${FLOOR:-}" 2>/dev/null || true; rm -rf "$ROOT"' EXIT
 
 cp -a data/. "$ROOT/"
 mkdir -p "$ROOT/BIN" "$ROOT/SAMPLES"
 cp "$BUILD_DIR/root/BIN/VESKAR_TQL" "$ROOT/BIN/"
 for n in 2 3 4 5 6 7 8 9; do ln -s "$ROOT/none" "$ROOT/BIN/COM$n"; done
 
-"$BUILD_DIR/bin/ecusim" --link "$ROOT/BIN/COM1" --pace 38400 >/dev/null &
-SIM=$!
-for _ in $(seq 50); do [ -e "$ROOT/BIN/COM1" ] && break; sleep 0.1; done
+if [ -n "${OFFLINE:-}" ]; then
+  ln -s "$ROOT/none" "$ROOT/BIN/COM1"
+else
+  "$BUILD_DIR/bin/ecusim" --link "$ROOT/BIN/COM1" --pace 38400 >/dev/null &
+  SIM=$!
+  for _ in $(seq 50); do [ -e "$ROOT/BIN/COM1" ] && break; sleep 0.1; done
+fi
 
 QT_QPA_PLATFORM=offscreen "$ROOT/BIN/VESKAR_TQL" 2>/dev/null &
 PROG=$!
+if [ -x "$BUILD_DIR/bench/tick_bench" ]; then
+  QT_QPA_PLATFORM=offscreen "$BUILD_DIR/bench/tick_bench" 2>/dev/null &
+  FLOOR=$!
+fi
 sleep 5 # connection and first reads
-ticks() { awk '{print $14 + $15}' "/proc/$PROG/stat"; }
-start=$(ticks)
+
+# "tid ns" for every thread of a process.
+cpu_ns() { for t in /proc/"$1"/task/*; do echo "${t##*/} $(cut -d' ' -f1 "$t/schedstat" 2>/dev/null || echo 0)"; done; }
+# Seconds of CPU between two snapshots (threads gone by the second count 0).
+cpu_s() { awk 'NR == FNR { a[$1] = $2; next } ($1 in a) { s += $2 - a[$1] } END { printf "%.3f", s / 1e9 }' "$1" "$2"; }
+
+cpu_ns "$PROG" >"$ROOT/p0"
+[ -n "${FLOOR:-}" ] && cpu_ns "$FLOOR" >"$ROOT/f0"
 sleep "$SECONDS_RUN"
-end=$(ticks)
-hz=$(getconf CLK_TCK)
+cpu_ns "$PROG" >"$ROOT/p1"
+[ -n "${FLOOR:-}" ] && cpu_ns "$FLOOR" >"$ROOT/f1"
+load=$(cut -d' ' -f1 /proc/loadavg)
+
 polls=$(grep -c '"CMD_READ_MEM1"' "$ROOT/BIN/RxTx.TXT" || true)
 if [ -n "${KEEP_LOG:-}" ]; then cp "$ROOT/BIN/RxTx.TXT" "$KEEP_LOG"; fi
-awk -v a="$start" -v b="$end" -v hz="$hz" -v s="$SECONDS_RUN" -v p="$polls" 'BEGIN {
-  cpu = (b - a) / hz;
-  printf "connected for %d s: %.2f s of CPU (%.1f%% of one core), %d live-data reads in the log\n", s, cpu, 100 * cpu / s, p
+what="connected"
+[ -n "${OFFLINE:-}" ] && what="searching with no ECU"
+prog=$(cpu_s "$ROOT/p0" "$ROOT/p1")
+awk -v c="$prog" -v s="$SECONDS_RUN" -v p="$polls" -v w="$what" 'BEGIN {
+  printf "%s for %d s: %.2f s of CPU (%.2f%% of one core; target <= 1%%), %d live-data reads in the log\n", w, s, c, 100 * c / s, p
 }'
+if [ -n "${FLOOR:-}" ]; then
+  floor=$(cpu_s "$ROOT/f0" "$ROOT/f1")
+  awk -v c="$floor" -v p="$prog" -v s="$SECONDS_RUN" -v l="$load" 'BEGIN {
+    printf "floor, the same seconds: a bare event loop with the 14 ms tick alone used %.2f%% of one core (program %.2f%% above it; load average %s)\n", 100 * c / s, 100 * (p - c) / s, l
+  }'
+fi

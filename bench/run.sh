@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The program's figures in one run:
-#   - CPU per minute while connected and polling (the real program, headless,
-#     against ecusim paced at 38400 baud; bench/cpu_connected.sh);
+#   - CPU while connected and polling (the real program, headless, against
+#     ecusim paced at 38400 baud; bench/cpu_connected.sh) beside the floor a
+#     bare event loop with the 14 ms tick costs in the same seconds, and CPU
+#     while searching with no ECU;
 #   - the live-data poll rate achieved, from the traffic log, beside the rate
 #     the scheduler asks for (every 5th tick of its 14 ms timer);
 #   - one run of the Modeling page's scheduler refreshes (trail, colours,
@@ -52,6 +54,9 @@ awk -v s="$SECONDS_RUN" '
     }
     printf "   wire time of request + reply (5 + 91 bytes, 10 bits each, 38400 baud): %.1f ms\n", 96 * 10 / 38.4
   }' "$LOG"
+
+echo "== program with no ECU on any port (searching), 10 s"
+OFFLINE=1 BUILD_DIR="$BUILD_DIR" bench/cpu_connected.sh 10 | sed 's/^/   /'
 
 echo "== link benchmark (the link alone on a pseudo-terminal, no windows)"
 "$BUILD_DIR/bench/link_bench" --benchmark_counters_tabular=true 2>/dev/null | sed -n '/^---/,$p' | sed 's/^/   /'
