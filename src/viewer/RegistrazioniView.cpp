@@ -579,22 +579,22 @@ RisultatoLog CaricaLogRxTx(const QString& percorso, int direzione, PosizioneLog&
     r.inizio = posizione.inizi.back();
     r.fine = r.inizio + blocco.size();
     size_t n = 0;
-    DatiRealTime d;
     Ritmo ritmo(passo);
     r.campioni.reserve(size_t(blocco.size() / (CifreRispostaRealTime + 8)) + 1);
     perRiga(blocco, [&](QByteArrayView riga) {
         ritmo();
-        d = DatiRealTime{};
-        if (CampioneDaRigaLog(riga, d, kGm, kLambda)) {
-            if (n > 0)
-                r.campioni.push_back(d);
-            else
-                r.campioni[0] = d;
-            ++n;
-            r.TempoUltimoCampione = interoArrotondato(d.TimeMs);
-            if (r.TempoPrimoCampione == 0)
-                r.TempoPrimoCampione = r.TempoUltimoCampione;
-        }
+        double tempo = 0.0;
+        QByteArrayView hex;
+        if (!rigaRisposta(riga, &tempo, &hex))
+            return true;
+        // Decoded in place into a cleared element.
+        DatiRealTime& d = n > 0 ? r.campioni.emplace_back() : (r.campioni[0] = DatiRealTime{});
+        DecodificaCampione(hex, d, kGm, kLambda);
+        d.TimeMs = tempo;
+        ++n;
+        r.TempoUltimoCampione = interoArrotondato(d.TimeMs);
+        if (r.TempoPrimoCampione == 0)
+            r.TempoPrimoCampione = r.TempoUltimoCampione;
         return true;
     });
     return r;
