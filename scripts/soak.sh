@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Long soak run: the main window with its real timers against the simulated
 # ECU with faults at rates, and a scripted user editing blocks 2, 3 and 5 and
-# the model line, for the given time (600 s by default); the shipped link
-# settings. At the end the ECU must hold every last edit, and the traffic log
-# (kept as soak_RxTx.TXT in the build's tests folder) must account for every
-# resend.
+# the model line, for the given time (900 s by default); the shipped link
+# settings. At the end the ECU must hold every last edit, each block and the
+# correction table must have reached the ECU at least once every 9 s (the run
+# prints how often each did), and the traffic log (kept as soak_RxTx.TXT in
+# the build's tests folder) must account for every resend. The suite runs the
+# same test short: until every kind of fault has struck once.
 #
 #   BUILD_DIR=build scripts/soak.sh [seconds] [seed]
 set -euo pipefail
@@ -12,4 +14,4 @@ cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}
 cmake --build "$BUILD_DIR" --target e2e_soak_test ecusim
 cd "$BUILD_DIR/tests"
-SOAK_SECONDS=${1:-600} SOAK_SEED=${2:-1} ./e2e_soak_test
+SOAK_SECONDS=${1:-900} SOAK_SEED=${2:-1} ./e2e_soak_test

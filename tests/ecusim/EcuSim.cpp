@@ -250,6 +250,8 @@ void EcuSim::azzeraConteggi()
     guaste_ = 0;
     guastePerTipo_.fill(0);
     salvataggi_ = 0;
+    scrittureTabella_ = 0;
+    interrotte_ = 0;
     storico_.clear();
 }
 
@@ -332,8 +334,10 @@ bool EcuSim::caricaFirmware(const QString& percorso, QString* errore)
 
 void EcuSim::ricevi(const QByteArray& in, double oraUs)
 {
-    if (!ingresso_.isEmpty() && oraUs - ultimoByteUs_ > pausaMassimaUs)
+    if (!ingresso_.isEmpty() && oraUs - ultimoByteUs_ > pausaMassimaUs) {
         ingresso_.clear();
+        ++interrotte_;
+    }
     for (char c : in) {
         ingresso_.append(c);
         ultimoByteUs_ = oraUs;
@@ -959,6 +963,8 @@ QByteArray EcuSim::rispondi(const QByteArray& richiesta, double oraUs)
             return errore;
         for (int i = 0; i < n; ++i)
             tabellaCorrezione[da + i] = int16_t(getS16(dati, 2 + 2 * i));
+        if (da == 0)
+            ++scrittureTabella_;
         return ok();
     }
     case CMD_CANC_ERR:

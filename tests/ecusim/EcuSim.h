@@ -220,11 +220,15 @@ public:
     // ---------------------------------------------------------- what happened
     int richieste(uint8_t comando) const { return conteggio_[comando]; }
     int richiesteCorrotte() const { return corrotte_; }   // requests with a bad checksum
+    // Requests begun and dropped unanswered: the rest came after pausaMassimaUs.
+    int richiesteInterrotte() const { return interrotte_; }
     // Replies a fault struck (or a pull replaced), in all and by kind.
     int risposteGuaste() const { return guaste_; }
     int risposteGuaste(TipoGuasto t) const { return guastePerTipo_[size_t(t)]; }
     QList<QByteArray> storico() const { return storico_; } // good requests, oldest first (last 1000)
     int salvataggiFlash() const { return salvataggi_; }
+    // Correction-table writes, counted at their chunk from entry 0.
+    int scrittureTabella() const { return scrittureTabella_; }
     void azzeraConteggi();
 
     // The reply to one complete, intact request at time oraUs (no faults);
@@ -257,9 +261,11 @@ private:
     std::mt19937 rng_{12345};
     std::array<int, 256> conteggio_{};
     int corrotte_ = 0;
+    int interrotte_ = 0;
     int guaste_ = 0;
     std::array<int, 7> guastePerTipo_{};
     int salvataggi_ = 0;
+    int scrittureTabella_ = 0;
     QList<QByteArray> storico_;
     double commutazioneUs_ = -1; // when the requested fuel takes over; < 0: none pending
     uint8_t alimInArrivo_ = 0;   // the fuel that takes over then

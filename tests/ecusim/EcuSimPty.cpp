@@ -59,7 +59,7 @@ bool EcuSimPty::apri(QString* errore)
         std::lock_guard<std::mutex> l(mutex_);
         slave_ = QString::fromLocal8Bit(nome);
     }
-    if (!puntaLink(errore)) {
+    if (!puntaLink(errore, QString::fromLocal8Bit(nome))) {
         chiudi();
         return false;
     }
@@ -73,19 +73,26 @@ void EcuSimPty::chiudi()
     if (slaveTenuto_ >= 0)
         ::close(slaveTenuto_);
     master_ = slaveTenuto_ = -1;
-    std::lock_guard<std::mutex> l(mutex_);
-    slave_.clear();
-    sim_.scollega();
+    {
+        std::lock_guard<std::mutex> l(mutex_);
+        slave_.clear();
+        sim_.scollega();
+    }
+    // The terminal's number is free for any other process now: the link
+    // must not lead there (a program reopening the port would talk to a
+    // stranger). It points at nothing until the next terminal.
+    if (!link_.isEmpty())
+        puntaLink(nullptr, link_ + QStringLiteral(".staccato"));
 }
 
-bool EcuSimPty::puntaLink(QString* errore)
+bool EcuSimPty::puntaLink(QString* errore, const QString& bersaglio)
 {
     if (link_.isEmpty())
         return true;
     const QByteArray destinazione = link_.toLocal8Bit();
     const QByteArray tmp = destinazione + ".ecusim" + QByteArray::number(getpid());
     ::unlink(tmp.constData());
-    if (::symlink(slave_.toLocal8Bit().constData(), tmp.constData()) != 0
+    if (::symlink(bersaglio.toLocal8Bit().constData(), tmp.constData()) != 0
         || ::rename(tmp.constData(), destinazione.constData()) != 0) {
         if (errore)
             *errore = QStringLiteral("cannot link %1: %2").arg(link_, QString::fromLocal8Bit(strerror(errno)));

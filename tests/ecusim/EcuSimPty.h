@@ -5,8 +5,9 @@
 // Optionally a symbolic link at a given path points at the slave device, so
 // that "<root>/BIN/COMn" can name it.
 //
-// Pulling the cable closes the terminal (the link then dangles); plugging it
-// in again opens a new terminal and points the link at it.
+// Pulling the cable closes the terminal and points the link at a path that
+// does not exist (the terminal's number may go to another process); plugging
+// it in again opens a new terminal and points the link at it.
 
 #include "ecusim/EcuSim.h"
 
@@ -54,7 +55,7 @@ public:
 private:
     bool apri(QString* errore);
     void chiudi();
-    bool puntaLink(QString* errore);
+    bool puntaLink(QString* errore, const QString& bersaglio);
     void ciclo();
     void sveglia();
 
