@@ -221,16 +221,18 @@ struct ContoLog {
     QStringList dettagli;
 };
 
-// Reply frame in InBuffer that answers the request: right header, complete,
-// checksum, echoed command, status 0.
-bool RispostaBuona(const QByteArray& r, const QByteArray& richiesta)
+// The link's judgement of the receive buffer, as its reply check makes it:
+// complete once it holds a whole frame behind the reply header; good when
+// the checksum over the whole buffer, the echoed command and the status are
+// right. Bytes behind the frame belong to another reply.
+enum class Giudizio { Incompleta, Buona, Cattiva };
+Giudizio GiudicaRisposta(const QByteArray& r, const QByteArray& richiesta)
 {
-    if (r.size() < 6 || uint8_t(r[0]) != 0x42 || richiesta.size() < 4)
-        return false;
-    const int lunghezza = uint8_t(r[2]) + 2;
-    if (r.size() != lunghezza + 1 && r.size() != lunghezza)
-        return false;
-    return CalcCheckSum(r.left(lunghezza)) == 0 && r[3] == richiesta[3] && r[4] == 0;
+    if (r.size() < 3 || uint8_t(r[0]) != 0x42 || uint8_t(r[1]) != 0x01 || r.size() < uint8_t(r[2]) + 2)
+        return Giudizio::Incompleta;
+    const bool buona = richiesta.size() >= 4 && r.size() >= 5 && CalcCheckSum(r) == 0 && r[3] == richiesta[3]
+                       && r[4] == 0;
+    return buona ? Giudizio::Buona : Giudizio::Cattiva;
 }
 
 ContoLog ContaLog(const QByteArray& testo)
@@ -241,6 +243,7 @@ ContoLog ContaLog(const QByteArray& testo)
     bool aperta = false;     // an attempt is still open
     bool tardiva = false;    // a late reply arrived during the attempt, ahead of its own
     bool caduta = false;     // a port call failed on this connection
+    bool giudicata = false;  // the link has checked a complete reply of the attempt
     auto chiudi = [&](const char* perche) {
         if (aperta && !buona) {
             ++c.senzaRisposta;
@@ -290,6 +293,7 @@ ContoLog ContaLog(const QByteArray& testo)
             }
             ultima = frame;
             buona = false;
+            giudicata = false;
             aperta = true;
             // Bytes on the line while the request went out: the tail of a
             // reply that came after its deadline.
@@ -299,11 +303,14 @@ ContoLog ContaLog(const QByteArray& testo)
             // A failed write or port call: the attempt stays without reply,
             // and so does every later one on this connection.
             caduta = true;
-        } else if (tag == "R" && aperta && !buona) {
+        } else if (tag == "R" && aperta && !buona && !giudicata) {
+            // The link checks the buffer once it is complete: a good one
+            // ends the attempt, a bad one is resent.
             const QByteArray r = QByteArray::fromHex(dati);
-            if (RispostaBuona(r, ultima))
-                buona = true;
-            else if (r.size() > 5 && RispostaBuona(r.left(uint8_t(r[2]) + 2), ultima))
+            const Giudizio g = GiudicaRisposta(r, ultima);
+            giudicata = g != Giudizio::Incompleta;
+            buona = g == Giudizio::Buona;
+            if (g == Giudizio::Cattiva && r.size() > uint8_t(r[2]) + 2)
                 tardiva = true; // a whole reply, and the start of another behind it
         }
     }
