@@ -612,9 +612,11 @@ TEST_F(Soak, EditsSurviveAFaultyLine)
     // and every other attempt left without its reply is one the ECU spoiled
     // or one that a late reply pushed aside: the late reply comes in during
     // the resend, the resend's own answer right behind it, and the next
-    // request meets those bytes (at most two attempts per late reply).
+    // request meets those bytes (at most two attempts per late reply). A late
+    // reply may also stand in for the resend's own answer, which then costs
+    // nothing even when the ECU spoiled it (at most one per late reply).
     const int altre = conto.senzaRisposta - conto.suPortaCaduta;
-    EXPECT_GE(altre, guasti - staccato) << dettagli;
+    EXPECT_GE(altre, guasti - staccato - tardive) << dettagli;
     EXPECT_LE(altre, guasti - staccato + 2 * tardive) << dettagli;
     // Each of them is resent, except where the resends ran out or the port went.
     EXPECT_LE(conto.rinvii, conto.senzaRisposta);
