@@ -1,8 +1,14 @@
 #pragma once
 // What every fuzz target shares: a silent message-box service, a virtual clock
 // whose waits return at once, and a private installation tree (a copy of the
-// shipped data/) that PathRoot points at for the whole run. File readers take
-// the fuzz input from a file written there.
+// shipped data/) that PathRoot points at for the whole run. Readers take the
+// fuzz input from memory through the form their file-reading entry point
+// calls; what a target still writes and reads as a file (a save-and-reload
+// round trip, the traffic log) goes to that tree.
+//
+// The tree lies in memory (/dev/shm) where the system has it: the program
+// writes every file through a temporary file and a rename, and Qt syncs each
+// such file to disk, which on a busy disk costs milliseconds per run.
 
 #include "core/Clock.h"
 #include "core/MessageService.h"
@@ -54,7 +60,7 @@ public:
 // The private tree: <tmp>/BIN, <tmp>/LNG, <tmp>/SAMPLES with the shipped files.
 class Root {
 public:
-    Root()
+    Root() : dir_(modello())
     {
         if (!dir_.isValid())
             std::abort();
@@ -90,6 +96,13 @@ public:
     }
 
 private:
+    static QString modello()
+    {
+        const QString shm = QStringLiteral("/dev/shm");
+        const QFileInfo f(shm);
+        return f.isDir() && f.isWritable() ? shm + QStringLiteral("/vt-fuzz-XXXXXX")
+                                           : QDir::tempPath() + QStringLiteral("/vt-fuzz-XXXXXX");
+    }
     QTemporaryDir dir_;
 };
 

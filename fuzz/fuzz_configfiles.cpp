@@ -1,6 +1,7 @@
 // Configuration files ("*.par") and the factory configuration LNG/Default.Xar,
 // loaded with the link stopped (the file's blocks and tables go into the
-// current copies, nothing is sent), then saved and loaded again.
+// current copies, nothing is sent), then saved and loaded again. The file's
+// bytes come from memory through the forms the file-reading load and save call.
 //
 // Input: one flag byte, then the file. Flag bit 0: the file is the factory
 // configuration (adapted to the ECU's variant word); bit 1: the ECU's firmware
@@ -24,8 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1)
         return 0;
     const uint8_t flag = data[0];
-    const QString rel = (flag & 1) ? QStringLiteral("LNG/Default.Xar") : QStringLiteral("SAMPLES/prova.par");
-    const QString percorso = env.root.write(rel, fuzz::bytes(data + 1, size - 1));
+    // The factory file's path makes the load adapt it to the ECU's variant.
+    const QString percorso = env.root.path((flag & 1) ? QStringLiteral("LNG/Default.Xar")
+                                                      : QStringLiteral("SAMPLES/prova.par"));
+    const QByteArray testo = fuzz::bytes(data + 1, size - 1);
 
     comm->ComState = ComFermo;
     comm->FirmwareEcu = (flag & 2) ? QStringLiteral("013301012020 ZB316 CLIENTE 6W4410") : QString();
@@ -33,15 +36,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     collaudo[13] = char(flag >> 2);
     comm->MemoDataCollaudo = collaudo;
 
-    const EsitoCaricamento esito = CaricaConfigurazione(percorso, *comm);
-    CaricaBlocco5DaFile(percorso);
+    const EsitoCaricamento esito = CaricaConfigurazione(percorso, testo, *comm);
+    CaricaBlocco5DaTesto(testo);
     if (esito == EsitoCaricamento::Offline) {
         // What was taken from a file saves to a file that loads again.
         const QString copia = env.root.path(QStringLiteral("SAMPLES/copia.par"));
-        if (SalvaFileConfigurazione(copia) && CaricaConfigurazione(copia, *comm) != EsitoCaricamento::Offline)
+        const std::optional<QByteArray> salvato = TestoConfigurazione();
+        if (salvato && CaricaConfigurazione(copia, *salvato, *comm) != EsitoCaricamento::Offline)
             std::abort();
     }
-    if (flag & 1)
-        env.root.restore(rel);
     return 0;
 }

@@ -1,7 +1,9 @@
 // The scale settings file LNG/ConfigScale.ini with its type tables,
-// calibration parameters and the lists of the configuration page. The input is the file; when its first byte is odd
-// the rest is stored in the scrambled form, so that both readings are fuzzed
-// to the same depth.
+// calibration parameters and the lists of the configuration page and of the
+// Expert page. The input is the file; when its first byte is odd the rest is
+// stored in the scrambled form, so that both readings are fuzzed to the same
+// depth. The readers take the file's bytes from memory through the form that
+// their file-reading entry points call.
 
 #include "FuzzSupport.h"
 
@@ -11,13 +13,14 @@
 #include "core/ScaleSettings.h"
 #include "core/TypeTables.h"
 #include "mainwindow/PaginaConfigurazione.h"
+#include "service/LogicaExpert.h"
 
 #include <QApplication>
 #include <QComboBox>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    fuzz::Environment& env = fuzz::environment();
+    fuzz::environment();
     static PaginaConfigurazione* pagina = [] {
         static int argc = 1;
         static char nome[] = "fuzz_configscale";
@@ -28,17 +31,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }();
     if (size < 1)
         return 0;
-    QByteArray file = fuzz::bytes(data + 1, size - 1);
+    QByteArray testo = fuzz::bytes(data + 1, size - 1);
     if (data[0] & 1)
-        file = FormaCodificata(TagliaRighe(file));
-    env.root.write(QStringLiteral("LNG/ConfigScale.ini"), file);
+        testo = FormaCodificata(TagliaRighe(testo));
+    const RigheConfigurazione file = RigheConfigurazioneDaTesto(testo);
 
-    LeggiConfigScale();
-    LeggiParametriTaratura();
+    LeggiConfigScale(file);
+    LeggiParametriTaratura(file);
     ImpostaTabLevelGasTypeIniziale();
-    IniziaLevelGasType();
-    IniziaTipoInj();
-    IniziaTipoLambda(QStringLiteral("None"));
+    IniziaLevelGasType(file);
+    IniziaTipoInj(file);
+    IniziaTipoLambda(file, QStringLiteral("None"));
+    ListeComboExpert(file);
 
     // The lookups the windows make with ids from block 3.
     for (int id : {-1, 0, 1, 2, 255, 32767}) {
@@ -52,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         IndiceTipoLambda(t.Id);
 
     // The page's lists, filled from the file and set to the current blocks.
-    pagina->RiempiCmbSwtch();
+    pagina->RiempiCmbSwtch(file);
     pagina->RiempiCmbSwtchDelay();
     pagina->AggiornaComboConfigurazione();
     pagina->CambiaCilindri();

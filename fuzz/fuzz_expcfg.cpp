@@ -50,7 +50,7 @@ QByteArray Scrivi(const QList<ImpostazioneLayout>& impostazioni, const QList<Con
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    fuzz::Environment& env = fuzz::environment();
+    fuzz::environment();
     static FrmSetExpert* pagina = [] {
         static int argc = 1;
         static char nome[] = "fuzz_expcfg";
@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return new FrmSetExpert(nullptr);
     }();
     const QByteArray file = fuzz::bytes(data, size);
-    const QList<ControlloRegistro> registro = RegistroLayout(pagina->Controlli());
+    static const QList<ControlloRegistro> registro = RegistroLayout(pagina->Controlli());
 
     const QList<ImpostazioneLayout> lette = LeggiLayoutExpert(file, registro);
     for (const ImpostazioneLayout& i : lette) {
@@ -69,8 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (LeggiLayoutExpert(Scrivi(lette, registro), registro) != lette)
         std::abort();
 
-    env.root.write(QStringLiteral("LNG/exp.cfg"), file);
-    pagina->LayoutExpertDaFile();
+    // Applied to the page's controls as LayoutExpertDaFile applies the file.
+    ApplicaLayoutExpert(file, pagina->Controlli());
     for (const QWidget* w : pagina->Controlli()) {
         if (w->width() < 0 || w->height() < 0 || w->width() > 32767 || w->height() > 32767)
             std::abort();

@@ -1,6 +1,7 @@
 // The line-file readers, plain and scrambled. The input is the file; when its
 // first byte is odd, the rest is stored in the scrambled form first, so that
-// the decoder's output goes on through the readers.
+// the decoder's output goes on through the readers. The readers take the
+// bytes from memory through the forms their file-reading entry points call.
 
 #include "FuzzSupport.h"
 
@@ -9,32 +10,23 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    fuzz::Environment& env = fuzz::environment();
+    fuzz::environment();
     QByteArray in = fuzz::bytes(data, size);
     if (!in.isEmpty() && (uint8_t(in[0]) & 1)) {
         const QStringList piane = TagliaRighe(in.mid(1));
         in = FormaCodificata(piane);
         // The scrambled form of plain lines reads back as those lines.
-        const QStringList lette = [&] {
-            bool ok = true;
-            const QString p = env.root.write(QStringLiteral("LNG/linee.txt"), in);
-            const QStringList l = LeggiFileCodificato(p, &ok);
-            if (!ok)
-                std::abort();
-            return l;
-        }();
-        if (lette != piane)
+        bool ok = true;
+        const QStringList lette = RigheCodificate(TagliaRighe(in), &ok);
+        if (!ok || lette != piane)
             std::abort();
     }
-    const QString percorso = env.root.write(QStringLiteral("LNG/linee.txt"), in);
 
-    const QStringList righe = LeggiFileRighe(percorso);
-    if (righe != TagliaRighe(in))
-        std::abort();
-    IsFileCodificato(percorso);
+    const QStringList righe = TagliaRighe(in);
+    IsTestoCodificato(righe);
     bool ok = true;
-    LeggiFileCodificato(percorso, &ok);
-    LeggiRigheConfigurazione(percorso);
+    RigheCodificate(righe, &ok);
+    RigheConfigurazioneDaTesto(in);
     for (const QString& r : righe) {
         QString piana;
         if (DecodificaRiga(r, &piana)) {
@@ -44,6 +36,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 std::abort();
         }
     }
+    // Any line end cuts: CR LF, a lone CR, a lone LF; the text between stays.
+    QString testo = DaCp1252(in);
+    testo.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    const QStringList tutte = RigheTesto(in, true);
+    QStringList senzaUltima = tutte;
+    if (!senzaUltima.isEmpty() && senzaUltima.last().isEmpty())
+        senzaUltima.removeLast();
+    if (tutte.join(QLatin1Char('\n')) != testo || RigheTesto(in, false) != senzaUltima)
+        std::abort();
     // Windows-1252 text survives a round trip byte for byte.
     if (ACp1252(DaCp1252(in)) != in)
         std::abort();

@@ -1,6 +1,8 @@
 // The language dictionary LNG/V5.diz and the current-language file
 // LNG/V5.con, then the walk that takes the program title, the message texts
-// and the ECU error texts from the current language.
+// and the ECU error texts from the current language. Both are read from
+// memory through the forms that the file-reading LoadDizionario and
+// IdLingua call.
 //
 // Input: the dictionary, optionally followed by "\n=====\n" and the
 // current-language file (the shipped one otherwise).
@@ -11,22 +13,22 @@
 #include "core/Lingue.h"
 #include "mainwindow/TestiLingua.h"
 
+#include <QFile>
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    fuzz::Environment& env = fuzz::environment();
+    fuzz::environment();
     const auto [diz, con] = fuzz::split(fuzz::bytes(data, size), QByteArrayLiteral("\n=====\n"));
-    env.root.write(QStringLiteral("LNG/V5.diz"), diz);
-    if (con.isEmpty())
-        env.root.restore(QStringLiteral("LNG/V5.con"));
-    else
-        env.root.write(QStringLiteral("LNG/V5.con"), con);
+    static const QByteArray conSpedito = [] {
+        QFile f(QStringLiteral(VT_DATA_DIR "/LNG/V5.con"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("0\r\n");
+    }();
 
-    ClsLingue lingue;
-    lingue.setPathDizionario(env.root.path(QStringLiteral("LNG/V5.diz")));
-    lingue.setPathAttualeLingua(env.root.path(QStringLiteral("LNG/V5.con")));
-    lingue.LoadDizionario();
+    // The program's own dictionary object, which feeds the message texts.
+    ClsLingue& lingue = ObjLingue;
+    lingue.LeggiDizionario(diz);
     VerificaDizionario();
-    const int id = lingue.IdLingua();
+    const int id = ClsLingue::IdLinguaDaTesto(con.isEmpty() ? conSpedito : con);
     for (int l : {-1, 0, 1, id, lingue.UboundLingue(), lingue.UboundLingue() + 1}) {
         lingue.NomeLingua(l);
         lingue.UboundVociLingua(l);
@@ -34,17 +36,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             lingue.VoceDizionario(l, v);
     }
     lingue.CercaSezione(QStringLiteral("[FrmInit]"));
-
-    // The program's own dictionary object feeds the message texts.
-    ObjLingue.setPathDizionario(lingue.PathDizionario());
-    ObjLingue.setPathAttualeLingua(lingue.PathAttualeLingua());
-    ObjLingue.LoadDizionario();
-    ApplicaMessaggiLingua(ObjLingue.IdLingua());
+    ApplicaMessaggiLingua(id);
     for (int n = -1; n <= TestiErroriEcu.size(); ++n) {
         TestoErroreEcu(n);
         for (int v : {0, 1, 2, 3, 255})
             DettaglioErroreEcu(n, quint8(v));
     }
-    lingue.SaveDizionario();
+
+    // What is saved reads back as the same languages and entries (an empty
+    // entry is saved as "_BLANK_").
+    if (lingue.NumLingue >= 0) {
+        ClsLingue ancora;
+        ancora.LeggiDizionario(lingue.TestoDizionario());
+        if (ancora.Lingue.size() != lingue.Lingue.size())
+            std::abort();
+        for (size_t k = 0; k < lingue.Lingue.size(); ++k) {
+            const Lingua& a = lingue.Lingue[k];
+            const Lingua& b = ancora.Lingue[k];
+            if (a.Nome != b.Nome || a.Voci.size() != b.Voci.size())
+                std::abort();
+            for (qsizetype v = 0; v < a.Voci.size(); ++v)
+                if (a.Voci[v] != b.Voci[v] && !(a.Voci[v].isEmpty() && b.Voci[v] == QLatin1String("_BLANK_")))
+                    std::abort();
+        }
+    }
+    // The run leaves the dictionary and the texts as it found them, so that
+    // the leak check only sees what a run itself keeps.
+    ObjLingue.LeggiDizionario(QByteArray());
+    ApplicaMessaggiLingua(-1);
     return 0;
 }

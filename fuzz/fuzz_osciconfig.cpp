@@ -2,7 +2,8 @@
 //
 // Input: the file. Whatever it holds, the channels keep values within their
 // ranges; what was read is written back whole and reads again to the same
-// file.
+// file. The bytes go from and to memory through the forms the file-reading
+// load and the save call.
 
 #include "FuzzSupport.h"
 
@@ -12,22 +13,20 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    fuzz::Environment& env = fuzz::environment();
-    env.root.write(QStringLiteral("LNG/OsciConfig.ini"), fuzz::bytes(data, size));
-
+    fuzz::environment();
     CanaliView letto;
     QString errore;
-    letto.LeggiOsciConfig(env.root.path(QStringLiteral("LNG/OsciConfig.ini")), &errore);
+    letto.LeggiOsciConfigDaTesto(fuzz::bytes(data, size), &errore);
     for (const Canale& c : letto.canali)
         if (!(c.guadagno > 0) || !std::isfinite(c.guadagno) || c.colore > 0xFFFFFF || c.offset < OffsetMinimo
             || c.offset > OffsetMassimo)
             std::abort();
-    if (!letto.SalvaOsciConfig(env.root.path(QStringLiteral("LNG/OsciConfig2.ini"))))
-        std::abort();
+    // What is saved reads back without a fault, to the same settings.
+    const QByteArray salvato = letto.TestoOsciConfig();
     CanaliView ancora;
-    if (!ancora.LeggiOsciConfig(env.root.path(QStringLiteral("LNG/OsciConfig2.ini")), &errore))
+    if (!ancora.LeggiOsciConfigDaTesto(salvato, &errore))
         std::abort();
-    if (ancora.TestoOsciConfig() != letto.TestoOsciConfig())
+    if (ancora.TestoOsciConfig() != salvato)
         std::abort();
     return 0;
 }

@@ -24,6 +24,7 @@
 #include "link/SendWait.h"
 #include "link/TrafficLog.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -44,10 +45,14 @@ QByteArray richiesta(int n)
     return CreaMsg(HeaderRichiesta, IndirizzoEcu, r.cmd, QByteArray::fromHex(r.datiHex));
 }
 
-// Steps the link once per virtual millisecond of every wait.
+// Steps the link at every wait and then whenever it has work: its clock jumps
+// to the link's next deadline (ProssimoPassoLink) or to the next reply byte
+// when bytes are work, never sooner than a millisecond after the last step,
+// as the program's pump wakes (RisveglioLink). A wait sleeps whole.
 class Pompa final : public Waiter {
 public:
     ClsComm* comm = nullptr;
+    FakePortDriver* porta = nullptr;
     fuzz::VirtualClock* clock = nullptr;
     void processOnce() override { GestioneComunicazione(*comm); }
     void waitMicros(double us) override
@@ -55,7 +60,10 @@ public:
         const double fine = clock->now + (us > 0 ? us : 0);
         processOnce();
         while (clock->now < fine) {
-            clock->now += qMin(1000.0, fine - clock->now);
+            const PassoLinkAtteso p = ProssimoPassoLink(*comm, clock->now);
+            double prossimo = p.suiByte ? std::min(p.quando, porta->nextReadableAt()) : p.quando;
+            prossimo = std::min(std::max(prossimo, clock->now + 1000.0), fine);
+            clock->now = prossimo;
             processOnce();
         }
     }
@@ -72,6 +80,7 @@ struct Banco {
     {
         porte.com.onWrite = [this](uint8_t b) { scrive(b); };
         pompa.comm = &comm;
+        pompa.porta = &porte.com;
         pompa.clock = &fuzz::environment().clock;
         setWaiter(&pompa);
     }

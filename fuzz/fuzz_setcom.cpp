@@ -1,14 +1,14 @@
-// The link settings file BIN/SetCom.ini and the port handle file
-// BIN/Handle.ini.
+// The link settings file BIN/SetCom.ini, read from memory through the form
+// ReadSetCom calls. Settings that were read are written back (the bytes
+// WriteSetCom writes) and read again to the same values.
 //
-// Input: the settings file, optionally followed by "\n=====\n" and the
-// handle file. Settings that were read are written back and read again to
-// the same values.
+// Input: the settings file, optionally followed by "\n=====\n" and what was
+// the handle file BIN/Handle.ini; the program reads that file but never
+// interprets it, so the part is ignored.
 
 #include "FuzzSupport.h"
 
 #include "link/ClsComm.h"
-#include "link/SetCom.h"
 
 namespace {
 
@@ -25,18 +25,15 @@ bool stesse(const ClsComm& a, const ClsComm& b)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    fuzz::Environment& env = fuzz::environment();
-    const auto [setcom, handle] = fuzz::split(fuzz::bytes(data, size), QByteArrayLiteral("\n=====\n"));
-    env.root.write(QStringLiteral("BIN/SetCom.ini"), setcom);
-    env.root.write(QStringLiteral("BIN/Handle.ini"), handle);
+    fuzz::environment();
+    // What follows a "=====" line was the handle file, which is read but never
+    // interpreted: only the settings are fuzzed.
+    const QByteArray setcom = fuzz::split(fuzz::bytes(data, size), QByteArrayLiteral("\n=====\n")).first;
 
     ClsComm comm;
-    comm.ReadSetCom();
-    FileHandleVerificaChiusura();
-    QFile::remove(env.root.path(QStringLiteral("BIN/SetCom2.ini")));
-    comm.WriteSetCom(QStringLiteral("BIN/SetCom2.ini"));
+    comm.ReadSetComDaTesto(setcom);
     ClsComm ancora;
-    ancora.ReadSetCom(QStringLiteral("BIN/SetCom2.ini"));
+    ancora.ReadSetComDaTesto(comm.TestoSetCom());
     if (!stesse(comm, ancora))
         std::abort();
     return 0;

@@ -74,9 +74,12 @@ TipoParametriTaratura ParametriTaraturaDefault()
 
 void LeggiParametriTaratura()
 {
-    ParametriTaratura = ParametriTaraturaDefault();
+    LeggiParametriTaratura(LeggiRigheConfigurazione(PercorsoRoot(QStringLiteral("LNG/ConfigScale.ini"))));
+}
 
-    const RigheConfigurazione file = LeggiRigheConfigurazione(PercorsoRoot(QStringLiteral("LNG/ConfigScale.ini")));
+void LeggiParametriTaratura(const RigheConfigurazione& file)
+{
+    ParametriTaratura = ParametriTaraturaDefault();
     if (!file.esiste)
         return;
     const QStringList& righe = file.righe;

@@ -8,6 +8,8 @@
 
 #include <array>
 
+struct RigheConfigurazione;
+
 constexpr int NumParametriTaratura = 33;
 
 struct TipoParametriTaratura {
@@ -48,6 +50,9 @@ TipoParametriTaratura ParametriTaraturaDefault();
 // outside 16 bits keep the default of what could not be read and are
 // reported in one error box. A value line that is not a number stores 0.
 void LeggiParametriTaratura();
+// The same on the file's lines (LeggiRigheConfigurazione or
+// RigheConfigurazioneDaTesto).
+void LeggiParametriTaratura(const RigheConfigurazione& file);
 
 // Corrections, ms, in whole steps of 0.104 ms, of a measured time p against
 // its reference q; 0 when p lies within the tolerance band (and, for 1, the

@@ -184,6 +184,18 @@ QString PercorsoDefaultXar() { return PercorsoRoot(QStringLiteral("LNG/Default.X
 
 bool SalvaFileConfigurazione(const QString& percorso)
 {
+    const std::optional<QByteArray> testo = TestoConfigurazione();
+    const bool ok = testo && ScriviFileSicuro(percorso, *testo);
+    if (!ok) {
+        MostraMessaggio(QStringLiteral("The configuration could not be saved to\r\n%1")
+                            .arg(QDir::toNativeSeparators(percorso)),
+                        TitoloApplicazione, MsgIcon::Critical);
+    }
+    return ok;
+}
+
+std::optional<QByteArray> TestoConfigurazione()
+{
     const QString crlf = QStringLiteral("\r\n");
     QString testo;
     auto riga = [&](const QString& r) { testo += r + crlf; };
@@ -199,35 +211,28 @@ bool SalvaFileConfigurazione(const QString& percorso)
     const bool conBlocco5 = VersioneFirmware(ObjComm) >= 133;
     const auto c5 = conBlocco5 ? CodificaBlocco5(Blk5, DaScrivereVuoto5()) : std::nullopt;
 
-    bool ok = c2 && c3 && (!conBlocco5 || c5);
-    if (ok) {
-        riga(QStringLiteral("[INFO]"));
-        riga(QString::fromLatin1(TestoRelease) + QLatin1Char(' ') + TitoloApplicazione
-             + QStringLiteral(", file created ")
-             + QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat));
-        riga(QStringLiteral("[BLK2]"));
-        riga(QStringLiteral("B2") + StringaToHex(c2->Dati));
-        riga(QStringLiteral("[BLK3]"));
-        riga(QStringLiteral("B3") + StringaToHex(c3->Dati));
-        if (conBlocco5) {
-            riga(QStringLiteral("[BLK5]"));
-            riga(QStringLiteral("B5") + StringaToHex(c5->Dati));
-        }
-        riga(QStringLiteral("[COR]"));
-        for (double v : TabCorrezione)
-            riga(NumeroSistemaToString(v));
-        riga(QStringLiteral("[ADT]"));
-        for (double v : TabADT)
-            riga(NumeroSistemaToString(v));
+    if (!c2 || !c3 || (conBlocco5 && !c5))
+        return std::nullopt;
+    riga(QStringLiteral("[INFO]"));
+    riga(QString::fromLatin1(TestoRelease) + QLatin1Char(' ') + TitoloApplicazione
+         + QStringLiteral(", file created ")
+         + QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat));
+    riga(QStringLiteral("[BLK2]"));
+    riga(QStringLiteral("B2") + StringaToHex(c2->Dati));
+    riga(QStringLiteral("[BLK3]"));
+    riga(QStringLiteral("B3") + StringaToHex(c3->Dati));
+    if (conBlocco5) {
+        riga(QStringLiteral("[BLK5]"));
+        riga(QStringLiteral("B5") + StringaToHex(c5->Dati));
+    }
+    riga(QStringLiteral("[COR]"));
+    for (double v : TabCorrezione)
+        riga(NumeroSistemaToString(v));
+    riga(QStringLiteral("[ADT]"));
+    for (double v : TabADT)
+        riga(NumeroSistemaToString(v));
 
-        ok = ScriviFileSicuro(percorso, ACp1252(testo));
-    }
-    if (!ok) {
-        MostraMessaggio(QStringLiteral("The configuration could not be saved to\r\n%1")
-                            .arg(QDir::toNativeSeparators(percorso)),
-                        TitoloApplicazione, MsgIcon::Critical);
-    }
-    return ok;
+    return ACp1252(testo);
 }
 
 EsitoCaricamento CaricaConfigurazione(const QString& percorso, ClsComm& comm)
@@ -235,16 +240,21 @@ EsitoCaricamento CaricaConfigurazione(const QString& percorso, ClsComm& comm)
     if (!FileEsiste(percorso))
         return EsitoCaricamento::FileMancante;
 
+    QFile file(percorso);
+    if (!file.open(QIODevice::ReadOnly))
+        return EsitoCaricamento::FileMancante;
+    const QByteArray testo = file.readAll();
+    file.close();
+    return CaricaConfigurazione(percorso, testo, comm);
+}
+
+EsitoCaricamento CaricaConfigurazione(const QString& percorso, const QByteArray& testo, ClsComm& comm)
+{
     Contenuto c;
-    {
-        QFile file(percorso);
-        if (!file.open(QIODevice::ReadOnly))
-            return EsitoCaricamento::FileMancante;
-        QString errore;
-        if (!Analizza(RigheTesto(file.readAll(), true), c, &errore)) {
-            SegnalaFileDanneggiato(percorso, errore);
-            return EsitoCaricamento::FileDanneggiato;
-        }
+    QString errore;
+    if (!Analizza(RigheTesto(testo, true), c, &errore)) {
+        SegnalaFileDanneggiato(percorso, errore);
+        return EsitoCaricamento::FileDanneggiato;
     }
 
     Blk2Salvato = Blk2;
@@ -370,7 +380,12 @@ void CaricaBlocco5DaFile(const QString& percorso)
     QFile file(percorso);
     if (!file.open(QIODevice::ReadOnly))
         return;
-    for (const QString& r : RigheTesto(file.readAll(), true)) {
+    CaricaBlocco5DaTesto(file.readAll());
+}
+
+void CaricaBlocco5DaTesto(const QByteArray& testo)
+{
+    for (const QString& r : RigheTesto(testo, true)) {
         const QString t = r.trimmed();
         if (t.startsWith(QLatin1String("B5"))) {
             DecodificaBlocco5(FrameDaRiga(TestaB5, t.mid(2).trimmed()));

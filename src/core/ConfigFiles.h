@@ -17,9 +17,11 @@
 #include "core/CorrectionTable.h"
 #include "core/Records.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <array>
+#include <optional>
 
 class ClsComm;
 
@@ -37,6 +39,8 @@ QString PercorsoDefaultXar();
 // False, after an error box, when the file cannot be written (the old file,
 // if any, stays).
 bool SalvaFileConfigurazione(const QString& percorso);
+// The bytes SalvaFileConfigurazione writes; none when a block does not encode.
+std::optional<QByteArray> TestoConfigurazione();
 
 // What CaricaFileConfigurazione made of the file.
 enum class EsitoCaricamento {
@@ -56,6 +60,9 @@ enum class EsitoCaricamento {
 // for firmware above 132) and the correction table to the ECU. Pending
 // to-write edits are left alone.
 EsitoCaricamento CaricaConfigurazione(const QString& percorso, ClsComm& comm);
+// The same on the file's bytes, read already (percorso names the file in the
+// box and tells the factory file).
+EsitoCaricamento CaricaConfigurazione(const QString& percorso, const QByteArray& testo, ClsComm& comm);
 // The same, true only for EsitoCaricamento::Riuscito.
 bool CaricaFileConfigurazione(const QString& percorso, ClsComm& comm);
 
@@ -67,6 +74,8 @@ bool CaricaConfigurazioneSenzaInvio(const QString& percorso);
 // Decodes the first "B5" line of the file into Blk5; nothing is sent. A
 // missing file is reported in a box and changes nothing.
 void CaricaBlocco5DaFile(const QString& percorso);
+// The same on the file's bytes.
+void CaricaBlocco5DaTesto(const QByteArray& testo);
 
 // For the default file only: sets the cylinder count of blk (and its
 // injector modes) from the ECU's variant word in its test data.

@@ -42,22 +42,26 @@ bool ScriviFileSicuro(const QString& percorso, const QByteArray& contenuto, QStr
 
 QStringList RigheTesto(const QByteArray& bytes, bool ultimaVuota)
 {
+    // Line ends are found with byte searches: CR and LF are the same byte in
+    // Windows-1252 and in the text.
     QStringList out;
-    const QString testo = DaCp1252(bytes);
-    QString riga;
-    for (qsizetype i = 0; i < testo.size(); ++i) {
-        const QChar c = testo.at(i);
-        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-            out << riga;
-            riga.clear();
-            if (c == QLatin1Char('\r') && i + 1 < testo.size() && testo.at(i + 1) == QLatin1Char('\n'))
-                ++i;
-        } else {
-            riga += c;
-        }
+    const qsizetype n = bytes.size();
+    qsizetype inizio = 0;
+    qsizetype cr = bytes.indexOf('\r');
+    qsizetype lf = bytes.indexOf('\n');
+    while (cr >= 0 || lf >= 0) {
+        const qsizetype fine = cr < 0 ? lf : lf < 0 ? cr : std::min(cr, lf);
+        out << DaCp1252(bytes.mid(inizio, fine - inizio));
+        inizio = fine + 1;
+        if (bytes.at(fine) == '\r' && inizio < n && bytes.at(inizio) == '\n')
+            ++inizio;
+        if (cr >= 0 && cr < inizio)
+            cr = bytes.indexOf('\r', inizio);
+        if (lf >= 0 && lf < inizio)
+            lf = bytes.indexOf('\n', inizio);
     }
-    if (ultimaVuota || !riga.isEmpty())
-        out << riga;
+    if (ultimaVuota || inizio < n)
+        out << DaCp1252(bytes.mid(inizio));
     return out;
 }
 
@@ -111,12 +115,17 @@ bool DecodificaRiga(const QString& riga, QString* piana)
 
 QString CodificaRiga(const QString& piana)
 {
+    // Each byte as four decimal digits of twice its value (plus one at odd
+    // places), the whole then read backwards.
     const QByteArray bytes = ACp1252(piana);
-    QString out;
-    out.reserve(bytes.size() * 4);
+    QString out(bytes.size() * 4, Qt::Uninitialized);
+    QChar* d = out.data();
     for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const int b = static_cast<unsigned char>(bytes[i]);
-        out += QStringLiteral("%1").arg(2 * b + int(i % 2), 4, 10, QLatin1Char('0'));
+        const int v = 2 * static_cast<unsigned char>(bytes[i]) + int(i % 2);
+        d[4 * i] = QLatin1Char(char('0' + v / 1000));
+        d[4 * i + 1] = QLatin1Char(char('0' + v / 100 % 10));
+        d[4 * i + 2] = QLatin1Char(char('0' + v / 10 % 10));
+        d[4 * i + 3] = QLatin1Char(char('0' + v % 10));
     }
     std::reverse(out.begin(), out.end());
     return out;
@@ -132,28 +141,18 @@ QByteArray FormaCodificata(const QStringList& righe)
     return ACp1252(stored.join(QStringLiteral("\r\n")));
 }
 
-bool IsFileCodificato(const QString& percorso)
+bool IsTestoCodificato(const QStringList& righe)
 {
-    bool letto = false;
-    const QStringList righe = TagliaRighe(leggiTutto(percorso, &letto));
-    if (!letto)
-        return false;
-    waiter().processOnce();
     if (righe.isEmpty() || righe[0].isEmpty())
         return false;
     QString piana;
     return DecodificaRiga(righe[0], &piana) && piana == MarcatoreCodificato;
 }
 
-QStringList LeggiFileCodificato(const QString& percorso, bool* ok)
+QStringList RigheCodificate(const QStringList& righe, bool* ok)
 {
     if (ok)
         *ok = true;
-    bool letto = false;
-    const QStringList righe = TagliaRighe(leggiTutto(percorso, &letto));
-    if (!letto)
-        return QStringList();
-    waiter().processOnce();
     QString piana;
     if (righe.isEmpty() || !DecodificaRiga(righe[0], &piana) || piana != MarcatoreCodificato) {
         MostraMessaggio(QStringLiteral("HEADER WRONG "), QStringLiteral("FileExist"), MsgIcon::Information,
@@ -173,15 +172,52 @@ QStringList LeggiFileCodificato(const QString& percorso, bool* ok)
     return out;
 }
 
-RigheConfigurazione LeggiRigheConfigurazione(const QString& percorso)
+bool IsFileCodificato(const QString& percorso)
+{
+    bool letto = false;
+    const QStringList righe = TagliaRighe(leggiTutto(percorso, &letto));
+    if (!letto)
+        return false;
+    waiter().processOnce();
+    return IsTestoCodificato(righe);
+}
+
+QStringList LeggiFileCodificato(const QString& percorso, bool* ok)
+{
+    if (ok)
+        *ok = true;
+    bool letto = false;
+    const QStringList righe = TagliaRighe(leggiTutto(percorso, &letto));
+    if (!letto)
+        return QStringList();
+    waiter().processOnce();
+    return RigheCodificate(righe, ok);
+}
+
+RigheConfigurazione RigheConfigurazioneDaTesto(const QByteArray& bytes)
 {
     RigheConfigurazione r;
-    if (!FileEsiste(percorso))
-        return r;
     r.esiste = true;
-    if (IsFileCodificato(percorso))
-        r.righe = LeggiFileCodificato(percorso, &r.ok);
+    const QStringList righe = TagliaRighe(bytes);
+    if (IsTestoCodificato(righe))
+        r.righe = RigheCodificate(righe, &r.ok);
     else
-        r.righe = LeggiFileRighe(percorso);
+        r.righe = righe;
     return r;
+}
+
+RigheConfigurazione LeggiRigheConfigurazione(const QString& percorso)
+{
+    if (!FileEsiste(percorso))
+        return RigheConfigurazione();
+    bool letto = false;
+    const QByteArray bytes = leggiTutto(percorso, &letto);
+    // Pending events run once while the file is read, as with the readers above.
+    waiter().processOnce();
+    if (!letto) {
+        RigheConfigurazione r;
+        r.esiste = true;
+        return r;
+    }
+    return RigheConfigurazioneDaTesto(bytes);
 }

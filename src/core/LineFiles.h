@@ -47,6 +47,12 @@ bool IsFileCodificato(const QString& percorso);
 // Lets pending events run once while reading.
 QStringList LeggiFileCodificato(const QString& percorso, bool* ok = nullptr);
 
+// The same two readings on lines already in memory (the lines of a file as
+// TagliaRighe cuts them): the files' readers above open the file and call
+// these, so both take one path.
+bool IsTestoCodificato(const QStringList& righe);
+QStringList RigheCodificate(const QStringList& righe, bool* ok = nullptr);
+
 // Decodes one stored line; false when a group is not a number or its half is
 // above 255.
 bool DecodificaRiga(const QString& riga, QString* piana);
@@ -65,3 +71,5 @@ struct RigheConfigurazione {
     QStringList righe;
 };
 RigheConfigurazione LeggiRigheConfigurazione(const QString& percorso);
+// The same from the file's bytes (the file exists).
+RigheConfigurazione RigheConfigurazioneDaTesto(const QByteArray& bytes);

@@ -38,6 +38,11 @@ int ClsLingue::IdLingua() const
     QByteArray bytes;
     if (!esiste(pathAttualeLingua_) || !leggi(pathAttualeLingua_, &bytes))
         return -1;
+    return IdLinguaDaTesto(bytes);
+}
+
+int ClsLingue::IdLinguaDaTesto(const QByteArray& bytes)
+{
     for (const QString& r : RigheTesto(bytes, false)) {
         bool ok = false;
         const double v = r.trimmed().toDouble(&ok);
@@ -97,41 +102,10 @@ bool ClsLingue::LoadDizionario()
     bool ok = true;
     if (esiste(pathDizionario_)) {
         QByteArray bytes;
-        if (!leggi(pathDizionario_, &bytes)) {
+        if (!leggi(pathDizionario_, &bytes))
             ok = false;
-        } else {
-            NumLingue = -1;
-            Lingue.assign(1, Lingua{});
-            int contatore = 0;
-            const QStringList r = RigheTesto(bytes, false);
-            for (qsizetype i = 0; i < r.size(); ++i) {
-                const QString& riga = r.at(i);
-                if (riga.isEmpty())
-                    continue;
-                if (riga == QLatin1String("###")) {
-                    if (i == r.size() - 1)
-                        break;
-                    ++NumLingue;
-                    if (static_cast<int>(Lingue.size()) < NumLingue + 1)
-                        Lingue.resize(NumLingue + 1);
-                    Lingua& l = Lingue[NumLingue];
-                    l.Id = NumLingue;
-                    l.Voci = QStringList{l.Voci.isEmpty() ? QString() : l.Voci.first()};
-                    l.Nome = r.at(++i);
-                    contatore = 0;
-                    continue;
-                }
-                // Entries before the first language block belong to no
-                // language: they are passed over.
-                if (NumLingue < 0)
-                    continue;
-                QStringList& voci = Lingue[NumLingue].Voci;
-                while (voci.size() <= contatore)
-                    voci << QString();
-                voci[contatore] = riga;
-                ++contatore;
-            }
-        }
+        else
+            LeggiDizionario(bytes);
     }
     if (esiste(pathAttualeLingua_)) {
         if (IdLingua() > NumLingue)
@@ -147,10 +121,50 @@ bool ClsLingue::LoadDizionario()
     return ok;
 }
 
+void ClsLingue::LeggiDizionario(const QByteArray& bytes)
+{
+    NumLingue = -1;
+    Lingue.assign(1, Lingua{});
+    int contatore = 0;
+    const QStringList r = RigheTesto(bytes, false);
+    for (qsizetype i = 0; i < r.size(); ++i) {
+        const QString& riga = r.at(i);
+        if (riga.isEmpty())
+            continue;
+        if (riga == QLatin1String("###")) {
+            if (i == r.size() - 1)
+                break;
+            ++NumLingue;
+            if (static_cast<int>(Lingue.size()) < NumLingue + 1)
+                Lingue.resize(NumLingue + 1);
+            Lingua& l = Lingue[NumLingue];
+            l.Id = NumLingue;
+            l.Voci = QStringList{l.Voci.isEmpty() ? QString() : l.Voci.first()};
+            l.Nome = r.at(++i);
+            contatore = 0;
+            continue;
+        }
+        // Entries before the first language block belong to no
+        // language: they are passed over.
+        if (NumLingue < 0)
+            continue;
+        QStringList& voci = Lingue[NumLingue].Voci;
+        while (voci.size() <= contatore)
+            voci << QString();
+        voci[contatore] = riga;
+        ++contatore;
+    }
+}
+
 bool ClsLingue::SaveDizionario()
 {
     if (!esiste(pathDizionario_))
         return true;
+    return ScriviFileSicuro(pathDizionario_, TestoDizionario());
+}
+
+QByteArray ClsLingue::TestoDizionario() const
+{
     QByteArray out;
     for (const Lingua& l : Lingue) {
         out += "###\r\n";
@@ -158,7 +172,7 @@ bool ClsLingue::SaveDizionario()
         for (const QString& v : l.Voci)
             out += (v.isEmpty() ? QByteArray("_BLANK_") : ACp1252(v)) + "\r\n";
     }
-    return ScriviFileSicuro(pathDizionario_, out);
+    return out;
 }
 
 QString ClsLingue::VoceDizionario(int IdLng, int IdVoce) const

@@ -3,6 +3,7 @@
 // in "\LNG\V5.diz", and the index of the language in use in "\LNG\V5.con".
 // Windows look texts up by language and entry number.
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -20,6 +21,8 @@ public:
     // The language in use, read from the current-language file on every call;
     // -1 when the file is missing or holds no number.
     int IdLingua() const;
+    // The same from the current-language file's bytes.
+    static int IdLinguaDaTesto(const QByteArray& bytes);
     // Rewrites the current-language file with NewVal, only when it exists.
     void setIdLingua(int NewVal);
 
@@ -33,8 +36,13 @@ public:
     // Reads the dictionary (when the file exists) and settles the
     // current-language file. False when a file could not be read or written.
     bool LoadDizionario();
+    // The languages and entries from the dictionary file's bytes (the part of
+    // LoadDizionario that reads the dictionary).
+    void LeggiDizionario(const QByteArray& bytes);
     // Rewrites the dictionary from memory, only when the file exists.
     bool SaveDizionario();
+    // The bytes SaveDizionario writes.
+    QByteArray TestoDizionario() const;
 
     QString PathDizionario() const { return pathDizionario_; }
     void setPathDizionario(const QString& NewStr) { pathDizionario_ = NewStr; }

@@ -78,16 +78,21 @@ void Azzera(ArrayPuntiMappa& X, ArrayPuntiMappa& Y)
     }
 }
 
-// Writes the lines, each followed by CR LF, through a temporary file; on
-// failure the old file stays and, when segnala is set, the error box names
-// the file.
-bool ScriviRighe(const QString& percorso, const QStringList& righe, const QString& etichetta, bool segnala = true)
+// The lines, each followed by CR LF.
+QByteArray Contenuto(const QStringList& righe)
 {
     QByteArray contenuto;
     for (const QString& r : righe) {
         contenuto += ACp1252(r);
         contenuto += "\r\n";
     }
+    return contenuto;
+}
+
+// Writes the bytes through a temporary file; on failure the old file stays
+// and, when segnala is set, the error box names the file.
+bool ScriviRighe(const QString& percorso, const QByteArray& contenuto, const QString& etichetta, bool segnala = true)
+{
     QString errore;
     if (ScriviFileSicuro(percorso, contenuto, &errore))
         return true;
@@ -184,6 +189,16 @@ QString PercorsoMapTxt()
 
 bool SalvaPuntiMappati(const QString& percorso)
 {
+    // The map page writes the log again and again: a failure is told once,
+    // and again only after a write has worked in between.
+    static bool segnalato = false;
+    const bool ok = ScriviRighe(percorso, TestoPuntiMappati(), QStringLiteral("SalvaPuntiMappati_Err"), !segnalato);
+    segnalato = !ok;
+    return ok;
+}
+
+QByteArray TestoPuntiMappati()
+{
     const QString intestazione = QStringLiteral("X_VacmBnz | Y_TinjBnz | X_VacmGas(i) | Y_TinjGas(i)");
     QStringList righe;
     righe << Citata(QStringLiteral("Punti Mappati")) << Citata(intestazione);
@@ -194,22 +209,22 @@ bool SalvaPuntiMappati(const QString& percorso)
     for (int i = 0; i < NumPuntiMappa; ++i)
         righe << Citata(RigaPunti(PuntiSelezionati[SelVacmBnz][i], PuntiSelezionati[SelTinjBnz][i],
                                   PuntiSelezionati[SelVacmGas][i], PuntiSelezionati[SelTinjGas][i]));
-    // The map page writes the log again and again: a failure is told once,
-    // and again only after a write has worked in between.
-    static bool segnalato = false;
-    const bool ok = ScriviRighe(percorso, righe, QStringLiteral("SalvaPuntiMappati_Err"), !segnalato);
-    segnalato = !ok;
-    return ok;
+    return Contenuto(righe);
 }
 
 bool SalvaFilePunti(const QString& percorso)
+{
+    return ScriviRighe(percorso, TestoFilePunti(), QStringLiteral("SalvaFilePunti_Err"));
+}
+
+QByteArray TestoFilePunti()
 {
     QStringList righe;
     for (int i = 0; i < NumPuntiMappa; ++i) {
         righe << NumeroSistemaToString(X_VacmBnz[i]) << NumeroSistemaToString(Y_TinjBnz[i])
               << NumeroSistemaToString(X_VacmGas[i]) << NumeroSistemaToString(Y_TinjGas[i]);
     }
-    return ScriviRighe(percorso, righe, QStringLiteral("SalvaFilePunti_Err"));
+    return Contenuto(righe);
 }
 
 bool CaricaFilePunti(const QString& percorso)
@@ -220,8 +235,15 @@ bool CaricaFilePunti(const QString& percorso)
         VisualizzaErrore(etichetta, percorso + QStringLiteral(" "), ErroreEsecuzione{53, f.errorString()});
         return false;
     }
-    const QStringList righe = RigheTesto(f.readAll(), false);
+    const QByteArray testo = f.readAll();
     f.close();
+    return CaricaPuntiDaTesto(percorso, testo);
+}
+
+bool CaricaPuntiDaTesto(const QString& percorso, const QByteArray& testo)
+{
+    const QString etichetta = QStringLiteral("CaricaFilePunti_Err");
+    const QStringList righe = RigheTesto(testo, false);
 
     // All values are read before any point changes, so a bad file leaves the
     // points as they were.

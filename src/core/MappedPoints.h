@@ -50,6 +50,8 @@ int OrdinaPuntiMappati();
 // cannot be written (the previous one then stays); the first of a run of
 // failures shows an error box.
 bool SalvaPuntiMappati(const QString& percorso);
+// The bytes SalvaPuntiMappati writes.
+QByteArray TestoPuntiMappati();
 // The log's usual place: Map.txt in the program's folder.
 QString PercorsoMapTxt();
 
@@ -57,8 +59,13 @@ QString PercorsoMapTxt();
 // time) for points 0..59, numbers in the system's format. False, after a
 // message, when it cannot be written.
 bool SalvaFilePunti(const QString& percorso);
+// The bytes SalvaFilePunti writes.
+QByteArray TestoFilePunti();
 // Reads a map file into the four arrays. A short file repeats its last line,
 // an empty one gives all zeros. A line that is not a number, or a negative
 // one, refuses the whole file with a message and leaves the points as they
 // were; the result is then false (also when the file cannot be read).
 bool CaricaFilePunti(const QString& percorso);
+// The same on the file's bytes, read already (percorso names the file in the
+// message).
+bool CaricaPuntiDaTesto(const QString& percorso, const QByteArray& testo);

@@ -112,9 +112,12 @@ bool leggiBande(const QString& valore, QList<std::int32_t>& minimi, QList<std::i
 
 void LeggiConfigScale()
 {
-    ImpostaDefaultConfigScale();
+    LeggiConfigScale(LeggiRigheConfigurazione(PercorsoRoot(QStringLiteral("LNG/ConfigScale.ini"))));
+}
 
-    const RigheConfigurazione file = LeggiRigheConfigurazione(PercorsoRoot(QStringLiteral("LNG/ConfigScale.ini")));
+void LeggiConfigScale(const RigheConfigurazione& file)
+{
+    ImpostaDefaultConfigScale();
     if (!file.esiste)
         return;
     Guasto guasto;

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+struct RigheConfigurazione;
+
 // Scale factors (the file holds them x 1000).
 extern double K_Time_Inj;      // ms per count of an injection time (0.008)
 extern double K_Time_Pwm;      // ms per count of the injector-type timings (1.0)
@@ -47,6 +49,9 @@ extern std::int32_t StepBadBit_us;    // µs per step of the injector sensitivit
 // needed, a bad mapping band or a key with no value line after it keeps the
 // default (or the earlier value) and is reported in one error box at the end.
 void LeggiConfigScale();
+// The same on the file's lines (LeggiRigheConfigurazione or
+// RigheConfigurazioneDaTesto).
+void LeggiConfigScale(const RigheConfigurazione& file);
 
 // Only the defaults (no file).
 void ImpostaDefaultConfigScale();

@@ -115,9 +115,10 @@ void ImpostaTabLevelGasTypeIniziale()
     TabLevelGasType = {r};
 }
 
-void IniziaLevelGasType()
+void IniziaLevelGasType() { IniziaLevelGasType(LeggiRigheConfigurazione(percorsoConfig())); }
+
+void IniziaLevelGasType(const RigheConfigurazione& file)
 {
-    const RigheConfigurazione file = LeggiRigheConfigurazione(percorsoConfig());
     if (!file.esiste)
         return;
     Lettore l(file.righe);
@@ -158,9 +159,10 @@ void IniziaLevelGasType()
                          l.errore());
 }
 
-void IniziaTipoInj()
+void IniziaTipoInj() { IniziaTipoInj(LeggiRigheConfigurazione(percorsoConfig())); }
+
+void IniziaTipoInj(const RigheConfigurazione& file)
 {
-    const RigheConfigurazione file = LeggiRigheConfigurazione(percorsoConfig());
     if (!file.esiste)
         return;
     TabTipoInj = {TipoInj{}};
@@ -204,12 +206,16 @@ void IniziaTipoInj()
 
 void IniziaTipoLambda(const QString& nomeNessunaSonda)
 {
+    IniziaTipoLambda(LeggiRigheConfigurazione(percorsoConfig()), nomeNessunaSonda);
+}
+
+void IniziaTipoLambda(const RigheConfigurazione& file, const QString& nomeNessunaSonda)
+{
     if (TabTipoLambda.isEmpty())
         TabTipoLambda.append(TipoLambda{});
     TabTipoLambda.resize(1);
     TabTipoLambda[0] = TipoLambda{QStringLiteral("NULL"), 0, 0.001, {}};
 
-    const RigheConfigurazione file = LeggiRigheConfigurazione(percorsoConfig());
     if (!file.esiste)
         return;
     Lettore l(file.righe);

@@ -9,6 +9,8 @@
 #include <array>
 #include <cstdint>
 
+struct RigheConfigurazione;
+
 struct LevelGasType {
     QString Nome;                        // name shown in the sensor list
     std::array<std::int16_t, 6> Soglie{}; // default level thresholds, sensor counts
@@ -53,6 +55,11 @@ void ImpostaTabLevelGasTypeIniziale();
 // is shown at the end of the run.
 void IniziaLevelGasType();
 void IniziaTipoInj();
+// The same three on the file's lines (LeggiRigheConfigurazione or
+// RigheConfigurazioneDaTesto); the forms without them read the file.
+void IniziaLevelGasType(const RigheConfigurazione& file);
+void IniziaTipoInj(const RigheConfigurazione& file);
+void IniziaTipoLambda(const RigheConfigurazione& file, const QString& nomeNessunaSonda);
 // nomeNessunaSonda: the current language's text for "none" (MsgOpzione0),
 // the name of row 0 when the file has a section numbered 00.
 void IniziaTipoLambda(const QString& nomeNessunaSonda);

@@ -185,6 +185,11 @@ public:
     // ------------------------------------------------------ settings file
     bool ReadSetCom(const QString& pathIni = QStringLiteral("BIN/SetCom.ini"));
     bool WriteSetCom(const QString& pathIni = QStringLiteral("BIN/SetCom.ini"));
+    // What ReadSetCom does with the bytes of a settings file that exists.
+    void ReadSetComDaTesto(const QByteArray& testo);
+    // The bytes WriteSetCom writes (after filling the empty settings with
+    // their defaults, as it does).
+    QByteArray TestoSetCom();
 
     // ---------------------------------------------- firmware identity
     // (defined with the firmware reader)
@@ -208,6 +213,8 @@ public:
     int16_t FirmwareFleYearNum() const;
 
 private:
+    // The link settings before a settings file is read.
+    void DefaultSetCom();
     PortDriver& porta() const;
     void logFalloCom(const char* chiamata, int errore);
     void logFalloUsb(const char* chiamata, int errore);

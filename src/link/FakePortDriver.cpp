@@ -3,6 +3,7 @@
 #include "core/Clock.h"
 
 #include <cerrno>
+#include <limits>
 
 void FakePortDriver::peerSend(const QByteArray& bytes, double delayUs)
 {
@@ -14,6 +15,11 @@ void FakePortDriver::peerSend(const QByteArray& bytes, double delayUs)
 int FakePortDriver::pendingForLink() const
 {
     return static_cast<int>(rx_.size());
+}
+
+double FakePortDriver::nextReadableAt() const
+{
+    return rx_.empty() ? std::numeric_limits<double>::infinity() : rx_.front().at;
 }
 
 void FakePortDriver::pullCable(bool adjustAdapters)

@@ -23,6 +23,9 @@ public:
     void peerSend(const QByteArray& bytes, double delayUs = 0);
     // Bytes queued by the peer and not yet read (readable or not).
     int pendingForLink() const;
+    // When the first byte queued for the link becomes readable; infinity when
+    // none is queued (a bench lets its clock jump there).
+    double nextReadableAt() const;
 
     // ---- script
     // Ports (or adapter indexes) that exist; empty means every one exists.

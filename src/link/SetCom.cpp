@@ -118,7 +118,22 @@ void FileHandleVerificaChiusura()
 
 // ------------------------------------------------------------ settings file
 
-bool ClsComm::ReadSetCom(const QString& pathIni)
+namespace {
+
+void RiportaSetCom(bool& riportato, long numero, const QString& descrizione)
+{
+    if (riportato)
+        return;
+    riportato = true;
+    ErroreEsecuzione e;
+    e.numero = numero;
+    e.descrizione = descrizione;
+    VisualizzaErrore(QStringLiteral("ReadSetCom_Err") + QString::number(numero), QString(), e);
+}
+
+} // namespace
+
+void ClsComm::DefaultSetCom()
 {
     Setport = QStringLiteral("38400,N,8,1");
     comPort_ = 1;
@@ -132,18 +147,14 @@ bool ClsComm::ReadSetCom(const QString& pathIni)
     UsbCom = 1;
     FlagRicercaCom = 0;
     DCB_fBitFields = 0;
+}
 
+bool ClsComm::ReadSetCom(const QString& pathIni)
+{
+    DefaultSetCom();
     const QString percorso = percorsoIni(pathIni);
     bool riportato = false; // at most one box per reading
-    auto riporta = [&](long numero, const QString& descrizione) {
-        if (riportato)
-            return;
-        riportato = true;
-        ErroreEsecuzione e;
-        e.numero = numero;
-        e.descrizione = descrizione;
-        VisualizzaErrore(QStringLiteral("ReadSetCom_Err") + QString::number(numero), QString(), e);
-    };
+    auto riporta = [&](long numero, const QString& descrizione) { RiportaSetCom(riportato, numero, descrizione); };
 
     if (!FileEsiste(percorso)) {
         if (QFileInfo::exists(percorso)) {
@@ -157,16 +168,24 @@ bool ClsComm::ReadSetCom(const QString& pathIni)
         return false;
     }
 
-    FlagRicercaCom = 255;
     QFile f(percorso);
     if (!f.open(QIODevice::ReadOnly)) {
         riporta(ErrAccessoFile, f.errorString());
-        FlagRicercaCom = 0;
         AttesaGlobale_usec = AttesaGlobaleDefault_usec;
         return false;
     }
-    const QStringList linee = RigheTesto(f.readAll(), true);
-    f.close();
+    ReadSetComDaTesto(f.readAll());
+    return false;
+}
+
+void ClsComm::ReadSetComDaTesto(const QByteArray& testo)
+{
+    DefaultSetCom();
+    FlagRicercaCom = 255;
+    bool riportato = false; // at most one box per reading
+    auto riporta = [&](long numero, const QString& descrizione) { RiportaSetCom(riportato, numero, descrizione); };
+
+    const QStringList linee = RigheTesto(testo, true);
 
     const int fine = linee.size() - (linee.isEmpty() || !linee.last().isEmpty() ? 0 : 1);
     for (int i = 0; i < fine; ++i) {
@@ -234,10 +253,9 @@ bool ClsComm::ReadSetCom(const QString& pathIni)
     }
     MemoDatiCom = false;
     AttesaGlobale_usec = AttesaGlobaleDefault_usec;
-    return false;
 }
 
-bool ClsComm::WriteSetCom(const QString& pathIni)
+QByteArray ClsComm::TestoSetCom()
 {
     if (Setport.isEmpty())
         Setport = QStringLiteral("38400,N,8,1");
@@ -273,6 +291,12 @@ bool ClsComm::WriteSetCom(const QString& pathIni)
         contenuto.append(ACp1252(r));
         contenuto.append("\r\n");
     }
+    return contenuto;
+}
+
+bool ClsComm::WriteSetCom(const QString& pathIni)
+{
+    const QByteArray contenuto = TestoSetCom();
     QString errore;
     if (!ScriviFileSicuro(percorsoIni(pathIni), contenuto, &errore))
         SegnalaFileLinkNonScritto(QStringLiteral("BIN/SetCom.ini"), errore);

@@ -87,16 +87,6 @@ std::optional<int> Intero16(const QString& testo)
 
 void ArmaBlocco3() { RitardoScritturaBlk3 = 1.0; }
 
-// Lines of the scale settings file: scrambled or plain.
-QStringList RigheConfigScale(bool* esiste)
-{
-    const QString percorso = PercorsoRoot(QStringLiteral("LNG/ConfigScale.ini"));
-    *esiste = FileEsiste(percorso);
-    if (!*esiste)
-        return {};
-    return IsFileCodificato(percorso) ? LeggiFileCodificato(percorso) : LeggiFileRighe(percorso);
-}
-
 // The value line of a key, when the key stands in the file and its value line
 // is not the file's last line.
 std::optional<QString> ValoreChiave(const QStringList& righe, const QString& chiave)
@@ -271,8 +261,13 @@ bool PaginaConfigurazione::eventFilter(QObject* o, QEvent* e)
 
 void PaginaConfigurazione::RiempiCmbSwtch()
 {
-    bool esiste = false;
-    const QStringList righe = RigheConfigScale(&esiste);
+    RiempiCmbSwtch(LeggiRigheConfigurazione(PercorsoRoot(QStringLiteral("LNG/ConfigScale.ini"))));
+}
+
+void PaginaConfigurazione::RiempiCmbSwtch(const RigheConfigurazione& file)
+{
+    const bool esiste = file.esiste;
+    const QStringList& righe = file.righe;
     bool errore = false;
 
     // A list from its key, or the built-in list; `voce` turns a file item

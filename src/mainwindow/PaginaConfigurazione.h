@@ -15,6 +15,7 @@
 #include <array>
 #include <functional>
 
+struct RigheConfigurazione;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -43,6 +44,8 @@ public:
 
     // Fills every list of the page; nothing is selected afterwards.
     void RiempiCmbSwtch();
+    // The same on the lines of LNG/ConfigScale.ini already read.
+    void RiempiCmbSwtch(const RigheConfigurazione& file);
     // Rebuilds the switch-over delay list for the chosen temperature and
     // selects the item of the current delay.
     void RiempiCmbSwtchDelay();

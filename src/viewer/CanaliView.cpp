@@ -76,7 +76,12 @@ bool CanaliView::LeggiOsciConfig(const QString& percorso, QString* errore, bool*
             *errore = QStringLiteral("cannot read ") + percorso;
         return false;
     }
-    const QStringList righe = RigheTesto(f.readAll(), false);
+    return LeggiOsciConfigDaTesto(f.readAll(), errore);
+}
+
+bool CanaliView::LeggiOsciConfigDaTesto(const QByteArray& testo, QString* errore)
+{
+    const QStringList righe = RigheTesto(testo, false);
     QString primo;
     auto segnala = [&](const QString& testo) {
         if (primo.isEmpty())

@@ -74,6 +74,8 @@ public:
     // first problem's description in *errore; a file that does not exist is
     // no problem (true, *mancante set).
     bool LeggiOsciConfig(const QString& percorso, QString* errore, bool* mancante = nullptr);
+    // The same on the file's bytes, read already.
+    bool LeggiOsciConfigDaTesto(const QByteArray& testo, QString* errore);
     // Writes the 40 lines whole (temporary file and rename).
     bool SalvaOsciConfig(const QString& percorso, QString* errore = nullptr) const;
     QByteArray TestoOsciConfig() const;
