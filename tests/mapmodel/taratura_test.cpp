@@ -609,3 +609,29 @@ TEST_F(TaraturaAuto, HoldAndStopWhenTheEngineOrTheEcuIsNotReady)
 }
 
 } // namespace
+
+// Status reads lost or spoiled now and then: the gate works on the last
+// values read, and the run ends as on a clean line.
+TEST_F(TaraturaAuto, LostAndSpoiledStatusReadsLeaveTheRunAsOnACleanLine)
+{
+    offsetVero(1.248);
+    for (const int cmd : {int(CMD_READ_MEM1), int(CMD_READ_MEM2)}) {
+        banco.ecu.aggiungiGuasto(Guasto{TipoGuasto::Perso, cmd, -1, 0.1});
+        banco.ecu.aggiungiGuasto(Guasto{TipoGuasto::CheckSum, cmd, -1, 0.1});
+    }
+    ASSERT_TRUE(avvia());
+    ASSERT_TRUE(corriFinoA([] { return StatoTaratura == TaraStatoFineMessaggio || StatoTaratura == TaraStatoEsito; }, 4000));
+    EXPECT_GT(banco.ecu.risposteGuaste(TipoGuasto::Perso) + banco.ecu.risposteGuaste(TipoGuasto::CheckSum), 0);
+    banco.ecu.azzeraGuasti();
+    EXPECT_EQ(StatoTaratura, TaraStatoFineMessaggio);
+    tick();
+    const QStringList r = registro();
+    EXPECT_EQ(conta(r, QStringLiteral("TaraMax Ciclo ")), 3);
+    EXPECT_EQ(conta(r, QStringLiteral("TaraMin Ciclo ")), 4);
+    EXPECT_EQ(banco.ecu.tabellaCorrezione[184], 1248);
+    EXPECT_EQ(banco.ecu.tabellaCorrezione[187], 24);
+    tara->CmdCalCancel_Click();
+    tara->CmdCalCancel_Click();
+    ASSERT_TRUE(corriFinoA([this] { return !vista.timer; }, 40));
+    EXPECT_EQ(banco.ecu.modo(), ModoEcu::Run);
+}
