@@ -45,22 +45,10 @@ public:
         const double end = clk.micros() + (us > 0 ? us : 0);
         processOnce();
         for (;;) {
-            const double now = clk.micros();
-            const double left = end - now;
+            const double left = end - clk.micros();
             if (left <= 0)
                 return;
-            if (left < kTimerGranularityUs || !QCoreApplication::instance()
-                || QThread::currentThread() != QCoreApplication::instance()->thread()) {
-                std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long long>(left)));
-                processOnce();
-                continue;
-            }
-            // Sleep in the event loop until the next event or our deadline.
-            QTimer wake;
-            wake.setSingleShot(true);
-            wake.setTimerType(Qt::PreciseTimer);
-            wake.start(static_cast<int>(left / 1000.0));
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            dormi(left, left);
         }
     }
 
@@ -75,26 +63,31 @@ public:
             const double left = end - clk.micros();
             if (left <= 0)
                 return false;
-            if (!QCoreApplication::instance() || QThread::currentThread() != QCoreApplication::instance()->thread()) {
-                // No event loop of ours to sleep in: look again every
-                // millisecond.
-                std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long long>(std::min(left, 1000.0))));
-                processOnce();
-                continue;
-            }
-            if (left < kTimerGranularityUs) {
-                std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long long>(left)));
-                processOnce();
-                continue;
-            }
-            // Sleep until the next event (the one that may settle it) or the
-            // end of the wait.
-            QTimer wake;
-            wake.setSingleShot(true);
-            wake.setTimerType(Qt::PreciseTimer);
-            wake.start(static_cast<int>(left / 1000.0));
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            // Without an event loop of ours, look again every millisecond.
+            dormi(left, 1000.0);
         }
+    }
+
+private:
+    // One step of a wait with `left` us to go. Below the timer's granularity
+    // a precise sleep for the rest; on a thread without our event loop a
+    // precise sleep of at most `fuoriCiclo` us; otherwise a sleep in the
+    // event loop until the next event or the end of the wait.
+    void dormi(double left, double fuoriCiclo)
+    {
+        const bool senzaCiclo =
+            !QCoreApplication::instance() || QThread::currentThread() != QCoreApplication::instance()->thread();
+        if (senzaCiclo || left < kTimerGranularityUs) {
+            const double sonno = senzaCiclo ? std::min(left, fuoriCiclo) : left;
+            std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long long>(sonno)));
+            processOnce();
+            return;
+        }
+        QTimer wake;
+        wake.setSingleShot(true);
+        wake.setTimerType(Qt::PreciseTimer);
+        wake.start(static_cast<int>(left / 1000.0));
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
 };
 

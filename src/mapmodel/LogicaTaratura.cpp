@@ -550,25 +550,33 @@ void LogicaTaratura::TaraPasso01Attesa()
     AggiornaBarraPasso();
 }
 
+bool LogicaTaratura::MediaRiferimento(int n, double& giri, double& tInj)
+{
+    if (Contatore == n) {
+        giri = 0;
+        tInj = 0;
+        --Contatore;
+        AzzeraBarraPasso();
+        return false;
+    }
+    if (Contatore > 0) {
+        giri += DatiRT.Giri;
+        tInj += CampioneRiferimento();
+        --Contatore;
+        AvanzaBarraPasso(30);
+        return false;
+    }
+    giri /= (n - 1);
+    tInj /= (n - 1);
+    return true;
+}
+
 void LogicaTaratura::TaraPasso01Media()
 {
     Pulsanti(true, false);
     Passo("01");
     Schermo.LblCalMsg = MsgTara06 + DueRighe + MsgTara08;
-    const int n = Pi(3);
-    if (Contatore == n) {
-        RpmRifMin = 0;
-        TInjRifMin = 0;
-        --Contatore;
-        AzzeraBarraPasso();
-    } else if (Contatore > 0) {
-        RpmRifMin += DatiRT.Giri;
-        TInjRifMin += CampioneRiferimento();
-        --Contatore;
-        AvanzaBarraPasso(30);
-    } else {
-        RpmRifMin /= (n - 1);
-        TInjRifMin /= (n - 1);
+    if (MediaRiferimento(Pi(3), RpmRifMin, TInjRifMin)) {
         StatoTaratura = TaraStatoAttesaRpmMax;
         Contatore = Pi(4);
         RiempiBarraPasso();
@@ -606,20 +614,7 @@ void LogicaTaratura::TaraPasso02Media()
     Pulsanti(true, false);
     Passo("02");
     Schermo.LblCalMsg = MsgTara09 + DueRighe + MsgTara08;
-    const int n = Pi(5);
-    if (Contatore == n) {
-        RpmRifMax = 0;
-        TInjRifMax = 0;
-        --Contatore;
-        AzzeraBarraPasso();
-    } else if (Contatore > 0) {
-        RpmRifMax += DatiRT.Giri;
-        TInjRifMax += CampioneRiferimento();
-        --Contatore;
-        AvanzaBarraPasso(30);
-    } else {
-        RpmRifMax /= (n - 1);
-        TInjRifMax /= (n - 1);
+    if (MediaRiferimento(Pi(5), RpmRifMax, TInjRifMax)) {
         StatoTaratura = TaraStatoCicloMax;
         Ciclo = 0;
         CicliSenzaCorrezione = 0;

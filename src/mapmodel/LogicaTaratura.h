@@ -148,6 +148,9 @@ private:
     void TaraAttesaMotore();
     void TaraPasso00();
     void TaraPasso01Attesa();
+    // One tick of a reference's average over n ticks: the first clears the
+    // sums, the next n - 1 add a sample each, the last divides; true then.
+    bool MediaRiferimento(int n, double& giri, double& tInj);
     void TaraPasso01Media();
     void TaraPasso02AttesaRpm();
     void TaraPasso02Media();
