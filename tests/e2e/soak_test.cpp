@@ -41,11 +41,10 @@
 #include "link/SendWait.h"
 #include "link/TrafficLog.h"
 #include "mainwindow/FrmZB316.h"
+#include "support/FinestraEcuPty.h"
 #include "support/TestSupport.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QTimer>
 
@@ -60,38 +59,11 @@
 
 namespace {
 
-QApplication& app()
-{
-    static int argc = 1;
-    static char nome[] = "soak_test";
-    static char* argv[] = {nome, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Kept to the end of the process, as the program's own window tests do.
-    static QApplication* a = new QApplication(argc, argv);
-    return *a;
-}
-
 int Ambiente(const char* nome, int predefinito)
 {
     bool ok = false;
     const int v = qEnvironmentVariable(nome).toInt(&ok);
     return ok && v > 0 ? v : predefinito;
-}
-
-// Runs the event loop until the condition holds or maxMs has passed.
-bool Attendi(const std::function<bool()>& cond, int maxMs)
-{
-    QEventLoop loop;
-    QTimer controllo;
-    QObject::connect(&controllo, &QTimer::timeout, &loop, [&] {
-        if (cond())
-            loop.quit();
-    });
-    controllo.start(20);
-    QTimer::singleShot(maxMs, &loop, &QEventLoop::quit);
-    if (!cond())
-        loop.exec();
-    return cond();
 }
 
 // One field a window edits: where the value goes in the to-write copy, where
@@ -318,31 +290,7 @@ ContoLog ContaLog(const QByteArray& testo)
     return c;
 }
 
-class Soak : public ::testing::Test {
-protected:
-    TempRoot radice;
-    RecordingMessages caselle;
-    EcuSimPty ecu;
-
-    void SetUp() override
-    {
-        app();
-        // Ports without the ECU are dangling links, which count as missing.
-        for (int n = 2; n <= 9; ++n)
-            QFile::link(radice.path("nessuna/porta"), radice.path(QStringLiteral("BIN/COM%1").arg(n)));
-        RichiestaUscita = RichiestaOffline = ModoOffline = false;
-    }
-    void TearDown() override
-    {
-        if (FinestraPrincipale) {
-            FinestraPrincipale->Timer1->stop();
-            FinestraPrincipale->Timer2->stop();
-            delete FinestraPrincipale;
-        }
-        ChiudiLogRxTx();
-        ecu.ferma();
-    }
-};
+using Soak = FinestraEcuPty;
 
 TEST_F(Soak, EditsSurviveAFaultyLine)
 {
@@ -380,7 +328,7 @@ TEST_F(Soak, EditsSurviveAFaultyLine)
     InstallaAvvioFinestraPrincipale();
     Main(radice.path("BIN"));
     ASSERT_NE(FinestraPrincipale, nullptr);
-    ASSERT_TRUE(Attendi([] { return FirmwareVerificato && !ConnessioneInCorso; }, 120'000))
+    ASSERT_TRUE(AttendiEventi([] { return FirmwareVerificato && !ConnessioneInCorso; }, 120'000))
         << QString::fromLatin1(radice.read("BIN/RxTx.TXT").right(3000)).toStdString();
     const int numReSend = ObjComm->NumReSend;
 
@@ -518,10 +466,10 @@ TEST_F(Soak, EditsSurviveAFaultyLine)
     ultimoColpo = orologio.elapsed();
     utente.start(10);
     if (lungo) {
-        Attendi([] { return RichiestaUscita; }, secondi * 1000);
+        AttendiEventi([] { return RichiestaUscita; }, secondi * 1000);
     } else {
         // The bound only keeps a broken program from hanging the suite.
-        EXPECT_TRUE(Attendi([&] { return RichiestaUscita || bastaCosi(); }, 240'000))
+        EXPECT_TRUE(AttendiEventi([&] { return RichiestaUscita || bastaCosi(); }, 240'000))
             << "faults struck: " << armato << " of " << std::size(tipi);
     }
     utente.stop();
@@ -561,12 +509,12 @@ TEST_F(Soak, EditsSurviveAFaultyLine)
                || !(Blk3DaScrivere == DaScrivereVuoto3()) || !(Blk5DaScrivere == DaScrivereVuoto5())
                || !FirmwareVerificato || ConnessioneInCorso;
     };
-    EXPECT_TRUE(Attendi([&] { return !inAttesa(); }, 120'000)) << "edits still pending at the end";
+    EXPECT_TRUE(AttendiEventi([&] { return !inAttesa(); }, 120'000)) << "edits still pending at the end";
     // One more round of block reads on a quiet line, so that the log ends
     // with every attempt settled: nothing left on the ECU's side of the line
     // and the link idle after its reply.
     const int letture = ecu.conSim([](EcuSim& sim) { return sim.richieste(CMD_READ_MEM3); });
-    EXPECT_TRUE(Attendi(
+    EXPECT_TRUE(AttendiEventi(
         [&] {
             return ecu.conSim([&](EcuSim& sim) {
                        return sim.richieste(CMD_READ_MEM3) > letture && std::isinf(sim.prossimaScadenzaUs());

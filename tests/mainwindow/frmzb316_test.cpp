@@ -24,7 +24,6 @@
 #include <QLineEdit>
 #include <QApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QMenu>
 #include <QMenuBar>
 #include <QElapsedTimer>
@@ -35,20 +34,7 @@
 namespace {
 
 // Runs the event loop until the condition holds (at most maxMs).
-bool Attendi(const std::function<bool()>& cond, int maxMs = 5000)
-{
-    QEventLoop loop;
-    QTimer controllo;
-    QObject::connect(&controllo, &QTimer::timeout, &loop, [&] {
-        if (cond())
-            loop.quit();
-    });
-    controllo.start(2);
-    QTimer::singleShot(maxMs, &loop, &QEventLoop::quit);
-    if (!cond())
-        loop.exec();
-    return cond();
-}
+bool Attendi(const std::function<bool()>& cond, int maxMs = 5000) { return AttendiEventi(cond, maxMs, 2); }
 
 struct Finestra : ::testing::Test {
     TempRoot root;

@@ -10,21 +10,13 @@
 // Header only: it needs the simulated ECU and the main window, which the test
 // programs link and the support library does not.
 
-#include "core/Requests.h"
 #include "core/Startup.h"
 #include "core/StatoProgramma.h"
-#include "ecusim/EcuSimPty.h"
-#include "link/TrafficLog.h"
-#include "mainwindow/FrmZB316.h"
-#include "support/GuiApp.h"
-#include "support/TestSupport.h"
+#include "support/FinestraEcuPty.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QEventLoop>
-#include <QFile>
 #include <QPixmap>
-#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -32,56 +24,18 @@
 #include <functional>
 
 // Runs the event loop until the condition holds or maxMs has passed.
-inline bool AttendiSchermata(const std::function<bool()>& cond, int maxMs)
-{
-    QEventLoop loop;
-    QTimer controllo;
-    QObject::connect(&controllo, &QTimer::timeout, &loop, [&] {
-        if (cond())
-            loop.quit();
-    });
-    controllo.start(20);
-    QTimer::singleShot(maxMs, &loop, &QEventLoop::quit);
-    if (!cond())
-        loop.exec();
-    return cond();
-}
-
-// Lets the event loop run for ms milliseconds (timers, link, repaints).
-inline void LasciaGirare(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
+inline bool AttendiSchermata(const std::function<bool()>& cond, int maxMs) { return AttendiEventi(cond, maxMs); }
 
 inline QString CartellaSchermate() { return qEnvironmentVariable("VT_SCREENS_DIR"); }
 
-class Schermate : public ::testing::Test {
+class Schermate : public FinestraEcuPty {
 protected:
-    TempRoot radice;
-    RecordingMessages caselle;
-    EcuSimPty ecu;
-
     void SetUp() override
     {
         if (CartellaSchermate().isEmpty())
             GTEST_SKIP() << "pictures only with VT_SCREENS_DIR (scripts/screens.sh)";
-        guiApp();
+        FinestraEcuPty::SetUp();
         QDir().mkpath(CartellaSchermate());
-        for (int n = 2; n <= 9; ++n)
-            QFile::link(radice.path("nessuna/porta"), radice.path(QStringLiteral("BIN/COM%1").arg(n)));
-        RichiestaUscita = RichiestaOffline = ModoOffline = false;
-    }
-    void TearDown() override
-    {
-        if (FinestraPrincipale) {
-            FinestraPrincipale->Timer1->stop();
-            FinestraPrincipale->Timer2->stop();
-            delete FinestraPrincipale;
-        }
-        ChiudiLogRxTx();
-        ecu.ferma();
     }
 
     // Starts the simulated ECU (configured by prepara, under its lock) and

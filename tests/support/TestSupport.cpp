@@ -5,8 +5,10 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 
 // Leak checking in sanitizer builds: the platform's font library keeps a
 // cache for the life of the process, which window tests load.
@@ -88,4 +90,26 @@ void TempRoot::caricaDizionario() const
     ObjLingue.setPathDizionario(path(QStringLiteral("LNG/V5.diz")));
     ObjLingue.setPathAttualeLingua(path(QStringLiteral("LNG/V5.con")));
     ObjLingue.LoadDizionario();
+}
+
+bool AttendiEventi(const std::function<bool()>& cond, int maxMs, int passoMs)
+{
+    QEventLoop loop;
+    QTimer controllo;
+    QObject::connect(&controllo, &QTimer::timeout, &loop, [&] {
+        if (cond())
+            loop.quit();
+    });
+    controllo.start(passoMs);
+    QTimer::singleShot(maxMs, &loop, &QEventLoop::quit);
+    if (!cond())
+        loop.exec();
+    return cond();
+}
+
+void LasciaGirare(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
 }

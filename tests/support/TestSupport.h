@@ -87,3 +87,9 @@ private:
 // Path of a file under tests/fixtures.
 QString fixturePath(const QString& rel);
 QByteArray readFixture(const QString& rel);
+
+// Real-time waits of window tests, which keep the event loop running:
+// until the condition holds, looked at every passoMs (true if it held
+// within maxMs), or for ms milliseconds (timers, link, repaints).
+bool AttendiEventi(const std::function<bool()>& cond, int maxMs, int passoMs = 20);
+void LasciaGirare(int ms);

@@ -1,0 +1,48 @@
+#pragma once
+// The real main window in this process, in a private copy of the
+// installation tree, against the simulated ECU on a pseudo-terminal: the test
+// starts the ECU on "BIN/COM1" and the window (Main); every other port, COM2
+// to COM9, is a dangling link, which counts as missing. The end of each test
+// stops the window's timers, deletes it, closes the traffic log and stops the
+// ECU.
+//
+// Header only: it needs the simulated ECU and the main window, which the test
+// programs link and the support library does not.
+
+#include "core/Requests.h"
+#include "core/StatoProgramma.h"
+#include "ecusim/EcuSimPty.h"
+#include "link/TrafficLog.h"
+#include "mainwindow/FrmZB316.h"
+#include "support/GuiApp.h"
+#include "support/TestSupport.h"
+
+#include <QFile>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+class FinestraEcuPty : public ::testing::Test {
+protected:
+    TempRoot radice;
+    RecordingMessages caselle;
+    EcuSimPty ecu;
+
+    void SetUp() override
+    {
+        guiApp();
+        for (int n = 2; n <= 9; ++n)
+            QFile::link(radice.path("nessuna/porta"), radice.path(QStringLiteral("BIN/COM%1").arg(n)));
+        RichiestaUscita = RichiestaOffline = ModoOffline = false;
+    }
+    void TearDown() override
+    {
+        if (FinestraPrincipale) {
+            FinestraPrincipale->Timer1->stop();
+            FinestraPrincipale->Timer2->stop();
+            delete FinestraPrincipale;
+        }
+        ChiudiLogRxTx();
+        ecu.ferma();
+    }
+};
