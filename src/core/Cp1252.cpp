@@ -37,7 +37,7 @@ bool CarattereCp1252(char16_t c, unsigned char* byte)
     return false;
 }
 
-QString DaCp1252(const QByteArray& bytes)
+QString DaCp1252(QByteArrayView bytes)
 {
     QString out;
     out.resize(bytes.size());

@@ -4,12 +4,13 @@
 // locale.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 // Bytes to text. Every byte maps to exactly one character; the five bytes the
 // code page leaves unassigned (0x81, 0x8D, 0x8F, 0x90, 0x9D) map to the
 // control characters of the same value, so every byte string round-trips.
-QString DaCp1252(const QByteArray& bytes);
+QString DaCp1252(QByteArrayView bytes);
 
 // Text to bytes. A character the code page cannot hold becomes '?'.
 QByteArray ACp1252(const QString& text);

@@ -45,13 +45,14 @@ QStringList RigheTesto(const QByteArray& bytes, bool ultimaVuota)
     // Line ends are found with byte searches: CR and LF are the same byte in
     // Windows-1252 and in the text.
     QStringList out;
+    out.reserve(bytes.count('\r') + bytes.count('\n') + 1);
     const qsizetype n = bytes.size();
     qsizetype inizio = 0;
     qsizetype cr = bytes.indexOf('\r');
     qsizetype lf = bytes.indexOf('\n');
     while (cr >= 0 || lf >= 0) {
         const qsizetype fine = cr < 0 ? lf : lf < 0 ? cr : std::min(cr, lf);
-        out << DaCp1252(bytes.mid(inizio, fine - inizio));
+        out << DaCp1252(QByteArrayView(bytes).sliced(inizio, fine - inizio));
         inizio = fine + 1;
         if (bytes.at(fine) == '\r' && inizio < n && bytes.at(inizio) == '\n')
             ++inizio;
@@ -61,7 +62,7 @@ QStringList RigheTesto(const QByteArray& bytes, bool ultimaVuota)
             lf = bytes.indexOf('\n', inizio);
     }
     if (ultimaVuota || inizio < n)
-        out << DaCp1252(bytes.mid(inizio));
+        out << DaCp1252(QByteArrayView(bytes).sliced(inizio));
     return out;
 }
 
@@ -74,10 +75,10 @@ QStringList TagliaRighe(const QByteArray& bytes)
     for (;;) {
         const qsizetype p = bytes.indexOf("\r\n", da);
         if (p < 0) {
-            out.append(DaCp1252(bytes.mid(da)));
+            out.append(DaCp1252(QByteArrayView(bytes).sliced(da)));
             break;
         }
-        out.append(DaCp1252(bytes.mid(da, p - da)));
+        out.append(DaCp1252(QByteArrayView(bytes).sliced(da, p - da)));
         da = p + 2;
     }
     return out;

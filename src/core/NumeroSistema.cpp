@@ -1,6 +1,9 @@
 #include "core/NumeroSistema.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
+#include <QStringView>
+#include <QVarLengthArray>
 
 #include <charconv>
 #include <cmath>
@@ -28,11 +31,11 @@ QString NumeroSistemaToString(double valore)
 
 bool StringaSistemaToDouble(const QString& testo, double* valore)
 {
-    const QString t = testo.trimmed();
+    const QStringView t = QStringView(testo).trimmed();
     if (t.isEmpty())
         return false;
     // Rebuild the text in the C form, checking the shape on the way.
-    QByteArray c;
+    QVarLengthArray<char, 64> c;
     c.reserve(t.size());
     qsizetype i = 0;
     if (t[i] == QLatin1Char('+') || t[i] == QLatin1Char('-'))
@@ -67,7 +70,7 @@ bool StringaSistemaToDouble(const QString& testo, double* valore)
     if (i != t.size())
         return false;
     bool ok = false;
-    const double v = c.toDouble(&ok); // C format, whatever the locale
+    const double v = QByteArrayView(c.data(), c.size()).toDouble(&ok); // C format, whatever the locale
     if (!ok || !std::isfinite(v))
         return false;
     *valore = v;

@@ -34,18 +34,25 @@ CanaliView::CanaliView()
 
 namespace {
 
-QString numeroNudo(double v)
+// A bare number line: the sign place (a blank unless negative), the number,
+// a blank.
+void aggiungiNumeroNudo(QString& t, double v)
 {
-    QString t = NumeroSistemaToString(v);
-    if (!t.startsWith(QLatin1Char('-')))
-        t.prepend(QLatin1Char(' '));
-    return t + QLatin1Char(' ');
+    const QString n = NumeroSistemaToString(v);
+    if (!n.startsWith(QLatin1Char('-')))
+        t += QLatin1Char(' ');
+    t += n;
+    t += QLatin1String(" \r\n");
 }
 
+// The channel whose key line "[name]" the line is; -1 for any other line.
 int canaleDellaChiave(const QString& riga)
 {
+    if (riga.size() < 3 || riga.front() != QLatin1Char('[') || riga.back() != QLatin1Char(']'))
+        return -1;
+    const QStringView nome = QStringView(riga).mid(1, riga.size() - 2);
     for (int c = 0; c < NumCanaliView; ++c)
-        if (riga == QLatin1Char('[') + QLatin1String(CanaliPredefiniti[size_t(c)].chiave) + QLatin1Char(']'))
+        if (nome == QLatin1String(CanaliPredefiniti[size_t(c)].chiave))
             return c;
     return -1;
 }
@@ -82,14 +89,15 @@ bool CanaliView::LeggiOsciConfig(const QString& percorso, QString* errore, bool*
 bool CanaliView::LeggiOsciConfigDaTesto(const QByteArray& testo, QString* errore)
 {
     const QStringList righe = RigheTesto(testo, false);
+    // The first problem only: later ones are not even put into words.
     QString primo;
-    auto segnala = [&](const QString& testo) {
+    auto segnala = [&](const QString& riga, QLatin1String motivo, const QString& coda = QString()) {
         if (primo.isEmpty())
-            primo = testo;
+            primo = riga + motivo + coda;
     };
     for (qsizetype i = 0; i < righe.size(); ++i) {
         const QString& r = righe[i];
-        if (r.trimmed().isEmpty())
+        if (QStringView(r).trimmed().isEmpty())
             continue;
         if (r == QLatin1String("[LastPath]") || r == QLatin1String("[SecDiv]") || r == QLatin1String("[ChannelSel]")) {
             ++i;
@@ -107,13 +115,13 @@ bool CanaliView::LeggiOsciConfigDaTesto(const QByteArray& testo, QString* errore
                 return false;
             const qsizetype j = i + 1 + letti;
             if (j >= righe.size() || canaleDellaChiave(righe[j]) >= 0) {
-                segnala(r + QStringLiteral(": block cut short"));
+                segnala(r, QLatin1String(": block cut short"));
                 letti = -1 - letti;
                 return false;
             }
             ++letti;
             if (!numero(righe[j], v)) {
-                segnala(r + QStringLiteral(": not a number: ") + righe[j]);
+                segnala(r, QLatin1String(": not a number: "), righe[j]);
                 return false;
             }
             return true;
@@ -123,25 +131,25 @@ bool CanaliView::LeggiOsciConfigDaTesto(const QByteArray& testo, QString* errore
             if (v == 1 || v == 0)
                 c.mostrato = v == 1;
             else
-                segnala(r + QStringLiteral(": shown flag not 0 or 1"));
+                segnala(r, QLatin1String(": shown flag not 0 or 1"));
         }
         if (valore(&v)) {
             if (v >= 0 && v <= 0xFFFFFF && v == std::floor(v))
                 c.colore = uint32_t(v);
             else
-                segnala(r + QStringLiteral(": colour out of range"));
+                segnala(r, QLatin1String(": colour out of range"));
         }
         if (valore(&v)) {
             if (v >= OffsetMinimo && v <= OffsetMassimo)
                 c.offset = v;
             else
-                segnala(r + QStringLiteral(": offset beyond the picture"));
+                segnala(r, QLatin1String(": offset beyond the picture"));
         }
         if (valore(&v)) {
             if (v > 0 && v <= GuadagnoMassimoFile)
                 c.guadagno = v;
             else
-                segnala(r + QStringLiteral(": gain out of range"));
+                segnala(r, QLatin1String(": gain out of range"));
         }
         i += letti >= 0 ? letti : -1 - letti;
     }
@@ -153,13 +161,16 @@ bool CanaliView::LeggiOsciConfigDaTesto(const QByteArray& testo, QString* errore
 QByteArray CanaliView::TestoOsciConfig() const
 {
     QString t;
+    t.reserve(640);
     for (int k = 0; k < NumCanaliView; ++k) {
         const Canale& c = canali[size_t(k)];
-        t += QLatin1Char('[') + QLatin1String(CanaliPredefiniti[size_t(k)].chiave) + QStringLiteral("]\r\n");
-        t += (c.mostrato ? QStringLiteral("1") : QStringLiteral("0")) + QStringLiteral("\r\n");
-        t += numeroNudo(double(c.colore)) + QStringLiteral("\r\n");
-        t += numeroNudo(c.offset) + QStringLiteral("\r\n");
-        t += numeroNudo(c.guadagno) + QStringLiteral("\r\n");
+        t += QLatin1Char('[');
+        t += QLatin1String(CanaliPredefiniti[size_t(k)].chiave);
+        t += QLatin1String("]\r\n");
+        t += QLatin1String(c.mostrato ? "1\r\n" : "0\r\n");
+        aggiungiNumeroNudo(t, double(c.colore));
+        aggiungiNumeroNudo(t, c.offset);
+        aggiungiNumeroNudo(t, c.guadagno);
     }
     return ACp1252(t);
 }
