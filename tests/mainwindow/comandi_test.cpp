@@ -27,6 +27,7 @@
 #include "service/FrmLevelSetting.h"
 #include "service/FrmStartUp.h"
 #include "support/GuiApp.h"
+#include "support/FinestraPorteFinte.h"
 #include "support/TestSupport.h"
 #include "viewer/FrmView.h"
 
@@ -217,22 +218,14 @@ TEST(DialoghiFile, SaveOntoAnExistingFileAsksFirst)
 
 // ------------------------------------------------------------------ the window
 
-struct Finestra : ::testing::Test {
-    TempRoot root;
-    FakePorts porte;
-    RecordingMessages boxes;
-    std::unique_ptr<FrmZB316> w;
+struct Finestra : FinestraPorteFinte {
     int dialoghi = 0;
     QString sceltaDialogo;
     std::vector<bool> viewerConTimer2;
 
     void SetUp() override
     {
-        guiApp();
-        InstallaContaAttese();
-        root.caricaDizionario();
-        ObjComm = new ClsComm();
-        ObjComm->ReadSetCom();
+        FinestraPorteFinte::SetUp();
         RichiestaUscita = ModoOffline = VistaEsperto = false;
         RichiestaCommutazione = 0;
         FileConfigInAttesa.clear();
@@ -242,17 +235,13 @@ struct Finestra : ::testing::Test {
             return sceltaDialogo;
         });
         setMostraFrmView([this](QWidget*) { viewerConTimer2.push_back(w->Timer2->isActive()); });
-        w = std::make_unique<FrmZB316>();
-        w->Form_Load();
+        carica();
     }
     void TearDown() override
     {
-        w.reset();
+        FinestraPorteFinte::TearDown();
         setDialogoFile({});
         setMostraFrmView({});
-        ChiudiLogRxTx();
-        delete ObjComm;
-        ObjComm = nullptr;
         VistaEsperto = false;
     }
     QWidget* pannello() const { return w->Pannelli->Valori->FrmParametri; }

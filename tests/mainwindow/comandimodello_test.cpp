@@ -20,6 +20,7 @@
 #include "mapmodel/PaginaModello.h"
 #include "mapmodel/PagineGrafici.h"
 #include "support/GuiApp.h"
+#include "support/FinestraPorteFinte.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -30,36 +31,24 @@
 
 namespace {
 
-struct PaginaComandi : ::testing::Test {
-    TempRoot root;
-    FakePorts porte;
-    RecordingMessages boxes;
-    std::unique_ptr<FrmZB316> w;
+struct PaginaComandi : FinestraPorteFinte {
     int dialoghi = 0;
     QString scelta;
 
     void SetUp() override
     {
-        guiApp();
-        InstallaContaAttese();
-        root.caricaDizionario();
-        ObjComm = new ClsComm();
-        ObjComm->ReadSetCom();
+        FinestraPorteFinte::SetUp();
         FileConfigInAttesa.clear();
         setDialogoFile([this](QWidget*, const RichiestaDialogo&) {
             ++dialoghi;
             return scelta;
         });
-        w = std::make_unique<FrmZB316>();
-        w->Form_Load();
+        carica();
     }
     void TearDown() override
     {
-        w.reset();
+        FinestraPorteFinte::TearDown();
         setDialogoFile({});
-        ChiudiLogRxTx();
-        delete ObjComm;
-        ObjComm = nullptr;
         FileConfigInAttesa.clear();
     }
     PaginaModello& pagina() { return *w->Grafici->Modello; }

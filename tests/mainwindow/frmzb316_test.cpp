@@ -17,6 +17,7 @@
 #include "mainwindow/PannelloValori.h"
 #include "mapmodel/PagineGrafici.h"
 #include "support/GuiApp.h"
+#include "support/FinestraPorteFinte.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
@@ -36,34 +37,13 @@ namespace {
 // Runs the event loop until the condition holds (at most maxMs).
 bool Attendi(const std::function<bool()>& cond, int maxMs = 5000) { return AttendiEventi(cond, maxMs, 2); }
 
-struct Finestra : ::testing::Test {
-    TempRoot root;
-    FakePorts porte;
-    RecordingMessages boxes;
-    std::unique_ptr<FrmZB316> w;
-
+struct Finestra : FinestraPorteFinte {
     void SetUp() override
     {
-        guiApp();
-        InstallaContaAttese();
-        root.caricaDizionario();
-        ObjComm = new ClsComm();
-        ObjComm->ReadSetCom();
+        FinestraPorteFinte::SetUp();
         RichiestaUscita = false;
         StatoProceduraBlocco2 = 0;
         EcuTenutaInSlave = false;
-    }
-    void TearDown() override
-    {
-        w.reset();
-        ChiudiLogRxTx();
-        delete ObjComm;
-        ObjComm = nullptr;
-    }
-    void carica()
-    {
-        w = std::make_unique<FrmZB316>();
-        w->Form_Load();
     }
 };
 

@@ -14,6 +14,7 @@
 #include "mainwindow/FrmZB316.h"
 #include "mainwindow/TestiLingua.h"
 #include "support/GuiApp.h"
+#include "support/FinestraPorteFinte.h"
 #include "support/TestSupport.h"
 
 #include <QAbstractButton>
@@ -175,31 +176,12 @@ QString Mostrato(QObject* o, ProprietaTesto p)
     return w->windowTitle();
 }
 
-struct FinestraLingua : ::testing::Test {
-    TempRoot root;
-    FakePorts porte;
-    RecordingMessages boxes;
-    std::unique_ptr<FrmZB316> w;
-
-    void SetUp() override
-    {
-        guiApp();
-        InstallaContaAttese();
-        ObjComm = new ClsComm();
-        ObjComm->ReadSetCom();
-    }
-    void TearDown() override
-    {
-        w.reset();
-        ChiudiLogRxTx();
-        delete ObjComm;
-        ObjComm = nullptr;
-    }
+struct FinestraLingua : FinestraPorteFinte {
+    // The dictionary again, as the test left the tree's language files.
     void carica()
     {
         root.caricaDizionario();
-        w = std::make_unique<FrmZB316>();
-        w->Form_Load();
+        FinestraPorteFinte::carica();
     }
     QStringList didascalie() const
     {

@@ -16,6 +16,7 @@
 #include "mapmodel/PagineGrafici.h"
 #include "service/WindowUtils.h"
 #include "support/GuiApp.h"
+#include "support/FinestraPorteFinte.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
@@ -101,30 +102,13 @@ TEST(LayoutPagine, CalibrationPanelAndStepBar)
 
 namespace {
 
-struct PagineFinestra : ::testing::Test {
-    TempRoot root;
-    FakePorts porte;
-    RecordingMessages boxes;
-    std::unique_ptr<FrmZB316> w;
-
+struct PagineFinestra : FinestraPorteFinte {
     void SetUp() override
     {
-        guiApp();
-        InstallaContaAttese();
-        root.caricaDizionario();
-        ObjComm = new ClsComm();
-        ObjComm->ReadSetCom();
+        FinestraPorteFinte::SetUp();
         RichiestaUscita = false;
-        w = std::make_unique<FrmZB316>();
-        w->Form_Load();
+        carica();
         w->show();
-    }
-    void TearDown() override
-    {
-        w.reset();
-        ChiudiLogRxTx();
-        delete ObjComm;
-        ObjComm = nullptr;
     }
     static double Tw(int px) { return PixelToTwip(px); }
 };
