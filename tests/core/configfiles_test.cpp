@@ -14,6 +14,7 @@
 #include "link/BancoLink.h"
 #include "link/ClsComm.h"
 #include "link/Frames.h"
+#include "support/BlocchiEcu.h"
 
 #include <gtest/gtest.h>
 
@@ -310,19 +311,6 @@ INSTANTIATE_TEST_SUITE_P(Casi, VarianteDefault,
 
 // ---- through the real link, into the simulated ECU ---------------------------
 
-BloccoParametri3 DecodificaDaEcu3(const QByteArray& payload)
-{
-    QByteArray r = QByteArray::fromHex("42014A0E00") + payload;
-    r.append(char(CalcCheckSum(r)));
-    const BloccoParametri3 prima = Blk3;
-    const BloccoParametri3 salvato = Blk3Salvato;
-    EXPECT_TRUE(DecodificaBlocco3(r));
-    const BloccoParametri3 letto = Blk3;
-    Blk3 = prima;
-    Blk3Salvato = salvato;
-    return letto;
-}
-
 struct Registro {
     std::vector<bool> timer2;
     int cilindri = 0, modello = 0, titolo = 0;
@@ -389,7 +377,7 @@ protected:
 
     void AttesoNellEcu()
     {
-        const BloccoParametri3 ecu3 = DecodificaDaEcu3(b.ecu.blocco3);
+        const BloccoParametri3 ecu3 = Blocco3DellEcu(b.ecu.blocco3);
         EXPECT_EQ(ecu3.SwtchTemp, 40);
         EXPECT_EQ(ecu3.SoglieLivello, (std::array<int16_t, 7>{10, 20, 30, 40, 50, 60, 1}));
         EXPECT_EQ(ecu3.ModoInj, (std::array<uint8_t, 8>{1, 1, 0, 1, 1, 1, 0, 0}));

@@ -10,24 +10,13 @@
 #include "core/StatoProgramma.h"
 #include "link/BancoLink.h"
 #include "link/Frames.h"
+#include "support/BlocchiEcu.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
 namespace {
-
-BloccoParametri3 Blocco3DellEcu(const QByteArray& payload)
-{
-    QByteArray r = QByteArray::fromHex("42014E0E00") + payload;
-    r.append(char(CalcCheckSum(r)));
-    const BloccoParametri3 prima = Blk3, salvato = Blk3Salvato;
-    EXPECT_TRUE(DecodificaBlocco3(r));
-    const BloccoParametri3 letto = Blk3;
-    Blk3 = prima;
-    Blk3Salvato = salvato;
-    return letto;
-}
 
 std::vector<bool*> Flags()
 {

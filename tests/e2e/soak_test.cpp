@@ -41,6 +41,7 @@
 #include "link/SendWait.h"
 #include "link/TrafficLog.h"
 #include "mainwindow/FrmZB316.h"
+#include "support/BlocchiEcu.h"
 #include "support/FinestraEcuPty.h"
 #include "support/TestSupport.h"
 
@@ -125,46 +126,6 @@ std::vector<Campo> CampiModificati()
         c.push_back({"OffsetGasInj", 3, [i](double v) { Blk3DaScrivere.OffsetGasInj[size_t(i)] = v; },
                      [i](auto&, auto& b3, auto&) { return b3.OffsetGasInj[size_t(i)]; }, -60, 60, inj});
     return c;
-}
-
-// A whole reply frame around a block payload, for the program's own decoders.
-QByteArray Risposta(uint8_t comando, const QByteArray& payload)
-{
-    QByteArray r;
-    r.append(char(0x42)).append(char(0x01)).append(char(payload.size() + 2)).append(char(comando)).append('\0');
-    r += payload;
-    r.append(char(CalcCheckSum(r)));
-    return r;
-}
-
-// The blocks the ECU holds, decoded by the program's decoders, leaving the
-// program's own records as they were.
-struct BlocchiEcu {
-    BloccoParametri2 b2;
-    BloccoParametri3 b3;
-    BloccoParametri5 b5;
-};
-BlocchiEcu Decodifica(const QByteArray& p2, const QByteArray& p3, const QByteArray& p5)
-{
-    const auto blk2 = Blk2;
-    const auto blk3 = Blk3, blk3s = Blk3Salvato, blk3d = Blk3DaScrivere;
-    const auto blk5 = Blk5, blk5s = Blk5Salvato;
-    const double kgm = K_gm, ritardo = RitardoScritturaBlk3;
-    const bool cambiato = Blocco3Cambiato;
-    BlocchiEcu e;
-    EXPECT_TRUE(DecodificaBlocco2(Risposta(CMD_READ_MEM2, p2)));
-    EXPECT_TRUE(DecodificaBlocco3(Risposta(CMD_READ_MEM3, p3)));
-    EXPECT_TRUE(DecodificaBlocco5(Risposta(CMD_READ_MEM5, p5)));
-    e.b2 = Blk2;
-    e.b3 = Blk3;
-    e.b5 = Blk5;
-    Blk2 = blk2;
-    Blk3 = blk3, Blk3Salvato = blk3s, Blk3DaScrivere = blk3d;
-    Blk5 = blk5, Blk5Salvato = blk5s;
-    K_gm = kgm;
-    RitardoScritturaBlk3 = ritardo;
-    Blocco3Cambiato = cambiato;
-    return e;
 }
 
 // The correction table of a model line, as the ECU stores it.
@@ -527,11 +488,13 @@ TEST_F(Soak, EditsSurviveAFaultyLine)
     const auto [p2, p3, p5, tabella] = ecu.conSim([](EcuSim& sim) {
         return std::make_tuple(sim.blocco2, sim.blocco3, sim.blocco5, sim.tabellaCorrezione);
     });
-    const BlocchiEcu e = Decodifica(p2, p3, p5);
+    const BloccoParametri2 b2 = Blocco2DellEcu(p2);
+    const BloccoParametri3 b3 = Blocco3DellEcu(p3);
+    const BloccoParametri5 b5 = Blocco5DellEcu(p5);
     EXPECT_GE(ultimo.size(), campi.size() / 2);
     for (const auto& [k, v] : ultimo) {
         const Campo& c = campi[size_t(k)];
-        EXPECT_EQ(c.leggi(e.b2, e.b3, e.b5), v) << c.nome << " (field " << k << ")";
+        EXPECT_EQ(c.leggi(b2, b3, b5), v) << c.nome << " (field " << k << ")";
     }
     if (lineaModificata) {
         const auto attesa = TabellaDellaLinea(lineaAttesa);

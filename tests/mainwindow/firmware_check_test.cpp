@@ -12,6 +12,7 @@
 #include "link/Frames.h"
 #include "mainwindow/CaricamentoMain.h"
 #include "mainwindow/LogicaPrincipale.h"
+#include "support/LogicaSuBanco.h"
 
 #include <gtest/gtest.h>
 
@@ -51,21 +52,10 @@ struct LogicaConEcu : ::testing::Test {
     VistaBanco vista;
     LogicaPrincipale logica{vista};
     Identita file{};
-    int passi = 0;
 
     void SetUp() override
     {
-        ObjComm = &banco.comm;
-        PathFirmwareDefault = banco.radice.path("BIN/6W4410_C.frh");
-        FirmwareVerificato = RichiestaUscita = RichiestaOffline = ModoOffline = AggiornamentoForzato = false;
-        for (bool* f : {&RichiestaScritturaBlk2, &RichiestaScritturaBlk3, &RichiestaScritturaBlk5,
-                        &RichiestaCambioStatoEcu, &RichiestaCancPuntiBnz, &RichiestaCancPuntiGas})
-            *f = false;
-        RitardoScritturaBlk2 = RitardoScritturaBlk3 = RitardoScritturaBlk5 = 0;
-        RitardoScritturaTabCorr = RitardoLetturaPunti = 0;
-        RichiestaCommutazione = StatoProceduraBlocco2 = 0;
-        ModoInjRichiesta = 0;
-        FileConfigInAttesa.clear();
+        PreparaLogicaSuBanco(banco);
         MsgFirmwareMancante = QStringLiteral("MISSING");
         MsgFirmwareFileVecchio = QStringLiteral("OLDER");
         MsgProgettoDiverso = QStringLiteral("OTHER");
@@ -74,12 +64,7 @@ struct LogicaConEcu : ::testing::Test {
         logica.StatoIniziale();
         if (file.testo.isEmpty())
             file = Identita::Di(banco.ecu.descrittore()); // the ECU starts with the file's identity
-        banco.pompa = false;
-        banco.aOgniPasso = [this] {
-            logica.TickTimer1();
-            if (++passi % 14 == 0)
-                logica.TickTimer2();
-        };
+        AvviaTimerSuBanco(banco, logica);
     }
     void TearDown() override
     {

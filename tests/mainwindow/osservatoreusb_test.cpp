@@ -9,6 +9,7 @@
 #include "link/Firmware.h"
 #include "mainwindow/CaricamentoMain.h"
 #include "mainwindow/LogicaPrincipale.h"
+#include "support/LogicaSuBanco.h"
 #include "mainwindow/OsservatoreUsb.h"
 
 #include <gtest/gtest.h>
@@ -33,11 +34,7 @@ struct CavoUsb : ::testing::Test {
 
     void SetUp() override
     {
-        ObjComm = &banco.comm;
-        PathFirmwareDefault = banco.radice.path("BIN/6W4410_C.frh");
-        FirmwareVerificato = RichiestaUscita = RichiestaOffline = ModoOffline = AggiornamentoForzato = false;
-        RichiestaCommutazione = StatoProceduraBlocco2 = 0;
-        FileConfigInAttesa.clear();
+        PreparaLogicaSuBanco(banco);
         AzzeraRichiesteScrittura();
         ImpostaDefaultRecord();
         logica.StatoIniziale();

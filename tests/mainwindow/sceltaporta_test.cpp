@@ -10,6 +10,7 @@
 #include "link/Firmware.h"
 #include "mainwindow/CaricamentoMain.h"
 #include "mainwindow/LogicaPrincipale.h"
+#include "support/LogicaSuBanco.h"
 #include "mainwindow/SceltaPorta.h"
 #include "mainwindow/StatoCom.h"
 
@@ -45,7 +46,6 @@ struct Porte : ::testing::Test {
     MenuPorte menu;
     VistaStato vista;
     LogicaPrincipale logica{vista};
-    int passi = 0;
 
     void SetUp() override
     {
@@ -78,15 +78,7 @@ struct Porte : ::testing::Test {
         delete device;
     }
     // The main window's timers instead of the bare link pump.
-    void timerFinestra()
-    {
-        banco.pompa = false;
-        banco.aOgniPasso = [this] {
-            logica.TickTimer1();
-            if (++passi % 14 == 0)
-                logica.TickTimer2();
-        };
-    }
+    void timerFinestra() { AvviaTimerSuBanco(banco, logica); }
     // The one ECU sits behind this port only.
     void ecuSu(bool usb, int porta)
     {

@@ -30,7 +30,9 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 
+#include "support/BlocchiEcu.h"
 #include "support/GuiApp.h"
+#include "support/LogicaSuBanco.h"
 
 #include <gtest/gtest.h>
 
@@ -53,44 +55,12 @@ struct VistaPannelli : VistaPrincipale {
     void AbilitaIniettoriCilindri() override { p->Configurazione->AbilitaIniettoriCilindri(); }
 };
 
-// Block 3 as the simulated ECU holds it, decoded without touching the
-// program's copies.
-BloccoParametri3 Blocco3DellEcu(const QByteArray& payload)
-{
-    QByteArray r = QByteArray::fromHex("42014E0E00") + payload;
-    r.append(char(CalcCheckSum(r)));
-    const BloccoParametri3 prima = Blk3, salvato = Blk3Salvato;
-    const double kgm = K_gm;
-    const bool cambiato = Blocco3Cambiato;
-    EXPECT_TRUE(DecodificaBlocco3(r));
-    const BloccoParametri3 letto = Blk3;
-    Blk3 = prima;
-    Blk3Salvato = salvato;
-    K_gm = kgm;
-    Blocco3Cambiato = cambiato;
-    return letto;
-}
-
-BloccoParametri5 Blocco5DellEcu(const QByteArray& payload)
-{
-    QByteArray r = QByteArray::fromHex("420119") + QByteArray(1, char(CMD_READ_MEM5)) + QByteArray(1, '\0') + payload;
-    r[2] = char(payload.size() + 2);
-    r.append(char(CalcCheckSum(r)));
-    const BloccoParametri5 prima = Blk5, salvato = Blk5Salvato;
-    EXPECT_TRUE(DecodificaBlocco5(r));
-    const BloccoParametri5 letto = Blk5;
-    Blk5 = prima;
-    Blk5Salvato = salvato;
-    return letto;
-}
-
 struct ValoriConEcu : ::testing::Test {
     BancoLink banco;
     QWidget generale, configurazione, genitore;
     std::unique_ptr<PannelliPrincipali> pannelli;
     VistaPannelli vista;
     LogicaPrincipale logica{vista};
-    int passi = 0;
 
     static void SetUpTestSuite() { guiApp(); }
     void SetUp() override
@@ -99,19 +69,8 @@ struct ValoriConEcu : ::testing::Test {
         ImpostaSeparatoreSistema(QLatin1Char(','));
         ImpostaDefaultConfigScale();
         LeggiConfigScale();
-        ObjComm = &banco.comm;
-        PathFirmwareDefault = banco.radice.path("BIN/6W4410_C.frh");
-        FirmwareVerificato = RichiestaUscita = RichiestaOffline = ModoOffline = AggiornamentoForzato = false;
-        for (bool* f : {&RichiestaScritturaBlk2, &RichiestaScritturaBlk3, &RichiestaScritturaBlk5,
-                        &RichiestaCambioStatoEcu, &RichiestaCancPuntiBnz, &RichiestaCancPuntiGas,
-                        &RichiestaPuntiBnz, &RichiestaPuntiGas})
-            *f = false;
-        RitardoScritturaBlk2 = RitardoScritturaBlk3 = RitardoScritturaBlk5 = 0;
-        RitardoScritturaTabCorr = RitardoLetturaPunti = 0;
-        RichiestaCommutazione = StatoProceduraBlocco2 = 0;
-        ModoInjRichiesta = 0;
+        PreparaLogicaSuBanco(banco);
         ModoInjTarget = -1;
-        FileConfigInAttesa.clear();
         MsgOpzione0 = QStringLiteral("None");
         MsgEmptyGas1 = QStringLiteral("Pressure");
         MsgMotore = QStringLiteral("Engine off?");
@@ -126,12 +85,7 @@ struct ValoriConEcu : ::testing::Test {
         vista.p = pannelli.get();
         pannelli->Carica();
 
-        banco.pompa = false;
-        banco.aOgniPasso = [this] {
-            logica.TickTimer1();
-            if (++passi % 14 == 0)
-                logica.TickTimer2();
-        };
+        AvviaTimerSuBanco(banco, logica);
     }
     void TearDown() override
     {

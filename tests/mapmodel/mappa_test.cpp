@@ -20,7 +20,9 @@
 #include "mapmodel/PaginaMappa.h"
 #include "mapmodel/PaginaModello.h"
 #include "mapmodel/PagineGrafici.h"
+#include "support/BlocchiEcu.h"
 #include "support/GuiApp.h"
+#include "support/LogicaSuBanco.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -471,19 +473,6 @@ TEST(PagineMappaModello, ComputeMarksTheModelingChartAndClearGasHidesTheMarks)
 
 // ------------------------------------------------------------------ against the simulated ECU
 
-BloccoParametri5 Blocco5DellEcu(const QByteArray& payload)
-{
-    QByteArray r = QByteArray::fromHex("420100") + QByteArray(1, char(CMD_READ_MEM5)) + QByteArray(1, '\0') + payload;
-    r[2] = char(payload.size() + 2);
-    r.append(char(CalcCheckSum(r)));
-    const BloccoParametri5 prima = Blk5, salvato = Blk5Salvato;
-    EXPECT_TRUE(DecodificaBlocco5(r));
-    const BloccoParametri5 letto = Blk5;
-    Blk5 = prima;
-    Blk5Salvato = salvato;
-    return letto;
-}
-
 // What the main scheduler's slots call, handed to the Map page (shown).
 struct VistaMappa : VistaPrincipale {
     PaginaMappa* m = nullptr;
@@ -498,23 +487,13 @@ struct MappaConEcu : ::testing::Test {
     std::unique_ptr<PaginaMappa> mappa;
     VistaMappa vista;
     LogicaPrincipale logica{vista};
-    int passi = 0;
 
     static void SetUpTestSuite() { guiApp(); }
     void SetUp() override
     {
         ImpostaDefaultConfigScale();
         LeggiConfigScale();
-        ObjComm = &banco.comm;
-        PathFirmwareDefault = banco.radice.path("BIN/6W4410_C.frh");
-        FirmwareVerificato = RichiestaUscita = RichiestaOffline = ModoOffline = AggiornamentoForzato = false;
-        for (bool* f : {&RichiestaScritturaBlk2, &RichiestaScritturaBlk3, &RichiestaScritturaBlk5,
-                        &RichiestaCambioStatoEcu, &RichiestaCancPuntiBnz, &RichiestaCancPuntiGas,
-                        &RichiestaPuntiBnz, &RichiestaPuntiGas})
-            *f = false;
-        RitardoScritturaBlk2 = RitardoScritturaBlk3 = RitardoScritturaBlk5 = 0;
-        RitardoScritturaTabCorr = RitardoLetturaPunti = 0;
-        FileConfigInAttesa.clear();
+        PreparaLogicaSuBanco(banco);
         logica.StatoIniziale();
         CaricaRecordETabelle();
         AzzeraCampioni();
@@ -527,12 +506,7 @@ struct MappaConEcu : ::testing::Test {
             mappa->CmbShoRpm->addItem(QString::number(SoglieMappingMin[i]));
 
         banco.ecu.blocco2[12] = 1; // the ECU allows continuous sampling
-        banco.pompa = false;
-        banco.aOgniPasso = [this] {
-            logica.TickTimer1();
-            if (++passi % 14 == 0)
-                logica.TickTimer2();
-        };
+        AvviaTimerSuBanco(banco, logica);
         ASSERT_TRUE(banco.finoA([] { return FirmwareVerificato && !ConnessioneInCorso; }, 10'000'000));
         banco.corri(2'000'000);
     }

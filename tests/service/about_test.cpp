@@ -7,6 +7,7 @@
 #include "link/Firmware.h"
 #include "mainwindow/CaricamentoMain.h"
 #include "mainwindow/LogicaPrincipale.h"
+#include "support/LogicaSuBanco.h"
 #include "mainwindow/Menu.h"
 #include "service/FrmStartUp.h"
 #include "service/WindowUtils.h"
@@ -93,13 +94,7 @@ TEST(About, UpdateButtonMakesTheNextFirmwareCheckOpenTheUpdateWindow)
     FirmwareVerificato = RichiestaUscita = AggiornamentoForzato = false;
     ImpostaDefaultRecord();
     logica.StatoIniziale();
-    int passi = 0;
-    banco.pompa = false;
-    banco.aOgniPasso = [&] {
-        logica.TickTimer1();
-        if (++passi % 14 == 0)
-            logica.TickTimer2();
-    };
+    AvviaTimerSuBanco(banco, logica);
     // Same identity as the file: accepted without the window.
     ASSERT_TRUE(banco.finoA([] { return FirmwareVerificato; }, 3'000'000));
     EXPECT_EQ(vista.aggiornamenti, 0);
