@@ -9,6 +9,7 @@
 #include "link/BancoLink.h"
 #include "service/WindowUtils.h"
 #include "support/GuiApp.h"
+#include "support/ViewSuBanco.h"
 #include "viewer/ControlliView.h"
 #include "viewer/FrmView.h"
 #include "viewer/RegistrazioniView.h"
@@ -129,34 +130,11 @@ QByteArray logRisposte(int righe, qint64 minimo = 0)
     return b;
 }
 
-struct ControlliFinestra : ::testing::Test {
-    std::optional<BancoLink> banco;
-    ClsComm fermo;
-
-    void SetUp() override
-    {
-        guiApp();
-        setFabbricaSvegliaPoll([](QObject*) { return std::make_unique<SvegliaManuale>(); });
-    }
+struct ControlliFinestra : ViewSuBanco {
     void TearDown() override
     {
-        setFabbricaSvegliaPoll({});
+        ViewSuBanco::TearDown();
         ImpostaSeparatoreSistema(QLatin1Char(','));
-        ObjComm = nullptr;
-        ChiudiLogRxTx();
-    }
-    void offline()
-    {
-        banco.emplace();
-        fermo.ComState = ComFermo;
-        ObjComm = &fermo;
-    }
-    void online()
-    {
-        banco.emplace();
-        ImpostaDefaultConfigScale();
-        ASSERT_TRUE(banco->connetti());
-        ObjComm = &banco->comm;
     }
     // A recording of 600 replies (59.9 s) loaded for review.
     QString carica(FrmView& w, qint64 minimo = 0)

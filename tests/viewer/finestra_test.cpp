@@ -9,6 +9,7 @@
 #include "link/BancoLink.h"
 #include "link/Frames.h"
 #include "support/GuiApp.h"
+#include "support/ViewSuBanco.h"
 #include "viewer/FrmView.h"
 #include "viewer/SvegliaManuale.h"
 
@@ -26,35 +27,11 @@
 
 namespace {
 
-struct FinestraView : ::testing::Test {
-    std::optional<BancoLink> banco;
-    ClsComm fermo;
-
-    void SetUp() override
-    {
-        guiApp();
-        setFabbricaSvegliaPoll([](QObject*) { return std::make_unique<SvegliaManuale>(); });
-    }
-    void TearDown() override
-    {
-        setFabbricaSvegliaPoll({});
-        ObjComm = nullptr;
-        ChiudiLogRxTx();
-    }
-    // Offline: the link stopped, no ECU.
-    void offline()
-    {
-        banco.emplace();
-        fermo.ComState = ComFermo;
-        ObjComm = &fermo;
-    }
-    // Online: the simulated ECU answering on COM1.
+struct FinestraView : ViewSuBanco {
+    // Online, with the ECU's counts of requests from here on.
     void online()
     {
-        banco.emplace();
-        ImpostaDefaultConfigScale();
-        ASSERT_TRUE(banco->connetti());
-        ObjComm = &banco->comm;
+        ViewSuBanco::online();
         banco->ecu.azzeraConteggi();
     }
     TempRoot& radice() { return banco->radice; }
