@@ -7,6 +7,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 
 namespace {
 QChar g_separatore = QLatin1Char(',');
@@ -85,8 +86,56 @@ bool spazio(uint8_t c)
 }
 } // namespace
 
+const char* NumeroSistemaSemplice(const char* p, const char* fine, char sep, double* valore)
+{
+    // Powers of ten a double holds exactly: an exact integer divided by one
+    // of them is the correctly rounded value of the decimal, as the general
+    // conversion gives it.
+    static constexpr double Potenze10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                           1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                           1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    constexpr uint64_t MassimoEsatto = uint64_t(1) << 53;
+    while (p != fine && *p == ' ')
+        ++p;
+    bool meno = false;
+    if (p != fine && (*p == '-' || *p == '+'))
+        meno = *p++ == '-';
+    uint64_t cifre = 0;
+    int quante = 0, decimali = 0;
+    bool separatore = false;
+    for (; p != fine; ++p) {
+        const unsigned c = unsigned(uint8_t(*p)) - unsigned('0');
+        if (c < 10) {
+            cifre = cifre * 10 + c;
+            if (cifre > MassimoEsatto)
+                return nullptr;
+            ++quante;
+            decimali += separatore;
+        } else if (*p == sep && !separatore) {
+            separatore = true;
+        } else {
+            break;
+        }
+    }
+    if (quante == 0 || decimali > 22)
+        return nullptr;
+    while (p != fine && *p == ' ')
+        ++p;
+    const double v = double(cifre) / Potenze10[decimali];
+    *valore = meno ? -v : v;
+    return p;
+}
+
 bool ByteSistemaToDouble(QByteArrayView testo, double* valore)
 {
+    {
+        const char* const fine = testo.data() + testo.size();
+        double v = 0.0;
+        if (NumeroSistemaSemplice(testo.data(), fine, char(g_separatore.unicode()), &v) == fine) {
+            *valore = v;
+            return true;
+        }
+    }
     qsizetype a = 0, b = testo.size();
     while (a < b && spazio(uint8_t(testo[a])))
         ++a;

@@ -28,3 +28,11 @@ bool StringaSistemaToDouble(const QString& testo, double* valore);
 // The same over one-byte text (each byte a Latin-1 character), without
 // building a string: for readers that convert many fields.
 bool ByteSistemaToDouble(QByteArrayView testo, double* valore);
+// The plain form of a number at the start of [p, fine), read in one pass:
+// blanks (' ') around it, an optional sign, digits with at most one
+// separator sep, no exponent, and few enough digits to convert exactly (the
+// digits as an integer at most 2^53, at most 22 decimals). Returns where the
+// plain form ends, with *valore the value ByteSistemaToDouble gives for it;
+// nullptr when the text does not start with a plain form (*valore is left
+// untouched): ByteSistemaToDouble over the whole field then decides.
+const char* NumeroSistemaSemplice(const char* p, const char* fine, char sep, double* valore);
