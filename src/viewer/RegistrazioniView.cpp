@@ -13,8 +13,17 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace {
 
@@ -173,7 +182,12 @@ public:
     {
         if (!passo_ || (++conta_ & maschera_) != 0)
             return;
-        if (TempoMicrosecondi() < prossimo_)
+        controlla();
+    }
+    // Reads the clock now (a caller that waits for other threads).
+    void controlla()
+    {
+        if (!passo_ || TempoMicrosecondi() < prossimo_)
             return;
         passo_();
         prossimo_ = TempoMicrosecondi() + IntervalloEventiUs;
@@ -186,11 +200,12 @@ private:
     unsigned conta_ = 0;
 };
 
-// The lines of a file cut at CR LF, read in blocks (see perRiga); f gets
-// each line and whether it is the last one (what follows the last CR LF).
+// The whole lines of a file, read in blocks: f gets the bytes of the lines
+// whose CR LF the block holds, without the last CR LF (perRiga cuts them),
+// and at the end what follows the last CR LF with true.
 // False when the file cannot be read to its end; true also when f stopped it.
 template <typename F>
-bool perRigaCrLfFile(QIODevice& file, F&& f, qsizetype massimo = BloccoFlusso)
+bool perBloccoCrLfFile(QIODevice& file, F&& f, qsizetype massimo = BloccoFlusso)
 {
     // One buffer for the whole file (no larger than the file): the
     // unfinished line moves to its front before the next block is read
@@ -219,15 +234,30 @@ bool perRigaCrLfFile(QIODevice& file, F&& f, qsizetype massimo = BloccoFlusso)
             resto = tutto.size();
             continue;
         }
-        bool continua = true;
-        perRiga(tutto.first(fine), [&](QByteArrayView r) { return continua = f(r, false); });
-        if (!continua)
+        if (!f(tutto.first(fine), false))
             return true;
         resto = tutto.size() - (fine + 2);
         std::memmove(dati.data(), dati.data() + fine + 2, size_t(resto));
     }
 }
 
+// The lines of a file cut at CR LF, read in blocks (see perRiga); f gets
+// each line and whether it is the last one (what follows the last CR LF).
+// False when the file cannot be read to its end; true also when f stopped it.
+template <typename F>
+bool perRigaCrLfFile(QIODevice& file, F&& f, qsizetype massimo = BloccoFlusso)
+{
+    return perBloccoCrLfFile(
+        file,
+        [&](QByteArrayView righe, bool ultima) {
+            if (ultima)
+                return f(righe, true);
+            bool continua = true;
+            perRiga(righe, [&](QByteArrayView r) { return continua = f(r, false); });
+            return continua;
+        },
+        massimo);
+}
 
 } // namespace
 
@@ -623,8 +653,9 @@ bool passoTempo(QByteArrayView testo, double* v)
 }
 
 // Fields 0 to 11 of a sample line into d, in order; false at the first one
-// that is missing or does not convert (the ones before stay in d).
-bool campiTesto(QByteArrayView riga, DatiRealTime& d)
+// that is missing or does not convert (the ones before stay in d). sep is
+// the system's decimal separator.
+bool campiTesto(QByteArrayView riga, DatiRealTime& d, char sep)
 {
     const char* p = riga.data();
     const char* const fine = p + riga.size();
@@ -632,13 +663,17 @@ bool campiTesto(QByteArrayView riga, DatiRealTime& d)
     for (int c = 0; c < 12; ++c) {
         if (!altri)
             return false;
-        const char* barra = static_cast<const char*>(std::memchr(p, '|', size_t(fine - p)));
-        const char* fineCampo = barra ? barra : fine;
         double v = 0.0;
-        if (!ByteSistemaToDouble(QByteArrayView(p, fineCampo - p), &v) || !std::isfinite(v))
-            return false;
-        altri = barra != nullptr;
-        p = barra ? barra + 1 : fine;
+        // Most fields are plain numbers, read in one pass up to their "|".
+        const char* fineCampo = NumeroSistemaSemplice(p, fine, sep, &v);
+        if (!fineCampo || (fineCampo != fine && *fineCampo != '|')) {
+            const char* barra = static_cast<const char*>(std::memchr(p, '|', size_t(fine - p)));
+            fineCampo = barra ? barra : fine;
+            if (!ByteSistemaToDouble(QByteArrayView(p, fineCampo - p), &v) || !std::isfinite(v))
+                return false;
+        }
+        altri = fineCampo != fine;
+        p = altri ? fineCampo + 1 : fine;
         switch (c) {
         case 0: d.TempiInj1.fill(v / 1000.0); break;
         case 1: d.TempiInjBnz.fill(v / 1000.0); break;
@@ -657,61 +692,365 @@ bool campiTesto(QByteArrayView riga, DatiRealTime& d)
     return true;
 }
 
-} // namespace
+enum class RigaTesto { Altro, Campione, Passo };
 
-namespace {
+// What a line of a text sample file is: a sample (it holds a "|"), a time
+// step (">" and at least three more characters) or anything else.
+RigaTesto tipoRigaTesto(QByteArrayView riga)
+{
+    if (riga.isEmpty())
+        return RigaTesto::Altro;
+    if (std::memchr(riga.data(), '|', size_t(riga.size())))
+        return RigaTesto::Campione;
+    if (riga.startsWith('>') && riga.size() >= 4)
+        return RigaTesto::Passo;
+    return RigaTesto::Altro;
+}
 
-// The text sample reader fed one line at a time, from the second line on
-// (the first is a heading); the caller leaves out the last line (what
-// follows the final line end). False once reading stopped.
+// The step of a ">" line in whole ms; false when it does not convert.
+bool passoRiga(QByteArrayView riga, int64_t* passo)
+{
+    double v = 0.0;
+    if (!passoTempo(riga.sliced(1), &v))
+        return false;
+    *passo = int64_t(std::clamp(std::floor(v), -4e9, 4e9));
+    return true;
+}
+
+int64_t dopoPasso(int64_t tempo, int64_t passo) { return std::clamp<int64_t>(tempo + passo, INT32_MIN, INT32_MAX); }
+
+// The time steps of a run of lines. Each step adds and clamps the running
+// time to 32 bits; clamps compose, so the run takes a time t before it to
+// min(max(t + somma, basso), alto).
+struct PassiTempo {
+    int64_t somma = 0;
+    int64_t basso = INT64_MIN / 4;
+    int64_t alto = INT64_MAX / 4;
+    void aggiungi(int64_t passo)
+    {
+        somma += passo;
+        basso = dopoPasso(basso, passo);
+        alto = dopoPasso(alto, passo);
+    }
+    int64_t dopo(int64_t tempo) const { return std::clamp(tempo + somma, basso, alto); }
+};
+
+// A piece of a text file counted: its lines, its samples and its steps,
+// up to a ">" line that does not convert, where reading stops.
+struct ContoPezzo {
+    int righe = 0;
+    size_t campioni = 0;
+    PassiTempo passi;
+    bool fermo = false;
+};
+
+ContoPezzo contaPezzo(QByteArrayView pezzo, Ritmo* ritmo)
+{
+    ContoPezzo c;
+    perRiga(pezzo, [&](QByteArrayView riga) {
+        if (ritmo)
+            (*ritmo)();
+        ++c.righe;
+        switch (tipoRigaTesto(riga)) {
+        case RigaTesto::Campione: ++c.campioni; break;
+        case RigaTesto::Passo: {
+            int64_t passo = 0;
+            if (!passoRiga(riga, &passo)) {
+                c.fermo = true;
+                return false;
+            }
+            c.passi.aggiungi(passo);
+            break;
+        }
+        case RigaTesto::Altro: break;
+        }
+        return true;
+    });
+    return c;
+}
+
+// A piece of a text file read into its samples, from the running time and
+// the number of the line before it.
+struct EsitoPezzo {
+    size_t campioni = 0;          // written, the one where reading stopped included
+    int32_t primoTempo = 0;       // time of the first sample whose time is not 0
+    bool passi = false;           // a ">" line was read
+    int32_t tempoUltimoPasso = 0; // the running time after the last one
+    int rigaInterrotta = 0;       // 1-based line where reading stopped, 0 when whole
+};
+
+EsitoPezzo leggiPezzo(QByteArrayView pezzo, DatiRealTime* campioni, int64_t tempo, int numero, char sep, Ritmo* ritmo)
+{
+    EsitoPezzo e;
+    perRiga(pezzo, [&](QByteArrayView riga) {
+        if (ritmo)
+            (*ritmo)();
+        ++numero;
+        switch (tipoRigaTesto(riga)) {
+        case RigaTesto::Campione: {
+            DatiRealTime d;
+            d.TimeMs = double(tempo);
+            if (e.primoTempo == 0)
+                e.primoTempo = int32_t(tempo);
+            const bool letto = campiTesto(riga, d, sep);
+            campioni[e.campioni++] = d;
+            if (!letto) {
+                e.rigaInterrotta = numero;
+                return false;
+            }
+            break;
+        }
+        case RigaTesto::Passo: {
+            int64_t passo = 0;
+            if (!passoRiga(riga, &passo)) {
+                e.rigaInterrotta = numero;
+                return false;
+            }
+            tempo = dopoPasso(tempo, passo);
+            e.passi = true;
+            e.tempoUltimoPasso = int32_t(tempo);
+            break;
+        }
+        case RigaTesto::Altro: break;
+        }
+        return true;
+    });
+    return e;
+}
+
+// At most this many threads read a long text, each its own piece.
+constexpr int MassimoFiliTesto = 4;
+// Lines shorter than this are read by the calling thread alone.
+constexpr qsizetype SogliaFiliTesto = 1 << 20;
+// The blocks in which a text file is read.
+constexpr qsizetype BloccoTesto = 16 << 20;
+
+int filiTesto()
+{
+    static const int n = std::clamp(int(std::thread::hardware_concurrency()), 1, MassimoFiliTesto);
+    return n;
+}
+
+// Runs f(0) to f(n - 1), f(0) on the calling thread and the others each on
+// its own; the caller lets the window's step run while it waits for them. A
+// thread that cannot be started runs its part on the caller.
+template <typename F>
+void inParallelo(int n, Ritmo& ritmo, F&& f)
+{
+    std::mutex m;
+    std::condition_variable fatto;
+    int restanti = 0;
+    std::vector<std::thread> fili;
+    std::vector<int> qui{0};
+    for (int i = 1; i < n; ++i) {
+        try {
+            {
+                std::lock_guard<std::mutex> l(m);
+                ++restanti;
+            }
+            fili.emplace_back([&, i] {
+                f(i);
+                std::lock_guard<std::mutex> l(m);
+                if (--restanti == 0)
+                    fatto.notify_one();
+            });
+        } catch (const std::system_error&) {
+            std::lock_guard<std::mutex> l(m);
+            --restanti;
+            qui.push_back(i);
+        }
+    }
+    for (int i : qui)
+        f(i);
+    {
+        std::unique_lock<std::mutex> l(m);
+        while (!fatto.wait_for(l, std::chrono::milliseconds(5), [&] { return restanti == 0; })) {
+            l.unlock();
+            ritmo.controlla();
+            l.lock();
+        }
+    }
+    for (std::thread& t : fili)
+        t.join();
+}
+
+// Asks for huge pages behind the room a buffer has beyond its samples: a
+// long file then faults its new samples in a few hundred steps, not in
+// hundreds of thousands.
+void chiediPagineGrandi(std::vector<DatiRealTime>& v)
+{
+#ifdef MADV_HUGEPAGE
+    constexpr uintptr_t Pagina = uintptr_t(2) << 20;
+    const uintptr_t da = (reinterpret_cast<uintptr_t>(v.data() + v.size()) + Pagina - 1) & ~(Pagina - 1);
+    const uintptr_t a = reinterpret_cast<uintptr_t>(v.data() + v.capacity()) & ~(Pagina - 1);
+    if (a > da)
+        madvise(reinterpret_cast<void*>(da), size_t(a - da), MADV_HUGEPAGE);
+#else
+    (void)v;
+#endif
+}
+
+// Faults in the pages of the room [da, a) of a buffer before its samples are
+// made there, so that the threads share the faults.
+void popolaPagine(const DatiRealTime* da, const DatiRealTime* a)
+{
+#if defined(__linux__)
+    constexpr int PopolaScrittura = 23; // MADV_POPULATE_WRITE (Linux 5.14); older kernels refuse it
+    constexpr uintptr_t Pagina = 4096;
+    const uintptr_t inizio = (reinterpret_cast<uintptr_t>(da) + Pagina - 1) & ~(Pagina - 1);
+    const uintptr_t fine = reinterpret_cast<uintptr_t>(a) & ~(Pagina - 1);
+    if (fine > inizio)
+        madvise(reinterpret_cast<void*>(inizio), size_t(fine - inizio), PopolaScrittura);
+#else
+    (void)da;
+    (void)a;
+#endif
+}
+
+// Cuts whole lines (see perRiga) into at most n pieces of about the same
+// size, each at a CR LF (which never belongs to a piece); returns how many.
+int dividiRighe(QByteArrayView righe, int n, std::array<QByteArrayView, MassimoFiliTesto>& pezzi)
+{
+    int quanti = 0;
+    qsizetype inizio = 0;
+    for (int k = 1; k < n; ++k) {
+        const qsizetype obiettivo = std::max(righe.size() / n * k, inizio);
+        const qsizetype crLf = righe.indexOf(QByteArrayView("\r\n"), obiettivo);
+        if (crLf < 0)
+            break;
+        pezzi[size_t(quanti++)] = righe.sliced(inizio, crLf - inizio);
+        inizio = crLf + 2;
+    }
+    pezzi[size_t(quanti++)] = righe.sliced(inizio);
+    return quanti;
+}
+
+// The text sample reader fed whole lines (see perRiga), the heading first;
+// the caller leaves out the last line (what follows the final line end).
+// Long runs of lines are read by several threads, each its own piece: the
+// pieces are counted first, so that each knows where its samples go, its
+// running time and the number of its first line.
 class LettoreTesto {
 public:
-    explicit LettoreTesto(RisultatoTesto& r) : r_(r) {}
-    bool riga(QByteArrayView riga)
+    // byte: about how long the text is, to make room for its samples. The
+    // samples the buffer holds already are overwritten, not made again.
+    LettoreTesto(RisultatoTesto& r, const PassoCaricamento& passo, qint64 byte)
+        : r_(r), ritmo_(passo), sep_(char(SeparatoreSistema().unicode()))
     {
-        ++numero_;
-        if (riga.isEmpty())
-            return true;
-        if (std::memchr(riga.data(), '|', size_t(riga.size()))) {
-            if (n_ > 0)
-                r_.campioni.emplace_back();
-            DatiRealTime& d = r_.campioni.back();
-            d.TimeMs = double(tempo_);
-            if (r_.TempoPrimoCampione == 0)
-                r_.TempoPrimoCampione = int32_t(tempo_);
-            ++n_;
-            if (!campiTesto(riga, d)) {
-                r_.rigaInterrotta = numero_;
-                return false;
-            }
-        } else if (riga.startsWith('>') && riga.size() >= 4) {
-            double v = 0.0;
-            if (!passoTempo(riga.sliced(1), &v)) {
-                r_.rigaInterrotta = numero_;
-                return false;
-            }
-            tempo_ = std::clamp<int64_t>(tempo_ + int64_t(std::clamp(std::floor(v), -4e9, 4e9)), INT32_MIN,
-                                         INT32_MAX);
-            r_.TempoUltimoCampione = int32_t(tempo_);
+        // Room for a sample every 48 bytes or so, so that a long text does
+        // not move the buffer again and again.
+        const size_t stima = size_t(std::max<qint64>(byte, 0) / 48) + 1;
+        std::vector<DatiRealTime>& v = r_.campioni;
+        if (v.capacity() < stima) {
+            v.clear();
+            v.reserve(stima);
+            chiediPagineGrandi(v);
         }
+    }
+
+    // False once reading stopped.
+    bool righe(QByteArrayView righe)
+    {
+        if (fermo_)
+            return false;
+        if (intestazione_) {
+            intestazione_ = false;
+            const qsizetype crLf = righe.indexOf(QByteArrayView("\r\n"));
+            if (crLf < 0)
+                return true;
+            righe = righe.sliced(crLf + 2);
+        }
+        std::array<QByteArrayView, MassimoFiliTesto> pezzi;
+        const int quanti = dividiRighe(righe, righe.size() >= SogliaFiliTesto ? filiTesto() : 1, pezzi);
+        std::array<ContoPezzo, MassimoFiliTesto> conti;
+        inParallelo(quanti, ritmo_, [&](int i) { conti[size_t(i)] = contaPezzo(pezzi[size_t(i)], i == 0 ? &ritmo_ : nullptr); });
+
+        // Where each piece starts; the pieces after a stop are not read.
+        std::array<size_t, MassimoFiliTesto> primo{};
+        std::array<int64_t, MassimoFiliTesto> tempo{};
+        std::array<int, MassimoFiliTesto> numero{};
+        size_t n = n_;
+        int64_t t = tempo_;
+        int riga = numero_;
+        int letti = 0;
+        while (letti < quanti) {
+            const ContoPezzo& c = conti[size_t(letti)];
+            primo[size_t(letti)] = n;
+            tempo[size_t(letti)] = t;
+            numero[size_t(letti)] = riga;
+            ++letti;
+            n += c.campioni;
+            t = c.passi.dopo(t);
+            riga += c.righe;
+            if (c.fermo)
+                break;
+        }
+        faiPosto(n, letti);
+
+        DatiRealTime* const base = r_.campioni.data();
+        std::array<EsitoPezzo, MassimoFiliTesto> esiti;
+        inParallelo(letti, ritmo_, [&](int i) {
+            const size_t k = size_t(i);
+            esiti[k] = leggiPezzo(pezzi[k], base + primo[k], tempo[k], numero[k], sep_, i == 0 ? &ritmo_ : nullptr);
+        });
+        for (size_t k = 0; k < size_t(letti); ++k) {
+            const EsitoPezzo& e = esiti[k];
+            n_ += e.campioni;
+            if (r_.TempoPrimoCampione == 0)
+                r_.TempoPrimoCampione = e.primoTempo;
+            if (e.passi)
+                r_.TempoUltimoCampione = e.tempoUltimoPasso;
+            if (e.rigaInterrotta > 0) {
+                r_.rigaInterrotta = e.rigaInterrotta;
+                fermo_ = true;
+                return false;
+            }
+        }
+        tempo_ = t;
+        numero_ = riga;
         return true;
     }
 
-private:
-    RisultatoTesto& r_;
-    size_t n_ = 0;
-    int64_t tempo_ = 0;
-    int numero_ = 1; // 1-based number of the line, the heading read
-};
+    // The buffer holds the samples read: the first one alone when none
+    // (with its values all zero).
+    void chiudi()
+    {
+        std::vector<DatiRealTime>& v = r_.campioni;
+        v.resize(std::max<size_t>(n_, 1));
+        if (n_ == 0)
+            v[0] = DatiRealTime{};
+    }
 
-// A buffer for a text file of so many bytes: room for a sample every 48
-// bytes or so, so that a long file does not move it again and again; the
-// room the buffer has already is kept.
-void preparaCampioni(std::vector<DatiRealTime>& campioni, qint64 byte)
-{
-    campioni.assign(1, DatiRealTime{});
-    campioni.reserve(size_t(std::max<qint64>(byte, 0) / 48) + 1);
-}
+private:
+    // Room for n samples: the buffer grows over the room it has, whose new
+    // pages the threads fault in first, each its own part.
+    void faiPosto(size_t n, int fili)
+    {
+        std::vector<DatiRealTime>& v = r_.campioni;
+        if (v.size() >= n)
+            return;
+        if (v.capacity() < n) {
+            v.resize(std::min(v.size(), n_)); // only the samples read move
+            v.reserve(std::max(n, v.capacity() * 2));
+            chiediPagineGrandi(v);
+        }
+        const DatiRealTime* da = v.data() + v.size();
+        const size_t nuovi = n - v.size();
+        inParallelo(fili, ritmo_, [&](int i) {
+            popolaPagine(da + nuovi * size_t(i) / size_t(fili), da + nuovi * size_t(i + 1) / size_t(fili));
+        });
+        v.resize(n);
+    }
+
+    RisultatoTesto& r_;
+    Ritmo ritmo_;
+    const char sep_;
+    bool intestazione_ = true;
+    bool fermo_ = false;
+    size_t n_ = 0;       // samples read
+    int64_t tempo_ = 0;  // the running time
+    int numero_ = 1;     // lines read, the heading included
+};
 
 } // namespace
 
@@ -722,18 +1061,9 @@ RisultatoTesto LeggiLogTesto(QByteArrayView dati, const PassoCaricamento& passo)
     if (ultimoCrLf < 0)
         return r;
     const QByteArrayView corpo = dati.first(ultimoCrLf);
-    preparaCampioni(r.campioni, corpo.size());
-    LettoreTesto lettore(r);
-    Ritmo ritmo(passo);
-    bool prima = true;
-    perRiga(corpo, [&](QByteArrayView riga) {
-        ritmo();
-        if (prima) {
-            prima = false;
-            return true;
-        }
-        return lettore.riga(riga);
-    });
+    LettoreTesto lettore(r, passo, corpo.size());
+    lettore.righe(corpo);
+    lettore.chiudi();
     return r;
 }
 
@@ -742,21 +1072,10 @@ bool CaricaLogTesto(QIODevice& in, RisultatoTesto* risultato, const PassoCaricam
     // The samples go into the buffer the caller passed.
     RisultatoTesto r;
     r.campioni = std::move(risultato->campioni);
-    preparaCampioni(r.campioni, in.size() - in.pos());
-    LettoreTesto lettore(r);
-    Ritmo ritmo(passo);
-    bool prima = true;
-    const bool letto = perRigaCrLfFile(
-        in,
-        [&](QByteArrayView riga, bool ultima) {
-            ritmo();
-            if (prima || ultima) {
-                prima = false;
-                return true;
-            }
-            return lettore.riga(riga);
-        },
-        blocco);
+    LettoreTesto lettore(r, passo, in.size() - in.pos());
+    const bool letto = perBloccoCrLfFile(
+        in, [&](QByteArrayView righe, bool ultima) { return ultima || lettore.righe(righe); }, blocco);
+    lettore.chiudi();
     *risultato = std::move(r);
     return letto;
 }
@@ -766,7 +1085,7 @@ bool CaricaLogTesto(const QString& percorso, RisultatoTesto* risultato, const Pa
     QFile f(percorso);
     if (!f.open(QIODevice::ReadOnly))
         return false;
-    CaricaLogTesto(f, risultato, passo);
+    CaricaLogTesto(f, risultato, passo, BloccoTesto);
     return true;
 }
 
