@@ -269,7 +269,8 @@ int main(int argc, char** argv)
         std::printf("no live-data run against the simulated ECU: nothing measured\n");
         return 1;
     }
-    if (!scriviTesto(testo, byte)) {
+    const QByteArray solo = qgetenv("VT_BENCH_SOLO"); // a, c or d: that figure alone (for a profiler)
+    if (solo != "a" && solo != "d" && !scriviTesto(testo, byte)) {
         std::printf("cannot write %s\n", qPrintable(testo));
         return 1;
     }
@@ -305,7 +306,6 @@ int main(int argc, char** argv)
                 ok = w.CaricaFileView(log, +1);
             }
         };
-        const QByteArray solo = qgetenv("VT_BENCH_SOLO"); // a, c or d: that figure alone (for a profiler)
         if (solo == "a") {
             for (int i = 0; i < 5; ++i)
                 apriLog();

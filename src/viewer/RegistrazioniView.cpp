@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -23,6 +24,10 @@
 
 #if defined(__linux__)
 #include <sys/mman.h>
+#endif
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
 #endif
 
 namespace {
@@ -374,8 +379,182 @@ CostantiLog CaricaCostantiRxTx(const QString& percorso)
 
 // ================================================================ decoding
 
+namespace {
+
+// Bytes of a live-data reply: 42 01 length command status, then the fields.
+constexpr int ByteRispostaRealTime = CifreRispostaRealTime / 2;
+
+constexpr uint64_t ripeti(uint8_t b) { return 0x0101010101010101ull * b; }
+
+// The four bytes of eight hex digits, in order; false when one of the
+// digits is not hex. Eight digits are checked and converted at once, each
+// byte of a word on its own (its top bit left free so that no sum carries
+// into the next byte).
+inline bool quattroByte(const char* p, uint8_t* b)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        uint64_t w;
+        std::memcpy(&w, p, 8);
+        constexpr uint64_t Alti = ripeti(0x80);
+        const uint64_t x = w & ~Alti;
+        // The top bit of each byte set where the byte is at least n.
+        auto almeno = [](uint64_t v, uint8_t n) { return (v + ripeti(uint8_t(0x80 - n))) & Alti; };
+        const uint64_t cifra = almeno(x, '0') & ~almeno(x, '9' + 1);
+        const uint64_t minuscola = x | ripeti(0x20);
+        const uint64_t lettera = almeno(minuscola, 'a') & ~almeno(minuscola, 'f' + 1);
+        if (((cifra | lettera) & ~w) != Alti)
+            return false;
+        // A digit's value: its low four bits, plus 9 for a letter (bit 6).
+        const uint64_t nib = (w & ripeti(0x0F)) + ((w >> 6) & ripeti(0x01)) * 9;
+        uint64_t t = ((nib << 4) | (nib >> 8)) & 0x00FF00FF00FF00FFull;
+        t = (t | (t >> 8)) & 0x0000FFFF0000FFFFull;
+        t = (t | (t >> 16)) & 0xFFFFFFFFull;
+        const uint32_t q = uint32_t(t);
+        std::memcpy(b, &q, 4);
+        return true;
+    } else {
+        for (int i = 0; i < 4; ++i) {
+            const int a = TabellaHex[uint8_t(p[2 * i])];
+            const int c = TabellaHex[uint8_t(p[2 * i + 1])];
+            if ((a | c) < 0)
+                return false;
+            b[i] = uint8_t(a * 16 + c);
+        }
+        return true;
+    }
+}
+
+// The bytes of a hex text of n digits (n even): the first `quanti` into b
+// and the XOR of all of them into *x; false when a digit is not hex.
+bool byteDaHex(const char* h, qsizetype n, uint8_t* b, qsizetype quanti, unsigned* x)
+{
+    uint8_t somma[4] = {0, 0, 0, 0};
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    // Thirty-two digits at once: checked, turned into values and paired
+    // into sixteen bytes.
+    {
+        const __m128i zero = _mm_set1_epi8('0' - 1), nove = _mm_set1_epi8('9' + 1);
+        const __m128i a = _mm_set1_epi8('a' - 1), f = _mm_set1_epi8('f' + 1);
+        const __m128i minuscola = _mm_set1_epi8(0x20), quattroBit = _mm_set1_epi8(0x0F);
+        const __m128i valoreLettera = _mm_set1_epi8(9), basso = _mm_set1_epi16(0x00FF);
+        __m128i somme = _mm_setzero_si128();
+        auto valori = [&](__m128i v, int& validi) {
+            // Bytes from 0x80 up compare as negative: neither digits nor letters.
+            const __m128i cifra = _mm_and_si128(_mm_cmpgt_epi8(v, zero), _mm_cmplt_epi8(v, nove));
+            const __m128i l = _mm_or_si128(v, minuscola);
+            const __m128i lettera = _mm_and_si128(_mm_cmpgt_epi8(l, a), _mm_cmplt_epi8(l, f));
+            validi &= _mm_movemask_epi8(_mm_or_si128(cifra, lettera));
+            const __m128i nib = _mm_add_epi8(_mm_and_si128(v, quattroBit), _mm_and_si128(lettera, valoreLettera));
+            // Each pair of digits (a 16-bit lane, the first digit low) into one byte.
+            return _mm_or_si128(_mm_slli_epi16(_mm_and_si128(nib, basso), 4), _mm_srli_epi16(nib, 8));
+        };
+        for (; i + 32 <= n; i += 32) {
+            int validi = 0xFFFF;
+            const __m128i v0 = valori(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i)), validi);
+            const __m128i v1 = valori(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i + 16)), validi);
+            if (validi != 0xFFFF)
+                return false;
+            const __m128i sedici = _mm_packus_epi16(v0, v1);
+            somme = _mm_xor_si128(somme, sedici);
+            const qsizetype dove = i / 2;
+            if (dove + 16 <= quanti) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(b + dove), sedici);
+            } else if (dove < quanti) {
+                uint8_t t[16];
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(t), sedici);
+                std::memcpy(b + dove, t, size_t(quanti - dove));
+            }
+        }
+        alignas(16) uint8_t t[16];
+        _mm_store_si128(reinterpret_cast<__m128i*>(t), somme);
+        for (int k = 0; k < 16; ++k)
+            somma[k % 4] ^= t[k];
+    }
+#endif
+    for (; i + 8 <= n; i += 8) {
+        uint8_t q[4];
+        if (!quattroByte(h + i, q))
+            return false;
+        for (int k = 0; k < 4; ++k)
+            somma[k] ^= q[k];
+        const qsizetype dove = i / 2;
+        if (dove < quanti)
+            std::memcpy(b + dove, q, size_t(std::min<qsizetype>(4, quanti - dove)));
+    }
+    unsigned s = unsigned(somma[0] ^ somma[1] ^ somma[2] ^ somma[3]);
+    for (; i < n; i += 2) {
+        const int a = TabellaHex[uint8_t(h[i])];
+        const int c = TabellaHex[uint8_t(h[i + 1])];
+        if ((a | c) < 0)
+            return false;
+        s ^= unsigned(a * 16 + c);
+        if (i / 2 < quanti)
+            b[i / 2] = uint8_t(a * 16 + c);
+    }
+    *x = s;
+    return true;
+}
+
+// The fields of a whole live-data reply from its bytes (every field of d
+// but the time is written); the same values as the decoding from the hex
+// text field by field.
+void decodificaByte(const uint8_t* b, DatiRealTime& d, double kGm, double kLambda)
+{
+    int p = 5; // after 42, 01, length, command and status
+    auto parola = [&] {
+        const long w = long(b[p]) | (long(b[p + 1]) << 8);
+        p += 2;
+        return w;
+    };
+    auto s16 = [&](double& dest, double fattore) {
+        const long w = parola();
+        dest = double(w >= 32768 ? w - 65536 : w) * fattore;
+    };
+    auto u16 = [&](double& dest, double fattore) { dest = double(parola()) * fattore; };
+    for (int i = 7; i >= 0; --i)
+        s16(d.TempiInj1[size_t(i)], K_Time_Inj);
+    for (int i = 7; i >= 0; --i) {
+        double t = double(parola()) * K_Time_Inj;
+        if (AbilSommaTempoInj != 0 && t > 0.0)
+            t += SommaTempoInj;
+        d.TempiInjBnz[size_t(i)] = t;
+    }
+    for (int i = 7; i >= 0; --i)
+        u16(d.TempiInj3[size_t(i)], K_Time_Inj);
+    for (int i = 7; i >= 0; --i)
+        s16(d.TempiInjGasAgg[size_t(i)], K_Time_Inj);
+    {
+        const long w = parola();
+        d.Giri = w == 0 ? 0 : interoArrotondato(kGm / double(w));
+    }
+    u16(d.PressVap, 1.0);
+    u16(d.Vacuum, 1.0);
+    u16(d.Lambda, kLambda);
+    d.Key = b[p++];
+    d.EV1 = b[p++];
+    d.EV2 = b[p++];
+    u16(d.LivelloSens, 1.0);
+    for (int16_t* t : {&d.TempVap, &d.TempGas}) {
+        const long w = parola();
+        *t = int16_t(w >= 32768 ? w - 65536 : w);
+    }
+    u16(d.Supply, K_Supply);
+    u16(d.LivelloGas, 1.0);
+}
+
+} // namespace
+
 void DecodificaCampione(QByteArrayView hex, DatiRealTime& d, double kGm, double kLambda)
 {
+    // A whole reply all in hex is taken as bytes at once.
+    uint8_t b[ByteRispostaRealTime];
+    unsigned x = 0;
+    if (hex.size() >= CifreRispostaRealTime &&
+        byteDaHex(hex.data(), CifreRispostaRealTime, b, ByteRispostaRealTime, &x)) {
+        decodificaByte(b, d, kGm, kLambda);
+        return;
+    }
     qsizetype p = 10; // after 42, 01, length, command and status
     auto s16 = [&](double& dest, double fattore) {
         const long w = parolaHex(hex, p);
@@ -442,21 +621,6 @@ void DecodificaCampione(QByteArrayView hex, std::vector<DatiRealTime>& buffer)
 
 namespace {
 
-// The XOR of the bytes of a hex text; -1 when a digit is not hex (the
-// count is even).
-int xorHex(const char* h, qsizetype n)
-{
-    int x = 0;
-    int guasto = 0;
-    for (qsizetype i = 0; i < n; i += 2) {
-        const int a = TabellaHex[uint8_t(h[i])];
-        const int b = TabellaHex[uint8_t(h[i + 1])];
-        guasto |= a | b;
-        x ^= int((unsigned(a) << 4) | unsigned(b & 15));
-    }
-    return guasto < 0 ? -1 : (x & 0xFF);
-}
-
 // The time in token 0 (after its quote): plain digits are read here, any
 // other form by the general conversion.
 bool tempoRiga(QByteArrayView t0, double* tempo)
@@ -487,8 +651,9 @@ bool tempoRiga(QByteArrayView t0, double* tempo)
     return true;
 }
 
-// The time and the hex of a live-data reply line; false for any other line.
-bool rigaRisposta(QByteArrayView riga, double* tempo, QByteArrayView* hex)
+// The time and the bytes (the first ByteRispostaRealTime) of a live-data
+// reply line; false for any other line.
+bool rigaRisposta(QByteArrayView riga, double* tempo, uint8_t* b)
 {
     if (riga.size() <= CifreRispostaRealTime)
         return false;
@@ -508,12 +673,10 @@ bool rigaRisposta(QByteArrayView riga, double* tempo, QByteArrayView* hex)
     --lunghezza; // the closing quote
     if (lunghezza < CifreRispostaRealTime || lunghezza % 2 != 0)
         return false;
-    if (xorHex(h, lunghezza) != 0)
+    unsigned x = 0;
+    if (!byteDaHex(h, lunghezza, b, ByteRispostaRealTime, &x) || x != 0)
         return false;
-    if (!tempoRiga(QByteArrayView(p, b1 - p), tempo))
-        return false;
-    *hex = QByteArrayView(h, lunghezza);
-    return true;
+    return tempoRiga(QByteArrayView(p, b1 - p), tempo);
 }
 
 } // namespace
@@ -521,10 +684,10 @@ bool rigaRisposta(QByteArrayView riga, double* tempo, QByteArrayView* hex)
 bool CampioneDaRigaLog(QByteArrayView riga, DatiRealTime& d, double kGm, double kLambda)
 {
     double tempo = 0.0;
-    QByteArrayView hex;
-    if (!rigaRisposta(riga, &tempo, &hex))
+    uint8_t b[ByteRispostaRealTime];
+    if (!rigaRisposta(riga, &tempo, b))
         return false;
-    DecodificaCampione(hex, d, kGm, kLambda);
+    decodificaByte(b, d, kGm, kLambda);
     d.TimeMs = tempo;
     return true;
 }
@@ -539,8 +702,8 @@ bool TempoInizioLogRxTx(const QString& percorso, int32_t* tempo)
     bool trovato = false;
     perRigaFile(f, [&](QByteArrayView riga) {
         double t = 0.0;
-        QByteArrayView hex;
-        if (rigaRisposta(riga, &t, &hex)) {
+        uint8_t b[ByteRispostaRealTime];
+        if (rigaRisposta(riga, &t, b)) {
             *tempo = interoArrotondato(t);
             trovato = true;
         }
@@ -569,6 +732,64 @@ void leggiFinestra(QFile& f, qint64 inizio, qint64 lunghezza, QByteArray& blocco
         blocco.resize(fine + 2);
 }
 
+// The lines of a block cut as perRiga cuts them, the line ends looked for
+// sixteen bytes at a time (the lines of a log are mostly short).
+template <typename F>
+void perRigaLog(QByteArrayView dati, F&& f)
+{
+    const char* const base = dati.data();
+    const qsizetype n = dati.size();
+    qsizetype inizio = 0;
+    auto lf = [&](qsizetype k) {
+        if (k > inizio && base[k - 1] == '\r') {
+            f(QByteArrayView(base + inizio, k - 1 - inizio));
+            inizio = k + 1;
+        }
+    };
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i a = _mm_set1_epi8('\n');
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i));
+        for (auto m = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, a))); m != 0; m &= m - 1)
+            lf(i + std::countr_zero(m));
+    }
+#endif
+    for (; i < n; ++i)
+        if (base[i] == '\n')
+            lf(i);
+    f(QByteArrayView(base + inizio, n - inizio));
+}
+
+// The samples of a window, one for each live-data reply, in order.
+void campioniFinestra(QByteArrayView blocco, double kGm, double kLambda, const PassoCaricamento& passo,
+                      RisultatoLog& r)
+{
+    // The elements kept from the last window are reused without clearing
+    // them: the decoding writes every field of an element.
+    std::vector<DatiRealTime>& c = r.campioni;
+    c.reserve(size_t(blocco.size() / (CifreRispostaRealTime + 8)) + 1);
+    size_t n = 0;
+    Ritmo ritmo(passo);
+    uint8_t b[ByteRispostaRealTime];
+    perRigaLog(blocco, [&](QByteArrayView riga) {
+        ritmo();
+        double tempo = 0.0;
+        if (riga.size() <= CifreRispostaRealTime || !rigaRisposta(riga, &tempo, b))
+            return;
+        DatiRealTime& d = n < c.size() ? c[n] : c.emplace_back();
+        ++n;
+        decodificaByte(b, d, kGm, kLambda);
+        d.TimeMs = tempo;
+        r.TempoUltimoCampione = interoArrotondato(tempo);
+        if (r.TempoPrimoCampione == 0)
+            r.TempoPrimoCampione = r.TempoUltimoCampione;
+    });
+    c.resize(std::max<size_t>(n, 1));
+    if (n == 0)
+        c[0] = DatiRealTime{};
+}
+
 } // namespace
 
 RisultatoLog CaricaLogRxTx(const QString& percorso, int direzione, PosizioneLog& posizione, double kGm,
@@ -576,57 +797,57 @@ RisultatoLog CaricaLogRxTx(const QString& percorso, int direzione, PosizioneLog&
 {
     RisultatoLog r;
     QFile f(percorso);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return r;
     if (riuso) {
         r.campioni = std::move(*riuso);
-        r.campioni.assign(1, DatiRealTime{});
+        riuso->clear();
     }
     const qint64 lunghezza = f.size();
+    const QDateTime modifica = f.fileTime(QFileDevice::FileModificationTime);
     if (!StessoFile(posizione.file, percorso) || posizione.inizi.empty() || posizione.inizi.back() >= lunghezza ||
         lunghezza < posizione.dimensione)
         posizione.azzera(percorso);
+    // The end of the window shown holds while the file is as it was read.
+    const bool fineNota = posizione.fine > posizione.inizi.back() && lunghezza == posizione.dimensione &&
+                          modifica == posizione.modifica;
     posizione.dimensione = lunghezza;
     QByteArray& blocco = posizione.finestra;
+    auto leggi = [&](qint64 inizio) {
+        leggiFinestra(f, inizio, lunghezza, blocco);
+        posizione.fine = inizio + blocco.size();
+    };
     if (lunghezza > DimensioneFinestraLog) {
         r.finestre = true;
-        leggiFinestra(f, posizione.inizi.back(), lunghezza, blocco);
-        if (direzione > 0 && posizione.inizi.back() + blocco.size() < lunghezza) {
-            posizione.inizi.push_back(posizione.inizi.back() + blocco.size());
-            leggiFinestra(f, posizione.inizi.back(), lunghezza, blocco);
-        } else if (direzione < 0 && posizione.inizi.size() > 1) {
-            posizione.inizi.pop_back();
-            leggiFinestra(f, posizione.inizi.back(), lunghezza, blocco);
+        if (direzione > 0) {
+            bool letta = false;
+            if (!fineNota) {
+                leggi(posizione.inizi.back());
+                letta = true;
+            }
+            if (posizione.fine < lunghezza) {
+                posizione.inizi.push_back(posizione.fine);
+                letta = false;
+            }
+            if (!letta)
+                leggi(posizione.inizi.back());
+        } else {
+            if (direzione < 0 && posizione.inizi.size() > 1)
+                posizione.inizi.pop_back();
+            leggi(posizione.inizi.back());
         }
         r.seekPrev = posizione.inizi.size() > 1;
-        r.seekNext = posizione.inizi.back() + blocco.size() < lunghezza;
+        r.seekNext = posizione.fine < lunghezza;
     } else {
         posizione.azzera(percorso);
         posizione.dimensione = lunghezza;
-        leggiFinestra(f, 0, lunghezza, blocco);
+        leggi(0);
     }
+    posizione.modifica = modifica;
     r.letto = true;
     r.inizio = posizione.inizi.back();
-    r.fine = r.inizio + blocco.size();
-    size_t n = 0;
-    Ritmo ritmo(passo);
-    r.campioni.reserve(size_t(blocco.size() / (CifreRispostaRealTime + 8)) + 1);
-    perRiga(blocco, [&](QByteArrayView riga) {
-        ritmo();
-        double tempo = 0.0;
-        QByteArrayView hex;
-        if (!rigaRisposta(riga, &tempo, &hex))
-            return true;
-        // Decoded in place into a cleared element.
-        DatiRealTime& d = n > 0 ? r.campioni.emplace_back() : (r.campioni[0] = DatiRealTime{});
-        DecodificaCampione(hex, d, kGm, kLambda);
-        d.TimeMs = tempo;
-        ++n;
-        r.TempoUltimoCampione = interoArrotondato(d.TimeMs);
-        if (r.TempoPrimoCampione == 0)
-            r.TempoPrimoCampione = r.TempoUltimoCampione;
-        return true;
-    });
+    r.fine = posizione.fine;
+    campioniFinestra(blocco, kGm, kLambda, passo, r);
     return r;
 }
 

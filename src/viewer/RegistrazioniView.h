@@ -13,6 +13,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QDateTime>
 #include <QIODevice>
 #include <QString>
 
@@ -75,12 +76,15 @@ struct PosizioneLog {
     QString file;
     qint64 dimensione = -1;
     std::vector<qint64> inizi{0}; // starts of the windows passed, current last
+    qint64 fine = -1;             // end of the current window, while the file
+    QDateTime modifica;           // keeps the size and modification time it had
     QByteArray finestra;          // the bytes of the window read (its room is reused)
     void azzera(const QString& f)
     {
         file = f;
         dimensione = -1;
         inizi.assign(1, 0);
+        fine = -1;
     }
 };
 

@@ -149,6 +149,38 @@ TEST(RegistrazioniView, DecodingMatchesTheHexHelpersAndFillsTheThirdGroup)
     EXPECT_EQ(g.TempiInj1[6], d.TempiInj1[6]);
 }
 
+// A whole reply is converted many digits at once: the same values as the
+// decoding digit by digit (a reply cut before its checksum takes that way),
+// lower-case digits alike, and any byte that is not a hex digit, wherever
+// it stands, spoils the reply.
+TEST(RegistrazioniView, WholeRepliesDecodeAsDigitByDigit)
+{
+    for (int seme = 1; seme <= 40; ++seme) {
+        const QByteArray hex = risposta(datiRealTime(uint16_t(seme * 1543), seme));
+        DatiRealTime intero, aCifre;
+        DecodificaCampione(hex, intero, 7500000.0, 0.002);
+        DecodificaCampione(hex.left(180), aCifre, 7500000.0, 0.002);
+        EXPECT_EQ(intero, aCifre) << seme;
+        DatiRealTime minuscolo;
+        DecodificaCampione(hex.toLower(), minuscolo, 7500000.0, 0.002);
+        EXPECT_EQ(minuscolo, intero) << seme;
+    }
+    const QByteArray hex = risposta(datiRealTime(5000));
+    DatiRealTime atteso;
+    ASSERT_TRUE(CampioneDaRigaLog(rigaR(5, hex).chopped(2), atteso, 15000000.0, 0.001));
+    // Longer replies count whole: their extra bytes enter the checksum.
+    DatiRealTime d;
+    EXPECT_TRUE(CampioneDaRigaLog(rigaR(5, hex + "A5A5").chopped(2), d, 15000000.0, 0.001));
+    EXPECT_EQ(d, atteso);
+    EXPECT_FALSE(CampioneDaRigaLog(rigaR(5, hex + "A5A4").chopped(2), d, 15000000.0, 0.001));
+    for (qsizetype k = 0; k < hex.size(); ++k)
+        for (const char c : {'/', ':', '@', 'G', '`', 'g', ' ', '\x80', '\xb0', '\xc1', '\xe1'}) {
+            QByteArray guasto = hex;
+            guasto[k] = c;
+            EXPECT_FALSE(CampioneDaRigaLog(rigaR(5, guasto).chopped(2), d, 15000000.0, 0.001)) << k << " " << int(c);
+        }
+}
+
 TEST(RegistrazioniView, LineKindsAndBadReplies)
 {
     struct Caso { const char* riga; TipoRegistrazione tipo; };
@@ -280,6 +312,30 @@ TEST(RegistrazioniView, WindowsHoldWholeLinesAndEverySampleOnce)
     EXPECT_EQ(std::make_pair(r.inizio, r.fine), finestre[1]) << "a reload keeps the window";
     r = CaricaLogRxTx(uno, 0, pos, KGmPredefinito, KLambdaPredefinito);
     EXPECT_EQ(r.inizio, 0) << "another file starts at its first window";
+}
+
+// ">>" goes on from where the window shown ends, as the file is now: a log
+// rewritten since (the same size, its lines moved) is read again for it.
+TEST(RegistrazioniView, NextWindowFollowsARewrittenLog)
+{
+    TempRoot root(false);
+    const QString p = root.path("lungo.vfl");
+    logDiDimensione(p, 6500000);
+    PosizioneLog pos;
+    const RisultatoLog prima = CaricaLogRxTx(p, 0, pos, KGmPredefinito, KLambdaPredefinito);
+    QByteArray b = root.read("lungo.vfl");
+    b = "\"1 O x\"\r\n" + b.chopped(11) + "\r\n";
+    scrivi(p, b);
+    {
+        QFile f(p);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addDays(-1), QFileDevice::FileModificationTime));
+    }
+    PosizioneLog nuova;
+    const RisultatoLog ora = CaricaLogRxTx(p, 0, nuova, KGmPredefinito, KLambdaPredefinito);
+    ASSERT_NE(ora.fine, prima.fine);
+    const RisultatoLog dopo = CaricaLogRxTx(p, +1, pos, KGmPredefinito, KLambdaPredefinito);
+    EXPECT_EQ(dopo.inizio, ora.fine);
 }
 
 TEST(RegistrazioniView, TextSamples)
