@@ -8,7 +8,10 @@
 //       beside the wire-limited rate;
 //   (e) the CPU of the program's thread while the viewer records live.
 //
-//   build/bench/viewer_bench [seconds of live recording]   (10 by default)
+//   build/bench/viewer_bench [seconds of live recording] [figures]
+//
+// seconds: 10 by default; figures: the letters of the figures to run, all
+// by default ("de" runs the live recording alone, to repeat it in a loop).
 
 #include "core/Clock.h"
 #include "core/Paths.h"
@@ -31,11 +34,13 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -223,15 +228,35 @@ void figuraLive(int secondi)
         FrmView w(nullptr);
         w.show();
         // The steady recording: from the third request after the opening on.
-        // (The window's first paint runs inside the byte pauses of the first
-        // requests; a pause stretched beyond the simulated ECU's 50 ms limit
-        // between request bytes loses that request, which the link resends
-        // after its 4 s reply wait.)
+        // A request whose bytes come more than 50 ms apart is dropped by the
+        // simulated ECU and costs the link's 4 s reply wait: the figures
+        // below say how often that happened and how long the opening took.
         auto richiesteOra = [&] { return ecu.conSim([](EcuSim& s) { return s.richieste(CMD_READ_MEM1); }); };
         const int aperta = richiesteOra();
         const double limite = oraMs() + 10000;
         while (richiesteOra() < aperta + 3 && oraMs() < limite)
             AttesaMicrosecondi(10000);
+        const double apertura = oraMs() - (limite - 10000);
+        const int interrottePrima = ecu.conSim([](EcuSim& s) { return s.richiesteInterrotte(); });
+        // The longest stretch without a new request, watched from a thread
+        // of its own (the program's thread, whose CPU is measured, is left
+        // alone).
+        std::atomic<bool> osserva{true};
+        std::atomic<double> buco{0};
+        std::thread osservatore([&] {
+            int n = richiesteOra();
+            double ultima = oraMs();
+            while (osserva) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                const int m = richiesteOra();
+                const double t = oraMs();
+                if (m != n) {
+                    n = m;
+                    ultima = t;
+                }
+                buco = std::max(buco.load(), t - ultima);
+            }
+        });
         const int prima = richiesteOra();
         const double cpu0 = cpuThreadSecondi();
         const double t0 = oraMs();
@@ -241,11 +266,17 @@ void figuraLive(int secondi)
         const double reale = (oraMs() - t0) / 1000.0;
         const double cpu = cpuThreadSecondi() - cpu0;
         const int richieste = richiesteOra() - prima;
+        osserva = false;
+        osservatore.join();
+        const int interrotte = ecu.conSim([](EcuSim& s) { return s.richiesteInterrotte(); }) - interrottePrima;
         const double filo = 5 * (10.0 / 38400 + comm.AttesaByteTx_usec / 1e6) + 91 * 10.0 / 38400;
         const double rate = richieste / reale;
         std::printf("(d) live poll: %.1f samples/s beside the wire-limited %.1f/s (%.1f ms a sample): %.0f%%"
                     " (target >= 90%%)\n",
                     rate, 1.0 / filo, filo * 1000.0, 100.0 * rate * filo);
+        std::printf("    longest stretch without a request %.0f ms; requests cut short by a pause between their bytes"
+                    " %d; the opening took %.0f ms to its third request\n",
+                    buco.load(), interrotte, apertura);
         std::printf("(e) CPU of the program's thread while recording live: %.1f%% of one core (target <= 3%%)\n",
                     100.0 * cpu / reale);
         w.acquisizione->Abilita(false);
@@ -264,9 +295,14 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int secondi = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
-    figuraMemoria();
-    figuraRedraw();
-    figuraSegmentoLive();
-    figuraLive(secondi);
+    const QByteArray figure = argc > 2 ? QByteArray(argv[2]) : QByteArray("abcde");
+    if (figure.contains('b'))
+        figuraMemoria();
+    if (figure.contains('a'))
+        figuraRedraw();
+    if (figure.contains('c'))
+        figuraSegmentoLive();
+    if (figure.contains('d') || figure.contains('e'))
+        figuraLive(secondi);
     return 0;
 }

@@ -128,6 +128,11 @@ bool AcquisizioneLive::Timer1_Timer()
     } else {
         if (azioni.mostraCaricamento)
             azioni.mostraCaricamento(false, attesa);
+        // What is pending (the window's first paint, the last sample's
+        // repaint) runs now, not inside the pauses between the request's
+        // bytes: an ECU drops a request whose bytes come too far apart, and
+        // the link then waits out the whole reply time before it resends.
+        AttesaMicrosecondi(0);
         if (azioni.richiediDati && azioni.richiediDati()) {
             int32_t n = campioni.Memorizza(azioni.datiCorrenti ? azioni.datiCorrenti() : DatiRealTime{});
             if (azioni.disegnaCampione)

@@ -334,10 +334,25 @@ bool EcuSim::caricaFirmware(const QString& percorso, QString* errore)
 
 void EcuSim::ricevi(const QByteArray& in, double oraUs)
 {
+    ricevi(in, oraUs, oraUs);
+}
+
+void EcuSim::lineaVuota(double oraUs)
+{
     if (!ingresso_.isEmpty() && oraUs - ultimoByteUs_ > pausaMassimaUs) {
         ingresso_.clear();
         ++interrotte_;
     }
+}
+
+double EcuSim::scadenzaPausaUs() const
+{
+    return ingresso_.isEmpty() ? std::numeric_limits<double>::infinity() : ultimoByteUs_ + pausaMassimaUs;
+}
+
+void EcuSim::ricevi(const QByteArray& in, double oraUs, double arrivoDaUs)
+{
+    lineaVuota(std::min(arrivoDaUs, oraUs));
     for (char c : in) {
         ingresso_.append(c);
         ultimoByteUs_ = oraUs;

@@ -112,6 +112,17 @@ public:
     // Bytes written by the PC at time oraUs (microseconds, any origin, never
     // going backwards).
     void ricevi(const QByteArray& in, double oraUs);
+    // Bytes read at oraUs by a reader that may have looked late: they came
+    // on the line no earlier than arrivoDaUs (when the line was last seen
+    // empty). The pause before them counts from arrivoDaUs, so that a late
+    // look never cuts a request the PC sent whole; the reply counts from
+    // oraUs.
+    void ricevi(const QByteArray& in, double oraUs, double arrivoDaUs);
+    // The line was seen empty at oraUs: a partial request whose last byte
+    // came more than pausaMassimaUs before is dropped.
+    void lineaVuota(double oraUs);
+    // When lineaVuota drops the partial request in hand (+infinity: none).
+    double scadenzaPausaUs() const;
     // The reply bytes that are on the line by oraUs, taken off the queue.
     QByteArray preleva(double oraUs);
     // Time at which the next queued byte (or cable pull) is due; +infinity

@@ -203,6 +203,7 @@ bool EcuSimPty::collegaCavo(QString* errore)
 void EcuSimPty::ciclo()
 {
     QByteArray daScrivere;
+    double vistaVuotaUs = adesso(); // when the line was last seen without bytes
     while (!fine_) {
         // Commands from other threads.
         {
@@ -221,7 +222,9 @@ void EcuSimPty::ciclo()
         double scadenza;
         {
             std::lock_guard<std::mutex> l(mutex_);
-            scadenza = sim_.prossimaScadenzaUs();
+            // Bytes to put on the line, or a partial request to drop once
+            // the line has been seen quiet for too long.
+            scadenza = std::min(sim_.prossimaScadenzaUs(), sim_.scadenzaPausaUs() + 1.0);
         }
         if (ricollegaAlleUs_ >= 0)
             scadenza = std::min(scadenza, ricollegaAlleUs_);
@@ -243,12 +246,20 @@ void EcuSimPty::ciclo()
             while (::read(sveglia_[0], scarto, sizeof scarto) > 0) {
             }
         }
-        if (master_ >= 0 && n == 2 && (fds[1].revents & POLLIN)) {
+        if (master_ >= 0 && n == 2) {
+            // The time is taken before the read: bytes the read does not
+            // find came after it. A thread that was held up finds the
+            // request's bytes together, and they count as sent together
+            // with the last ones it saw.
+            const double prima = adesso();
             char buf[4096];
             const ssize_t letti = ::read(master_, buf, sizeof buf);
+            std::lock_guard<std::mutex> l(mutex_);
             if (letti > 0) {
-                std::lock_guard<std::mutex> l(mutex_);
-                sim_.ricevi(QByteArray(buf, int(letti)), adesso());
+                sim_.ricevi(QByteArray(buf, int(letti)), adesso(), vistaVuotaUs);
+            } else if (letti < 0 && errno == EAGAIN) {
+                vistaVuotaUs = prima;
+                sim_.lineaVuota(prima);
             }
         }
 

@@ -56,6 +56,8 @@ public:
         return leggiFrame(5000);
     }
 
+    ssize_t scrivi(const QByteArray& b) { return ::write(fd_, b.constData(), size_t(b.size())); }
+
     QByteArray leggiFrame(int limiteMs)
     {
         QByteArray r;
@@ -133,6 +135,50 @@ TEST(EcuSimPty, RoundTripThroughTheLink)
 
     pty.ferma();
     EXPECT_FALSE(QFileInfo(link).isSymLink()) << "the link goes with the server";
+}
+
+TEST(EcuSimPty, OnlyAPauseOnTheLineCutsARequestNotAServerHeldUp)
+{
+    struct Caso {
+        const char* nome;
+        bool serverFermo;   // the serving thread held up while the bytes come
+        int pausaMs;        // the client's own pause after the first two bytes
+        bool risposta;
+    };
+    const Caso casi[] = {
+        {"server held up 150 ms between two bytes", true, 0, true},
+        {"client pausing 400 ms between two bytes", false, 400, false},
+    };
+    for (const Caso& k : casi) {
+        SCOPED_TRACE(k.nome);
+        QTemporaryDir dir;
+        const QString link = dir.filePath(QStringLiteral("COM1"));
+        EcuSimPty pty;
+        pty.conSim([](EcuSim& s) { s.baud = 38400; });
+        ASSERT_TRUE(pty.avvia(link));
+        Client c(link);
+        ASSERT_TRUE(c.aperto());
+        const QByteArray frame = req(CMD_GET_ECO, "ECO");
+        ASSERT_EQ(c.scrivi(frame.left(2)), 2);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20)); // read by the server
+        std::thread fermo;
+        if (k.serverFermo) {
+            fermo = std::thread([&] {
+                pty.conSim([](EcuSim&) { std::this_thread::sleep_for(std::chrono::milliseconds(150)); });
+            });
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(k.pausaMs));
+        for (int i = 2; i < frame.size(); ++i) {
+            ASSERT_EQ(c.scrivi(frame.mid(i, 1)), 1);
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+        if (fermo.joinable())
+            fermo.join();
+        const QByteArray risposta = c.leggiFrame(k.risposta ? 5000 : 300);
+        EXPECT_EQ(risposta == QByteArray::fromHex("420107090045434f04"), k.risposta) << risposta.toHex().constData();
+        EXPECT_EQ(pty.conSim([](EcuSim& s) { return s.richiesteInterrotte(); }), k.risposta ? 0 : 1);
+    }
 }
 
 TEST(EcuSimPty, PulledCableClosesTheTerminalAndPluggingRestoresIt)

@@ -119,6 +119,27 @@ TEST_F(Acquisizione, FastLinkRestartsTheSweepAtTheBufferEnd)
     EXPECT_EQ(campioni.BufferCampioni.size(), size_t(UltimoIndiceLive) + 1);
 }
 
+TEST_F(Acquisizione, WorkPendingAtTheTickRunsBeforeTheRequestNotBetweenItsBytes)
+{
+    // A slow handler already waiting when the tick starts (the window's
+    // first paint on a busy machine): run between two request bytes it would
+    // make the ECU drop the request and the link wait out its reply time.
+    bool pendente = true;
+    banco.aOgniPasso = [&] {
+        if (pendente) {
+            pendente = false;
+            banco.tempo.clock.advance(2 * banco.ecu.pausaMassimaUs);
+        }
+    };
+    const double inizio = TempoMicrosecondi();
+    EXPECT_TRUE(acq->Timer1_Timer());
+    banco.aOgniPasso = nullptr;
+    EXPECT_FALSE(pendente);
+    EXPECT_EQ(banco.ecu.richiesteInterrotte(), 0);
+    EXPECT_EQ(banco.ecu.richieste(CMD_READ_MEM1), 1);
+    EXPECT_LT(TempoMicrosecondi() - inizio, 2 * banco.ecu.pausaMassimaUs + 1e6) << "no reply wait lost";
+}
+
 TEST_F(Acquisizione, EcuNotAnsweringSendsNothingAndStillSwitchesTheFuel)
 {
     banco.comm.WDogPresente = true;
