@@ -39,6 +39,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <sys/resource.h>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -115,10 +116,13 @@ void figuraRedraw()
     };
     // The long recording's length is the only thing its redraw must not
     // pay for: beside it, a recording at the same pace just one screen long
-    // (the same screen, 4,700 samples on it). For reference, the issue's
-    // 1,000 samples at that pace fill only a fifth of the screen (26 of
-    // 121.6 s), and 1,000 samples spread over the whole screen (126 ms
-    // apart) give the same columns to paint with a fifth of the samples.
+    // (the same screen, 4,700 samples on it). For reference, 1,000 samples
+    // at that pace fill only a fifth of the screen (26 of 121.6 s), and
+    // 1,000 samples spread over the whole screen (126 ms apart) give the
+    // same columns to paint with a fifth of the samples. The redraw reads
+    // every sample it draws (their values and the cursor's tables), so its
+    // cost follows the samples on the screen: beside 1,000 of them, 4,700
+    // cost more whatever the picture's columns cost.
     std::printf("(a) full redraw, 8 channels, 20 s/div, image of the trace area (median of 31)\n");
     const size_t unoSchermo = size_t(schermo / 26.0) + 2;
     const double schermoPieno = misuraSu(unoSchermo, 26.0, 0.0);
@@ -135,6 +139,8 @@ void figuraRedraw()
                     " long (target within 1.20); %.2f to the fifth, %.2f to the spread 1,000\n",
                     nomi[i], grande, grande / schermoPieno, grande / quinto, grande / largo);
     }
+    std::printf("    the target is the ratio to one screen long: beside 1,000 samples the redraw reads 4,700 on the"
+                " same screen, and it reads every sample it draws\n");
 }
 
 void figuraMemoria()
@@ -170,6 +176,16 @@ void figuraSegmentoLive()
     std::printf("(c) live segment: %.4f ms with 10 samples, %.4f ms with 2,400 (targets <= 0.2 ms each, equal"
                 " within 10%%: ratio %.2f)\n",
                 dieci, pieno, pieno / dieci);
+}
+
+// Times the program's thread went to sleep and was woken (voluntary
+// context switches): on a virtual machine each costs more than the work
+// done between two.
+long risvegliThread()
+{
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return u.ru_nvcsw;
 }
 
 double cpuThreadSecondi()
@@ -259,12 +275,14 @@ void figuraLive(int secondi)
         });
         const int prima = richiesteOra();
         const double cpu0 = cpuThreadSecondi();
+        const long sonni0 = risvegliThread();
         const double t0 = oraMs();
         QEventLoop loop;
         QTimer::singleShot(secondi * 1000, &loop, &QEventLoop::quit);
         loop.exec();
         const double reale = (oraMs() - t0) / 1000.0;
         const double cpu = cpuThreadSecondi() - cpu0;
+        const long sonni = risvegliThread() - sonni0;
         const int richieste = richiesteOra() - prima;
         osserva = false;
         osservatore.join();
@@ -277,8 +295,9 @@ void figuraLive(int secondi)
         std::printf("    longest stretch without a request %.0f ms; requests cut short by a pause between their bytes"
                     " %d; the opening took %.0f ms to its third request\n",
                     buco.load(), interrotte, apertura);
-        std::printf("(e) CPU of the program's thread while recording live: %.1f%% of one core (target <= 3%%)\n",
-                    100.0 * cpu / reale);
+        std::printf("(e) CPU of the program's thread while recording live: %.1f%% of one core (target <= 3%%);"
+                    " %.1f wake-ups a sample\n",
+                    100.0 * cpu / reale, richieste > 0 ? double(sonni) / richieste : 0.0);
         w.acquisizione->Abilita(false);
     }
     pompa.stop();
