@@ -342,11 +342,13 @@ QString FormattaNumero(double valore, long decimali, long cifreIntere)
     const double scalato = std::floor(valore * std::pow(10.0, double(decimali)));
     if (!(scalato >= -2147483648.0 && scalato <= 2147483647.0))
         throw std::overflow_error("FormattaNumero: value out of range");
-    long long n = static_cast<long long>(scalato);
-    const bool negativo = n < 0;
-    if (negativo)
-        n = -n;
-    QString s = QString::number(n);
+    return ScriviUnitaDecimali(static_cast<long long>(scalato), decimali, cifreIntere);
+}
+
+QString ScriviUnitaDecimali(long long unita, long decimali, long cifreIntere)
+{
+    const bool negativo = unita < 0;
+    QString s = QString::number(negativo ? -unita : unita);
     const qsizetype larghezza = qsizetype(decimali) + qsizetype(cifreIntere);
     if (s.size() < larghezza)
         s.prepend(QString(larghezza - s.size(), QLatin1Char('0')));

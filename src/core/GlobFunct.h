@@ -107,6 +107,11 @@ bool LeggiIntero(const QString& testo, long long minimo, long long massimo, long
 // 32-bit number (or is not a number).
 QString FormattaNumero(double valore, long decimali, long cifreIntere);
 
+// A count of 10^-decimali units written as FormattaNumero writes its numbers:
+// at least cifreIntere digits before the separator, a "-" before negatives.
+// (1234, 3, 1) -> "1,234", (-5, 2, 2) -> "-00,05".
+QString ScriviUnitaDecimali(long long unita, long decimali, long cifreIntere);
+
 // ---------------------------------------------------------------- errors
 
 // The error being handled, for the common error box: callers that catch a

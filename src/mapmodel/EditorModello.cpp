@@ -117,17 +117,7 @@ QString FormattaSingolo(float valore, int decimali, int cifreIntere)
     long long n = millesimi / passo;
     if (millesimi % passo != 0 && millesimi < 0)
         --n;
-
-    const bool negativo = n < 0;
-    QString s = QString::number(negativo ? -n : n);
-    const int larghezza = decimali + cifreIntere;
-    if (s.size() < larghezza)
-        s.prepend(QString(larghezza - s.size(), QLatin1Char('0')));
-    if (decimali > 0)
-        s.insert(s.size() - decimali, SeparatoreDecimale);
-    if (negativo)
-        s.prepend(QLatin1Char('-'));
-    return s;
+    return ScriviUnitaDecimali(n, decimali, cifreIntere);
 }
 
 // ------------------------------------------------------------------ editor
