@@ -44,6 +44,10 @@ constexpr int AttesaPrimoMax = 8;
 constexpr int CampioniMin[2] = {6, 4};
 constexpr int AttesaPrimoMin = 4;
 
+// Samples of cycle number ciclo: the first two take their fixed numbers,
+// every later one the parameter's.
+int CampioniCiclo(const int (&primi)[2], int ciclo, int poi) { return ciclo < 2 ? primi[ciclo] : poi; }
+
 double P(int n) { return ParametriTaratura.Valore[size_t(n)]; }
 int Pi(int n) { return ParametriTaratura.Intero(n); }
 
@@ -538,9 +542,7 @@ void LogicaTaratura::TaraPasso00()
 
 void LogicaTaratura::TaraPasso01Attesa()
 {
-    Pulsanti(true, false);
-    Passo("01");
-    Schermo.LblCalMsg = MsgTara06 + DueRighe + MsgTara07 + QString::number(Contatore / 4);
+    Fase("01", MsgTara06, MsgTara07 + QString::number(Contatore / 4));
     if (Contatore == Pi(2) || Contatore >= 1) {
         --Contatore;
     } else {
@@ -573,9 +575,7 @@ bool LogicaTaratura::MediaRiferimento(int n, double& giri, double& tInj)
 
 void LogicaTaratura::TaraPasso01Media()
 {
-    Pulsanti(true, false);
-    Passo("01");
-    Schermo.LblCalMsg = MsgTara06 + DueRighe + MsgTara08;
+    Fase("01", MsgTara06, MsgTara08);
     if (MediaRiferimento(Pi(3), RpmRifMin, TInjRifMin)) {
         StatoTaratura = TaraStatoAttesaRpmMax;
         Contatore = Pi(4);
@@ -585,9 +585,7 @@ void LogicaTaratura::TaraPasso01Media()
 
 void LogicaTaratura::TaraPasso02AttesaRpm()
 {
-    Pulsanti(true, false);
-    Passo("02");
-    Schermo.LblCalMsg = MsgTara09 + DueRighe + MsgTara07;
+    Fase("02", MsgTara09, MsgTara07);
     const double t = (1.0 - P(11)) * P(10);
     if (Contatore == Pi(4)) {
         TInjRifMax = 0;
@@ -611,9 +609,7 @@ void LogicaTaratura::TaraPasso02AttesaRpm()
 
 void LogicaTaratura::TaraPasso02Media()
 {
-    Pulsanti(true, false);
-    Passo("02");
-    Schermo.LblCalMsg = MsgTara09 + DueRighe + MsgTara08;
+    Fase("02", MsgTara09, MsgTara08);
     if (MediaRiferimento(Pi(5), RpmRifMax, TInjRifMax)) {
         StatoTaratura = TaraStatoCicloMax;
         Ciclo = 0;
@@ -641,82 +637,94 @@ void LogicaTaratura::CorreggiOffset()
         RitardoScritturaTabCorr = 2.0;
 }
 
-void LogicaTaratura::TaraMaxCiclo()
+void LogicaTaratura::AggiungiCampioneCiclo()
 {
-    Pulsanti(true, false);
-    Passo("02");
-    Schermo.LblCalMsg = MsgTara09 + DueRighe + MsgTara10;
-    const int N = Ciclo < 2 ? CampioniMax[Ciclo] : Pi(6);
+    TInjMisurato += CampioneCiclo();
+    RpmMisurato += DatiRT.Giri;
+}
+
+bool LogicaTaratura::CampionaCiclo(int n)
+{
     if (Blk2.StatoAlim != AlimGas) {
-        if (!RichiestaAlimentazione(AlimGas))
-            return;
-        AvanzaBarraPasso(30);
-        return;
+        if (RichiestaAlimentazione(AlimGas))
+            AvanzaBarraPasso(30);
+        return false;
     }
-    if (Contatore >= N) {
+    if (Contatore >= n) {
         TInjMisurato = 0;
         RpmMisurato = 0;
         ultimiCampioniPresi_ = false;
-        --Contatore;
     } else if (Contatore >= 1) {
-        TInjMisurato += CampioneCiclo();
-        RpmMisurato += DatiRT.Giri;
+        AggiungiCampioneCiclo();
+    } else {
+        return true;
+    }
+    --Contatore;
+    AvanzaBarraPasso(30);
+    return false;
+}
+
+void LogicaTaratura::TaraMaxCiclo()
+{
+    Fase("02", MsgTara09, MsgTara10);
+    const int N = CampioniCiclo(CampioniMax, Ciclo, Pi(6));
+    if (!CampionaCiclo(N))
+        return;
+    // The last sample once, however many ticks the switch back to petrol
+    // takes.
+    if (!ultimiCampioniPresi_) {
+        AggiungiCampioneCiclo();
+        ultimiCampioniPresi_ = true;
+    }
+    if (!RichiestaAlimentazione(AlimBenzina))
+        return;
+    ultimiCampioniPresi_ = false;
+    TInjMisurato /= N;
+    RpmMisurato /= N;
+    CorrezioneTara = CalcolaTaratura1(TInjMisurato, TInjRifMax, RpmMisurato, RpmRifMax);
+    ++Ciclo;
+    ScriviDatiTaratura(QStringLiteral("TaraMax Ciclo ") + QString::number(Ciclo) + QStringLiteral(" "),
+                       TInjRifMax, TInjMisurato, CorrezioneTara, LineaMod.Offset, DatiRT.TempVap,
+                       DatiRT.PressVap);
+    if (CorrezioneTara == 0)
+        ++CicliSenzaCorrezione;
+    else
+        CorreggiOffset();
+    if (CicliSenzaCorrezione >= Pi(8) || Ciclo >= Pi(9)) {
+        StatoTaratura = TaraStatoAttesaRpmMin;
+        Contatore = Pi(16);
+    } else {
+        StatoTaratura = TaraStatoPausaMax;
+        Contatore = Ciclo == 1 ? AttesaPrimoMax : Pi(7);
+    }
+    AvanzaBarraPasso(30);
+}
+
+void LogicaTaratura::PausaCiclo(int statoCiclo, int campioni)
+{
+    if (Contatore > 0) {
         --Contatore;
     } else {
-        if (!ultimiCampioniPresi_) {
-            TInjMisurato += CampioneCiclo();
-            RpmMisurato += DatiRT.Giri;
-            ultimiCampioniPresi_ = true;
-        }
-        if (!RichiestaAlimentazione(AlimBenzina))
-            return;
-        ultimiCampioniPresi_ = false;
-        TInjMisurato /= N;
-        RpmMisurato /= N;
-        CorrezioneTara = CalcolaTaratura1(TInjMisurato, TInjRifMax, RpmMisurato, RpmRifMax);
-        ++Ciclo;
-        ScriviDatiTaratura(QStringLiteral("TaraMax Ciclo ") + QString::number(Ciclo) + QStringLiteral(" "),
-                           TInjRifMax, TInjMisurato, CorrezioneTara, LineaMod.Offset, DatiRT.TempVap,
-                           DatiRT.PressVap);
-        if (CorrezioneTara == 0)
-            ++CicliSenzaCorrezione;
-        else
-            CorreggiOffset();
-        if (CicliSenzaCorrezione >= Pi(8) || Ciclo >= Pi(9)) {
-            StatoTaratura = TaraStatoAttesaRpmMin;
-            Contatore = Pi(16);
-        } else {
-            StatoTaratura = TaraStatoPausaMax;
-            Contatore = Ciclo == 1 ? AttesaPrimoMax : Pi(7);
-        }
+        StatoTaratura = statoCiclo;
+        Contatore = campioni;
     }
     AvanzaBarraPasso(30);
 }
 
 void LogicaTaratura::TaraPasso02Attesa()
 {
-    Pulsanti(true, false);
-    Passo("02");
-    Schermo.LblCalMsg = MsgTara09 + DueRighe + MsgTara07;
+    Fase("02", MsgTara09, MsgTara07);
     if (Blk2.StatoAlim != AlimBenzina) {
         RichiestaAlimentazione(AlimBenzina);
         AvanzaBarraPasso(30);
         return;
     }
-    if (Contatore > 0) {
-        --Contatore;
-    } else {
-        StatoTaratura = TaraStatoCicloMax;
-        Contatore = Ciclo < 2 ? CampioniMax[Ciclo] : Pi(6);
-    }
-    AvanzaBarraPasso(30);
+    PausaCiclo(TaraStatoCicloMax, CampioniCiclo(CampioniMax, Ciclo, Pi(6)));
 }
 
 void LogicaTaratura::TaraPasso03AttesaRpm()
 {
-    Pulsanti(true, false);
-    Passo("03");
-    Schermo.LblCalMsg = MsgTara06 + DueRighe + MsgTara07 + QString::number(Contatore / 4);
+    Fase("03", MsgTara06, MsgTara07 + QString::number(Contatore / 4));
     const double t = (1.0 - P(15)) * RpmRifMin;
     if (Blk2.StatoAlim != AlimBenzina && !RichiestaAlimentazione(AlimBenzina))
         return;
@@ -747,65 +755,40 @@ void LogicaTaratura::TaraPasso03AttesaRpm()
 
 void LogicaTaratura::TaraMinCiclo()
 {
-    Pulsanti(true, false);
-    Passo("03");
-    Schermo.LblCalMsg = MsgTara06 + DueRighe + MsgTara10;
-    const int N = Ciclo < 2 ? CampioniMin[Ciclo] : Pi(17);
-    if (Blk2.StatoAlim != AlimGas) {
-        if (!RichiestaAlimentazione(AlimGas))
-            return;
-        AvanzaBarraPasso(30);
+    Fase("03", MsgTara06, MsgTara10);
+    const int N = CampioniCiclo(CampioniMin, Ciclo, Pi(17));
+    if (!CampionaCiclo(N))
         return;
-    }
-    if (Contatore >= N) {
-        TInjMisurato = 0;
-        RpmMisurato = 0;
-        --Contatore;
-    } else if (Contatore >= 1) {
-        TInjMisurato += CampioneCiclo();
-        RpmMisurato += DatiRT.Giri;
-        --Contatore;
-    } else {
-        TInjMisurato += CampioneCiclo();
-        RpmMisurato += DatiRT.Giri;
-        TInjMisurato /= N;
-        RpmMisurato /= N;
-        Esito = 0;
-        CorrezioneTara = CalcolaTaratura2(TInjMisurato, TInjRifMin, RpmMisurato, RpmRifMin);
-        ++Ciclo;
-        ScriviDatiTaratura(QStringLiteral("TaraMin Ciclo ") + QString::number(Ciclo) + QStringLiteral(" "),
-                           TInjRifMin, TInjMisurato, CorrezioneTara, LineaMod.Offset, DatiRT.TempVap,
-                           DatiRT.PressVap);
-        if (CorrezioneTara == 0) {
-            ++CicliSenzaCorrezione;
-            if (Ciclo < 2)
-                CicliSenzaCorrezione = 0;
-        } else {
+    AggiungiCampioneCiclo();
+    TInjMisurato /= N;
+    RpmMisurato /= N;
+    Esito = 0;
+    CorrezioneTara = CalcolaTaratura2(TInjMisurato, TInjRifMin, RpmMisurato, RpmRifMin);
+    ++Ciclo;
+    ScriviDatiTaratura(QStringLiteral("TaraMin Ciclo ") + QString::number(Ciclo) + QStringLiteral(" "),
+                       TInjRifMin, TInjMisurato, CorrezioneTara, LineaMod.Offset, DatiRT.TempVap,
+                       DatiRT.PressVap);
+    if (CorrezioneTara == 0) {
+        ++CicliSenzaCorrezione;
+        if (Ciclo < 2)
             CicliSenzaCorrezione = 0;
-            CorreggiOffset();
-        }
-        if (CicliSenzaCorrezione >= Pi(19) || Ciclo >= Pi(22)) {
-            FineTaraMin();
-        } else {
-            StatoTaratura = TaraStatoPausaMin;
-            Contatore = Ciclo == 1 ? AttesaPrimoMin : Pi(18);
-        }
+    } else {
+        CicliSenzaCorrezione = 0;
+        CorreggiOffset();
+    }
+    if (CicliSenzaCorrezione >= Pi(19) || Ciclo >= Pi(22)) {
+        FineTaraMin();
+    } else {
+        StatoTaratura = TaraStatoPausaMin;
+        Contatore = Ciclo == 1 ? AttesaPrimoMin : Pi(18);
     }
     AvanzaBarraPasso(30);
 }
 
 void LogicaTaratura::TaraPasso03Attesa()
 {
-    Pulsanti(true, false);
-    Passo("03");
-    Schermo.LblCalMsg = MsgTara06 + DueRighe + MsgTara07;
-    if (Contatore > 0) {
-        --Contatore;
-    } else {
-        StatoTaratura = TaraStatoCicloMin;
-        Contatore = Ciclo < 2 ? CampioniMin[Ciclo] : Pi(17);
-    }
-    AvanzaBarraPasso(30);
+    Fase("03", MsgTara06, MsgTara07);
+    PausaCiclo(TaraStatoCicloMin, CampioniCiclo(CampioniMin, Ciclo, Pi(17)));
 }
 
 // The end of TaraMin: the second point from the running-speed reference, the
@@ -865,6 +848,13 @@ void LogicaTaratura::Passo(const char* numero)
 }
 
 void LogicaTaratura::Messaggio(const QString& testo) { Schermo.LblCalMsg = testo; }
+
+void LogicaTaratura::Fase(const char* numero, const QString& fase, const QString& testo)
+{
+    Pulsanti(true, false);
+    Passo(numero);
+    Messaggio(fase + DueRighe + testo);
+}
 
 void LogicaTaratura::Lampeggia(ColoriBoxTaratura& box)
 {

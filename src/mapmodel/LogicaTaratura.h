@@ -154,7 +154,16 @@ private:
     void TaraPasso01Media();
     void TaraPasso02AttesaRpm();
     void TaraPasso02Media();
+    // One tick of a cycle's measure over n ticks on gas: the first clears the
+    // sums, the next n - 1 add a sample each, and each of these moves the
+    // bar; true on the last, which the cycle closes. While the ECU is not on
+    // gas, gas is asked for instead (the bar moves once the request went out).
+    bool CampionaCiclo(int n);
+    void AggiungiCampioneCiclo();
     void TaraMaxCiclo();
+    // The pause between two cycles: a tick less on each tick, then the next
+    // cycle (state statoCiclo) with its number of samples.
+    void PausaCiclo(int statoCiclo, int campioni);
     void TaraPasso02Attesa();
     void TaraPasso03AttesaRpm();
     void TaraMinCiclo();
@@ -177,6 +186,9 @@ private:
     void Pulsanti(bool cancel, bool start);
     void Passo(const char* numero);
     void Messaggio(const QString& testo);
+    // A measuring step's screen: Cancel only, the step's number, the phase's
+    // line and the step's text.
+    void Fase(const char* numero, const QString& fase, const QString& testo);
     void Lampeggia(ColoriBoxTaratura& box);
     void CalmaRpm();
     void CalmaTmpVap();
