@@ -100,24 +100,20 @@ const char* NumeroSistemaSemplice(const char* p, const char* fine, char sep, dou
     bool meno = false;
     if (p != fine && (*p == '-' || *p == '+'))
         meno = *p++ == '-';
+    // More than 19 digits may wrap the integer: such texts take the long way.
     uint64_t cifre = 0;
-    int quante = 0, decimali = 0;
-    bool separatore = false;
-    for (; p != fine; ++p) {
-        const unsigned c = unsigned(uint8_t(*p)) - unsigned('0');
-        if (c < 10) {
-            cifre = cifre * 10 + c;
-            if (cifre > MassimoEsatto)
-                return nullptr;
-            ++quante;
-            decimali += separatore;
-        } else if (*p == sep && !separatore) {
-            separatore = true;
-        } else {
-            break;
-        }
+    const char* const intero = p;
+    while (p != fine && unsigned(uint8_t(*p)) - unsigned('0') < 10)
+        cifre = cifre * 10 + unsigned(uint8_t(*p++)) - unsigned('0');
+    qsizetype quante = p - intero, decimali = 0;
+    if (p != fine && *p == sep) {
+        const char* const frazione = ++p;
+        while (p != fine && unsigned(uint8_t(*p)) - unsigned('0') < 10)
+            cifre = cifre * 10 + unsigned(uint8_t(*p++)) - unsigned('0');
+        decimali = p - frazione;
+        quante += decimali;
     }
-    if (quante == 0 || decimali > 22)
+    if (quante == 0 || quante > 19 || decimali > 22 || cifre > MassimoEsatto)
         return nullptr;
     while (p != fine && *p == ' ')
         ++p;

@@ -21,6 +21,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -207,24 +208,23 @@ private:
 
 // The whole lines of a file, read in blocks: f gets the bytes of the lines
 // whose CR LF the block holds, without the last CR LF (perRiga cuts them),
-// and at the end what follows the last CR LF with true.
+// and at the end what follows the last CR LF with true. With anticipa a
+// thread reads the next block of a QFile while f takes the lines.
 // False when the file cannot be read to its end; true also when f stopped it.
 template <typename F>
-bool perBloccoCrLfFile(QIODevice& file, F&& f, qsizetype massimo = BloccoFlusso)
+bool perBloccoCrLfFile(QIODevice& file, F&& f, qsizetype massimo = BloccoFlusso, bool anticipa = false)
 {
-    // One buffer for the whole file (no larger than the file): the
-    // unfinished line moves to its front before the next block is read
-    // behind it.
     const qsizetype blocco = bloccoLettura(file, std::max<qsizetype>(massimo, 1));
-    QByteArray dati(blocco, Qt::Uninitialized);
+    QFile* const inAnticipo = anticipa ? qobject_cast<QFile*>(&file) : nullptr;
+    // Two buffers, each no larger than the file: the next block goes into
+    // the other one behind the unfinished line.
+    QByteArray dati(blocco, Qt::Uninitialized), altri;
     qsizetype resto = 0;
+    qint64 letti = file.read(dati.data(), blocco);
     for (;;) {
-        if (dati.size() < resto + blocco)
-            dati.resize(resto + blocco);
-        const qint64 letti = file.read(dati.data() + resto, blocco);
         if (letti < 0)
             return false;
-        const QByteArrayView tutto(dati.data(), resto + letti);
+        const QByteArrayView tutto(dati.constData(), resto + letti);
         if (letti == 0) {
             f(tutto, true);
             return true;
@@ -233,16 +233,34 @@ bool perBloccoCrLfFile(QIODevice& file, F&& f, qsizetype massimo = BloccoFlusso)
         // first LF of the new bytes.
         const qsizetype da = std::max<qsizetype>(resto - 1, 0);
         qsizetype fine = tutto.sliced(da).lastIndexOf(QByteArrayView("\r\n"));
-        if (fine >= 0)
-            fine += da;
         if (fine < 0) {
             resto = tutto.size();
+            if (dati.size() < resto + blocco)
+                dati.resize(resto + blocco);
+            letti = file.read(dati.data() + resto, blocco);
             continue;
         }
-        if (!f(tutto.first(fine), false))
-            return true;
+        fine += da;
         resto = tutto.size() - (fine + 2);
-        std::memmove(dati.data(), dati.data() + fine + 2, size_t(resto));
+        if (altri.size() < resto + blocco)
+            altri.resize(resto + blocco);
+        std::memcpy(altri.data(), tutto.data() + fine + 2, size_t(resto));
+        bool continua = true;
+        std::thread lettura;
+        if (inAnticipo) {
+            try {
+                lettura = std::thread([&, inAnticipo] { letti = inAnticipo->read(altri.data() + resto, blocco); });
+            } catch (const std::system_error&) {
+            }
+        }
+        continua = f(tutto.first(fine), false);
+        if (lettura.joinable())
+            lettura.join();
+        else if (continua)
+            letti = file.read(altri.data() + resto, blocco);
+        if (!continua)
+            return true;
+        dati.swap(altri);
     }
 }
 
@@ -873,44 +891,64 @@ bool passoTempo(QByteArrayView testo, double* v)
     return ByteSistemaToDouble(QByteArrayView(buffer, n), v) && std::isfinite(*v);
 }
 
-// Fields 0 to 11 of a sample line into d, in order; false at the first one
-// that is missing or does not convert (the ones before stay in d). sep is
-// the system's decimal separator.
-bool campiTesto(QByteArrayView riga, DatiRealTime& d, char sep)
+// The numbers of fields 0 to 11 of a sample line into v, in order; returns
+// how many converted before the first one that is missing or does not (12
+// when all did). sep is the system's decimal separator.
+int numeriTesto(QByteArrayView riga, double* v, char sep)
 {
     const char* p = riga.data();
     const char* const fine = p + riga.size();
-    bool altri = true; // a field is left
     for (int c = 0; c < 12; ++c) {
-        if (!altri)
-            return false;
-        double v = 0.0;
         // Most fields are plain numbers, read in one pass up to their "|".
-        const char* fineCampo = NumeroSistemaSemplice(p, fine, sep, &v);
+        const char* fineCampo = NumeroSistemaSemplice(p, fine, sep, &v[c]);
         if (!fineCampo || (fineCampo != fine && *fineCampo != '|')) {
             const char* barra = static_cast<const char*>(std::memchr(p, '|', size_t(fine - p)));
             fineCampo = barra ? barra : fine;
-            if (!ByteSistemaToDouble(QByteArrayView(p, fineCampo - p), &v) || !std::isfinite(v))
-                return false;
+            if (!ByteSistemaToDouble(QByteArrayView(p, fineCampo - p), &v[c]) || !std::isfinite(v[c]))
+                return c;
         }
-        altri = fineCampo != fine;
-        p = altri ? fineCampo + 1 : fine;
-        switch (c) {
-        case 0: d.TempiInj1.fill(v / 1000.0); break;
-        case 1: d.TempiInjBnz.fill(v / 1000.0); break;
-        case 2: d.TempiInj3[0] = v / 1000.0; break;
-        case 3: d.TempiInjGasAgg[0] = v / 1000.0; break;
-        case 4: d.Giri = interoArrotondato(v); break;
-        case 5: d.PressVap = v; break;
-        case 6: d.Vacuum = v; break;
-        case 7: d.Lambda = v / 1000.0; break;
-        case 8: d.LivelloSens = v; break;
-        case 9: d.TempVap = corto(v); break;
-        case 10: d.TempGas = corto(v); break;
-        default: d.Supply = v; break;
-        }
+        if (fineCampo == fine)
+            return c + 1;
+        p = fineCampo + 1;
     }
-    return true;
+    return 12;
+}
+
+// Field c of a sample line, of value v, into d.
+inline void campoTesto(DatiRealTime& d, int c, double v)
+{
+    switch (c) {
+    case 0: d.TempiInj1.fill(v / 1000.0); break;
+    case 1: d.TempiInjBnz.fill(v / 1000.0); break;
+    case 2: d.TempiInj3[0] = v / 1000.0; break;
+    case 3: d.TempiInjGasAgg[0] = v / 1000.0; break;
+    case 4: d.Giri = interoArrotondato(v); break;
+    case 5: d.PressVap = v; break;
+    case 6: d.Vacuum = v; break;
+    case 7: d.Lambda = v / 1000.0; break;
+    case 8: d.LivelloSens = v; break;
+    case 9: d.TempVap = corto(v); break;
+    case 10: d.TempGas = corto(v); break;
+    default: d.Supply = v; break;
+    }
+}
+
+// The sample of a line at the running time: its fields in order up to the
+// first one that is missing or does not convert (false then; the ones
+// before stay).
+bool campioneTesto(QByteArrayView riga, double tempo, char sep, DatiRealTime& d)
+{
+    double v[12];
+    const int letti = numeriTesto(riga, v, sep);
+    d.TimeMs = tempo;
+    if (letti == 12) {
+        [&]<int... C>(std::integer_sequence<int, C...>) { (campoTesto(d, C, v[C]), ...); }(
+            std::make_integer_sequence<int, 12>{});
+        return true;
+    }
+    for (int c = 0; c < letti; ++c)
+        campoTesto(d, c, v[c]);
+    return false;
 }
 
 enum class RigaTesto { Altro, Campione, Passo };
@@ -929,10 +967,11 @@ RigaTesto tipoRigaTesto(QByteArrayView riga)
 }
 
 // The step of a ">" line in whole ms; false when it does not convert.
-bool passoRiga(QByteArrayView riga, int64_t* passo)
+bool passoRiga(QByteArrayView riga, char sep, int64_t* passo)
 {
     double v = 0.0;
-    if (!passoTempo(riga.sliced(1), &v))
+    const char* const fine = riga.data() + riga.size();
+    if (NumeroSistemaSemplice(riga.data() + 1, fine, sep, &v) != fine && !passoTempo(riga.sliced(1), &v))
         return false;
     *passo = int64_t(std::clamp(std::floor(v), -4e9, 4e9));
     return true;
@@ -965,7 +1004,7 @@ struct ContoPezzo {
     bool fermo = false;
 };
 
-ContoPezzo contaPezzo(QByteArrayView pezzo, Ritmo* ritmo)
+ContoPezzo contaPezzo(QByteArrayView pezzo, char sep, Ritmo* ritmo)
 {
     ContoPezzo c;
     perRiga(pezzo, [&](QByteArrayView riga) {
@@ -976,7 +1015,7 @@ ContoPezzo contaPezzo(QByteArrayView pezzo, Ritmo* ritmo)
         case RigaTesto::Campione: ++c.campioni; break;
         case RigaTesto::Passo: {
             int64_t passo = 0;
-            if (!passoRiga(riga, &passo)) {
+            if (!passoRiga(riga, sep, &passo)) {
                 c.fermo = true;
                 return false;
             }
@@ -1010,10 +1049,9 @@ EsitoPezzo leggiPezzo(QByteArrayView pezzo, DatiRealTime* campioni, int64_t temp
         switch (tipoRigaTesto(riga)) {
         case RigaTesto::Campione: {
             DatiRealTime d;
-            d.TimeMs = double(tempo);
             if (e.primoTempo == 0)
                 e.primoTempo = int32_t(tempo);
-            const bool letto = campiTesto(riga, d, sep);
+            const bool letto = campioneTesto(riga, double(tempo), sep, d);
             campioni[e.campioni++] = d;
             if (!letto) {
                 e.rigaInterrotta = numero;
@@ -1023,7 +1061,7 @@ EsitoPezzo leggiPezzo(QByteArrayView pezzo, DatiRealTime* campioni, int64_t temp
         }
         case RigaTesto::Passo: {
             int64_t passo = 0;
-            if (!passoRiga(riga, &passo)) {
+            if (!passoRiga(riga, sep, &passo)) {
                 e.rigaInterrotta = numero;
                 return false;
             }
@@ -1184,7 +1222,7 @@ public:
         std::array<QByteArrayView, MassimoFiliTesto> pezzi;
         const int quanti = dividiRighe(righe, righe.size() >= SogliaFiliTesto ? filiTesto() : 1, pezzi);
         std::array<ContoPezzo, MassimoFiliTesto> conti;
-        inParallelo(quanti, ritmo_, [&](int i) { conti[size_t(i)] = contaPezzo(pezzi[size_t(i)], i == 0 ? &ritmo_ : nullptr); });
+        inParallelo(quanti, ritmo_, [&](int i) { conti[size_t(i)] = contaPezzo(pezzi[size_t(i)], sep_, i == 0 ? &ritmo_ : nullptr); });
 
         // Where each piece starts; the pieces after a stop are not read.
         std::array<size_t, MassimoFiliTesto> primo{};
@@ -1295,7 +1333,7 @@ bool CaricaLogTesto(QIODevice& in, RisultatoTesto* risultato, const PassoCaricam
     r.campioni = std::move(risultato->campioni);
     LettoreTesto lettore(r, passo, in.size() - in.pos());
     const bool letto = perBloccoCrLfFile(
-        in, [&](QByteArrayView righe, bool ultima) { return ultima || lettore.righe(righe); }, blocco);
+        in, [&](QByteArrayView righe, bool ultima) { return ultima || lettore.righe(righe); }, blocco, true);
     lettore.chiudi();
     *risultato = std::move(r);
     return letto;

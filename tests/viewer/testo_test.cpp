@@ -8,6 +8,8 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -84,6 +86,26 @@ TEST(TestoLungo, ThreadsReadWhatOnePieceAtATimeReads)
         EXPECT_EQ(r.TempoPrimoCampione, atteso.TempoPrimoCampione) << c.dove;
         EXPECT_EQ(r.TempoUltimoCampione, atteso.TempoUltimoCampione) << c.dove;
     }
+}
+
+// A file read block by block (the next block read while the lines of one
+// are taken) gives what its bytes give in memory.
+TEST(TestoLungo, FileReadAheadGivesWhatTheBytesGive)
+{
+    QTemporaryDir cartella;
+    const QString percorso = cartella.filePath(QStringLiteral("campioni.txt"));
+    const QByteArray testo = testoLungo(3 << 20, 11);
+    QFile f(percorso);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_EQ(f.write(testo), testo.size());
+    f.close();
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    RisultatoTesto r;
+    ASSERT_TRUE(CaricaLogTesto(f, &r, {}, 65536));
+    const RisultatoTesto atteso = LeggiLogTesto(testo);
+    EXPECT_TRUE(r.campioni == atteso.campioni);
+    EXPECT_EQ(r.rigaInterrotta, atteso.rigaInterrotta);
+    EXPECT_EQ(r.TempoUltimoCampione, atteso.TempoUltimoCampione);
 }
 
 // A buffer that held a longer recording is reused: what it held beyond the
