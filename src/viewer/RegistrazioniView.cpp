@@ -1081,8 +1081,9 @@ EsitoPezzo leggiPezzo(QByteArrayView pezzo, DatiRealTime* campioni, int64_t temp
 constexpr int MassimoFiliTesto = 4;
 // Lines shorter than this are read by the calling thread alone.
 constexpr qsizetype SogliaFiliTesto = 1 << 20;
-// The blocks in which a text file is read.
-constexpr qsizetype BloccoTesto = 16 << 20;
+// The blocks in which a text file is read: each thread's piece of one stays
+// in its cache from the counting to the reading.
+constexpr qsizetype BloccoTesto = 4 << 20;
 
 int filiTesto()
 {
