@@ -362,26 +362,44 @@ int main(int argc, char** argv)
                         double(n) / 1e6, t.reale, tPrimo.reale);
         }
 
-        // (d) the save of the log as a cleaned "*.vfl".
-        const QString copia = radice.filePath(QStringLiteral("SAMPLES/copia.vfl"));
+        // (d) the save of the log as a cleaned "*.vfl", each run to a new
+        // file (deleting the last run's 100 MB is no part of a save).
+        int n = 0;
+        auto nuovo = [&](const char* nome) {
+            return radice.filePath(QStringLiteral("SAMPLES/%1%2.vfl").arg(QLatin1String(nome)).arg(++n));
+        };
+        QStringList copie;
         QString errore;
         bool salvato = true;
         const Tempo tSalva = migliore(3, [&] {
-            QFile::remove(copia);
-            salvato = salvato && SalvaCopiaView(log, copia, PercorsoRoot(QStringLiteral("BIN/RxTx.TXT")), &errore);
+            copie << nuovo("copia");
+            salvato = salvato && SalvaCopiaView(log, copie.last(), PercorsoRoot(QStringLiteral("BIN/RxTx.TXT")), &errore);
         });
-        std::printf("saved copy: %.1f MB after cleaning%s\n", double(QFileInfo(copia).size()) / 1e6,
+        std::printf("saved copy: %.1f MB after cleaning%s\n", double(QFileInfo(copie.last()).size()) / 1e6,
                     salvato ? "" : " (the save FAILED)");
         stampa("(d) save the log as *.vfl with the cleaning", byteLog, tSalva, wcLog, 0.3);
-        const QString cp = radice.filePath(QStringLiteral("SAMPLES/cp.vfl"));
         const Tempo tCp = migliore(3, [&] {
-            QFile::remove(cp);
+            copie << nuovo("cp");
             QProcess p;
-            p.start(QStringLiteral("cp"), {log, cp});
+            p.start(QStringLiteral("cp"), {log, copie.last()});
             p.waitForFinished(-1);
         });
+        // The save syncs its copy to the disk before the rename, as every
+        // file the program writes: a copy that does the same is its floor.
+        const Tempo tSync = migliore(3, [&] {
+            copie << nuovo("dd");
+            QProcess p;
+            p.start(QStringLiteral("dd"), {QStringLiteral("if=") + log, QStringLiteral("of=") + copie.last(),
+                                           QStringLiteral("bs=1M"), QStringLiteral("conv=fdatasync"),
+                                           QStringLiteral("status=none")});
+            p.waitForFinished(-1);
+        });
+        for (const QString& c : copie)
+            QFile::remove(c);
         std::printf("    (peer: cp of the same file %.0f MB/s, the save %.2f x cp)\n",
                     double(byteLog) / 1e6 / tCp.reale, tCp.reale / tSalva.reale);
+        std::printf("    (peer: a copy synced to the disk, dd conv=fdatasync, %.0f MB/s, the save %.2f x that)\n",
+                    double(byteLog) / 1e6 / tSync.reale, tSync.reale / tSalva.reale);
     }
     ObjComm = nullptr;
     return 0;

@@ -24,6 +24,7 @@
 #include <utility>
 
 #if defined(__linux__)
+#include <fcntl.h>
 #include <sys/mman.h>
 #endif
 
@@ -1410,34 +1411,159 @@ bool PulisciLogRxTx(QByteArrayView dati, QByteArray* pulito)
     return true;
 }
 
+namespace {
+
+// A file written at length goes to the disk while it is written, each few
+// megabytes as they are done, so that the sync at its commit waits for
+// little more than the last of them. A hint only: its failures change
+// nothing.
+class AvvioScrittura {
+public:
+    explicit AvvioScrittura(QIODevice& out) : file_(qobject_cast<QFileDevice*>(&out)) {}
+    void blocco()
+    {
+#if defined(Q_OS_LINUX)
+        if (!file_ || file_->handle() < 0)
+            return;
+        const qint64 pos = file_->pos();
+        if (pos - avviato_ < Passo || !file_->flush())
+            return;
+        ::sync_file_range(file_->handle(), avviato_, pos - avviato_, SYNC_FILE_RANGE_WRITE);
+        avviato_ = pos;
+#endif
+    }
+
+private:
+    static constexpr qint64 Passo = 8 << 20;
+    QFileDevice* file_;
+    qint64 avviato_ = 0;
+};
+
+// The cleaning from one device to another in one pass. The lines are taken
+// in place from large blocks of the input and the kept ones go out as runs
+// of whole lines as they stand there, their CR LF with them; only a line
+// held across the end of a block is copied aside. *identica tells that the
+// output is the input byte for byte: no line went, no empty line was left
+// out and the input ends with a CR LF. False when reading or writing failed.
+bool pulisciInBlocchi(QIODevice& in, QIODevice& out, bool* cambiato, bool* identica, const PassoCaricamento& passo,
+                      qsizetype blocco)
+{
+    const qsizetype dimensione = bloccoLettura(in, std::max<qsizetype>(blocco, 1));
+    QByteArray dati(dimensione, Qt::Uninitialized);
+    Ritmo ritmo(passo);
+    bool scritto = true;
+    bool tolte = false;   // a line went
+    bool diversa = false; // an empty line was left out, or a CR LF added at the end
+    // The run of kept lines waiting to go out: [daScrivere, fineScrivere) of dati.
+    qsizetype daScrivere = 0, fineScrivere = 0;
+    auto scriviRun = [&] {
+        const qsizetype n = fineScrivere - daScrivere;
+        if (scritto && n > 0)
+            scritto = out.write(dati.constData() + daScrivere, n) == n;
+        daScrivere = fineScrivere = 0;
+    };
+    AvvioScrittura avvio(out);
+    // The line held until the next one tells whether it stays (of
+    // neighbours with the same tag only the last one does; the first line
+    // is compared as having no tag): [precInizio, precFine) of dati, or the
+    // copy in salvata when it came from an earlier block.
+    bool haPrec = false, primo = true, salvata = false;
+    qsizetype precInizio = 0, precFine = 0;
+    QByteArray copia;
+    QByteArrayView etichettaPrec;
+    auto tieni = [&] {
+        if (salvata) {
+            if (copia.isEmpty()) {
+                diversa = true;
+                return;
+            }
+            scriviRun();
+            copia.append("\r\n");
+            scritto = scritto && out.write(copia) == copia.size();
+            return;
+        }
+        if (precFine == precInizio) {
+            diversa = true;
+        } else if (fineScrivere > daScrivere && precInizio == fineScrivere) {
+            fineScrivere = precFine + 2;
+        } else {
+            scriviRun();
+            daScrivere = precInizio;
+            fineScrivere = precFine + 2;
+        }
+    };
+    // One line at [inizio, fine) of dati.
+    auto riga = [&](qsizetype inizio, qsizetype fine) {
+        ritmo();
+        const QByteArrayView etichetta = token(QByteArrayView(dati.constData() + inizio, fine - inizio), 1);
+        if (haPrec) {
+            if ((primo ? QByteArrayView() : etichettaPrec) == etichetta)
+                tolte = true;
+            else
+                tieni();
+            primo = false;
+        }
+        haPrec = true;
+        salvata = false;
+        precInizio = inizio;
+        precFine = fine;
+        etichettaPrec = etichetta;
+    };
+    bool letto = true;
+    qsizetype resto = 0;
+    while (scritto) {
+        if (dati.size() < resto + dimensione)
+            dati.resize(resto + dimensione);
+        const qint64 letti = in.read(dati.data() + resto, dimensione);
+        if (letti < 0) {
+            letto = false;
+            break;
+        }
+        const qsizetype n = resto + qsizetype(letti);
+        if (letti == 0) {
+            // What follows the last CR LF is the last line; it stays.
+            riga(0, n);
+            scriviRun();
+            if (n > 0 && scritto) {
+                dati.resize(n);
+                dati.append("\r\n");
+                scritto = out.write(dati) == dati.size();
+                diversa = true;
+            }
+            break;
+        }
+        // The unfinished line holds no CR LF, but its last CR may meet the
+        // first LF of the new bytes.
+        const qsizetype da = std::max<qsizetype>(resto - 1, 0);
+        qsizetype fine = QByteArrayView(dati.constData() + da, n - da).lastIndexOf(QByteArrayView("\r\n"));
+        if (fine < 0) {
+            resto = n;
+            continue;
+        }
+        fine += da;
+        const char* const base = dati.constData();
+        perRigaLog(QByteArrayView(base, fine), [&](QByteArrayView r) { riga(r.data() - base, r.data() - base + r.size()); });
+        scriviRun();
+        avvio.blocco();
+        if (haPrec && !salvata) {
+            copia = QByteArray(dati.constData() + precInizio, precFine - precInizio);
+            salvata = true;
+            etichettaPrec = token(QByteArrayView(copia), 1);
+        }
+        resto = n - (fine + 2);
+        std::memmove(dati.data(), dati.constData() + fine + 2, size_t(resto));
+    }
+    *cambiato = tolte;
+    *identica = !tolte && !diversa;
+    return letto && scritto;
+}
+
+} // namespace
+
 bool PulisciLogRxTx(QIODevice& in, QIODevice& out, bool* cambiato, const PassoCaricamento& passo, qsizetype blocco)
 {
-    Pulitura p;
-    Ritmo ritmo(passo);
-    QByteArray uscita;
-    uscita.reserve(bloccoLettura(in, BloccoFlusso) + 4096);
-    bool scritto = true;
-    auto scrivi = [&](QByteArrayView r) {
-        uscita.append(r).append("\r\n");
-        if (uscita.size() >= BloccoFlusso) {
-            scritto = out.write(uscita) == uscita.size();
-            uscita.resize(0);
-        }
-        return scritto;
-    };
-    const bool letto = perRigaCrLfFile(
-        in,
-        [&](QByteArrayView r, bool) {
-            ritmo();
-            return p.riga(r, scrivi);
-        },
-        blocco);
-    if (letto && scritto)
-        p.fine(scrivi);
-    if (scritto && !uscita.isEmpty())
-        scritto = out.write(uscita) == uscita.size();
-    *cambiato = p.cambiato;
-    return letto && scritto;
+    bool identica = false;
+    return pulisciInBlocchi(in, out, cambiato, &identica, passo, blocco);
 }
 
 bool CleanLogRxTx(const QString& percorso, bool* cambiato, QString* errore, const PassoCaricamento& passo)
@@ -1542,16 +1668,17 @@ bool copiaFile(const QString& sorgente, const QString& destinazione, QString* er
 enum class EsitoCopiaPulita { Scritta, NienteDaTogliere, Fallita };
 
 // The copy of a traffic log written already cleaned, in one pass. When no
-// line goes the copy is dropped (the caller copies the file as it is).
+// line goes the copy stands when it is the file byte for byte, else it is
+// dropped (the caller copies the file as it is).
 EsitoCopiaPulita copiaPulita(const QString& sorgente, const QString& destinazione, const PassoCaricamento& passo)
 {
     QFile in(sorgente);
     QSaveFile out(destinazione);
     if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
         return EsitoCopiaPulita::Fallita;
-    bool cambiato = false;
-    const bool pulito = PulisciLogRxTx(in, out, &cambiato, passo);
-    if (!pulito || !cambiato) {
+    bool cambiato = false, identica = false;
+    const bool pulito = pulisciInBlocchi(in, out, &cambiato, &identica, passo, BloccoFlusso);
+    if (!pulito || (!cambiato && !identica)) {
         out.cancelWriting();
         return pulito ? EsitoCopiaPulita::NienteDaTogliere : EsitoCopiaPulita::Fallita;
     }

@@ -437,6 +437,23 @@ TEST(RegistrazioniView, SaveRefusesTheShownFileAndTheLiveLogAndAlwaysReopensIt)
     EXPECT_TRUE(root.read("BIN/RxTx.TXT").contains("41020D4C")) << "the next link line reaches the live log";
 }
 
+// A log with nothing to take away is saved byte for byte, whether or not
+// the cleaning would have left out an empty line or ended it with a CR LF.
+TEST(RegistrazioniView, SaveCopiesALogWithoutEqualNeighboursAsItIs)
+{
+    TempRoot root(false);
+    const QByteArray corpo = "\"h O x\"\r\n" + Richiesta + rigaR(5, risposta(datiRealTime(5000)));
+    for (const QByteArray& log : {corpo, corpo + "\"9 T 4102\"", corpo + "\r\n" + Richiesta}) {
+        const QString p = root.path("log.vfl"), copia = root.path("copia.vfl");
+        scrivi(p, log);
+        QFile::remove(copia);
+        QString errore;
+        ASSERT_TRUE(SalvaCopiaView(p, copia, root.path("live.txt"), &errore)) << errore.toStdString();
+        EXPECT_TRUE(errore.isEmpty()) << errore.toStdString();
+        EXPECT_EQ(root.read("copia.vfl"), log);
+    }
+}
+
 // The window loads a long log window by window, a text file with its stop
 // reported, and keeps what it shows for a file of no known kind.
 TEST(RegistrazioniView, WindowLoadsRecordings)
