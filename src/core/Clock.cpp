@@ -48,6 +48,13 @@ public:
             const double left = end - clk.micros();
             if (left <= 0)
                 return;
+            // The rest below the timer's granularity on our own loop: the
+            // events had their pass; sleep it whole and end (a pass after it
+            // would only cost the byte pauses a second wake-up each).
+            if (left < kTimerGranularityUs && conCiclo()) {
+                std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long long>(left)));
+                return;
+            }
             dormi(left, left);
         }
     }
@@ -69,14 +76,19 @@ public:
     }
 
 private:
+    // True on the thread that runs our event loop.
+    static bool conCiclo()
+    {
+        return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+    }
+
     // One step of a wait with `left` us to go. Below the timer's granularity
     // a precise sleep for the rest; on a thread without our event loop a
     // precise sleep of at most `fuoriCiclo` us; otherwise a sleep in the
     // event loop until the next event or the end of the wait.
     void dormi(double left, double fuoriCiclo)
     {
-        const bool senzaCiclo =
-            !QCoreApplication::instance() || QThread::currentThread() != QCoreApplication::instance()->thread();
+        const bool senzaCiclo = !conCiclo();
         if (senzaCiclo || left < kTimerGranularityUs) {
             const double sonno = senzaCiclo ? std::min(left, fuoriCiclo) : left;
             std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long long>(sonno)));

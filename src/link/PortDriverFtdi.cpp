@@ -89,14 +89,24 @@ struct LibFtdi {
 class FtdiUsbDriver final : public PortDriver {
 public:
     explicit FtdiUsbDriver(const char* libreria) : nomeLib_(libreria) {}
-    ~FtdiUsbDriver() override { close(); }
+    ~FtdiUsbDriver() override
+    {
+        close();
+        if (conta_)
+            lib_.free_(conta_);
+    }
 
+    // The count runs every few hundred milliseconds while connected: it keeps
+    // one context (one USB library session, whose device list the library
+    // keeps current) instead of starting and ending a session each time.
     bool countAdapters(int32_t& count) override
     {
         count = 0;
         if (!lib_.carica(nomeLib_))
             return fail(-100, ENOENT);
-        ftdi_context* c = lib_.new_();
+        if (!conta_)
+            conta_ = lib_.new_();
+        ftdi_context* c = conta_;
         if (!c)
             return fail(-101, ENOMEM);
         int totale = 0;
@@ -112,7 +122,10 @@ public:
             }
             totale += n;
         }
-        lib_.free_(c);
+        if (!ok) { // a failed session is not kept: the next count starts a fresh one
+            lib_.free_(conta_);
+            conta_ = nullptr;
+        }
         if (ok)
             count = totale;
         return ok;
@@ -278,6 +291,7 @@ private:
     const char* nomeLib_;
     LibFtdi lib_;
     ftdi_context* ctx_ = nullptr;
+    ftdi_context* conta_ = nullptr; // the counting session
     int32_t handle_ = 0;
     QByteArray buffer_;
     int stato_ = 0;
