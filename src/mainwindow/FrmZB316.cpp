@@ -14,6 +14,7 @@
 #include "core/TypeTables.h"
 #include "link/ClsComm.h"
 #include "link/RisveglioLink.h"
+#include "service/CorniceInCache.h"
 #include "link/Firmware.h"
 #include "link/SendWait.h"
 #include "link/TrafficLog.h"
@@ -151,7 +152,7 @@ void FrmZB316::CostruisciControlli()
     // twips: the tab control, the parameters panel under the chart pages and
     // the status strip along the bottom.
     auto* centro = new QWidget(this);
-    SstMain = new QTabWidget(centro);
+    SstMain = new CorniceInCache<QTabWidget>(centro);
     SstMain->setObjectName(QStringLiteral("SstMain"));
     for (int t = 0; t < 5; ++t) {
         auto* pagina = new QWidget(SstMain);

@@ -4,6 +4,7 @@
 #include "core/Records.h"
 #include "core/TypeTables.h"
 #include "link/ClsComm.h"
+#include "service/CorniceInCache.h"
 #include "service/UCtrlBar.h"
 #include "service/WindowUtils.h"
 
@@ -77,7 +78,7 @@ PannelloValori::PannelloValori(QWidget* principale, QWidget* genitorePannello, Q
     : QObject(parent), Principale(principale)
 {
     CostruisciPrincipale(principale);
-    FrmParametri = new QGroupBox(genitorePannello);
+    FrmParametri = new CorniceInCache<QGroupBox>(genitorePannello);
     FrmParametri->setObjectName(QStringLiteral("FrmParametri"));
     CostruisciPannello();
 }

@@ -170,7 +170,7 @@ QRect Twip(int left, int top, int width, int height)
 }
 } // namespace
 
-PannelloIniettori::PannelloIniettori(QWidget* parent) : QGroupBox(parent)
+PannelloIniettori::PannelloIniettori(QWidget* parent) : CorniceInCache<QGroupBox>(parent)
 {
     setObjectName(QStringLiteral("FrmInj"));
     for (int i = 0; i < NumIniettori; ++i) {

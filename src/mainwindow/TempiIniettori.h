@@ -6,6 +6,8 @@
 // main window (FrmInj): one number label and two bars per injector, and the
 // injector selector.
 
+#include "service/CorniceInCache.h"
+
 #include <QGroupBox>
 #include <QString>
 
@@ -49,7 +51,7 @@ struct VistaTempiIniettori {
 VistaTempiIniettori CalcolaTempiIniettori(int voceCmbInj);
 
 // The injector panel FrmInj.
-class PannelloIniettori : public QGroupBox {
+class PannelloIniettori : public CorniceInCache<QGroupBox> {
     Q_OBJECT
 public:
     explicit PannelloIniettori(QWidget* parent = nullptr);
