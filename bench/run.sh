@@ -4,8 +4,10 @@
 #     ecusim paced at 38400 baud; bench/cpu_connected.sh) beside the floor a
 #     bare event loop with the 14 ms tick costs in the same seconds, and CPU
 #     while searching with no ECU;
-#   - the live-data poll rate achieved, from the traffic log, beside the rate
-#     the scheduler asks for (every 5th tick of its 14 ms timer);
+#   - the live-data period achieved, from the traffic log, beside the period
+#     the scheduler's rules give with the reply times of the same log (asked
+#     every 5th tick of its 14 ms timer; the ticks that fall while a request
+#     waits for its reply are swallowed);
 #   - one run of the Modeling page's scheduler refreshes (trail, colours,
 #     correction curve) with nothing changed, beside its target;
 #   - a live-data request's round trip (log T and R times, and the link
@@ -31,21 +33,56 @@ KEEP_LOG="$LOG" BUILD_DIR="$BUILD_DIR" bench/cpu_connected.sh "$SECONDS_RUN" | s
 awk -v s="$SECONDS_RUN" '
   # Log lines: "<ms> <tag> <data>", a request preceded by its command name.
   { gsub(/"|\r/, "") }
-  $0 == "CMD_READ_MEM1" { want = 1; next }
-  /^[A-Z_]+$/ { want = 0; next }
-  $2 == "T" && want { t[++n] = $1; open = 1; want = 0; next }
-  $2 == "T" { open = 0; next }
-  # The last R line of a request holds its whole reply (91 bytes).
-  $2 == "R" && open && length($3) >= 182 { rt[n] = $1 - t[n]; open = 0 }
+  /^[A-Z_0-9]+$/ { cmd = $0; next }
+  $2 == "T" { tt = $1; kind = cmd; cmd = ""; open = 1
+              if (kind == "CMD_READ_MEM1") t[++n] = $1
+              next }
+  # The last R line of a request holds its whole reply.
+  $2 == "R" && open { last[kind] = $1 - tt }
+  $2 == "R" && open && kind == "CMD_READ_MEM1" && length($3) >= 182 { rt[n] = $1 - tt }
+  $2 == "R" && open && kind != "" { hold[kind, ++nh[kind]] = $1 - tt }
+  function median(k,   m, i, j, x, v) {
+    m = nh[k]; if (m == 0) return 0
+    for (i = 1; i <= m; i++) v[i] = hold[k, i]
+    for (i = 2; i <= m; i++) { x = v[i]; j = i - 1; while (j > 0 && v[j] > x) { v[j + 1] = v[j]; j-- } v[j + 1] = x }
+    return v[int((m + 1) / 2)]
+  }
+  # The scheduler as it runs: a 14 ms tick; a tick that falls while a request
+  # waits for its reply is swallowed; on each counted tick slot k runs when its
+  # countdown is out and reloads it (1, 4, 23, 53, 503: every 2nd, 5th, 24th,
+  # 54th, 504th counted tick). Slot 1 asks for live data, slot 3 for block 2,
+  # slot 4 for blocks 3 and 5, slot 5 reads the error memory; slot 0 sends the
+  # first pending read (3, 5, 2, then live data), which holds the link for
+  # the median time from T to its reply of its kind in this log.
+  function simulate(secs,   now, c0, c1, c3, c4, c5, f1, f2, f3, f5, reads, end, h, k) {
+    now = 0; reads = 0; end = secs * 1000
+    c0 = c1 = c3 = c4 = c5 = 0
+    while (now < end) {
+      if (c0 >= 1) c0--; else {
+        c0 = 1; h = 0
+        if (f3) { f3 = 0; h = H3 } else if (f5) { f5 = 0; h = H5 } else if (f2) { f2 = 0; h = H2 } else if (f1) { f1 = 0; h = H1; reads++ }
+        if (h > 0) { k = now + h; now += 14 * int(h / 14 + 1) - 14 }
+      }
+      if (c1 >= 1) c1--; else { c1 = 4; f1 = 1 }
+      if (c3 >= 1) c3--; else { c3 = 23; f2 = 1 }
+      if (c4 >= 1) c4--; else { c4 = 53; f3 = 1; f5 = H5 > 0 }
+      if (c5 >= 1) c5--; else { c5 = 503; if (HE > 0) now += 14 * int(HE / 14 + 1) }
+      now += 14
+    }
+    return reads > 0 ? end / reads : 0
+  }
   END {
     if (n < 2) { print "   no live-data reads in the log"; exit }
     # The last s seconds of the run, as the CPU figure.
     first = 1
     while (first < n && t[n] - t[first] > s * 1000) first++
-    span = (t[n] - t[first]) / 1000
-    rate = span > 0 ? (n - first) / span : 0
-    asked = 1000 / (5 * 14)
-    printf "   live-data reads: %.2f per s achieved, %.2f per s asked (every 70 ms): %.0f%%\n", rate, asked, 100 * rate / asked
+    span = t[n] - t[first]
+    period = n > first ? span / (n - first) : 0
+    H1 = median("CMD_READ_MEM1"); H2 = median("CMD_READ_MEM2"); H3 = median("CMD_READ_MEM3")
+    H5 = median("CMD_READ_MEM5"); HE = median("CMD_READ_ERR")
+    rule = simulate(600)
+    printf "   live data: one read every %.1f ms achieved, every %.1f ms by the scheduler rules with the reply times of this log (%.0f%%)\n", period, rule, (rule > 0 ? 100 * rule / period : 0)
+    printf "   (asked on every 5th counted 14 ms tick; each read holds the link from T to its reply, median: live data %d ms, blocks 2/3/5 %d/%d/%d ms, errors %d ms)\n", H1, H2, H3, H5, HE
     sum = 0; k = 0
     for (i = first; i <= n; i++) if (i in rt) { sum += rt[i]; k++; v[k] = rt[i] }
     if (k > 0) {
