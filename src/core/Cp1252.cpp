@@ -13,12 +13,13 @@ constexpr std::array<char16_t, 32> kAlti = {
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178, // 98-9F
 };
 
-char16_t carattere(unsigned char b)
-{
-    if (b >= 0x80 && b <= 0x9F)
-        return kAlti[b - 0x80];
-    return char16_t(b);
-}
+// The character of every byte, looked up without a test per byte.
+constexpr std::array<char16_t, 256> kCaratteri = [] {
+    std::array<char16_t, 256> t{};
+    for (int b = 0; b < 256; ++b)
+        t[size_t(b)] = b >= 0x80 && b <= 0x9F ? kAlti[size_t(b - 0x80)] : char16_t(b);
+    return t;
+}();
 
 } // namespace
 
@@ -42,8 +43,9 @@ QString DaCp1252(QByteArrayView bytes)
     QString out;
     out.resize(bytes.size());
     QChar* d = out.data();
+    const char* b = bytes.data();
     for (qsizetype i = 0; i < bytes.size(); ++i)
-        d[i] = QChar(carattere(static_cast<unsigned char>(bytes[i])));
+        d[i] = QChar(kCaratteri[static_cast<unsigned char>(b[i])]);
     return out;
 }
 

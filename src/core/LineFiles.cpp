@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <QVarLengthArray>
 
 #include <algorithm>
 
@@ -31,8 +32,9 @@ QByteArray leggiTutto(const QString& percorso, bool* letto)
 
 bool ScriviFileSicuro(const QString& percorso, const QByteArray& contenuto, QString* errore)
 {
+    // Unbuffered: the content is written in one go, without a copy.
     QSaveFile f(percorso);
-    if (f.open(QIODevice::WriteOnly) && f.write(contenuto) == contenuto.size() && f.commit())
+    if (f.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && f.write(contenuto) == contenuto.size() && f.commit())
         return true;
     if (errore)
         *errore = f.errorString();
@@ -71,6 +73,7 @@ QStringList TagliaRighe(const QByteArray& bytes)
     QStringList out;
     if (bytes.isEmpty())
         return out;
+    out.reserve(bytes.count("\r\n") + 1);
     qsizetype da = 0;
     for (;;) {
         const qsizetype p = bytes.indexOf("\r\n", da);
@@ -93,14 +96,15 @@ QStringList LeggiFileRighe(const QString& percorso)
 
 bool DecodificaRiga(const QString& riga, QString* piana)
 {
-    QString inversa = riga;
-    std::reverse(inversa.begin(), inversa.end());
-    QByteArray bytes;
-    bytes.reserve(inversa.size() / 4 + 1);
-    for (qsizetype i = 0; i < inversa.size(); i += 4) {
-        const QString gruppo = inversa.mid(i, 4);
+    // The line read backwards, in groups of four digits (the last group may
+    // be shorter).
+    const qsizetype n = riga.size();
+    QVarLengthArray<char, 256> bytes;
+    bytes.reserve(n / 4 + 1);
+    for (qsizetype i = 0; i < n; i += 4) {
         int v = 0;
-        for (const QChar c : gruppo) {
+        for (qsizetype j = i; j < i + 4 && j < n; ++j) {
+            const QChar c = riga[n - 1 - j];
             if (c < QLatin1Char('0') || c > QLatin1Char('9'))
                 return false;
             v = v * 10 + (c.unicode() - '0');
@@ -110,36 +114,53 @@ bool DecodificaRiga(const QString& riga, QString* piana)
             return false;
         bytes.append(static_cast<char>(meta));
     }
-    *piana = DaCp1252(bytes);
+    *piana = DaCp1252(QByteArrayView(bytes.data(), bytes.size()));
     return true;
 }
 
-QString CodificaRiga(const QString& piana)
+namespace {
+
+// Each byte as four decimal digits of twice its value (plus one at odd
+// places), the whole then read backwards: 4 * bytes.size() digits at d.
+template <typename Carattere>
+void codifica(const QByteArray& bytes, Carattere* d)
 {
-    // Each byte as four decimal digits of twice its value (plus one at odd
-    // places), the whole then read backwards.
-    const QByteArray bytes = ACp1252(piana);
-    QString out(bytes.size() * 4, Qt::Uninitialized);
-    QChar* d = out.data();
     for (qsizetype i = 0; i < bytes.size(); ++i) {
         const int v = 2 * static_cast<unsigned char>(bytes[i]) + int(i % 2);
-        d[4 * i] = QLatin1Char(char('0' + v / 1000));
-        d[4 * i + 1] = QLatin1Char(char('0' + v / 100 % 10));
-        d[4 * i + 2] = QLatin1Char(char('0' + v / 10 % 10));
-        d[4 * i + 3] = QLatin1Char(char('0' + v % 10));
+        d[4 * i] = Carattere(static_cast<char16_t>('0' + v / 1000));
+        d[4 * i + 1] = Carattere(static_cast<char16_t>('0' + v / 100 % 10));
+        d[4 * i + 2] = Carattere(static_cast<char16_t>('0' + v / 10 % 10));
+        d[4 * i + 3] = Carattere(static_cast<char16_t>('0' + v % 10));
     }
-    std::reverse(out.begin(), out.end());
+    std::reverse(d, d + 4 * bytes.size());
+}
+
+} // namespace
+
+QString CodificaRiga(const QString& piana)
+{
+    const QByteArray bytes = ACp1252(piana);
+    QString out(bytes.size() * 4, Qt::Uninitialized);
+    codifica(bytes, out.data());
     return out;
 }
 
 QByteArray FormaCodificata(const QStringList& righe)
 {
-    QStringList stored;
-    stored.reserve(righe.size() + 1);
-    stored.append(CodificaRiga(MarcatoreCodificato));
-    for (const QString& r : righe)
-        stored.append(CodificaRiga(r));
-    return ACp1252(stored.join(QStringLiteral("\r\n")));
+    // The stored lines are digits only: written as bytes straight away.
+    QByteArray out;
+    auto aggiungi = [&out](const QString& piana) {
+        const QByteArray bytes = ACp1252(piana);
+        const qsizetype da = out.size();
+        out.resize(da + 4 * bytes.size());
+        codifica(bytes, out.data() + da);
+    };
+    aggiungi(MarcatoreCodificato);
+    for (const QString& r : righe) {
+        out.append("\r\n");
+        aggiungi(r);
+    }
+    return out;
 }
 
 bool IsTestoCodificato(const QStringList& righe)

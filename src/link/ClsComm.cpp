@@ -90,6 +90,20 @@ void ClsComm::SetTableFlash(long id, uint8_t valore)
     tableFlash_[static_cast<size_t>(id)] = valore;
 }
 
+void ClsComm::ScriviTableFlash(long id, QByteArrayView dati)
+{
+    if (!flashDim_ || id < 0 || static_cast<size_t>(id) + static_cast<size_t>(dati.size()) > tableFlash_.size())
+        throw std::out_of_range("TableFlash");
+    std::copy(dati.begin(), dati.end(), tableFlash_.begin() + id);
+}
+
+void ClsComm::RiempiTableFlash(uint8_t valore)
+{
+    if (!flashDim_)
+        throw std::out_of_range("TableFlash");
+    std::fill(tableFlash_.begin(), tableFlash_.end(), valore);
+}
+
 long ClsComm::TableFlashUBound() const
 {
     if (!flashDim_)

@@ -12,6 +12,7 @@
 // counts as already passed.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <array>
@@ -148,6 +149,9 @@ public:
     // RedimTableFlash, throws std::out_of_range.
     uint8_t TableFlash(long id) const;
     void SetTableFlash(long id, uint8_t valore);
+    // Whole runs at once: bytes from id on, every byte to one value.
+    void ScriviTableFlash(long id, QByteArrayView dati);
+    void RiempiTableFlash(uint8_t valore);
     long TableFlashUBound() const;
     void RedimTableFlash(long nuovoUBound, bool preserva);
     bool TableFlashDimensionata() const { return flashDim_; }

@@ -15,8 +15,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
-#include <QSet>
+#include <QHash>
 
 #include <limits>
 #include <sys/stat.h>
@@ -108,8 +107,12 @@ bool LeggiRangeFlash(const QString& percorso, QList<RangeFlash>& ranges)
     QByteArray dati;
     if (!QFile::exists(percorso) || !leggiFile(percorso, dati))
         return false;
-    static const QRegularExpression fineRiga(QStringLiteral("\r\n|\r|\n"));
-    const QStringList righe = DaCp1252(dati).split(fineRiga);
+    return LeggiRangeFlashDaTesto(dati, ranges);
+}
+
+bool LeggiRangeFlashDaTesto(const QByteArray& dati, QList<RangeFlash>& ranges)
+{
+    const QStringList righe = RigheTesto(dati, true);
     QList<RangeFlash> letti;
     for (int i = 0; i < righe.size(); ++i) {
         const QString& r = righe[i];
@@ -140,18 +143,29 @@ QStringList RigheFileFirmware(const QString& percorso, bool* codificato, bool* o
         *ok = true;
     if (!QFile::exists(percorso))
         return {};
-    if (IsFileCodificato(percorso)) {
-        if (codificato)
-            *codificato = true;
-        return LeggiFileCodificato(percorso, ok);
-    }
     QByteArray dati;
     if (!leggiFile(percorso, dati)) {
         if (ok)
             *ok = false;
         return {};
     }
-    return TagliaRighe(dati);
+    // Pending events run once while the file is read.
+    waiter().processOnce();
+    return RigheFirmwareDaTesto(dati, codificato, ok);
+}
+
+QStringList RigheFirmwareDaTesto(const QByteArray& dati, bool* codificato, bool* ok)
+{
+    if (codificato)
+        *codificato = false;
+    if (ok)
+        *ok = true;
+    QStringList righe = TagliaRighe(dati);
+    if (!IsTestoCodificato(righe))
+        return righe;
+    if (codificato)
+        *codificato = true;
+    return RigheCodificate(righe, ok);
 }
 
 // ---------------------------------------------------------------- checks
@@ -163,9 +177,24 @@ EsitoFirmware AnalizzaFileFirmware(const QString& percorso, const QList<RangeFla
     esito.adrFrmwarEcu = adrPredefinito;
     if (!QFile::exists(percorso))
         return EsitoFirmware::Mancante;
+    QByteArray dati;
+    if (!leggiFile(percorso, dati)) {
+        esito.errore = QStringLiteral("the file cannot be read");
+        return EsitoFirmware::Danneggiato;
+    }
+    // Pending events run once while the file is read.
+    waiter().processOnce();
+    return AnalizzaTestoFirmware(dati, ranges, adrPredefinito, esito);
+}
+
+EsitoFirmware AnalizzaTestoFirmware(const QByteArray& dati, const QList<RangeFlash>& ranges,
+                                    const QString& adrPredefinito, FileFirmware& esito)
+{
+    esito = FileFirmware();
+    esito.adrFrmwarEcu = adrPredefinito;
     bool codificato = false;
     bool letto = true;
-    QStringList righe = RigheFileFirmware(percorso, &codificato, &letto);
+    QStringList righe = RigheFirmwareDaTesto(dati, &codificato, &letto);
     // Line numbers as the user sees them in the file (the scrambled form has
     // its marker line in front).
     const int primaRiga = codificato ? 2 : 1;
@@ -216,6 +245,7 @@ EsitoFirmware AnalizzaFileFirmware(const QString& percorso, const QList<RangeFla
     qint64 conteggioDichiarato = -1;
     int rigaTermine = -1;
     bool primoRecord = true;
+    QByteArray byte; // one record's bytes, the buffer kept from record to record
     for (int i = 0; i < fineRecord; ++i) {
         const QString& r = righe[i];
         if (r.isEmpty())
@@ -223,23 +253,23 @@ EsitoFirmware AnalizzaFileFirmware(const QString& percorso, const QList<RangeFla
         const QChar tipo = r.size() >= 2 ? r[1] : QChar();
         if (r[0] != QLatin1Char('S') || tipo < QLatin1Char('0') || tipo > QLatin1Char('9'))
             return guasto(i, QStringLiteral("line is not an S-record"));
-        const QString nome = r.left(2);
+        auto nome = [&r] { return r.left(2); }; // for the messages
         const QStringView corpo = QStringView(r).mid(2);
         if (corpo.size() < 6 || corpo.size() % 2 != 0 || !tuttoHex(corpo))
-            return guasto(i, nome + QStringLiteral(" record is not hex pairs"));
-        QByteArray byte;
-        for (int k = 0; k < corpo.size(); k += 2)
-            byte.append(char(leggiHex(corpo.mid(k, 2))));
+            return guasto(i, nome() + QStringLiteral(" record is not hex pairs"));
+        byte.resize(corpo.size() / 2);
+        for (int k = 0; k < byte.size(); ++k)
+            byte[k] = char(ValoreCifraHex(corpo[2 * k]) * 16 + ValoreCifraHex(corpo[2 * k + 1]));
         const int conteggio = uint8_t(byte[0]);
         if (conteggio != byte.size() - 1)
-            return guasto(i, nome + QStringLiteral(" byte count does not match the record"));
+            return guasto(i, nome() + QStringLiteral(" byte count does not match the record"));
         unsigned somma = 0;
         for (int k = 0; k < byte.size() - 1; ++k)
             somma += uint8_t(byte[k]);
         if (uint8_t(~somma) != uint8_t(byte.back()))
-            return guasto(i, nome + QStringLiteral(" checksum wrong"));
+            return guasto(i, nome() + QStringLiteral(" checksum wrong"));
         if (rigaTermine >= 0)
-            return guasto(i, nome + QStringLiteral(" record after the termination record"));
+            return guasto(i, nome() + QStringLiteral(" record after the termination record"));
 
         // Address bytes of each type (0 for the reserved S4).
         static const int lunghezzaIndirizzo[10] = {2, 2, 3, 4, 0, 2, 3, 4, 3, 2};
@@ -248,7 +278,7 @@ EsitoFirmware AnalizzaFileFirmware(const QString& percorso, const QList<RangeFla
         if (t == 4)
             return guasto(i, QStringLiteral("S4 is not a record type"));
         if (byte.size() < 1 + lenAdr + 1)
-            return guasto(i, nome + QStringLiteral(" record too short for its address"));
+            return guasto(i, nome() + QStringLiteral(" record too short for its address"));
         qint64 valoreAdr = 0;
         for (int k = 1; k <= lenAdr; ++k)
             valoreAdr = valoreAdr * 256 + uint8_t(byte[k]);
@@ -262,13 +292,13 @@ EsitoFirmware AnalizzaFileFirmware(const QString& percorso, const QList<RangeFla
             continue;
         case 1:
         case 3:
-            return guasto(i, nome + QStringLiteral(" data record in a file of S2 records"));
+            return guasto(i, nome() + QStringLiteral(" data record in a file of S2 records"));
         case 5:
         case 6:
             if (!senzaDati)
-                return guasto(i, nome + QStringLiteral(" record count carries data"));
+                return guasto(i, nome() + QStringLiteral(" record count carries data"));
             if (rigaConteggio >= 0)
-                return guasto(i, nome + QStringLiteral(" second record count"));
+                return guasto(i, nome() + QStringLiteral(" second record count"));
             rigaConteggio = i;
             conteggioDichiarato = valoreAdr;
             continue;
@@ -276,7 +306,7 @@ EsitoFirmware AnalizzaFileFirmware(const QString& percorso, const QList<RangeFla
         case 8:
         case 9:
             if (!senzaDati)
-                return guasto(i, nome + QStringLiteral(" termination record carries data"));
+                return guasto(i, nome() + QStringLiteral(" termination record carries data"));
             rigaTermine = i;
             continue;
         default:
@@ -285,7 +315,7 @@ EsitoFirmware AnalizzaFileFirmware(const QString& percorso, const QList<RangeFla
 
         ++datiRecord;
         const qint64 indirizzo = valoreAdr;
-        const QByteArray contenuto = byte.mid(4, byte.size() - 5);
+        const QByteArrayView contenuto = QByteArrayView(byte).sliced(4, byte.size() - 5);
         for (int k = 0; k < contenuto.size(); ++k) {
             const qint64 a = indirizzo + k;
             if (!inRange(a))
@@ -325,17 +355,21 @@ QString TestoFirmwareDanneggiato(const QString& percorso, const FileFirmware& es
 
 void SegnalaFirmwareDanneggiato(const QString& percorso, const FileFirmware& esito)
 {
-    static QSet<QByteArray> segnalati;
     QByteArray dati;
     leggiFile(percorso, dati);
-    QCryptographicHash h(QCryptographicHash::Sha1);
-    h.addData(percorso.toUtf8());
-    h.addData(QByteArray(1, char(0)));
-    h.addData(dati);
-    const QByteArray chiave = h.result();
-    if (segnalati.contains(chiave))
+    SegnalaFirmwareDanneggiato(percorso, dati, esito);
+}
+
+void SegnalaFirmwareDanneggiato(const QString& percorso, const QByteArray& dati, const FileFirmware& esito)
+{
+    // The content last reported for each file: the same damage is not
+    // reported twice in a row, a new one is; the memory stays one hash a file.
+    static QHash<QString, QByteArray> segnalati;
+    const QByteArray chiave = QCryptographicHash::hash(dati, QCryptographicHash::Sha1);
+    QByteArray& ultimo = segnalati[percorso];
+    if (ultimo == chiave)
         return;
-    segnalati.insert(chiave);
+    ultimo = chiave;
     MostraMessaggio(TestoFirmwareDanneggiato(percorso, esito), QStringLiteral(" Firmware "), MsgIcon::Critical,
                     MsgButtons::Ok);
 }
@@ -490,8 +524,18 @@ namespace {
 
 QString percorsoFlashIni() { return PercorsoRoot(QStringLiteral("BIN/Flash.ini")); }
 
-// The whole file checked against the current flash ranges; a damaged file is
+// The whole file checked against the flash ranges given; a damaged file is
 // reported (once).
+EsitoFirmware analizzaConRange(const QString& percorso, const QList<RangeFlash>& ranges, ClsComm& comm,
+                               FileFirmware& esito)
+{
+    const EsitoFirmware e = AnalizzaFileFirmware(percorso, ranges, comm.AdrFrmwarEcu, esito);
+    if (e == EsitoFirmware::Danneggiato)
+        SegnalaFirmwareDanneggiato(percorso, esito);
+    return e;
+}
+
+// The same against the current flash ranges.
 EsitoFirmware analizza(const QString& percorso, ClsComm& comm, FileFirmware& esito)
 {
     QList<RangeFlash> ranges;
@@ -499,19 +543,21 @@ EsitoFirmware analizza(const QString& percorso, ClsComm& comm, FileFirmware& esi
         return EsitoFirmware::Mancante;
     if (!LeggiRangeFlash(percorsoFlashIni(), ranges))
         return EsitoFirmware::Mancante;
-    const EsitoFirmware e = AnalizzaFileFirmware(percorso, ranges, comm.AdrFrmwarEcu, esito);
-    if (e == EsitoFirmware::Danneggiato)
-        SegnalaFirmwareDanneggiato(percorso, esito);
-    return e;
+    return analizzaConRange(percorso, ranges, comm, esito);
 }
 
 } // namespace
 
 bool CaricaFlashIni(ClsComm& comm)
 {
+    QList<RangeFlash> ranges;
+    return LeggiRangeFlash(percorsoFlashIni(), ranges) && CaricaRangeFlash(ranges, comm);
+}
+
+bool CaricaRangeFlash(const QList<RangeFlash>& ranges, ClsComm& comm)
+{
     try {
-        QList<RangeFlash> ranges;
-        if (!LeggiRangeFlash(percorsoFlashIni(), ranges))
+        if (ranges.isEmpty())
             return false;
         for (int r = 0; r < ranges.size(); ++r) {
             comm.SetBFlash(r, 0, int32_t(ranges[r].inizio));
@@ -526,16 +572,18 @@ bool CaricaFlashIni(ClsComm& comm)
 
 bool CaricaFileFirmware(const QString& percorso, ClsComm& comm)
 {
+    FileFirmware esito;
+    return analizza(percorso, comm, esito) == EsitoFirmware::Valido && CaricaImmagineFirmware(esito, comm);
+}
+
+bool CaricaImmagineFirmware(const FileFirmware& esito, ClsComm& comm)
+{
     try {
-        FileFirmware esito;
-        if (analizza(percorso, comm, esito) != EsitoFirmware::Valido)
-            return false;
         comm.AdrFrmwarEcu = esito.adrFrmwarEcu;
         if (esito.base != comm.BFlash(0, 0) || !comm.TableFlashDimensionata()
             || comm.TableFlashUBound() < esito.immagine.size() - 1)
             return false;
-        for (qsizetype i = 0; i < esito.immagine.size(); ++i)
-            comm.SetTableFlash(long(i), uint8_t(esito.immagine[i]));
+        comm.ScriviTableFlash(0, esito.immagine);
         return true;
     } catch (...) {
         return false;
@@ -623,12 +671,28 @@ bool LeggiFirmware(ClsComm& comm)
         identita = false;
     }
     try {
-        if (!CaricaFlashIni(comm))
+        QList<RangeFlash> ranges;
+        if (!LeggiRangeFlash(percorsoFlashIni(), ranges))
+            return false;
+        FileFirmware esito;
+        const EsitoFirmware e = analizzaConRange(PercorsoFirmware(), ranges, comm, esito);
+        if (!CaricaFirmwareLetto(ranges, e, esito, comm))
+            return false;
+    } catch (...) {
+        return false;
+    }
+    return identita;
+}
+
+bool CaricaFirmwareLetto(const QList<RangeFlash>& ranges, EsitoFirmware esito, const FileFirmware& file,
+                         ClsComm& comm)
+{
+    try {
+        if (!CaricaRangeFlash(ranges, comm))
             return false;
         comm.RedimTableFlash(comm.LargFlash, false);
-        for (long i = 0; i <= comm.TableFlashUBound(); ++i)
-            comm.SetTableFlash(i, 0xFF);
-        if (!CaricaFileFirmware(PercorsoFirmware(), comm))
+        comm.RiempiTableFlash(0xFF);
+        if (esito != EsitoFirmware::Valido || !CaricaImmagineFirmware(file, comm))
             return false;
         const qint64 offset = leggiHex(comm.AdrFrmwarEcu) - comm.BFlash(0, 0);
         QByteArray d;
@@ -638,8 +702,8 @@ bool LeggiFirmware(ClsComm& comm)
                 d.append(char(comm.TableFlash(long(i))));
         }
         comm.FirmwareFle = DescrittoreDaByte(d);
+        return true;
     } catch (...) {
         return false;
     }
-    return identita;
 }

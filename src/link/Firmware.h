@@ -46,6 +46,8 @@ struct RangeFlash {
 // does not read as two addresses, or the ranges are not in ascending order
 // without overlaps (start <= end, each above the one before).
 bool LeggiRangeFlash(const QString& percorso, QList<RangeFlash>& ranges);
+// The same on the file's bytes, read already.
+bool LeggiRangeFlashDaTesto(const QByteArray& dati, QList<RangeFlash>& ranges);
 
 // ------------------------------------------------------------ firmware file
 
@@ -54,6 +56,8 @@ bool LeggiRangeFlash(const QString& percorso, QList<RangeFlash>& ranges);
 // *ok false when it exists but cannot be read or a scrambled line does not
 // decode.
 QStringList RigheFileFirmware(const QString& percorso, bool* codificato = nullptr, bool* ok = nullptr);
+// The same on the file's bytes, read already.
+QStringList RigheFirmwareDaTesto(const QByteArray& dati, bool* codificato = nullptr, bool* ok = nullptr);
 
 // What a whole firmware file gives, checked against the flash ranges.
 struct FileFirmware {
@@ -72,13 +76,19 @@ enum class EsitoFirmware { Valido, Mancante, Danneggiato };
 // to use when the file names none.
 EsitoFirmware AnalizzaFileFirmware(const QString& percorso, const QList<RangeFlash>& ranges,
                                    const QString& adrPredefinito, FileFirmware& esito);
+// The same on the bytes of a file that exists and was read.
+EsitoFirmware AnalizzaTestoFirmware(const QByteArray& dati, const QList<RangeFlash>& ranges,
+                                    const QString& adrPredefinito, FileFirmware& esito);
 
 // The text of the box that reports a damaged firmware file.
 QString TestoFirmwareDanneggiato(const QString& percorso, const FileFirmware& esito);
 
 // Shows the damaged-file box, once for each content of each file: the readers
-// run on every tick of the firmware check, the user hears of a file once.
+// run on every tick of the firmware check, the user hears of a damage once
+// (again only after the file held another damage).
 void SegnalaFirmwareDanneggiato(const QString& percorso, const FileFirmware& esito);
+// The same with the file's bytes, read already.
+void SegnalaFirmwareDanneggiato(const QString& percorso, const QByteArray& dati, const FileFirmware& esito);
 
 // True when the file exists and fails its checks against the ranges of
 // "BIN/Flash.ini" (reported once, naming the line). The firmware check treats
@@ -113,12 +123,23 @@ bool DescrittoreByteValidi(const QByteArray& seiByte);
 // Loads the flash ranges of PathRoot/BIN/Flash.ini into the link object
 // (BFlash, LargFlash). False when they cannot be loaded.
 bool CaricaFlashIni(ClsComm& comm);
+// The same from ranges read already (false when there are none).
+bool CaricaRangeFlash(const QList<RangeFlash>& ranges, ClsComm& comm);
 
 // Loads the S2 data of the file into TableFlash (already sized and filled by
 // the caller) and sets AdrFrmwarEcu from the file. False when the file is
 // missing or damaged; a damaged file is reported once and leaves TableFlash
 // untouched.
 bool CaricaFileFirmware(const QString& percorso, ClsComm& comm);
+// The same from a file checked already and found sound.
+bool CaricaImmagineFirmware(const FileFirmware& file, ClsComm& comm);
+
+// The file half of LeggiFirmware on what was read already: the ranges into
+// BFlash and LargFlash, TableFlash sized and set to 0xFF, then, for a sound
+// file, its image, AdrFrmwarEcu and FirmwareFle. False when the ranges are
+// empty or the file is not sound or does not fit.
+bool CaricaFirmwareLetto(const QList<RangeFlash>& ranges, EsitoFirmware esito, const FileFirmware& file,
+                         ClsComm& comm);
 
 // Address texts of all S2 records, in file order; one element "" when there
 // are none or the file is missing or damaged. Sets AdrFrmwarEcu from the file.

@@ -16,6 +16,7 @@
 
 namespace {
 
+// Unbuffered: every line goes to the file with the write that carries it.
 std::unique_ptr<QFile> logFile;
 
 void scriviQuotata(const QString& testo)
@@ -66,7 +67,7 @@ bool ApriLogRxTx()
             QFile::remove(temp);
     }
     auto f = std::make_unique<QFile>(attuale);
-    if (!f->open(QIODevice::WriteOnly | QIODevice::Append))
+    if (!f->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
         return false;
     logFile = std::move(f);
     return true;
@@ -77,7 +78,7 @@ bool RiapriLogRxTx()
     if (logFile)
         return true;
     auto f = std::make_unique<QFile>(PercorsoRoot(QStringLiteral("BIN/RxTx.TXT")));
-    if (!f->open(QIODevice::WriteOnly | QIODevice::Append))
+    if (!f->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
         return false;
     logFile = std::move(f);
     return true;
