@@ -23,6 +23,11 @@ constexpr std::array<char16_t, 256> kCaratteri = [] {
 
 } // namespace
 
+char16_t CarattereDaCp1252(unsigned char b)
+{
+    return kCaratteri[b];
+}
+
 bool CarattereCp1252(char16_t c, unsigned char* byte)
 {
     if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
@@ -40,8 +45,7 @@ bool CarattereCp1252(char16_t c, unsigned char* byte)
 
 QString DaCp1252(QByteArrayView bytes)
 {
-    QString out;
-    out.resize(bytes.size());
+    QString out(bytes.size(), Qt::Uninitialized);
     QChar* d = out.data();
     const char* b = bytes.data();
     for (qsizetype i = 0; i < bytes.size(); ++i)
@@ -53,6 +57,12 @@ QByteArray ACp1252(const QString& text)
 {
     QByteArray out;
     out.reserve(text.size());
+    AggiungiCp1252(out, text);
+    return out;
+}
+
+void AggiungiCp1252(QByteArray& out, const QString& text)
+{
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();
         unsigned char b = '?';
@@ -62,5 +72,4 @@ QByteArray ACp1252(const QString& text)
             b = '?';
         out.append(static_cast<char>(b));
     }
-    return out;
 }

@@ -28,9 +28,24 @@ QString DettaglioErroreEcu(int n, quint8 valore)
 {
     if (n < 0 || n >= TestiErroriEcu.size())
         return QString();
-    const QStringList pezzi = TestiErroriEcu.at(n).split(QLatin1Char('?'));
-    if (pezzi.size() < 2)
+    // The states are the '|'-separated parts of the text between the first
+    // '?' and the next one (or the end).
+    const QString& e = TestiErroriEcu.at(n);
+    const qsizetype q = e.indexOf(QLatin1Char('?'));
+    if (q < 0)
         return QString();
-    const QStringList stati = pezzi.at(1).split(QLatin1Char('|'));
-    return valore < stati.size() ? stati.at(valore) : QString();
+    qsizetype fine = e.indexOf(QLatin1Char('?'), q + 1);
+    if (fine < 0)
+        fine = e.size();
+    qsizetype inizio = q + 1;
+    for (int k = 0; k < valore; ++k) {
+        const qsizetype bar = e.indexOf(QLatin1Char('|'), inizio);
+        if (bar < 0 || bar >= fine)
+            return QString();
+        inizio = bar + 1;
+    }
+    qsizetype bar = e.indexOf(QLatin1Char('|'), inizio);
+    if (bar < 0 || bar > fine)
+        bar = fine;
+    return e.mid(inizio, bar - inizio);
 }

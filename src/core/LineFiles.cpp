@@ -48,15 +48,16 @@ QStringList RigheTesto(const QByteArray& bytes, bool ultimaVuota)
     // Windows-1252 and in the text.
     QStringList out;
     out.reserve(bytes.count('\r') + bytes.count('\n') + 1);
+    const char* const p = bytes.constData();
     const qsizetype n = bytes.size();
     qsizetype inizio = 0;
     qsizetype cr = bytes.indexOf('\r');
     qsizetype lf = bytes.indexOf('\n');
     while (cr >= 0 || lf >= 0) {
         const qsizetype fine = cr < 0 ? lf : lf < 0 ? cr : std::min(cr, lf);
-        out << DaCp1252(QByteArrayView(bytes).sliced(inizio, fine - inizio));
+        out.append(DaCp1252(QByteArrayView(p + inizio, fine - inizio)));
         inizio = fine + 1;
-        if (bytes.at(fine) == '\r' && inizio < n && bytes.at(inizio) == '\n')
+        if (p[fine] == '\r' && inizio < n && p[inizio] == '\n')
             ++inizio;
         if (cr >= 0 && cr < inizio)
             cr = bytes.indexOf('\r', inizio);
@@ -64,7 +65,7 @@ QStringList RigheTesto(const QByteArray& bytes, bool ultimaVuota)
             lf = bytes.indexOf('\n', inizio);
     }
     if (ultimaVuota || inizio < n)
-        out << DaCp1252(QByteArrayView(bytes).sliced(inizio));
+        out.append(DaCp1252(QByteArrayView(p + inizio, n - inizio)));
     return out;
 }
 
@@ -74,15 +75,16 @@ QStringList TagliaRighe(const QByteArray& bytes)
     if (bytes.isEmpty())
         return out;
     out.reserve(bytes.count("\r\n") + 1);
+    const char* const p = bytes.constData();
     qsizetype da = 0;
     for (;;) {
-        const qsizetype p = bytes.indexOf("\r\n", da);
-        if (p < 0) {
-            out.append(DaCp1252(QByteArrayView(bytes).sliced(da)));
+        const qsizetype fine = bytes.indexOf("\r\n", da);
+        if (fine < 0) {
+            out.append(DaCp1252(QByteArrayView(p + da, bytes.size() - da)));
             break;
         }
-        out.append(DaCp1252(QByteArrayView(bytes).sliced(da, p - da)));
-        da = p + 2;
+        out.append(DaCp1252(QByteArrayView(p + da, fine - da)));
+        da = fine + 2;
     }
     return out;
 }

@@ -165,12 +165,25 @@ bool ClsLingue::SaveDizionario()
 
 QByteArray ClsLingue::TestoDizionario() const
 {
+    qsizetype totale = 0;
+    for (const Lingua& l : Lingue) {
+        totale += 7 + l.Nome.size();
+        for (const QString& v : l.Voci)
+            totale += 9 + v.size();
+    }
     QByteArray out;
+    out.reserve(totale);
     for (const Lingua& l : Lingue) {
         out += "###\r\n";
-        out += ACp1252(l.Nome) + "\r\n";
-        for (const QString& v : l.Voci)
-            out += (v.isEmpty() ? QByteArray("_BLANK_") : ACp1252(v)) + "\r\n";
+        AggiungiCp1252(out, l.Nome);
+        out += "\r\n";
+        for (const QString& v : l.Voci) {
+            if (v.isEmpty())
+                out += "_BLANK_";
+            else
+                AggiungiCp1252(out, v);
+            out += "\r\n";
+        }
     }
     return out;
 }

@@ -175,7 +175,7 @@ TEST_F(Dizionario, SectionMarkerIsLookedUpInTheFirstLanguage)
 
 TEST(ErroriEcu, NamesAndStateTexts)
 {
-    TestiErroriEcu = {"Gas temperature ? OK|Short|Open", "Lambda", "A?x|y?z"};
+    TestiErroriEcu = {"Gas temperature ? OK|Short|Open", "Lambda", "A?x|y?z", "E?|b|"};
     EXPECT_EQ(TestoErroreEcu(0), "Gas temperature");
     EXPECT_EQ(TestoErroreEcu(1), "Lambda");
     EXPECT_EQ(TestoErroreEcu(2), "A");
@@ -183,11 +183,11 @@ TEST(ErroriEcu, NamesAndStateTexts)
     const Caso casi[] = {
         {0, 0, " OK"}, {0, 2, "Open"}, {0, 3, ""}, {0, 255, ""},
         {1, 0, ""}, {2, 0, "x"}, {2, 1, "y"}, {2, 2, ""},
-        {3, 0, ""}, {-1, 0, ""},
+        {3, 0, ""}, {3, 1, "b"}, {3, 2, ""}, {3, 3, ""}, {4, 0, ""}, {-1, 0, ""},
     };
     for (const Caso& c : casi)
         EXPECT_EQ(DettaglioErroreEcu(c.n, c.v), c.atteso) << c.n << "," << int(c.v);
-    EXPECT_EQ(TestoErroreEcu(3), "");
+    EXPECT_EQ(TestoErroreEcu(4), "");
     EXPECT_EQ(TestoErroreEcu(-1), "");
 }
 
