@@ -18,7 +18,6 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
-#include <QRegularExpression>
 #include <QStringList>
 
 #include <optional>
@@ -48,8 +47,12 @@ struct Contenuto {
 
 bool IsHex(const QString& s)
 {
-    static const QRegularExpression re(QStringLiteral("^[0-9A-Fa-f]*$"));
-    return re.match(s).hasMatch();
+    for (const QChar c : s) {
+        const char16_t u = c.unicode();
+        if (!((u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'F') || (u >= u'a' && u <= u'f')))
+            return false;
+    }
+    return true;
 }
 
 // A section head or a block line: where a table that is too short ends.
@@ -385,8 +388,11 @@ void CaricaBlocco5DaFile(const QString& percorso)
 
 void CaricaBlocco5DaTesto(const QByteArray& testo)
 {
-    for (const QString& r : RigheTesto(testo, true)) {
-        const QString t = r.trimmed();
+    for (const QByteArrayView grezza : RigheTestoGrezze(testo, true)) {
+        // Only a line that holds "B5" can be the block's line.
+        if (!grezza.contains("B5"))
+            continue;
+        const QString t = DaCp1252(grezza).trimmed();
         if (t.startsWith(QLatin1String("B5"))) {
             DecodificaBlocco5(FrameDaRiga(TestaB5, t.mid(2).trimmed()));
             return;

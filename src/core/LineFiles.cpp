@@ -42,11 +42,11 @@ bool ScriviFileSicuro(const QString& percorso, const QByteArray& contenuto, QStr
     return false;
 }
 
-QStringList RigheTesto(const QByteArray& bytes, bool ultimaVuota)
+QList<QByteArrayView> RigheTestoGrezze(const QByteArray& bytes, bool ultimaVuota)
 {
     // Line ends are found with byte searches: CR and LF are the same byte in
     // Windows-1252 and in the text.
-    QStringList out;
+    QList<QByteArrayView> out;
     out.reserve(bytes.count('\r') + bytes.count('\n') + 1);
     const char* const p = bytes.constData();
     const qsizetype n = bytes.size();
@@ -55,7 +55,7 @@ QStringList RigheTesto(const QByteArray& bytes, bool ultimaVuota)
     qsizetype lf = bytes.indexOf('\n');
     while (cr >= 0 || lf >= 0) {
         const qsizetype fine = cr < 0 ? lf : lf < 0 ? cr : std::min(cr, lf);
-        out.append(DaCp1252(QByteArrayView(p + inizio, fine - inizio)));
+        out.append(QByteArrayView(p + inizio, fine - inizio));
         inizio = fine + 1;
         if (p[fine] == '\r' && inizio < n && p[inizio] == '\n')
             ++inizio;
@@ -65,7 +65,17 @@ QStringList RigheTesto(const QByteArray& bytes, bool ultimaVuota)
             lf = bytes.indexOf('\n', inizio);
     }
     if (ultimaVuota || inizio < n)
-        out.append(DaCp1252(QByteArrayView(p + inizio, n - inizio)));
+        out.append(QByteArrayView(p + inizio, n - inizio));
+    return out;
+}
+
+QStringList RigheTesto(const QByteArray& bytes, bool ultimaVuota)
+{
+    const QList<QByteArrayView> grezze = RigheTestoGrezze(bytes, ultimaVuota);
+    QStringList out;
+    out.reserve(grezze.size());
+    for (const QByteArrayView r : grezze)
+        out.append(DaCp1252(r));
     return out;
 }
 

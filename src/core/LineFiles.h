@@ -9,6 +9,8 @@
 // MarcatoreCodificato; it is not part of the content.
 
 #include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -30,6 +32,8 @@ bool ScriviFileSicuro(const QString& percorso, const QByteArray& contenuto, QStr
 // last ending is a line even when empty (so "a\r\n" gives "a" and "", and
 // empty bytes give one empty line); without it that empty rest is dropped.
 QStringList RigheTesto(const QByteArray& bytes, bool ultimaVuota);
+// The same lines as views into bytes (which must outlive them), not decoded.
+QList<QByteArrayView> RigheTestoGrezze(const QByteArray& bytes, bool ultimaVuota);
 
 // The file's lines as they stand; an empty list when the file is missing.
 QStringList LeggiFileRighe(const QString& percorso);

@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QStringList>
+#include <QVarLengthArray>
 
 #include <cmath>
 
@@ -78,15 +79,11 @@ void Azzera(ArrayPuntiMappa& X, ArrayPuntiMappa& Y)
     }
 }
 
-// The lines, each followed by CR LF.
-QByteArray Contenuto(const QStringList& righe)
+// A line of the text, followed by CR LF.
+void AggiungiRiga(QByteArray& contenuto, const QString& riga)
 {
-    QByteArray contenuto;
-    for (const QString& r : righe) {
-        contenuto += ACp1252(r);
-        contenuto += "\r\n";
-    }
-    return contenuto;
+    AggiungiCp1252(contenuto, riga);
+    contenuto += "\r\n";
 }
 
 // Writes the bytes through a temporary file; on failure the old file stays
@@ -101,15 +98,26 @@ bool ScriviRighe(const QString& percorso, const QByteArray& contenuto, const QSt
     return false;
 }
 
-QString Citata(const QString& testo)
+// The line in double quotes.
+void AggiungiCitata(QByteArray& contenuto, const QString& testo)
 {
-    return QLatin1Char('"') + testo + QLatin1Char('"');
+    contenuto += '"';
+    AggiungiCp1252(contenuto, testo);
+    contenuto += "\"\r\n";
 }
 
-QString RigaPunti(double xb, double yb, double xg, double yg)
+// The four values of a point, in double quotes.
+void AggiungiRigaPunti(QByteArray& contenuto, double xb, double yb, double xg, double yg)
 {
-    return NumeroSistemaToString(xb) + QStringLiteral(" | ") + NumeroSistemaToString(yb) + QStringLiteral(" | ")
-           + NumeroSistemaToString(xg) + QStringLiteral(" | ") + NumeroSistemaToString(yg);
+    contenuto += '"';
+    AggiungiCp1252(contenuto, NumeroSistemaToString(xb));
+    contenuto += " | ";
+    AggiungiCp1252(contenuto, NumeroSistemaToString(yb));
+    contenuto += " | ";
+    AggiungiCp1252(contenuto, NumeroSistemaToString(xg));
+    contenuto += " | ";
+    AggiungiCp1252(contenuto, NumeroSistemaToString(yg));
+    contenuto += "\"\r\n";
 }
 
 } // namespace
@@ -200,16 +208,19 @@ bool SalvaPuntiMappati(const QString& percorso)
 QByteArray TestoPuntiMappati()
 {
     const QString intestazione = QStringLiteral("X_VacmBnz | Y_TinjBnz | X_VacmGas(i) | Y_TinjGas(i)");
-    QStringList righe;
-    righe << Citata(QStringLiteral("Punti Mappati")) << Citata(intestazione);
+    QByteArray contenuto;
+    contenuto.reserve(2 * (NumPuntiMappa + 2) * 96);
+    AggiungiCitata(contenuto, QStringLiteral("Punti Mappati"));
+    AggiungiCitata(contenuto, intestazione);
     for (int i = 0; i < NumPuntiMappa; ++i)
-        righe << Citata(RigaPunti(X_VacmBnz[i], Y_TinjBnz[i], X_VacmGas[i], Y_TinjGas[i]));
-    righe << Citata(QString());
-    righe << Citata(QStringLiteral("Punti Selezionati")) << Citata(intestazione);
+        AggiungiRigaPunti(contenuto, X_VacmBnz[i], Y_TinjBnz[i], X_VacmGas[i], Y_TinjGas[i]);
+    AggiungiCitata(contenuto, QString());
+    AggiungiCitata(contenuto, QStringLiteral("Punti Selezionati"));
+    AggiungiCitata(contenuto, intestazione);
     for (int i = 0; i < NumPuntiMappa; ++i)
-        righe << Citata(RigaPunti(PuntiSelezionati[SelVacmBnz][i], PuntiSelezionati[SelTinjBnz][i],
-                                  PuntiSelezionati[SelVacmGas][i], PuntiSelezionati[SelTinjGas][i]));
-    return Contenuto(righe);
+        AggiungiRigaPunti(contenuto, PuntiSelezionati[SelVacmBnz][i], PuntiSelezionati[SelTinjBnz][i],
+                          PuntiSelezionati[SelVacmGas][i], PuntiSelezionati[SelTinjGas][i]);
+    return contenuto;
 }
 
 bool SalvaFilePunti(const QString& percorso)
@@ -219,12 +230,15 @@ bool SalvaFilePunti(const QString& percorso)
 
 QByteArray TestoFilePunti()
 {
-    QStringList righe;
+    QByteArray contenuto;
+    contenuto.reserve(NumPuntiMappa * 4 * 24);
     for (int i = 0; i < NumPuntiMappa; ++i) {
-        righe << NumeroSistemaToString(X_VacmBnz[i]) << NumeroSistemaToString(Y_TinjBnz[i])
-              << NumeroSistemaToString(X_VacmGas[i]) << NumeroSistemaToString(Y_TinjGas[i]);
+        AggiungiRiga(contenuto, NumeroSistemaToString(X_VacmBnz[i]));
+        AggiungiRiga(contenuto, NumeroSistemaToString(Y_TinjBnz[i]));
+        AggiungiRiga(contenuto, NumeroSistemaToString(X_VacmGas[i]));
+        AggiungiRiga(contenuto, NumeroSistemaToString(Y_TinjGas[i]));
     }
-    return Contenuto(righe);
+    return contenuto;
 }
 
 bool CaricaFilePunti(const QString& percorso)
@@ -250,6 +264,7 @@ bool CaricaPuntiDaTesto(const QString& percorso, const QByteArray& testo)
     ArrayPuntiMappa xb = X_VacmBnz, yb = Y_TinjBnz, xg = X_VacmGas, yg = Y_TinjGas;
     ArrayPuntiMappa* colonne[4] = {&xb, &yb, &xg, &yg};
     int letta = -1; // index of the last line read
+    QVarLengthArray<QChar, 64> conZero{QLatin1Char('0')};
     for (int i = 0; i < NumPuntiMappa; ++i) {
         for (int c = 0; c < 4; ++c) {
             if (letta + 1 < righe.size())
@@ -262,7 +277,10 @@ bool CaricaPuntiDaTesto(const QString& percorso, const QByteArray& testo)
             // A number so large that the point it rounds to could not be
             // saved and read back (an infinity, or a value whose 15-digit
             // text lies beyond the largest double) is refused too.
-            bool ok = StringaSistemaToDouble(QStringLiteral("0") + riga.trimmed(), &valore) && valore >= 0;
+            const QStringView pulita = QStringView(riga).trimmed();
+            conZero.resize(1);
+            conZero.append(pulita.data(), pulita.size());
+            bool ok = VistaSistemaToDouble(QStringView(conZero.data(), conZero.size()), &valore) && valore >= 0;
             if (ok) {
                 punto = isX ? ArrotondaVacuum(valore) : ArrotondaTempo(valore);
                 double riletto = 0;

@@ -32,7 +32,12 @@ QString NumeroSistemaToString(double valore)
 
 bool StringaSistemaToDouble(const QString& testo, double* valore)
 {
-    const QStringView t = QStringView(testo).trimmed();
+    return VistaSistemaToDouble(QStringView(testo), valore);
+}
+
+bool VistaSistemaToDouble(QStringView testo, double* valore)
+{
+    const QStringView t = testo.trimmed();
     if (t.isEmpty())
         return false;
     // Rebuild the text in the C form, checking the shape on the way.

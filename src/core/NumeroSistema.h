@@ -10,6 +10,7 @@
 #include <QByteArrayView>
 #include <QChar>
 #include <QString>
+#include <QStringView>
 
 QChar SeparatoreSistema();
 // Changes the separator ('.' or ','); anything else is ignored.
@@ -25,6 +26,8 @@ QString NumeroSistemaToString(double valore);
 // exponent ("E" or "e", optional sign, digits). Grouping characters and any
 // other text make it fail. On failure *valore is left untouched.
 bool StringaSistemaToDouble(const QString& testo, double* valore);
+// The same over a view of text, without copying it.
+bool VistaSistemaToDouble(QStringView testo, double* valore);
 // The same over one-byte text (each byte a Latin-1 character), without
 // building a string: for readers that convert many fields.
 bool ByteSistemaToDouble(QByteArrayView testo, double* valore);
