@@ -12,24 +12,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::environment();
     QByteArray in = fuzz::bytes(data, size);
-    if (!in.isEmpty() && (uint8_t(in[0]) & 1)) {
-        const QStringList piane = TagliaRighe(in.mid(1));
+    const bool codificato = !in.isEmpty() && (uint8_t(in[0]) & 1);
+    QStringList piane;
+    if (codificato) {
+        piane = TagliaRighe(in.mid(1));
         in = FormaCodificata(piane);
-        // The scrambled form of plain lines reads back as those lines.
-        bool ok = true;
-        const QStringList lette = RigheCodificate(TagliaRighe(in), &ok);
-        if (!ok || lette != piane)
-            std::abort();
     }
 
     const QStringList righe = TagliaRighe(in);
-    IsTestoCodificato(righe);
+    const bool marcato = IsTestoCodificato(righe);
     bool ok = true;
-    RigheCodificate(righe, &ok);
-    RigheConfigurazioneDaTesto(in);
-    for (const QString& r : righe) {
+    const QStringList lette = RigheCodificate(righe, &ok);
+    // The scrambled form of plain lines reads back as those lines.
+    if (codificato && (!marcato || !ok || lette != piane))
+        std::abort();
+    // A configuration reader takes the decoded lines of a scrambled file and
+    // the lines of any other as they stand.
+    const RigheConfigurazione file = RigheConfigurazioneDaTesto(in);
+    if (file.righe != (marcato ? lette : righe) || file.ok != (!marcato || ok))
+        std::abort();
+    for (qsizetype i = 0; i < righe.size(); ++i) {
         QString piana;
-        if (DecodificaRiga(r, &piana)) {
+        // The lines after the marker of a file that decoded are decoded already.
+        const bool decodificata = marcato && ok && i > 0;
+        if (decodificata)
+            piana = lette.at(i - 1);
+        if (decodificata || DecodificaRiga(righe.at(i), &piana)) {
             // A line that decodes is stored again as a line that decodes the same.
             QString ancora;
             if (!DecodificaRiga(CodificaRiga(piana), &ancora) || ancora != piana)
