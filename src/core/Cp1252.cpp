@@ -23,11 +23,6 @@ constexpr std::array<char16_t, 256> kCaratteri = [] {
 
 } // namespace
 
-char16_t CarattereDaCp1252(unsigned char b)
-{
-    return kCaratteri[b];
-}
-
 bool CarattereCp1252(char16_t c, unsigned char* byte)
 {
     if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {

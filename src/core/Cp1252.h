@@ -11,8 +11,6 @@
 // code page leaves unassigned (0x81, 0x8D, 0x8F, 0x90, 0x9D) map to the
 // control characters of the same value, so every byte string round-trips.
 QString DaCp1252(QByteArrayView bytes);
-// The character of one byte.
-char16_t CarattereDaCp1252(unsigned char b);
 
 // Text to bytes. A character the code page cannot hold becomes '?'.
 QByteArray ACp1252(const QString& text);
