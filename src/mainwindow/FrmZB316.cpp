@@ -182,9 +182,7 @@ void FrmZB316::Form_Load()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
 
-    const QString ico = PercorsoRoot(QStringLiteral("LNG/ico.ico"));
-    if (FileEsiste(ico))
-        setWindowIcon(QIcon(ico));
+    CaricaIconaFinestra(this);
 
     RiempiMnuLingue();
     CaricaTestiLingua(ObjLingue.IdLingua());

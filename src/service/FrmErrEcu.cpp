@@ -1,14 +1,12 @@
 #include "service/FrmErrEcu.h"
 
 #include "core/GlobFunct.h"
-#include "core/Paths.h"
 #include "link/ClsComm.h"
 #include "service/TestiSezione.h"
 #include "service/WindowUtils.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -30,9 +28,7 @@ FrmErrEcu::FrmErrEcu(QWidget* owner)
 {
     setObjectName(QStringLiteral("FrmErrEcu"));
     setAttribute(Qt::WA_DeleteOnClose);
-    const QString icona = PercorsoRoot(QStringLiteral("LNG/ico.ico"));
-    if (FileEsiste(icona))
-        setWindowIcon(QIcon(icona));
+    CaricaIconaFinestra(this);
 
     MSFlexGrid1 = new QTableWidget(1, 3, this);
     MSFlexGrid1->setObjectName(QStringLiteral("MSFlexGrid1"));

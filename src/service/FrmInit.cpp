@@ -2,7 +2,6 @@
 
 #include "core/GlobFunct.h"
 #include "core/Lingue.h"
-#include "core/Paths.h"
 #include "core/Requests.h"
 #include "core/StatoProgramma.h"
 #include "link/ClsComm.h"
@@ -10,7 +9,6 @@
 
 #include <QFrame>
 #include <QGuiApplication>
-#include <QIcon>
 #include <QLabel>
 #include <QScreen>
 #include <QTimer>
@@ -80,9 +78,7 @@ FrmInit::FrmInit(QWidget* owner)
     // Load.
     testi_[3] = QStringLiteral("SEARCH COM");
     ModoOffline = false;
-    const QString ico = PercorsoRoot(QStringLiteral("LNG/ico.ico"));
-    if (FileEsiste(ico))
-        setWindowIcon(QIcon(ico));
+    CaricaIconaFinestra(this);
     CaricaTestiInit();
     lblBackGrd_->setGeometry(Pixel(60, 60, Larghezza - 120, Altezza - 120));
     lblMsg_->clear();

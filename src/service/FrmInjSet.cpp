@@ -5,7 +5,6 @@
 #include "core/Lingue.h"
 #include "core/MessageService.h"
 #include "core/NumeroSistema.h"
-#include "core/Paths.h"
 #include "core/Records.h"
 #include "core/Requests.h"
 #include "core/ScaleSettings.h"
@@ -17,7 +16,6 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QFrame>
-#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -204,9 +202,7 @@ FrmInjSet::FrmInjSet(QWidget* owner, const QString& tipoIniettore, const std::ar
     DimensionaFinestra(1);
 
     // Load.
-    const QString ico = PercorsoRoot(QStringLiteral("LNG/ico.ico"));
-    if (FileEsiste(ico))
-        setWindowIcon(QIcon(ico));
+    CaricaIconaFinestra(this);
     RiempimentoInCorso = true;
     CaricaTestiIniettori(tipoIniettore);
     QApplication::setOverrideCursor(Qt::WaitCursor);

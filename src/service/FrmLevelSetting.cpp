@@ -3,7 +3,6 @@
 #include "core/Clock.h"
 #include "core/GlobFunct.h"
 #include "core/Lingue.h"
-#include "core/Paths.h"
 #include "core/Records.h"
 #include "core/Requests.h"
 #include "core/ScaleSettings.h"
@@ -12,7 +11,6 @@
 
 #include <QApplication>
 #include <QFrame>
-#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -145,9 +143,7 @@ FrmLevelSetting::FrmLevelSetting(QWidget* owner) : QDialog(owner)
     const int indice = IndiceLevelGasType(Blk3.TpyGLS);
     if (indice > 0)
         IdTipoVisualizzato = TabLevelGasType[indice].Id;
-    const QString ico = PercorsoRoot(QStringLiteral("LNG/ico.ico"));
-    if (FileEsiste(ico))
-        setWindowIcon(QIcon(ico));
+    CaricaIconaFinestra(this);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     CaricaTestiLivello();
     AttesaMicrosecondi(100000.0);

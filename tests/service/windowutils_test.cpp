@@ -7,6 +7,7 @@
 #include <QTabWidget>
 
 #include "support/GuiApp.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -53,4 +54,22 @@ TEST(WindowUtils, MostraTuttiControlliShowsNamedControlsOnly)
     EXPECT_TRUE(p1->isHidden()); // the second page stays behind the first
     EXPECT_FALSE(p0->isHidden());
     MostraTuttiControlli(nullptr);
+}
+
+TEST(WindowUtils, CaricaIconaFinestraTakesTheTreesIconWhenItIsThere)
+{
+    guiApp();
+    {
+        TempRoot conIcona;
+        QWidget w;
+        CaricaIconaFinestra(&w);
+        EXPECT_FALSE(w.windowIcon().isNull());
+    }
+    {
+        TempRoot senzaIcona(false);
+        QWidget w;
+        CaricaIconaFinestra(&w);
+        EXPECT_TRUE(w.windowIcon().isNull());
+    }
+    CaricaIconaFinestra(nullptr);
 }
