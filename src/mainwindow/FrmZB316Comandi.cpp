@@ -61,7 +61,7 @@ namespace {
 
 QRect Pixel(const RettTwip& r)
 {
-    return QRect(TwipToPixel(r.x), TwipToPixel(r.y), TwipToPixel(r.w), TwipToPixel(r.h));
+    return TwipRectToPixel(r.x, r.y, r.w, r.h);
 }
 
 void ColoreSfondo(QWidget* w, const QColor& c)

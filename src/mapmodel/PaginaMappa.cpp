@@ -35,11 +35,6 @@ constexpr double SinistraFrmMap = 120;
 constexpr double AltoFrmMap = 120;
 constexpr double LatoSegnoLegenda = 105;
 
-QRect Pixel(double left, double top, double width, double height)
-{
-    return {TwipToPixel(left), TwipToPixel(top), TwipToPixel(width), TwipToPixel(height)};
-}
-
 template <class W>
 W* Nuovo(QWidget* genitore, const char* nome)
 {
@@ -113,10 +108,10 @@ PaginaMappa::PaginaMappa(QWidget* pagina) : QObject(pagina), pagina_(pagina)
         e->setFixedSize(TwipToPixel(1800), TwipToPixel(270));
     }
 
-    FrmMapCmd->setGeometry(Pixel(0, AltoFrmMapCmd, LarghezzaColonna, AltezzaFrmMapCmd));
-    FrmMapTuning->setGeometry(Pixel(0, AltoFrmMapTuning, LarghezzaColonna, AltezzaFrmMapTuning));
-    FrmLegendaMap->setGeometry(Pixel(0, AltoFrmLegendaMap, LarghezzaColonna, AltezzaFrmLegendaMap));
-    FrmMap->setGeometry(Pixel(SinistraFrmMap, AltoFrmMap, 0, 0));
+    FrmMapCmd->setGeometry(TwipRectToPixel(0, AltoFrmMapCmd, LarghezzaColonna, AltezzaFrmMapCmd));
+    FrmMapTuning->setGeometry(TwipRectToPixel(0, AltoFrmMapTuning, LarghezzaColonna, AltezzaFrmMapTuning));
+    FrmLegendaMap->setGeometry(TwipRectToPixel(0, AltoFrmLegendaMap, LarghezzaColonna, AltezzaFrmLegendaMap));
+    FrmMap->setGeometry(TwipRectToPixel(SinistraFrmMap, AltoFrmMap, 0, 0));
     TxtMapPetrol->move(TwipToPixel(SinistraFrmMap + 60), TwipToPixel(AltoFrmMap + 30));
 
     connect(ChkAbilAcqVacum, &QCheckBox::clicked, this, &PaginaMappa::ChkAbilAcqVacum_Click);

@@ -22,12 +22,7 @@ constexpr double AltoLblCalStep = 360;
 constexpr double AltoLblCalMsg = 720;
 constexpr double AltezzaBarra = 240;
 
-QRect Pixel(double left, double top, double width, double height)
-{
-    return {TwipToPixel(left), TwipToPixel(top), TwipToPixel(width), TwipToPixel(height)};
-}
-
-QRect Pixel(const RettangoloTwip& r) { return Pixel(r.Left, r.Top, r.Width, r.Height); }
+QRect Pixel(const RettangoloTwip& r) { return TwipRectToPixel(r.Left, r.Top, r.Width, r.Height); }
 
 } // namespace
 
@@ -77,12 +72,12 @@ PaginaTaratura::PaginaTaratura(QWidget* pagina) : QObject(pagina), pagina_(pagin
 
     // Design places; Disponi sets what follows the page's size.
     const DisegnoTaratura d = Disegno();
-    CmdCalStart->setGeometry(Pixel(0, AltoCmdCalStart, d.LarghezzaCmdCalStart, AltezzaCmd));
-    CmdCalCancel->setGeometry(Pixel(0, AltoCmdCalStart + AltezzaCmd + 120, d.LarghezzaCmdCalStart, AltezzaCmd));
-    FrmCalStatus->setGeometry(Pixel(SinistraStato, AltoStato, 0, 0));
-    LblCalStep->setGeometry(Pixel(d.SinistraLblCalStep, d.AltoLblCalStep, 0, 0));
-    LblCalMsg->setGeometry(Pixel(d.SinistraLblCalMsg, d.AltoLblCalMsg, 0, 0));
-    ShpCalStep[0]->setGeometry(Pixel(d.SinistraLblCalMsg, 0, 0, d.AltezzaBarraPasso));
+    CmdCalStart->setGeometry(TwipRectToPixel(0, AltoCmdCalStart, d.LarghezzaCmdCalStart, AltezzaCmd));
+    CmdCalCancel->setGeometry(TwipRectToPixel(0, AltoCmdCalStart + AltezzaCmd + 120, d.LarghezzaCmdCalStart, AltezzaCmd));
+    FrmCalStatus->setGeometry(TwipRectToPixel(SinistraStato, AltoStato, 0, 0));
+    LblCalStep->setGeometry(TwipRectToPixel(d.SinistraLblCalStep, d.AltoLblCalStep, 0, 0));
+    LblCalMsg->setGeometry(TwipRectToPixel(d.SinistraLblCalMsg, d.AltoLblCalMsg, 0, 0));
+    ShpCalStep[0]->setGeometry(TwipRectToPixel(d.SinistraLblCalMsg, 0, 0, d.AltezzaBarraPasso));
 }
 
 void PaginaTaratura::Disponi()

@@ -19,11 +19,6 @@ namespace {
 
 int Arrotonda(double x) { return int(std::nearbyint(x)); }
 
-QRect Pixel(int left, int top, int larghezza, int altezza)
-{
-    return {TwipToPixel(left), TwipToPixel(top), TwipToPixel(larghezza), TwipToPixel(altezza)};
-}
-
 constexpr quint32 ColoreCornice = 0x804000;  // the margin that frames the window
 constexpr quint32 ColoreSfondo = 0xF0E0D0;   // the background label
 constexpr quint32 ColoreBlocco = 0x00A000;   // the sliding block
@@ -61,12 +56,12 @@ FrmInit::FrmInit(QWidget* owner)
     QFont grassetto = lblMsg_->font();
     grassetto.setBold(true);
     lblMsg_->setFont(grassetto);
-    lblMsg_->setGeometry(Pixel(180, 300, 4335, 285));
+    lblMsg_->setGeometry(TwipRectToPixel(180, 300, 4335, 285));
     label1_ = new QLabel(this);
     label1_->setObjectName(QStringLiteral("Label1"));
     label1_->setFrameShape(QFrame::Panel);
     label1_->setFrameShadow(QFrame::Sunken);
-    label1_->setGeometry(Pixel(BinarioLeft, BinarioTop, BinarioLarghezza, BinarioAltezza));
+    label1_->setGeometry(TwipRectToPixel(BinarioLeft, BinarioTop, BinarioLarghezza, BinarioAltezza));
     shape1_ = new QFrame(this);
     shape1_->setObjectName(QStringLiteral("Shape1"));
     shape1_->setStyleSheet(QStringLiteral("background-color: %1;").arg(Rgb(ColoreBlocco)));
@@ -80,7 +75,7 @@ FrmInit::FrmInit(QWidget* owner)
     ModoOffline = false;
     CaricaIconaFinestra(this);
     CaricaTestiInit();
-    lblBackGrd_->setGeometry(Pixel(60, 60, Larghezza - 120, Altezza - 120));
+    lblBackGrd_->setGeometry(TwipRectToPixel(60, 60, Larghezza - 120, Altezza - 120));
     lblMsg_->clear();
     if (const QScreen* schermo = screen() ? screen() : QGuiApplication::primaryScreen()) {
         const QRect area = schermo->geometry();
@@ -113,7 +108,7 @@ QString FrmInit::Messaggio() const
 
 void FrmInit::PosizionaBlocco()
 {
-    shape1_->setGeometry(Pixel(blocco_.left, BinarioTop, blocco_.larghezza, BinarioAltezza));
+    shape1_->setGeometry(TwipRectToPixel(blocco_.left, BinarioTop, blocco_.larghezza, BinarioAltezza));
 }
 
 void FrmInit::Timer1_Timer()

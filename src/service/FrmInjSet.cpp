@@ -168,7 +168,7 @@ FrmInjSet::FrmInjSet(QWidget* owner, const QString& tipoIniettore, const std::ar
         auto* l = new QLabel(testo, FrmInj);
         l->setObjectName(QLatin1String(nome));
         l->setAlignment(Qt::AlignCenter);
-        Posiziona(l, left, TopIntestazioni, larghezza, AltezzaRiga);
+        PosizionaTwip(l, left, TopIntestazioni, larghezza, AltezzaRiga);
         return l;
     };
     LblInjNum = intestazione("LblInjNum", QStringLiteral("Injector"), XShp, WShp);
@@ -222,11 +222,6 @@ FrmInjSet::FrmInjSet(QWidget* owner, const QString& tipoIniettore, const std::ar
     Timer1->start();
     QApplication::restoreOverrideCursor();
     RiempimentoInCorso = false;
-}
-
-void FrmInjSet::Posiziona(QWidget* w, int left, int top, int larghezza, int altezza)
-{
-    w->setGeometry(TwipToPixel(left), TwipToPixel(top), TwipToPixel(larghezza), TwipToPixel(altezza));
 }
 
 void FrmInjSet::CaricaTestiIniettori(const QString& tipoIniettore)
@@ -284,7 +279,7 @@ void FrmInjSet::CreaRiga(int i)
     connect(r.HScrTime, &QScrollBar::valueChanged, this, [this, i] { HScrTime_Change(i); });
     connect(r.CmdDefaultTime, &QPushButton::clicked, this, [this, i] { CmdDefaultTime_Click(i); });
 
-    Posiziona(r.LblInj, XLbl, TopRiga0, WLbl, AltezzaRiga);
+    PosizionaTwip(r.LblInj, XLbl, TopRiga0, WLbl, AltezzaRiga);
     righe_.push_back(r);
 }
 
@@ -301,14 +296,14 @@ void FrmInjSet::DisponiIniettori(int n)
             topLabel += AltezzaRiga + 330;
         r.LblInj->setText(QStringLiteral("Inj #%1").arg(i + 1));
         const int top = topLabel - 30;
-        Posiziona(r.LblInj, XLbl, topLabel, WLbl, AltezzaRiga);
-        Posiziona(r.ShpBack, XShp, top, WShp, AltezzaControllo);
-        Posiziona(r.TxtInjFuelGas, XGas, top, WTempo, AltezzaControllo);
-        Posiziona(r.TxtInjFuelPetrol, XPetrol, top, WTempo, AltezzaControllo);
-        Posiziona(r.TxtInjGas, XOffset, top, WOffset, AltezzaControllo);
-        Posiziona(r.HScrTime, XBarra, top, WBarra, AltezzaControllo);
-        Posiziona(r.CmdDefaultTime, XX, top, WX, AltezzaControllo);
-        Posiziona(r.CmbSelect, XModo, top, WModo, AltezzaControllo);
+        PosizionaTwip(r.LblInj, XLbl, topLabel, WLbl, AltezzaRiga);
+        PosizionaTwip(r.ShpBack, XShp, top, WShp, AltezzaControllo);
+        PosizionaTwip(r.TxtInjFuelGas, XGas, top, WTempo, AltezzaControllo);
+        PosizionaTwip(r.TxtInjFuelPetrol, XPetrol, top, WTempo, AltezzaControllo);
+        PosizionaTwip(r.TxtInjGas, XOffset, top, WOffset, AltezzaControllo);
+        PosizionaTwip(r.HScrTime, XBarra, top, WBarra, AltezzaControllo);
+        PosizionaTwip(r.CmdDefaultTime, XX, top, WX, AltezzaControllo);
+        PosizionaTwip(r.CmbSelect, XModo, top, WModo, AltezzaControllo);
         if (i > 0) {
             Colora(r.ShpBack, ColoriRighe[i]);
             ColoraTesto(r.LblInj, ColoriRighe[i]);
@@ -331,15 +326,15 @@ void FrmInjSet::DimensionaFinestra(int n)
     // The window's client area is the background panel; the outer height
     // (frame height + 1350) adds the system's title bar and borders.
     const int larghezzaFinestra = LarghezzaFrame + 240;
-    Posiziona(CmdBack, 0, 0, larghezzaFinestra, altezzaBack);
-    Posiziona(FrmInj, 120, 120, LarghezzaFrame, altezzaFrame_);
+    PosizionaTwip(CmdBack, 0, 0, larghezzaFinestra, altezzaBack);
+    PosizionaTwip(FrmInj, 120, 120, LarghezzaFrame, altezzaFrame_);
     setFixedSize(TwipToPixel(larghezzaFinestra), TwipToPixel(altezzaBack));
 
     const int striscia = altezzaFrame_ - AltezzaStriscia;
-    Posiziona(LblBadBit[0], 60, striscia, LarghezzaFrame - 120, AltezzaStriscia);
-    Posiziona(LblBadBit[1], XLbl, striscia + 105, XPetrol - XLbl + 240, AltezzaRiga);
-    Posiziona(SldBadBit, XGas - 300, striscia + 30, XX - XGas + 300, AltezzaStriscia - 60);
-    Posiziona(LblBadBit[2], XX, striscia + 105, 900, AltezzaRiga);
+    PosizionaTwip(LblBadBit[0], 60, striscia, LarghezzaFrame - 120, AltezzaStriscia);
+    PosizionaTwip(LblBadBit[1], XLbl, striscia + 105, XPetrol - XLbl + 240, AltezzaRiga);
+    PosizionaTwip(SldBadBit, XGas - 300, striscia + 30, XX - XGas + 300, AltezzaStriscia - 60);
+    PosizionaTwip(LblBadBit[2], XX, striscia + 105, 900, AltezzaRiga);
     SldBadBit->raise();
     LblBadBit[1]->raise();
     LblBadBit[2]->raise();

@@ -125,7 +125,6 @@ private:
     void SelezionaVoce(int i);
     // Frame, background panel, window and sensitivity line for n rows.
     void DimensionaFinestra(int n);
-    void Posiziona(QWidget* w, int left, int top, int larghezza, int altezza);
 
     std::vector<Riga> righe_;
     bool RiempimentoInCorso = false;

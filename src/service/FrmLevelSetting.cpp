@@ -37,11 +37,6 @@ constexpr int LarghezzaFrame = 5760;
 constexpr int AltezzaFrameDesign = 1530; // the heading, one row and the Default button line
 constexpr int AltezzaDefault = 375;
 
-void Posiziona(QWidget* w, int left, int top, int larghezza, int altezza)
-{
-    w->setGeometry(TwipToPixel(left), TwipToPixel(top), TwipToPixel(larghezza), TwipToPixel(altezza));
-}
-
 } // namespace
 
 // ------------------------------------------------------------------ rules
@@ -120,7 +115,7 @@ FrmLevelSetting::FrmLevelSetting(QWidget* owner) : QDialog(owner)
     QFont grassetto = LblGasLevel->font();
     grassetto.setBold(true);
     LblGasLevel->setFont(grassetto);
-    Posiziona(LblGasLevel, XLbl, TopTitolo, LarghezzaFrame - 2 * XLbl, AltezzaRiga);
+    PosizionaTwip(LblGasLevel, XLbl, TopTitolo, LarghezzaFrame - 2 * XLbl, AltezzaRiga);
     CmdDefaultLevel = new QPushButton(QStringLiteral("Default"), FrmLevel);
     CmdDefaultLevel->setObjectName(QStringLiteral("CmdDefaultLevel"));
     CmdDefaultLevel->setAutoDefault(false);
@@ -132,7 +127,7 @@ FrmLevelSetting::FrmLevelSetting(QWidget* owner) : QDialog(owner)
     LblSensVal->setFrameShadow(QFrame::Sunken);
     LblSensVolt = new QLabel(QStringLiteral("V"), FrmLevel);
     LblSensVolt->setObjectName(QStringLiteral("LblSensVolt"));
-    Posiziona(FrmLevel, 120, 120, LarghezzaFrame, AltezzaFrameDesign);
+    PosizionaTwip(FrmLevel, 120, 120, LarghezzaFrame, AltezzaFrameDesign);
     CreaRiga(0); // the design row
 
     Timer1 = new QTimer(this);
@@ -202,11 +197,11 @@ void FrmLevelSetting::DisponiControlliLivello()
         Riga& r = righe_[size_t(k)];
         const int top = Passo * (NumRighe - 1 - k) + sottoTitolo;
         r.LblLevel->setText(QStringLiteral("%1/4").arg(k + 1));
-        Posiziona(r.LblLevel, XLbl, top, WLbl, AltezzaRiga);
-        Posiziona(r.ShpLevAct, XLbl, top, WLbl, AltezzaRiga);
-        Posiziona(r.TxtLevel, XVolt, top - 30, WVolt, AltezzaControllo);
-        Posiziona(r.LblMisura, XUnita, top, WUnita, AltezzaRiga);
-        Posiziona(r.HScrLevel, XBarra, top - 30, WBarra, AltezzaControllo);
+        PosizionaTwip(r.LblLevel, XLbl, top, WLbl, AltezzaRiga);
+        PosizionaTwip(r.ShpLevAct, XLbl, top, WLbl, AltezzaRiga);
+        PosizionaTwip(r.TxtLevel, XVolt, top - 30, WVolt, AltezzaControllo);
+        PosizionaTwip(r.LblMisura, XUnita, top, WUnita, AltezzaRiga);
+        PosizionaTwip(r.HScrLevel, XBarra, top - 30, WBarra, AltezzaControllo);
         r.ShpLevAct->lower();
         if (tipo)
             r.LblMisura->setText(tipo->Misura);
@@ -221,16 +216,16 @@ void FrmLevelSetting::DisponiControlliLivello()
     QPalette p = FrmLevel->palette();
     p.setColor(QPalette::Window, ColoreVb(ColoreSistemaFacciaPulsante));
     FrmLevel->setPalette(p);
-    Posiziona(FrmLevel, 120, 120, LarghezzaFrame, altezzaFrame);
+    PosizionaTwip(FrmLevel, 120, 120, LarghezzaFrame, altezzaFrame);
     const int topDefault = altezzaFrame - AltezzaDefault - 60;
-    Posiziona(CmdDefaultLevel, XBarra + WBarra - 1500, topDefault, 1500, AltezzaDefault);
-    Posiziona(LblSensVal, XVolt, topDefault + 15, WVolt, AltezzaControllo);
-    Posiziona(LblSensVolt, XUnita, topDefault + 45, WUnita, AltezzaRiga);
+    PosizionaTwip(CmdDefaultLevel, XBarra + WBarra - 1500, topDefault, 1500, AltezzaDefault);
+    PosizionaTwip(LblSensVal, XVolt, topDefault + 15, WVolt, AltezzaControllo);
+    PosizionaTwip(LblSensVolt, XUnita, topDefault + 45, WUnita, AltezzaRiga);
     // The client area is the background panel; the outer height (panel +
     // 600) adds the system's title bar and borders.
     const int larghezza = LarghezzaFrame + 240;
     const int altezzaBack = altezzaFrame + 240;
-    Posiziona(CmdBack, 0, 0, larghezza, altezzaBack);
+    PosizionaTwip(CmdBack, 0, 0, larghezza, altezzaBack);
     setFixedSize(TwipToPixel(larghezza), TwipToPixel(altezzaBack));
 }
 

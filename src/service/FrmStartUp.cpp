@@ -17,11 +17,6 @@ constexpr int LarghezzaFinestra = 8085;
 constexpr int AltezzaFinestra = 4965;
 constexpr quint32 Arancio = 33023;
 
-QRect Twip(int sinistra, int alto, int larghezza, int altezza)
-{
-    return {TwipToPixel(sinistra), TwipToPixel(alto), TwipToPixel(larghezza), TwipToPixel(altezza)};
-}
-
 } // namespace
 
 QImage CaricaImmagineAbout()
@@ -45,7 +40,7 @@ FrmStartUp::FrmStartUp(QWidget* owner)
 
     LblBackGrd = new QLabel(this);
     LblBackGrd->setObjectName(QStringLiteral("LblBackGrd"));
-    LblBackGrd->setGeometry(Twip(60, 60, LarghezzaFinestra - 120, AltezzaFinestra - 120));
+    LblBackGrd->setGeometry(TwipRectToPixel(60, 60, LarghezzaFinestra - 120, AltezzaFinestra - 120));
     QPalette sfondo = LblBackGrd->palette();
     sfondo.setColor(QPalette::Window, ColoreVb(ColoreSistemaFacciaPulsante));
     LblBackGrd->setPalette(sfondo);
@@ -53,7 +48,7 @@ FrmStartUp::FrmStartUp(QWidget* owner)
 
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setGeometry(Twip(240, 240, 3000, 4485));
+    Image1->setGeometry(TwipRectToPixel(240, 240, 3000, 4485));
     Image1->setAlignment(Qt::AlignCenter);
     const QImage immagine = CaricaImmagineAbout();
     if (!immagine.isNull())
@@ -62,7 +57,7 @@ FrmStartUp::FrmStartUp(QWidget* owner)
 
     LblVersioneVal = new QLabel(this);
     LblVersioneVal->setObjectName(QStringLiteral("LblVersioneVal"));
-    LblVersioneVal->setGeometry(Twip(3480, 240, 4365, 3720));
+    LblVersioneVal->setGeometry(TwipRectToPixel(3480, 240, 4365, 3720));
     LblVersioneVal->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     LblVersioneVal->setWordWrap(true);
     LblVersioneVal->setFrameShape(QFrame::NoFrame);
@@ -70,12 +65,12 @@ FrmStartUp::FrmStartUp(QWidget* owner)
 
     CmdUpdateFrm = new QPushButton(QStringLiteral("Update firmware"), this);
     CmdUpdateFrm->setObjectName(QStringLiteral("CmdUpdateFrm"));
-    CmdUpdateFrm->setGeometry(Twip(3480, 4140, 2400, 495));
+    CmdUpdateFrm->setGeometry(TwipRectToPixel(3480, 4140, 2400, 495));
     CmdUpdateFrm->setAutoFillBackground(true);
     CmdUpdateFrm->hide();
     Command1 = new QPushButton(QStringLiteral("Esc"), this);
     Command1->setObjectName(QStringLiteral("Command1"));
-    Command1->setGeometry(Twip(6540, 4140, 1305, 495));
+    Command1->setGeometry(TwipRectToPixel(6540, 4140, 1305, 495));
     Command1->hide();
     connect(Command1, &QPushButton::clicked, this, &QDialog::close);
     connect(CmdUpdateFrm, &QPushButton::clicked, this, &FrmStartUp::CmdUpdateFrm_Click);

@@ -19,11 +19,6 @@ constexpr int AltezzaFinestra = 4620;
 constexpr quint32 Rosso = 255;
 constexpr quint32 Arancio = 33023;
 
-QRect Twip(int sinistra, int alto, int larghezza, int altezza)
-{
-    return {TwipToPixel(sinistra), TwipToPixel(alto), TwipToPixel(larghezza), TwipToPixel(altezza)};
-}
-
 void Colora(QWidget* w, QPalette::ColorRole ruolo, quint32 colore)
 {
     QPalette p = w->palette();
@@ -46,7 +41,7 @@ FrmUpdate::FrmUpdate(QWidget* owner, ClsComm& comm, bool recupero)
 
     FmeBack = new QFrame(this);
     FmeBack->setObjectName(QStringLiteral("FmeBack"));
-    FmeBack->setGeometry(Twip(60, 60, LarghezzaFinestra - 120, AltezzaFinestra - 120));
+    FmeBack->setGeometry(TwipRectToPixel(60, 60, LarghezzaFinestra - 120, AltezzaFinestra - 120));
     FmeBack->setFrameShape(QFrame::Panel);
     FmeBack->setFrameShadow(QFrame::Raised);
     Colora(FmeBack, QPalette::Window, ColoreSistemaFacciaPulsante);
@@ -57,33 +52,33 @@ FrmUpdate::FrmUpdate(QWidget* owner, ClsComm& comm, bool recupero)
         l->setGeometry(r);
         return l;
     };
-    LblRelEcu = etichetta("LblRelEcu", Twip(120, 180, 2700, 300));
-    LblRelEcu_Val = etichetta("LblRelEcu_Val", Twip(2880, 180, 3300, 300));
-    LblRelFle = etichetta("LblRelFle", Twip(120, 540, 2700, 300));
-    LblRelFle_Val = etichetta("LblRelFle_Val", Twip(2880, 540, 3300, 300));
+    LblRelEcu = etichetta("LblRelEcu", TwipRectToPixel(120, 180, 2700, 300));
+    LblRelEcu_Val = etichetta("LblRelEcu_Val", TwipRectToPixel(2880, 180, 3300, 300));
+    LblRelFle = etichetta("LblRelFle", TwipRectToPixel(120, 540, 2700, 300));
+    LblRelFle_Val = etichetta("LblRelFle_Val", TwipRectToPixel(2880, 540, 3300, 300));
     for (QLabel* v : {LblRelEcu_Val, LblRelFle_Val}) {
         QFont f = v->font();
         f.setBold(true);
         v->setFont(f);
     }
-    LblMsg = etichetta("LblMsg", Twip(120, 960, 6060, 2040));
+    LblMsg = etichetta("LblMsg", TwipRectToPixel(120, 960, 6060, 2040));
     LblMsg->setWordWrap(true);
     LblMsg->setAlignment(Qt::AlignCenter);
     LblMsg->setFrameShape(QFrame::StyledPanel);
 
     CmdUpdate = new QPushButton(QStringLiteral("Next"), FmeBack);
     CmdUpdate->setObjectName(QStringLiteral("CmdUpdate"));
-    CmdUpdate->setGeometry(Twip(3480, 3150, 1305, 495));
+    CmdUpdate->setGeometry(TwipRectToPixel(3480, 3150, 1305, 495));
     CmdEsc = new QPushButton(QStringLiteral("Esc"), FmeBack);
     CmdEsc->setObjectName(QStringLiteral("CmdEsc"));
-    CmdEsc->setGeometry(Twip(4875, 3150, 1305, 495));
+    CmdEsc->setGeometry(TwipRectToPixel(4875, 3150, 1305, 495));
     CmdUpdate->setAutoDefault(false);
     CmdEsc->setAutoDefault(false);
 
     // The bar lies over the frame, in window coordinates.
     LblBackBar = new QLabel(this);
     LblBackBar->setObjectName(QStringLiteral("LblBackBar"));
-    LblBackBar->setGeometry(Twip(75, 3870, LarghezzaSfondoBarra, 600));
+    LblBackBar->setGeometry(TwipRectToPixel(75, 3870, LarghezzaSfondoBarra, 600));
     LblBackBar->setAlignment(Qt::AlignCenter);
     LblBackBar->setFrameShape(QFrame::Box);
     Colora(LblBackBar, QPalette::Window, 0xE0E0E0);

@@ -35,6 +35,11 @@ void CentraForm(QWidget* finestra) { Centra(finestra, 450); }
 
 void CentraSulloSchermo(QWidget* finestra) { Centra(finestra, 0); }
 
+void PosizionaTwip(QWidget* controllo, double left, double top, double width, double height)
+{
+    controllo->setGeometry(TwipRectToPixel(left, top, width, height));
+}
+
 void CaricaIconaFinestra(QWidget* finestra)
 {
     const QString ico = PercorsoRoot(QStringLiteral("LNG/ico.ico"));

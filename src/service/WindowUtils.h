@@ -3,6 +3,7 @@
 
 #include <QColor>
 #include <QPalette>
+#include <QRect>
 
 class QLineEdit;
 class QString;
@@ -22,6 +23,15 @@ inline constexpr quint32 ColoreSistemaOmbraPulsante = 0x80000010;  // button sha
 constexpr int TwipsPerPixel = 15;
 inline int TwipToPixel(double twips) { return int(twips / TwipsPerPixel); }
 inline double PixelToTwip(int pixels) { return double(pixels) * TwipsPerPixel; }
+
+// A rectangle given in twips, in pixels.
+inline QRect TwipRectToPixel(double left, double top, double width, double height)
+{
+    return {TwipToPixel(left), TwipToPixel(top), TwipToPixel(width), TwipToPixel(height)};
+}
+
+// Places a control at a rectangle given in twips.
+void PosizionaTwip(QWidget* controllo, double left, double top, double width, double height);
 
 // Puts the window in the middle of its screen, 450 twips (30 pixels) above
 // the true centre.

@@ -39,11 +39,6 @@ std::array<QString, 8> NomiCanaliView;
 
 namespace {
 
-QRect tw(int x, int y, int w, int h)
-{
-    return QRect(TwipToPixel(x), TwipToPixel(y), TwipToPixel(w), TwipToPixel(h));
-}
-
 QString percorsoOsciConfig() { return PercorsoRoot(QStringLiteral("LNG/OsciConfig.ini")); }
 
 // Trace area position in the window, twips.
@@ -172,7 +167,7 @@ void FrmView::creaControlli()
         auto* b = new QPushButton(QString::fromUtf8(testiOpt[i]), this);
         b->setObjectName(QString::fromLatin1(nomiOpt[i]));
         b->setCheckable(true);
-        b->setGeometry(tw(SinistraPannello + i * 915, 90, 900, 420));
+        b->setGeometry(TwipRectToPixel(SinistraPannello + i * 915, 90, 900, 420));
         connect(b, &QPushButton::clicked, this, [this, i] {
             OptRun[size_t(i)]->setChecked(true);
             OptRun[size_t(1 - i)]->setChecked(false);
@@ -185,13 +180,13 @@ void FrmView::creaControlli()
     auto pulsante = [this](const char* nome, const QString& testo, int x, int y, int w, int h) {
         auto* b = new QPushButton(testo, this);
         b->setObjectName(QString::fromLatin1(nome));
-        b->setGeometry(tw(x, y, w, h));
+        b->setGeometry(TwipRectToPixel(x, y, w, h));
         return b;
     };
     auto etichetta = [this](const char* nome, const QString& testo, int x, int y, int w, int h) {
         auto* l = new QLabel(testo, this);
         l->setObjectName(QString::fromLatin1(nome));
-        l->setGeometry(tw(x, y, w, h));
+        l->setGeometry(TwipRectToPixel(x, y, w, h));
         l->setStyleSheet(QStringLiteral("color: white;"));
         return l;
     };
@@ -218,7 +213,7 @@ void FrmView::creaControlli()
     connect(CmdReset, &QPushButton::clicked, this, [this] { CmdReset_Click(); });
     PctCommutatore = new QLabel(this);
     PctCommutatore->setObjectName(QStringLiteral("PctCommutatore"));
-    PctCommutatore->setGeometry(tw(xc, AltoTracce + 5100, 1800, 1200));
+    PctCommutatore->setGeometry(TwipRectToPixel(xc, AltoTracce + 5100, 1800, 1200));
     PctCommutatore->setAlignment(Qt::AlignCenter);
     PctCommutatore->setFrameStyle(QFrame::Panel | QFrame::Plain);
     PctCommutatore->installEventFilter(this);
@@ -226,11 +221,11 @@ void FrmView::creaControlli()
     // Zero markers' strip and the trace area.
     PctOffset = new QWidget(this);
     PctOffset->setObjectName(QStringLiteral("PctOffset"));
-    PctOffset->setGeometry(tw(SinistraZeri, AltoTracce, 195, AltezzaTracce));
+    PctOffset->setGeometry(TwipRectToPixel(SinistraZeri, AltoTracce, 195, AltezzaTracce));
     PctOffset->setAutoFillBackground(true);
     PctOffset->setStyleSheet(QStringLiteral("background: black;"));
     PctSignal = new PctSignalView(tracce, this);
-    PctSignal->setGeometry(tw(SinistraTracce, AltoTracce, LarghezzaTracce, AltezzaTracce));
+    PctSignal->setGeometry(TwipRectToPixel(SinistraTracce, AltoTracce, LarghezzaTracce, AltezzaTracce));
     PctSignal->onMouseMove = [this](double x) {
         if (mouseInCorso_ || FileInCaricamento)
             return;
@@ -247,7 +242,7 @@ void FrmView::creaControlli()
     CmdSeekNext->hide();
     SldSample = new QScrollBar(Qt::Horizontal, this);
     SldSample->setObjectName(QStringLiteral("SldSample"));
-    SldSample->setGeometry(tw(SinistraTracce, yb, LarghezzaTracce, 300));
+    SldSample->setGeometry(TwipRectToPixel(SinistraTracce, yb, LarghezzaTracce, 300));
     SldSample->setRange(0, 0);
     LblOffsetTime = etichetta("LblOffsetTime", QString(), SinistraTracce, yb + 360, 3000, 300);
     LblSample = etichetta("LblSample", QString(), SinistraTracce + 3150, yb + 360, 3000, 300);
@@ -261,75 +256,75 @@ void FrmView::creaControlli()
         LblSignal[size_t(k)] = l;
         auto* z = new QLabel(QStringLiteral(">"), PctOffset);
         z->setObjectName(QStringLiteral("LblZero_%1").arg(k));
-        z->setGeometry(tw(0, 0, 195, AltezzaMarcatoreZero));
+        z->setGeometry(TwipRectToPixel(0, 0, 195, AltezzaMarcatoreZero));
         LblZero[size_t(k)] = z;
         auto* m = new QLabel(this);
         m->setObjectName(QStringLiteral("PctMostra_%1").arg(k));
         m->setAlignment(Qt::AlignCenter);
         m->installEventFilter(this);
-        LblSignal[size_t(k)]->setGeometry(tw(SinistraPannello, PannelloAlto, LarghezzaEtichetta, 690));
-        m->setGeometry(tw(SinistraPannello + LarghezzaEtichetta - 255, PannelloAlto, 240, AltezzaPctMostra));
+        LblSignal[size_t(k)]->setGeometry(TwipRectToPixel(SinistraPannello, PannelloAlto, LarghezzaEtichetta, 690));
+        m->setGeometry(TwipRectToPixel(SinistraPannello + LarghezzaEtichetta - 255, PannelloAlto, 240, AltezzaPctMostra));
         PctMostra[size_t(k)] = m;
     }
     CmbChnInj = new QComboBox(this);
     CmbChnInj->setObjectName(QStringLiteral("CmbChnInj"));
-    CmbChnInj->setGeometry(tw(SinistraPannello + LarghezzaEtichetta - 1050, PannelloAlto, 750, 285));
+    CmbChnInj->setGeometry(TwipRectToPixel(SinistraPannello + LarghezzaEtichetta - 1050, PannelloAlto, 750, 285));
 
     // Hidden "Setting" frame.
     Frame1 = new QGroupBox(QStringLiteral("Setting"), this);
     Frame1->setObjectName(QStringLiteral("Frame1"));
-    Frame1->setGeometry(tw(15, 30, 3900, 4200));
+    Frame1->setGeometry(TwipRectToPixel(15, 30, 3900, 4200));
     Frame1->setAutoFillBackground(true);
     auto* lblName = new QLabel(QStringLiteral("NAME"), Frame1);
     lblName->setObjectName(QStringLiteral("LblName"));
-    lblName->setGeometry(tw(1800, 300, 1800, 255));
+    lblName->setGeometry(TwipRectToPixel(1800, 300, 1800, 255));
     for (int k = 0; k < NumCanaliView; ++k) {
         const auto& d = CanaliPredefiniti[size_t(k)];
         auto* c = new QCheckBox(QString::fromLatin1(d.chiave), Frame1);
         c->setObjectName(QStringLiteral("ChkSignal_%1").arg(k));
-        c->setGeometry(tw(120, 600 + k * 405, 1650, 330));
+        c->setGeometry(TwipRectToPixel(120, 600 + k * 405, 1650, 330));
         c->setStyleSheet(QStringLiteral("QCheckBox { color: %1; background: black; }").arg(ColoreVb(d.colore).name()));
         connect(c, &QCheckBox::clicked, this, [this, k] { ChkSignal_Click(k); });
         ChkSignal[size_t(k)] = c;
         auto* t = new QLineEdit(Frame1);
         t->setObjectName(QStringLiteral("TxtSignal_%1").arg(k));
-        t->setGeometry(tw(1800, 600 + k * 405, 1950, 330));
+        t->setGeometry(TwipRectToPixel(1800, 600 + k * 405, 1950, 330));
         connect(t, &QLineEdit::textEdited, this, [this, k](const QString& s) { canali.canali[size_t(k)].nome = s; });
         TxtSignal[size_t(k)] = t;
     }
     CmdEscSet = new QPushButton(QStringLiteral("Esc"), Frame1);
     CmdEscSet->setObjectName(QStringLiteral("CmdEscSet"));
-    CmdEscSet->setGeometry(tw(2850, 3900 - 150, 900, 330));
+    CmdEscSet->setGeometry(TwipRectToPixel(2850, 3900 - 150, 900, 330));
     connect(CmdEscSet, &QPushButton::clicked, this, [this] { CmdEscSet_Click(); });
     Frame1->hide();
 
     // Hidden cylinder and coil frame.
     Frame2 = new QGroupBox(QStringLiteral(" Cilinder & Coil "), this);
     Frame2->setObjectName(QStringLiteral("Frame2"));
-    Frame2->setGeometry(tw(0, 0, 2400, 1500));
+    Frame2->setGeometry(TwipRectToPixel(0, 0, 2400, 1500));
     Frame2->setAutoFillBackground(true);
     Label1 = new QLabel(QStringLiteral("CYLINDER"), Frame2);
     Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setGeometry(tw(120, 300, 1100, 255));
+    Label1->setGeometry(TwipRectToPixel(120, 300, 1100, 255));
     CmbCyl = new QComboBox(Frame2);
     CmbCyl->setObjectName(QStringLiteral("CmbCyl"));
-    CmbCyl->setGeometry(tw(1260, 270, 1000, 315));
+    CmbCyl->setGeometry(TwipRectToPixel(1260, 270, 1000, 315));
     Label2 = new QLabel(QStringLiteral("COIL"), Frame2);
     Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->setGeometry(tw(120, 700, 1100, 255));
+    Label2->setGeometry(TwipRectToPixel(120, 700, 1100, 255));
     CmbCoil = new QComboBox(Frame2);
     CmbCoil->setObjectName(QStringLiteral("CmbCoil"));
-    CmbCoil->setGeometry(tw(1260, 670, 1000, 315));
+    CmbCoil->setGeometry(TwipRectToPixel(1260, 670, 1000, 315));
     CmdEscCylCoil = new QPushButton(QStringLiteral("Esc"), Frame2);
     CmdEscCylCoil->setObjectName(QStringLiteral("CmdEscCylCoil"));
-    CmdEscCylCoil->setGeometry(tw(1260, 1080, 1000, 330));
+    CmdEscCylCoil->setGeometry(TwipRectToPixel(1260, 1080, 1000, 330));
     connect(CmdEscCylCoil, &QPushButton::clicked, this, [this] { CmdEscCylCoil_Click(); });
     Frame2->hide();
 
     // Busy indicator over the trace area.
     LblLoading = new QLabel(QStringLiteral("LOADING"), this);
     LblLoading->setObjectName(QStringLiteral("LblLoading"));
-    LblLoading->setGeometry(tw(SinistraTracce + (LarghezzaTracce - IndicatoreCaricamento::LarghezzaEtichetta) / 2,
+    LblLoading->setGeometry(TwipRectToPixel(SinistraTracce + (LarghezzaTracce - IndicatoreCaricamento::LarghezzaEtichetta) / 2,
                                AltoTracce + AltezzaTracce / 2 - 400, IndicatoreCaricamento::LarghezzaEtichetta, 375));
     LblLoading->setAlignment(Qt::AlignCenter);
     LblLoading->setStyleSheet(QStringLiteral("QLabel { background: #ffffc0; color: black; border: 1px solid black; }"));
@@ -584,7 +579,7 @@ void FrmView::ResizeVisiblePicture()
         PctMostra[size_t(k)]->setVisible(on);
         if (!on)
             continue;
-        LblSignal[size_t(k)]->setGeometry(tw(SinistraPannello, l.alto[size_t(k)], LarghezzaEtichetta, l.altezzaRiga));
+        LblSignal[size_t(k)]->setGeometry(TwipRectToPixel(SinistraPannello, l.alto[size_t(k)], LarghezzaEtichetta, l.altezzaRiga));
         PctMostra[size_t(k)]->move(TwipToPixel(SinistraPannello + LarghezzaEtichetta - 255),
                                    TwipToPixel(l.altoMostra[size_t(k)]));
         PctMostra[size_t(k)]->raise();

@@ -73,3 +73,13 @@ TEST(WindowUtils, CaricaIconaFinestraTakesTheTreesIconWhenItIsThere)
     }
     CaricaIconaFinestra(nullptr);
 }
+
+TEST(WindowUtils, PosizionaTwipDropsThePartPixel)
+{
+    guiApp();
+    QWidget genitore;
+    auto* c = new QWidget(&genitore);
+    PosizionaTwip(c, 120, 29, 8400, 345.9);
+    EXPECT_EQ(c->geometry(), QRect(8, 1, 560, 23));
+    EXPECT_EQ(TwipRectToPixel(-20, 14, 15, 0), QRect(-1, 0, 1, 0));
+}
