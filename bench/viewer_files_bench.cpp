@@ -8,7 +8,9 @@
 //   (b) the peak memory of (a) above the idle viewer: the log is held one
 //       window at a time, target < 100 MB whatever its size;
 //   (c) a 100 MB text sample file loaded whole: target >= 0.15 x;
-//   (d) the log saved as "*.vfl" (the copy and its cleaning): target >= 0.3 x.
+//   (d) the log saved as "*.vfl" (the copy and its cleaning) to a new name:
+//       target >= 0.3 x; and the same save replacing an existing file, which
+//       waits for the copy to reach the disk before its rename.
 // Each figure is the best of a few runs, the files in the page cache.
 //
 //   build/bench/viewer_files_bench [MB]   (100 by default)
@@ -238,10 +240,17 @@ bool scriviTesto(const QString& percorso, qint64 byte)
 
 // The figure beside wc -l, on the wall clock and on the CPU clock (the
 // machine's other load slows the wall clock of both sides, not always alike).
+// A figure without a target (obiettivo 0) is shown for comparison only.
 void stampa(const char* cosa, qint64 byte, Tempo t, Tempo wc, double obiettivo)
 {
     const double mb = double(byte) / 1e6;
     const double ratio = wc.reale / t.reale, ratioCpu = wc.cpu / t.cpu;
+    if (obiettivo <= 0) {
+        std::printf("%s: %.0f MB/s beside wc -l %.0f MB/s: ratio %.2f (no target); CPU time: %.0f MB/s beside"
+                    " %.0f MB/s: ratio %.2f\n",
+                    cosa, mb / t.reale, mb / wc.reale, ratio, mb / t.cpu, mb / wc.cpu, ratioCpu);
+        return;
+    }
     std::printf("%s: %.0f MB/s beside wc -l %.0f MB/s: ratio %.2f (target >= %.2f) %s;"
                 " CPU time: %.0f MB/s beside %.0f MB/s: ratio %.2f %s\n",
                 cosa, mb / t.reale, mb / wc.reale, ratio, obiettivo, ratio >= obiettivo ? "ok" : "MISSED",
@@ -316,10 +325,14 @@ int main(int argc, char** argv)
                 w.CaricaFileView(testo, 0);
             return 0;
         }
-        if (solo == "d") {
+        if (solo == "d" || solo == "e") { // e: replacing the last copy
             QString e;
-            for (int i = 0; i < 5; ++i)
-                SalvaCopiaView(log, radice.filePath(QStringLiteral("SAMPLES/copia.vfl")), QString(), &e);
+            const QString copia = radice.filePath(QStringLiteral("SAMPLES/copia.vfl"));
+            for (int i = 0; i < 5; ++i) {
+                if (solo == "d")
+                    QFile::remove(copia);
+                SalvaCopiaView(log, copia, QString(), &e);
+            }
             return 0;
         }
         w.campioni.BufferCampioni.assign(1, DatiRealTime{});
@@ -377,15 +390,24 @@ int main(int argc, char** argv)
         });
         std::printf("saved copy: %.1f MB after cleaning%s\n", double(QFileInfo(copie.last()).size()) / 1e6,
                     salvato ? "" : " (the save FAILED)");
-        stampa("(d) save the log as *.vfl with the cleaning", byteLog, tSalva, wcLog, 0.3);
+        stampa("(d) save the log as *.vfl with the cleaning, to a new file", byteLog, tSalva, wcLog, 0.3);
+        // Each run replaces the copy of the run before.
+        const QString sostituita = copie.last();
+        const Tempo tSostituisce = migliore(3, [&] {
+            salvato = salvato && SalvaCopiaView(log, sostituita, PercorsoRoot(QStringLiteral("BIN/RxTx.TXT")), &errore);
+        });
+        stampa("    the same save replacing an existing file (synced before the rename)", byteLog, tSostituisce, wcLog,
+               0.0);
+        if (!salvato)
+            std::printf("    (a save FAILED: %s)\n", qPrintable(errore));
         const Tempo tCp = migliore(3, [&] {
             copie << nuovo("cp");
             QProcess p;
             p.start(QStringLiteral("cp"), {log, copie.last()});
             p.waitForFinished(-1);
         });
-        // The save syncs its copy to the disk before the rename, as every
-        // file the program writes: a copy that does the same is its floor.
+        // The save that replaces a file syncs its copy to the disk before the
+        // rename: a copy that does the same is its floor.
         const Tempo tSync = migliore(3, [&] {
             copie << nuovo("dd");
             QProcess p;
@@ -396,10 +418,11 @@ int main(int argc, char** argv)
         });
         for (const QString& c : copie)
             QFile::remove(c);
-        std::printf("    (peer: cp of the same file %.0f MB/s, the save %.2f x cp)\n",
+        std::printf("    (peer: cp of the same file %.0f MB/s, the save to a new file %.2f x cp)\n",
                     double(byteLog) / 1e6 / tCp.reale, tCp.reale / tSalva.reale);
-        std::printf("    (peer: a copy synced to the disk, dd conv=fdatasync, %.0f MB/s, the save %.2f x that)\n",
-                    double(byteLog) / 1e6 / tSync.reale, tSync.reale / tSalva.reale);
+        std::printf("    (peer: a copy synced to the disk, dd conv=fdatasync, %.0f MB/s, the replacing save %.2f x"
+                    " that)\n",
+                    double(byteLog) / 1e6 / tSync.reale, tSync.reale / tSostituisce.reale);
     }
     ObjComm = nullptr;
     return 0;

@@ -9,7 +9,7 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
 
 #include <algorithm>
 #include <array>
@@ -23,8 +23,13 @@
 #include <thread>
 #include <utility>
 
-#if defined(__linux__)
+#include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#if defined(__linux__)
 #include <sys/mman.h>
 #endif
 
@@ -1413,30 +1418,231 @@ bool PulisciLogRxTx(QByteArrayView dati, QByteArray* pulito)
 
 namespace {
 
-// A file written at length goes to the disk while it is written, each few
-// megabytes as they are done, so that the sync at its commit waits for
-// little more than the last of them. A hint only: its failures change
-// nothing.
+std::function<bool(int)>& sincronizzaDisco()
+{
+    static std::function<bool(int)> f;
+    return f;
+}
+
+bool sincronizza(int fd)
+{
+    if (const auto& f = sincronizzaDisco())
+        return f(fd);
+    return ::fdatasync(fd) == 0;
+}
+
+// A file written through a temporary file beside it and a rename. Its data
+// are forced to the disk before the rename only when the rename replaces a
+// file that exists, so that a crash never costs the old copy; a new name
+// skips that wait (a crash can cost only the new file). Until commit() the
+// destination is untouched; a file not committed is removed.
+class FileSalvato {
+public:
+    explicit FileSalvato(const QString& destinazione) : destinazione_(destinazione) {}
+    ~FileSalvato() { annulla(); }
+    FileSalvato(const FileSalvato&) = delete;
+    FileSalvato& operator=(const FileSalvato&) = delete;
+
+    bool apri()
+    {
+        // A link is followed: its target is the file replaced.
+        const QFileInfo info(destinazione_);
+        finale_ = QFile::encodeName(info.isSymLink() && info.exists() ? info.canonicalFilePath() : destinazione_);
+        struct stat st {};
+        const bool esiste = ::stat(finale_.constData(), &st) == 0;
+        for (int tentativo = 0; tentativo < 100 && fd_ < 0; ++tentativo) {
+            temporaneo_ = finale_ + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 36);
+            fd_ = ::open(temporaneo_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd_ < 0 && errno != EEXIST)
+                break;
+        }
+        if (fd_ < 0)
+            return errore();
+        if (esiste)
+            (void)::fchmod(fd_, st.st_mode & 07777);
+        return true;
+    }
+    int fd() const { return fd_; }
+    bool scrivi(const char* p, qsizetype n)
+    {
+        while (n > 0) {
+            const ssize_t k = ::write(fd_, p, size_t(n));
+            if (k < 0 && errno == EINTR)
+                continue;
+            if (k <= 0)
+                return fallito(k == 0 ? ENOSPC : errno);
+            p += k;
+            n -= k;
+        }
+        return true;
+    }
+    // Whether the rename will replace a file (the sync is to come).
+    bool sostituisce() const
+    {
+        struct stat st {};
+        return ::stat(finale_.constData(), &st) == 0;
+    }
+    bool commit()
+    {
+        if (fd_ < 0)
+            return false;
+        if (sostituisce() && !sincronizza(fd_)) {
+            fallito(errno != 0 ? errno : EIO);
+            annulla();
+            return false;
+        }
+        const int fd = std::exchange(fd_, -1);
+        if (::close(fd) != 0 || ::rename(temporaneo_.constData(), finale_.constData()) != 0) {
+            errore();
+            ::unlink(temporaneo_.constData());
+            return false;
+        }
+        return true;
+    }
+    void annulla()
+    {
+        if (fd_ < 0)
+            return;
+        ::close(std::exchange(fd_, -1));
+        ::unlink(temporaneo_.constData());
+    }
+    QString errorString() const { return errore_; }
+    // Notes a failure (an errno) for errorString(); false.
+    bool fallito(int numero)
+    {
+        errore_ = qt_error_string(numero);
+        return false;
+    }
+
+private:
+    bool errore() { return fallito(errno); }
+    QString destinazione_;
+    QByteArray finale_, temporaneo_;
+    int fd_ = -1;
+    QString errore_;
+};
+
+// A file written at length that will be synced goes to the disk while it is
+// written, each few megabytes as they are done, so that the sync at its
+// commit waits for little more than the last of them. A hint only: its
+// failures change nothing.
 class AvvioScrittura {
 public:
-    explicit AvvioScrittura(QIODevice& out) : file_(qobject_cast<QFileDevice*>(&out)) {}
-    void blocco()
+    explicit AvvioScrittura(int fd) : fd_(fd) {}
+    void blocco(qint64 pos)
     {
-#if defined(Q_OS_LINUX)
-        if (!file_ || file_->handle() < 0)
+#if defined(__linux__)
+        if (fd_ < 0 || pos - avviato_ < Passo)
             return;
-        const qint64 pos = file_->pos();
-        if (pos - avviato_ < Passo || !file_->flush())
-            return;
-        ::sync_file_range(file_->handle(), avviato_, pos - avviato_, SYNC_FILE_RANGE_WRITE);
+        ::sync_file_range(fd_, avviato_, pos - avviato_, SYNC_FILE_RANGE_WRITE);
         avviato_ = pos;
+#else
+        (void)pos;
 #endif
     }
 
 private:
     static constexpr qint64 Passo = 8 << 20;
-    QFileDevice* file_;
+    int fd_;
     qint64 avviato_ = 0;
+};
+
+// Where the cleaning writes: bytes from memory, runs of the input as they
+// stand there (at the input's offset), and the end of each block.
+class UscitaDevice {
+public:
+    explicit UscitaDevice(QIODevice& out) : out_(out) {}
+    bool scrivi(const char* p, qsizetype n) { return out_.write(p, n) == n; }
+    bool run(qint64, const char* p, qsizetype n) { return scrivi(p, n); }
+    bool blocco() { return true; }
+
+private:
+    QIODevice& out_;
+};
+
+// Into a saved file. The runs of a block, mostly a few lines each, go out
+// together in one gathering write (writev) straight from the block read, so
+// no byte is copied in this process; the block must stay unchanged until
+// blocco(). A copy of a whole file is done by the kernel (copy_file_range:
+// the bytes never come here) where it can, else read and written (another
+// file system, a kernel without it).
+class UscitaFile {
+public:
+    UscitaFile(FileSalvato& out, int sorgente)
+        : out_(out), sorgente_(sorgente), avvio_(out.sostituisce() ? out.fd() : -1)
+    {
+    }
+    bool scrivi(const char* p, qsizetype n) { return svuota() && aggiungi(p, n) && svuota(); }
+    bool run(qint64, const char* p, qsizetype n) { return aggiungi(p, n); }
+    bool blocco()
+    {
+        const bool ok = svuota();
+        avvio_.blocco(scritti_);
+        return ok;
+    }
+    // Copies up to n bytes of the input from its offset by the kernel: the
+    // count copied, 0 at the input's end, -1 when the kernel cannot (then
+    // and after it the caller writes the bytes itself).
+    qint64 copiaKernel(qint64 offset, qsizetype n)
+    {
+#if defined(__linux__)
+        while (sorgente_ >= 0) {
+            loff_t da = offset;
+            const ssize_t k = ::copy_file_range(sorgente_, &da, out_.fd(), nullptr, size_t(n), 0);
+            if (k < 0 && errno == EINTR)
+                continue;
+            if (k >= 0) {
+                scritti_ += k;
+                return k;
+            }
+            sorgente_ = -1;
+        }
+#else
+        (void)offset;
+        (void)n;
+#endif
+        return -1;
+    }
+
+private:
+    bool aggiungi(const char* p, qsizetype n)
+    {
+        if (n <= 0)
+            return true;
+        if (pezzi_.size() == MassimoPezzi && !svuota())
+            return false;
+        pezzi_.push_back({const_cast<char*>(p), size_t(n)});
+        scritti_ += n;
+        return true;
+    }
+    bool svuota()
+    {
+        const size_t k = pezzi_.size();
+        for (size_t i = 0; i < k;) {
+            const ssize_t fatti = ::writev(out_.fd(), pezzi_.data() + i, int(k - i));
+            if (fatti < 0 && errno == EINTR)
+                continue;
+            if (fatti <= 0) {
+                pezzi_.clear();
+                return out_.fallito(fatti == 0 ? ENOSPC : errno);
+            }
+            size_t resto = size_t(fatti);
+            while (i < k && resto >= pezzi_[i].iov_len)
+                resto -= pezzi_[i++].iov_len;
+            if (resto > 0) { // written in part
+                pezzi_[i].iov_base = static_cast<char*>(pezzi_[i].iov_base) + resto;
+                pezzi_[i].iov_len -= resto;
+            }
+        }
+        pezzi_.clear();
+        return true;
+    }
+    static constexpr size_t MassimoPezzi = 1024;
+    FileSalvato& out_;
+    int sorgente_;
+    AvvioScrittura avvio_;
+    std::vector<iovec> pezzi_;
+    qint64 scritti_ = 0;
 };
 
 // The cleaning from one device to another in one pass. The lines are taken
@@ -1445,7 +1651,8 @@ private:
 // held across the end of a block is copied aside. *identica tells that the
 // output is the input byte for byte: no line went, no empty line was left
 // out and the input ends with a CR LF. False when reading or writing failed.
-bool pulisciInBlocchi(QIODevice& in, QIODevice& out, bool* cambiato, bool* identica, const PassoCaricamento& passo,
+template <typename Uscita>
+bool pulisciInBlocchi(QIODevice& in, Uscita& out, bool* cambiato, bool* identica, const PassoCaricamento& passo,
                       qsizetype blocco)
 {
     const qsizetype dimensione = bloccoLettura(in, std::max<qsizetype>(blocco, 1));
@@ -1454,15 +1661,15 @@ bool pulisciInBlocchi(QIODevice& in, QIODevice& out, bool* cambiato, bool* ident
     bool scritto = true;
     bool tolte = false;   // a line went
     bool diversa = false; // an empty line was left out, or a CR LF added at the end
+    qint64 offsetDati = in.pos(); // where dati[0] stands in the input
     // The run of kept lines waiting to go out: [daScrivere, fineScrivere) of dati.
     qsizetype daScrivere = 0, fineScrivere = 0;
     auto scriviRun = [&] {
         const qsizetype n = fineScrivere - daScrivere;
         if (scritto && n > 0)
-            scritto = out.write(dati.constData() + daScrivere, n) == n;
+            scritto = out.run(offsetDati + daScrivere, dati.constData() + daScrivere, n);
         daScrivere = fineScrivere = 0;
     };
-    AvvioScrittura avvio(out);
     // The line held until the next one tells whether it stays (of
     // neighbours with the same tag only the last one does; the first line
     // is compared as having no tag): [precInizio, precFine) of dati, or the
@@ -1479,7 +1686,7 @@ bool pulisciInBlocchi(QIODevice& in, QIODevice& out, bool* cambiato, bool* ident
             }
             scriviRun();
             copia.append("\r\n");
-            scritto = scritto && out.write(copia) == copia.size();
+            scritto = scritto && out.scrivi(copia.constData(), copia.size());
             return;
         }
         if (precFine == precInizio) {
@@ -1524,10 +1731,11 @@ bool pulisciInBlocchi(QIODevice& in, QIODevice& out, bool* cambiato, bool* ident
             // What follows the last CR LF is the last line; it stays.
             riga(0, n);
             scriviRun();
+            scritto = scritto && out.blocco();
             if (n > 0 && scritto) {
                 dati.resize(n);
                 dati.append("\r\n");
-                scritto = out.write(dati) == dati.size();
+                scritto = out.scrivi(dati.constData(), dati.size());
                 diversa = true;
             }
             break;
@@ -1544,7 +1752,7 @@ bool pulisciInBlocchi(QIODevice& in, QIODevice& out, bool* cambiato, bool* ident
         const char* const base = dati.constData();
         perRigaLog(QByteArrayView(base, fine), [&](QByteArrayView r) { riga(r.data() - base, r.data() - base + r.size()); });
         scriviRun();
-        avvio.blocco();
+        scritto = scritto && out.blocco();
         if (haPrec && !salvata) {
             copia = QByteArray(dati.constData() + precInizio, precFine - precInizio);
             salvata = true;
@@ -1552,7 +1760,9 @@ bool pulisciInBlocchi(QIODevice& in, QIODevice& out, bool* cambiato, bool* ident
         }
         resto = n - (fine + 2);
         std::memmove(dati.data(), dati.constData() + fine + 2, size_t(resto));
+        offsetDati += fine + 2;
     }
+    scritto = scritto && out.blocco();
     *cambiato = tolte;
     *identica = !tolte && !diversa;
     return letto && scritto;
@@ -1563,7 +1773,13 @@ bool pulisciInBlocchi(QIODevice& in, QIODevice& out, bool* cambiato, bool* ident
 bool PulisciLogRxTx(QIODevice& in, QIODevice& out, bool* cambiato, const PassoCaricamento& passo, qsizetype blocco)
 {
     bool identica = false;
-    return pulisciInBlocchi(in, out, cambiato, &identica, passo, blocco);
+    UscitaDevice uscita(out);
+    return pulisciInBlocchi(in, uscita, cambiato, &identica, passo, blocco);
+}
+
+void setSincronizzaDisco(std::function<bool(int fd)> f)
+{
+    sincronizzaDisco() = std::move(f);
 }
 
 bool CleanLogRxTx(const QString& percorso, bool* cambiato, QString* errore, const PassoCaricamento& passo)
@@ -1596,20 +1812,21 @@ bool CleanLogRxTx(const QString& percorso, bool* cambiato, QString* errore, cons
             return true;
     }
     QFile in(percorso);
-    QSaveFile out(percorso);
+    FileSalvato out(percorso);
     if (!in.open(QIODevice::ReadOnly))
         return erroreLettura();
-    if (!out.open(QIODevice::WriteOnly)) {
+    if (!out.apri()) {
         if (errore)
             *errore = out.errorString();
         return false;
     }
-    bool tolte = false;
-    const bool pulito = PulisciLogRxTx(in, out, &tolte, passo);
+    bool tolte = false, identica = false;
+    UscitaFile uscita(out, in.handle());
+    const bool pulito = pulisciInBlocchi(in, uscita, &tolte, &identica, passo, BloccoFlusso);
     if (!pulito || !out.commit()) {
         if (errore)
             *errore = in.error() != QFileDevice::NoError ? QStringLiteral("cannot read ") + percorso : out.errorString();
-        out.cancelWriting();
+        out.annulla();
         return false;
     }
     if (cambiato)
@@ -1634,34 +1851,48 @@ namespace {
 bool copiaFile(const QString& sorgente, const QString& destinazione, QString* errore, const PassoCaricamento& passo)
 {
     QFile in(sorgente);
-    QSaveFile out(destinazione);
+    FileSalvato out(destinazione);
     if (!in.open(QIODevice::ReadOnly)) {
         *errore = QStringLiteral("Cannot read ") + sorgente + QStringLiteral(": ") + in.errorString();
         return false;
     }
-    if (!out.open(QIODevice::WriteOnly)) {
+    if (!out.apri()) {
         *errore = QStringLiteral("Cannot write ") + destinazione + QStringLiteral(": ") + out.errorString();
         return false;
     }
+    UscitaFile uscita(out, in.handle());
     Ritmo ritmo(passo, 1);
-    QByteArray pezzo(bloccoLettura(in, 1 << 20), Qt::Uninitialized);
-    for (;;) {
+    // By the kernel while it can, then the rest read and written.
+    qint64 offset = 0;
+    bool scritto = true, finito = false;
+    while (!finito) {
         ritmo();
-        const qint64 letti = in.read(pezzo.data(), pezzo.size());
-        if (letti == 0)
+        const qint64 k = uscita.copiaKernel(offset, 1 << 20);
+        if (k < 0)
             break;
+        offset += k;
+        finito = k == 0;
+        uscita.blocco();
+    }
+    QByteArray pezzo;
+    if (!finito && !in.seek(offset))
+        scritto = out.fallito(EIO);
+    while (!finito && scritto) {
+        ritmo();
+        if (pezzo.isEmpty())
+            pezzo.resize(bloccoLettura(in, 1 << 20));
+        const qint64 letti = in.read(pezzo.data(), pezzo.size());
         if (letti < 0) {
             *errore = QStringLiteral("Cannot read ") + sorgente + QStringLiteral(": ") + in.errorString();
-            out.cancelWriting();
             return false;
         }
-        if (out.write(pezzo.constData(), letti) != letti)
-            break;
+        finito = letti == 0;
+        scritto = uscita.run(offset, pezzo.constData(), letti) && uscita.blocco();
+        offset += letti;
     }
-    if (out.error() == QFileDevice::NoError && out.commit())
+    if (scritto && out.commit())
         return true;
     *errore = QStringLiteral("Cannot write ") + destinazione + QStringLiteral(": ") + out.errorString();
-    out.cancelWriting();
     return false;
 }
 
@@ -1673,15 +1904,14 @@ enum class EsitoCopiaPulita { Scritta, NienteDaTogliere, Fallita };
 EsitoCopiaPulita copiaPulita(const QString& sorgente, const QString& destinazione, const PassoCaricamento& passo)
 {
     QFile in(sorgente);
-    QSaveFile out(destinazione);
-    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
+    FileSalvato out(destinazione);
+    if (!in.open(QIODevice::ReadOnly) || !out.apri())
         return EsitoCopiaPulita::Fallita;
     bool cambiato = false, identica = false;
-    const bool pulito = pulisciInBlocchi(in, out, &cambiato, &identica, passo, BloccoFlusso);
-    if (!pulito || (!cambiato && !identica)) {
-        out.cancelWriting();
+    UscitaFile uscita(out, in.handle());
+    const bool pulito = pulisciInBlocchi(in, uscita, &cambiato, &identica, passo, BloccoFlusso);
+    if (!pulito || (!cambiato && !identica))
         return pulito ? EsitoCopiaPulita::NienteDaTogliere : EsitoCopiaPulita::Fallita;
-    }
     return out.commit() ? EsitoCopiaPulita::Scritta : EsitoCopiaPulita::Fallita;
 }
 

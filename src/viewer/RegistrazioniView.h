@@ -136,6 +136,13 @@ bool PulisciLogRxTx(QByteArrayView dati, QByteArray* pulito);
 // *cambiato then says). False when reading or writing failed.
 bool PulisciLogRxTx(QIODevice& in, QIODevice& out, bool* cambiato, const PassoCaricamento& passo = {},
                     qsizetype blocco = BloccoFlusso);
+// Every file below is written through a temporary file beside it and a
+// rename. Its data are forced to the disk (fdatasync) before the rename only
+// when the rename replaces a file that exists: a crash then never costs the
+// old copy, and a save to a new name does not wait for the disk. Tests put a
+// recorder of those syncs here (its result is the sync's); empty restores it.
+void setSincronizzaDisco(std::function<bool(int fd)> f);
+
 // Cleans the file in place through a temporary file and a rename; a file
 // without equal neighbours is left untouched. False (with errore) on failure.
 bool CleanLogRxTx(const QString& percorso, bool* cambiato = nullptr, QString* errore = nullptr,

@@ -454,6 +454,74 @@ TEST(RegistrazioniView, SaveCopiesALogWithoutEqualNeighboursAsItIs)
     }
 }
 
+// A save to a new name does not wait for the disk. One that replaces a file
+// forces the whole new copy to the disk (the temporary file, before the
+// rename); when that fails the old file stays, no temporary file is left
+// and the failure is reported. The same for a cleaned log, a file copied as
+// it is and a log cleaned in place.
+TEST(RegistrazioniView, SaveSyncsOnlyWhenItReplacesAFile)
+{
+    TempRoot root(false);
+    const QString destinazione = root.path("copia.vfl");
+    struct Sync {
+        QString file;
+        QByteArray dati;
+    };
+    std::vector<Sync> sync;
+    bool riesce = true;
+    setSincronizzaDisco([&](int fd) {
+        const QString f = QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(fd)).symLinkTarget();
+        QFile in(f);
+        sync.push_back({f, in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray("unreadable")});
+        return riesce;
+    });
+    const QByteArray log = "\"h O x\"\r\n" + Richiesta + Richiesta + rigaR(5, risposta(datiRealTime(5000)));
+    QByteArray pulito;
+    ASSERT_TRUE(PulisciLogRxTx(log, &pulito));
+    const QByteArray testo = "a | b | c\r\n1 | 2 | 3\r\n";
+    struct Caso {
+        const char* cosa;
+        QByteArray sorgente, atteso;
+        bool inPosto; // cleaned in place (always replaces)
+    };
+    for (const Caso& c : {Caso{"log", log, pulito, false}, Caso{"text", testo, testo, false},
+                          Caso{"in place", log, pulito, true}}) {
+        const QString sorgente = root.path("sorgente");
+        scrivi(sorgente, c.sorgente);
+        QFile::remove(destinazione);
+        sync.clear();
+        riesce = true;
+        QString errore;
+        auto salva = [&] {
+            if (!c.inPosto)
+                return SalvaCopiaView(sorgente, destinazione, root.path("live.txt"), &errore);
+            scrivi(destinazione, c.sorgente);
+            sync.clear();
+            return CleanLogRxTx(destinazione, nullptr, &errore);
+        };
+        if (!c.inPosto) {
+            ASSERT_TRUE(salva()) << c.cosa << errore.toStdString();
+            EXPECT_EQ(root.read("copia.vfl"), c.atteso) << c.cosa;
+            EXPECT_TRUE(sync.empty()) << c.cosa << ": a new file is not synced";
+            scrivi(destinazione, "old");
+        }
+        ASSERT_TRUE(salva()) << c.cosa << errore.toStdString();
+        EXPECT_EQ(root.read("copia.vfl"), c.atteso) << c.cosa;
+        ASSERT_EQ(sync.size(), 1u) << c.cosa;
+        EXPECT_EQ(sync[0].dati, c.atteso) << c.cosa << ": the whole copy is synced";
+        EXPECT_NE(QFileInfo(sync[0].file), QFileInfo(destinazione)) << c.cosa << ": before the rename";
+
+        riesce = false;
+        scrivi(destinazione, c.inPosto ? c.sorgente : QByteArray("old"));
+        errore.clear();
+        EXPECT_FALSE(salva()) << c.cosa;
+        EXPECT_FALSE(errore.isEmpty()) << c.cosa;
+        EXPECT_EQ(root.read("copia.vfl"), c.inPosto ? c.sorgente : QByteArray("old")) << c.cosa;
+        EXPECT_EQ(QDir(root.root()).entryList(QDir::Files).size(), 2) << c.cosa << ": no temporary file left";
+    }
+    setSincronizzaDisco({});
+}
+
 // The window loads a long log window by window, a text file with its stop
 // reported, and keeps what it shows for a file of no known kind.
 TEST(RegistrazioniView, WindowLoadsRecordings)
