@@ -446,6 +446,30 @@ bool FileFirmwareDanneggiato(const QString& percorso)
     return danneggiato;
 }
 
+bool FileFirmwareUtilizzabile(const QString& percorso)
+{
+    // Asked on every scheduler tick until an ECU has passed the check, also
+    // while no ECU answers: one stat() of each file, the rest only when one
+    // of them changed.
+    const ImprontaFile firmware = improntaFile(percorso);
+    if (!firmware.esiste)
+        return false;
+    const ImprontaFile ranges = improntaFile(PercorsoRoot(QStringLiteral("BIN/Flash.ini")));
+    static QString percorsoUltimo;
+    static ImprontaFile firmwareUltimo;
+    static ImprontaFile rangesUltimo;
+    static bool esitoUltimo = false;
+    static bool valutato = false;
+    if (valutato && percorso == percorsoUltimo && firmware == firmwareUltimo && ranges == rangesUltimo)
+        return esitoUltimo;
+    esitoUltimo = FileEsiste(percorso) && !FileFirmwareDanneggiato(percorso);
+    percorsoUltimo = percorso;
+    firmwareUltimo = firmware;
+    rangesUltimo = ranges;
+    valutato = true;
+    return esitoUltimo;
+}
+
 // ---------------------------------------------------------------- descriptors
 
 QString DescrittoreVersStr(const QString& d)

@@ -96,6 +96,12 @@ void SegnalaFirmwareDanneggiato(const QString& percorso, const QByteArray& dati,
 // when the flash ranges cannot be read (LeggiFirmware then fails quietly).
 bool FileFirmwareDanneggiato(const QString& percorso);
 
+// True when the file exists, opens for reading and is not damaged (FileEsiste
+// and not FileFirmwareDanneggiato). The answer is kept while neither the file
+// nor "BIN/Flash.ini" changes (inode, size, modification and change times):
+// asking again costs one stat() of each.
+bool FileFirmwareUtilizzabile(const QString& percorso);
+
 // ------------------------------------------------------------ descriptors
 
 // A descriptor is 12 hex digits (version 4, day 2, month 2, year 4, each a

@@ -345,7 +345,7 @@ void LogicaPrincipale::VerificaFirmwareEcu()
         return;
     ClsComm& comm = *ObjComm;
 
-    if (!FileEsiste(PathFirmwareDefault) || FileFirmwareDanneggiato(PathFirmwareDefault)) {
+    if (!FileFirmwareUtilizzabile(PathFirmwareDefault)) {
         BoxFirmware(PathFirmwareDefault + QStringLiteral(" ") + Crlf + MsgFirmwareMancante);
         FirmwareVerificato = false;
         comm.LoadWDogSend();

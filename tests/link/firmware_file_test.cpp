@@ -5,9 +5,12 @@
 #include "link/Firmware.h"
 #include "support/TestSupport.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -306,4 +309,34 @@ TEST(FirmwareDescriptor, PackedDecimalBytes)
     EXPECT_FALSE(DescrittoreByteValidi(QByteArray::fromHex("FFFFFFFFFFFF")));  // erased flash
     EXPECT_FALSE(DescrittoreByteValidi(QByteArray::fromHex("0132150320")));    // short
     EXPECT_EQ(DescrittoreDaByte(QByteArray::fromHex("0132150320094142")), QStringLiteral("013215032009AB"));
+}
+
+TEST(FirmwareFile, UsableVerdictFollowsTheFileAndTheFlashRanges)
+{
+    // The check asks on every tick and keeps its answer while neither file
+    // changes: every change below must be seen at the next asking.
+    TempRoot root(true);
+    RecordingMessages boxes;
+    const QString rel = QStringLiteral("BIN/6W4410_C.frh");
+    const QString file = root.path(rel);
+    const QByteArray spedito = fileDati(rel);
+    const QByteArray ranges = fileDati(QStringLiteral("BIN/Flash.ini"));
+    struct Passo { const char* cosa; std::function<void()> fai; bool utilizzabile; };
+    const Passo passi[] = {
+        {"shipped file", [] {}, true},
+        {"damaged", [&] { root.write(rel, readFixture("firmware/checksum.frh")); }, false},
+        {"sound again", [&] { root.write(rel, spedito); }, true},
+        {"removed", [&] { root.remove(rel); }, false},
+        {"a folder in its place", [&] { QDir().mkpath(file); }, false},
+        {"back", [&] { QDir().rmdir(file); root.write(rel, spedito); }, true},
+        {"flash ranges that leave data outside",
+         [&] { root.write("BIN/Flash.ini", "H00FF8000 H00FF8FFF\r\nH00FF9000 H00FFDFFF\r\nH00FFE000 H00FFE0FF\r\n"); },
+         false},
+        {"flash ranges restored", [&] { root.write("BIN/Flash.ini", ranges); }, true},
+    };
+    for (const Passo& p : passi) {
+        p.fai();
+        for (int volta = 0; volta < 2; ++volta)
+            EXPECT_EQ(FileFirmwareUtilizzabile(file), p.utilizzabile) << p.cosa << ", asking " << volta + 1;
+    }
 }
