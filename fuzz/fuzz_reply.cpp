@@ -10,6 +10,13 @@
 // bytes. With bit 7 of h set the bytes become a reply to the frame just
 // written (status, then data) with a correct length and checksum; otherwise
 // they go on the line as they are.
+//
+// A request that fails for good makes the link close the port, pause and
+// open it again. The second such reopening takes the very path of the first
+// (close, pause, open, keep-alive, with every buffer emptied), so an input
+// ends at its third opening of the port: chunks beyond it would only replay
+// that path, at the cost of two handle-file writes and the log lines of each
+// round.
 
 #include "FuzzSupport.h"
 
@@ -26,6 +33,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 
 namespace {
 
@@ -48,25 +56,58 @@ QByteArray richiesta(int n)
 // Steps the link at every wait and then whenever it has work: its clock jumps
 // to the link's next deadline (ProssimoPassoLink) or to the next reply byte
 // when bytes are work, never sooner than a millisecond after the last step,
-// as the program's pump wakes (RisveglioLink). A wait sleeps whole.
+// as the program's pump wakes (RisveglioLink). A wait sleeps whole, and a wait
+// inside a step (the pause after closing, the pause after each sent byte of a
+// keep-alive or a resend) passes at once: the pump arms nothing while a step
+// runs, so nothing can happen before it ends.
 class Pompa final : public Waiter {
 public:
     ClsComm* comm = nullptr;
     FakePortDriver* porta = nullptr;
     fuzz::VirtualClock* clock = nullptr;
-    void processOnce() override { GestioneComunicazione(*comm); }
+    void processOnce() override
+    {
+        if (inPasso_)
+            return;
+        inPasso_ = true;
+        GestioneComunicazione(*comm);
+        inPasso_ = false;
+    }
     void waitMicros(double us) override
     {
         const double fine = clock->now + (us > 0 ? us : 0);
+        if (inPasso_) {
+            clock->now = std::max(clock->now, fine);
+            return;
+        }
         processOnce();
         while (clock->now < fine) {
-            const PassoLinkAtteso p = ProssimoPassoLink(*comm, clock->now);
-            double prossimo = p.suiByte ? std::min(p.quando, porta->nextReadableAt()) : p.quando;
-            prossimo = std::min(std::max(prossimo, clock->now + 1000.0), fine);
-            clock->now = prossimo;
+            clock->now = std::min(prossimoPasso(), fine);
             processOnce();
         }
     }
+    bool waitFor(const std::function<bool()>& fatto, double us) override
+    {
+        const double fine = clock->now + (us > 0 ? us : 0);
+        processOnce();
+        for (;;) {
+            if (fatto())
+                return true;
+            if (clock->now >= fine)
+                return false;
+            clock->now = inPasso_ ? fine : std::min(prossimoPasso(), fine);
+            processOnce();
+        }
+    }
+
+private:
+    double prossimoPasso() const
+    {
+        const PassoLinkAtteso p = ProssimoPassoLink(*comm, clock->now);
+        const double prossimo = p.suiByte ? std::min(p.quando, porta->nextReadableAt()) : p.quando;
+        return std::max(prossimo, clock->now + 1000.0);
+    }
+    bool inPasso_ = false;
 };
 
 struct Banco {
@@ -108,6 +149,23 @@ struct Banco {
         porte.com.peerSend(blocco, 200);
         ++risposteDate;
     }
+    // Back to the state before the first run: port closed, every buffer
+    // released. A run then frees all it allocates, and libFuzzer, which runs
+    // an input a second time and looks for leaks whenever a run's mallocs and
+    // frees differ in number, runs each input once.
+    void riposa()
+    {
+        if (comm.IsOpen())
+            comm.CloseComPort();
+        SvuotaCodaRisposte();
+        blocchi = {};
+        scritto = {};
+        comm.InBuffer = {};
+        comm.OutBuffer = {};
+        comm.BufferRxUsb = {};
+        porte.com.written = {};
+        std::vector<double>().swap(porte.com.writeTimes);
+    }
 };
 
 } // namespace
@@ -120,7 +178,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     Banco& b = *banco;
     const QByteArray in = fuzz::bytes(data, size);
-    b.blocchi.clear();
     for (qsizetype i = 1; i < in.size();) {
         const int n = uint8_t(in[i]) & 0x7F;
         b.blocchi.append(in.mid(i, n + 1));
@@ -128,9 +185,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     // A fresh link on COM1 with short waits, so that time-outs come quickly.
-    if (b.comm.IsOpen())
-        b.comm.CloseComPort();
-    SvuotaCodaRisposte();
     AzzeraStatoGestioneComunicazione();
     ApriLogRxTx();
     b.scritto.clear();
@@ -146,10 +200,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     b.comm.ComState = ComApertura;
     VistaEsperto = in[0] & 1;
 
-    // Requests while the far end has answers left, within a bounded time.
+    // Requests while the far end has answers left, within a bounded time and
+    // up to the third opening of the port.
     int prossima = uint8_t(in[0]) >> 1;
     const double fine = TempoMicrosecondi() + 5e6;
-    while (!b.blocchi.isEmpty() && TempoMicrosecondi() < fine) {
+    const int aperturePrima = b.porte.com.openCalls;
+    while (!b.blocchi.isEmpty() && TempoMicrosecondi() < fine && b.porte.com.openCalls - aperturePrima < 3) {
         if (b.comm.ComState == ComPronto) {
             const int n = prossima++ % 20;
             const int prima = b.risposteDate;
@@ -177,6 +233,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     default:
         std::abort(); // the link never stops by itself
     }
+    b.riposa();
     ChiudiLogRxTx();
     VistaEsperto = false;
     return 0;
