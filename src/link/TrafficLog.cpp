@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -19,22 +20,46 @@ namespace {
 // Unbuffered: every line goes to the file with the write that carries it.
 std::unique_ptr<QFile> logFile;
 
+// The bytes of the entry being written: kept between entries, so that once
+// it has grown to the longest entry a line costs no allocation.
+QByteArray& bufferRiga()
+{
+    thread_local QByteArray riga;
+    return riga;
+}
+
+void apriQuotata(QByteArray& riga)
+{
+    riga.append('"');
+}
+
+void chiudiQuotata(QByteArray& riga)
+{
+    riga.append("\"\r\n");
+}
+
+// Writes the entry in one call; the buffer is emptied, its room kept.
+void scrivi(QByteArray& riga)
+{
+    if (logFile)
+        logFile->write(riga.constData(), riga.size());
+    riga.resize(0);
+}
+
 void scriviQuotata(const QString& testo)
 {
     if (!logFile)
         return;
-    QByteArray riga;
-    riga.reserve(testo.size() + 4);
-    riga.append('"');
-    riga.append(ACp1252(testo));
-    riga.append("\"\r\n");
-    if (logFile->write(riga) == riga.size())
-        logFile->flush();
+    QByteArray& riga = bufferRiga();
+    apriQuotata(riga);
+    AggiungiCp1252(riga, testo);
+    chiudiQuotata(riga);
+    scrivi(riga);
 }
 
 // The value of a run of hex digits; -1 when any is not a digit or the run is
 // empty.
-int hexNumero(const QString& s)
+int hexNumero(QStringView s)
 {
     if (s.isEmpty())
         return -1;
@@ -55,17 +80,12 @@ bool ApriLogRxTx()
     ChiudiLogRxTx();
     const QString attuale = PercorsoRoot(QStringLiteral("BIN/RxTx.TXT"));
     const QString ultimo = PercorsoRoot(QStringLiteral("BIN/RxTx_Last.TXT"));
-    if (QFileInfo::exists(attuale)) {
-        // Copy beside the target, then rename over it, then drop the old log:
-        // a failed copy keeps the previous log where it was.
-        const QString temp = ultimo + QStringLiteral(".tmp");
-        QFile::remove(temp);
-        if (QFile::copy(attuale, temp)
-            && std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(ultimo).constData()) == 0)
-            QFile::remove(attuale);
-        else
-            QFile::remove(temp);
-    }
+    // The previous log takes the place of the last one in one rename: it is
+    // never lost, and when the rename fails it stays where it was and the new
+    // entries follow it. Only a file is moved (a folder in its place stays,
+    // and the log then cannot be opened).
+    if (QFileInfo(attuale).isFile())
+        std::rename(QFile::encodeName(attuale).constData(), QFile::encodeName(ultimo).constData());
     auto f = std::make_unique<QFile>(attuale);
     if (!f->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
         return false;
@@ -109,19 +129,32 @@ void ScriviNumeroLogRxTx(double valore)
     QString testo = NumeroSistemaToString(valore);
     if (!testo.startsWith(QLatin1Char('-')))
         testo.prepend(QLatin1Char(' '));
-    const QByteArray riga = ACp1252(testo) + " \r\n";
-    if (logFile->write(riga) == riga.size())
-        logFile->flush();
+    QByteArray& riga = bufferRiga();
+    AggiungiCp1252(riga, testo);
+    riga.append(" \r\n");
+    scrivi(riga);
 }
 
 void ScriviLogRxTx(const QString& tag, const QString& dati)
 {
     if (!logFile)
         return;
-    if (hexNumero(dati.left(2)) == HeaderRichiesta) {
-        const int cmd = hexNumero(dati.mid(6, 2));
-        scriviQuotata(NomeComando(cmd < 0 ? 0 : static_cast<uint8_t>(cmd)));
+    // A request's command-name line and the entry go out in one write.
+    QByteArray& riga = bufferRiga();
+    if (hexNumero(QStringView(dati).left(2)) == HeaderRichiesta) {
+        const int cmd = hexNumero(QStringView(dati).mid(6, 2));
+        apriQuotata(riga);
+        AggiungiCp1252(riga, NomeComando(cmd < 0 ? 0 : static_cast<uint8_t>(cmd)));
+        chiudiQuotata(riga);
     }
     const double ms = std::nearbyint(TempoMicrosecondi() / 1000.0);
-    scriviQuotata(QString::number(static_cast<qint64>(ms)) + QLatin1Char(' ') + tag + dati);
+    char numero[24];
+    const auto fine = std::to_chars(numero, numero + sizeof numero, static_cast<qint64>(ms)).ptr;
+    apriQuotata(riga);
+    riga.append(numero, fine - numero);
+    riga.append(' ');
+    AggiungiCp1252(riga, tag);
+    AggiungiCp1252(riga, dati);
+    chiudiQuotata(riga);
+    scrivi(riga);
 }
