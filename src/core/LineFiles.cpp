@@ -5,11 +5,18 @@
 #include "core/GlobFunct.h"
 #include "core/MessageService.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QSaveFile>
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 const QString MarcatoreCodificato = QStringLiteral("VESKARTQL");
 
@@ -30,9 +37,12 @@ QByteArray leggiTutto(const QString& percorso, bool* letto)
 
 } // namespace
 
-bool ScriviFileSicuro(const QString& percorso, const QByteArray& contenuto, QString* errore)
+namespace {
+
+// QSaveFile's way, for the rare target that is a symbolic link (the file it
+// names is replaced, the link stays).
+bool scriviConQSaveFile(const QString& percorso, const QByteArray& contenuto, QString* errore)
 {
-    // Unbuffered: the content is written in one go, without a copy.
     QSaveFile f(percorso);
     if (f.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && f.write(contenuto) == contenuto.size() && f.commit())
         return true;
@@ -40,6 +50,66 @@ bool ScriviFileSicuro(const QString& percorso, const QByteArray& contenuto, QStr
         *errore = f.errorString();
     f.cancelWriting();
     return false;
+}
+
+} // namespace
+
+bool ScriviFileSicuro(const QString& percorso, const QByteArray& contenuto, QString* errore)
+{
+    // A temporary file beside the target gets the bytes in one write, is
+    // synced and renamed over the target, which therefore holds its old bytes
+    // or the new ones, never part of them. An existing target lends its
+    // permissions; one that is a folder or cannot be written is refused (as
+    // QSaveFile refuses it, with its texts). A handful of system calls: the
+    // link files are written at every opening and closing of the port.
+    const QByteArray finale = QFile::encodeName(percorso);
+    struct stat st {};
+    const bool esiste = ::lstat(finale.constData(), &st) == 0;
+    if (esiste && S_ISLNK(st.st_mode))
+        return scriviConQSaveFile(percorso, contenuto, errore);
+    const auto fallito = [&](const QString& testo) {
+        if (errore)
+            *errore = testo;
+        return false;
+    };
+    if (esiste && S_ISDIR(st.st_mode))
+        return fallito(QCoreApplication::translate("QSaveFile", "Filename refers to a directory"));
+    if (esiste && ::access(finale.constData(), W_OK) != 0)
+        return fallito(QCoreApplication::translate("QSaveFile", "Existing file %1 is not writable").arg(percorso));
+
+    static std::atomic<unsigned> contatore{0};
+    QByteArray temp;
+    int fd = -1;
+    for (int tentativo = 0; fd < 0 && tentativo < 100; ++tentativo) {
+        temp = finale + ".tmp." + QByteArray::number(::getpid()) + '.' + QByteArray::number(contatore++);
+        // Until the target's permissions are copied, only we may read it.
+        fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, esiste ? 0600 : 0666);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0)
+        return fallito(qt_error_string(errno));
+
+    int err = 0;
+    if (esiste && ::fchmod(fd, st.st_mode & 07777) != 0)
+        err = errno;
+    for (qsizetype fatto = 0; err == 0 && fatto < contenuto.size();) {
+        const ssize_t n = ::write(fd, contenuto.constData() + fatto, size_t(contenuto.size() - fatto));
+        if (n < 0 && errno != EINTR)
+            err = errno;
+        else if (n > 0)
+            fatto += n;
+    }
+    if (err == 0 && ::fdatasync(fd) != 0)
+        err = errno;
+    if (::close(fd) != 0 && err == 0)
+        err = errno;
+    if (err == 0 && ::rename(temp.constData(), finale.constData()) != 0)
+        err = errno;
+    if (err == 0)
+        return true;
+    ::unlink(temp.constData());
+    return fallito(qt_error_string(err));
 }
 
 QList<QByteArrayView> RigheTestoGrezze(const QByteArray& bytes, bool ultimaVuota)

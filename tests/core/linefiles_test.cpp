@@ -2,6 +2,8 @@
 #include "core/LineFiles.h"
 #include "support/TestSupport.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -161,6 +163,31 @@ TEST_F(LineFiles, SafeWriteReplacesTheFileOrLeavesItAlone)
     }
     EXPECT_FALSE(QFileInfo::exists(root.path(QStringLiteral("LNG/none"))));
     EXPECT_EQ(LeggiFileRighe(root.path(QStringLiteral("LNG/dir/keep.ini"))), QStringList({"x"}));
+}
+
+TEST_F(LineFiles, SafeWriteKeepsPermissionsAndLinksAndLeavesNoTemporaryFile)
+{
+    const auto perm = [](const QString& p) { return QFileInfo(p).permissions(); };
+    // An existing file keeps its permissions; a new one gets those of any
+    // file created here.
+    const QString vecchio = scrivi("old\r\n");
+    ASSERT_TRUE(QFile(vecchio).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+    const QFile::Permissions ristretti = perm(vecchio);
+    EXPECT_TRUE(ScriviFileSicuro(vecchio, "new\r\n"));
+    EXPECT_EQ(perm(vecchio), ristretti);
+    const QString nuovo = root.path(QStringLiteral("LNG/nuovo.ini"));
+    EXPECT_TRUE(ScriviFileSicuro(nuovo, "n"));
+    EXPECT_EQ(perm(nuovo), perm(scrivi("x", QStringLiteral("LNG/altro.ini"))));
+
+    // A symbolic link stays a link; the file it names gets the bytes.
+    const QString link = root.path(QStringLiteral("LNG/link.ini"));
+    ASSERT_TRUE(QFile::link(vecchio, link));
+    EXPECT_TRUE(ScriviFileSicuro(link, "via link\r\n"));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(LeggiFileRighe(vecchio), QStringList({"via link", ""}));
+
+    EXPECT_EQ(QDir(root.path(QStringLiteral("LNG"))).entryList(QDir::Files | QDir::System | QDir::Hidden),
+              QStringList({"altro.ini", "f.ini", "link.ini", "nuovo.ini"}));
 }
 
 TEST(RigheTestoTest, AnyLineEndingCutsAndTheRestCountsAsAsked)
