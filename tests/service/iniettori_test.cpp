@@ -15,6 +15,7 @@
 #include "service/FrmInjSet.h"
 #include "service/WindowUtils.h"
 #include "support/GuiApp.h"
+#include "support/LogicaSuBanco.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -354,24 +355,7 @@ protected:
         RichiestaLetturaBlk2 = RichiestaLetturaBlk3 = RichiestaScritturaBlk3 = false;
         StatoPulito();
     }
-    // The main scheduler's share of the work, one 14 ms tick at a time:
-    // requests every 2 ticks, the block-3 countdown every 5, the
-    // injector-mode request every 24; until the condition holds.
-    bool servi(const std::function<bool()>& fine, int tickMassimi = 4000)
-    {
-        for (int t = 0; t < tickMassimi; ++t) {
-            if (fine())
-                return true;
-            if (t % 2 == 0)
-                GestioneRichiesteEcu(b.comm);
-            if (t % 5 == 0)
-                ContaRitardoBlocco(RitardoScritturaBlk3, RichiestaLetturaBlk3, RichiestaScritturaBlk3);
-            if (t % 24 == 0 && ModoInjRichiesta != 0)
-                GestioneModoIniettori();
-            b.corri(14'000);
-        }
-        return fine();
-    }
+    bool servi(const std::function<bool()>& fine) { return ServiSchedulerSuBanco(b, fine); }
     bool leggiBlocchi()
     {
         RichiestaLetturaBlk2 = RichiestaLetturaBlk3 = true;

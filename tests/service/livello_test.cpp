@@ -15,6 +15,7 @@
 #include "service/FrmLevelSetting.h"
 #include "service/WindowUtils.h"
 #include "support/GuiApp.h"
+#include "support/LogicaSuBanco.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -280,16 +281,7 @@ TEST(LivelloSuEcu, AThresholdReachesTheEcuInTheNextBlockWrite)
     ObjComm = &b.comm;
     ASSERT_TRUE(b.connetti());
     FirmwareVerificato = true;
-    const auto servi = [&](const std::function<bool()>& fine) {
-        for (int t = 0; t < 4000 && !fine(); ++t) {
-            if (t % 2 == 0)
-                GestioneRichiesteEcu(b.comm);
-            if (t % 5 == 0)
-                ContaRitardoBlocco(RitardoScritturaBlk3, RichiestaLetturaBlk3, RichiestaScritturaBlk3);
-            b.corri(14'000);
-        }
-        return fine();
-    };
+    const auto servi = [&](const std::function<bool()>& fine) { return ServiSchedulerSuBanco(b, fine); };
     // Thresholds 100, 300, 500, 700 of the normal type.
     b.ecu.blocco3[38] = char(Normale);
     for (int e = 1; e <= 4; ++e) {

@@ -5,11 +5,15 @@
 // Header only: it needs the main window's logic, which the test programs link
 // and the support library does not.
 
+#include "core/InjectorModes.h"
 #include "core/Requests.h"
+#include "core/Scheduler.h"
 #include "core/StatoProgramma.h"
 #include "link/BancoLink.h"
 #include "link/Firmware.h"
 #include "mainwindow/LogicaPrincipale.h"
+
+#include <functional>
 
 // Points the program at the bench's link and firmware file, and clears the
 // checks, requests, countdowns and pending load, as at a fresh start.
@@ -39,4 +43,24 @@ inline void AvviaTimerSuBanco(BancoLink& banco, LogicaPrincipale& logica)
         if (++passi % 14 == 0)
             logica.TickTimer2();
     };
+}
+
+// The main scheduler's share of the work behind the service windows, one
+// 14 ms tick at a time on the bench: requests every 2 ticks, the block-3
+// countdown every 5, a pending injector-mode request every 24; until the
+// condition holds. True when it held within the ticks given.
+inline bool ServiSchedulerSuBanco(BancoLink& banco, const std::function<bool()>& fine, int tickMassimi = 4000)
+{
+    for (int t = 0; t < tickMassimi; ++t) {
+        if (fine())
+            return true;
+        if (t % 2 == 0)
+            GestioneRichiesteEcu(banco.comm);
+        if (t % 5 == 0)
+            ContaRitardoBlocco(RitardoScritturaBlk3, RichiestaLetturaBlk3, RichiestaScritturaBlk3);
+        if (t % 24 == 0 && ModoInjRichiesta != 0)
+            GestioneModoIniettori();
+        banco.corri(14'000);
+    }
+    return fine();
 }
