@@ -15,6 +15,7 @@
 #include "link/ClsComm.h"
 #include "link/Frames.h"
 #include "support/BlocchiEcu.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -353,14 +354,7 @@ protected:
         Blk3.Bobine = 4;
         Blk3.Cilindri = 4;
         K_gm = FattoreGiri();
-        CalcolaCorrezione(TabCorrezione, [] {
-            TipoLineaMod l;
-            l.XBase = XBaseFabbrica;
-            l.Alfa = 1.2f;
-            l.Offset = 0.208f;
-            CalcolaLineaMod(l);
-            return l;
-        }());
+        CalcolaCorrezione(TabCorrezione, LineaFabbrica(1.2f, 0.208f));
         par = b.radice.path(QStringLiteral("auto.par"));
         ASSERT_TRUE(SalvaFileConfigurazione(par));
         // Back to what the ECU holds.

@@ -9,16 +9,6 @@
 
 namespace {
 
-TipoLineaMod LineaFabbrica(float alfa = 1.0f, float offset = 0.0f)
-{
-    TipoLineaMod l;
-    l.XBase = XBaseFabbrica;
-    l.Alfa = alfa;
-    l.Offset = offset;
-    CalcolaLineaMod(l);
-    return l;
-}
-
 class TabellaTest : public ::testing::Test {
 protected:
     void SetUp() override

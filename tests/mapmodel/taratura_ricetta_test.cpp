@@ -2,21 +2,13 @@
 
 #include "mapmodel/TaraturaRicetta.h"
 
+#include "support/TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 namespace {
-
-// The factory line: slope 1, no offset, no shifts.
-TipoLineaMod LineaFabbrica()
-{
-    TipoLineaMod l;
-    l.XBase = XBaseFabbrica;
-    l.Alfa = 1.0f;
-    CalcolaLineaMod(l);
-    return l;
-}
 
 void Uguali(const TipoLineaMod& a, const TipoLineaMod& b, const char* ricetta)
 {

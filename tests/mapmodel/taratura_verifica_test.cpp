@@ -13,16 +13,6 @@
 
 namespace {
 
-TipoLineaMod Linea(float alfa, float offset)
-{
-    TipoLineaMod l;
-    l.XBase = XBaseFabbrica;
-    l.Alfa = alfa;
-    l.Offset = offset;
-    CalcolaLineaMod(l);
-    return l;
-}
-
 // Default limits, no cap from the injector type, curves compared everywhere.
 LimitiTaratura Limiti()
 {
@@ -58,7 +48,7 @@ TEST(VerificaTaratura, SlopeAndOffsetLimitsInTheirOrder)
     for (const Caso& c : casi) {
         LimitiTaratura lim = Limiti();
         lim.OffsetMin = c.offsetMin;
-        TipoLineaMod l = Linea(c.alfa, c.offset);
+        TipoLineaMod l = LineaFabbrica(c.alfa, c.offset);
         TabellaCorrezione lavoro{};
         bool cambiata = !c.cambiata;
         EXPECT_EQ(VerificaLimitiMod(TabCorrezione, lavoro, l, lim, &cambiata), c.esito) << c.alfa << " " << c.offset;
@@ -70,7 +60,7 @@ TEST(VerificaTaratura, SlopeAndOffsetLimitsInTheirOrder)
 
 TEST(VerificaTaratura, ClampedOffsetReachesTheCorrections)
 {
-    TipoLineaMod l = Linea(1.0f, 7.0f);
+    TipoLineaMod l = LineaFabbrica(1.0f, 7.0f);
     TabellaCorrezione lavoro{};
     ASSERT_EQ(VerificaLimitiMod(TabCorrezione, lavoro, l, Limiti()), EsitoOffsetAbbassato);
     EXPECT_NEAR(l.Y[3], l.X[3] + 5.0, 1e-4);
@@ -95,7 +85,7 @@ TEST(VerificaTaratura, LimitCurvesAboveTheIdleReference)
         lim.Valore4 = c.valore4;
         lim.Valore5 = c.valore5;
         lim.TInjRifMin = c.tInjRifMin;
-        TipoLineaMod l = Linea(1.0f, 1.248f);
+        TipoLineaMod l = LineaFabbrica(1.0f, 1.248f);
         TabellaCorrezione lavoro{};
         EXPECT_EQ(VerificaLimitiMod(TabCorrezione, lavoro, l, lim), c.esito) << c.valore4 << " " << c.valore5;
         EXPECT_FLOAT_EQ(l.Offset, 1.248f); // the line is not touched by the curves

@@ -113,3 +113,13 @@ void LasciaGirare(int ms)
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
 }
+
+TipoLineaMod LineaFabbrica(float alfa, float offset)
+{
+    TipoLineaMod l;
+    l.XBase = XBaseFabbrica;
+    l.Alfa = alfa;
+    l.Offset = offset;
+    CalcolaLineaMod(l);
+    return l;
+}

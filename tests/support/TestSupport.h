@@ -4,6 +4,7 @@
 
 #include "core/Clock.h"
 #include "core/MessageService.h"
+#include "core/ModelLine.h"
 
 #include <QString>
 #include <QStringList>
@@ -93,3 +94,7 @@ QByteArray readFixture(const QString& rel);
 // within maxMs), or for ms milliseconds (timers, link, repaints).
 bool AttendiEventi(const std::function<bool()>& cond, int maxMs, int passoMs = 20);
 void LasciaGirare(int ms);
+
+// A model line on the factory base petrol times with the slope and offset
+// given and no shifts, its points computed.
+TipoLineaMod LineaFabbrica(float alfa = 1.0f, float offset = 0.0f);
