@@ -328,7 +328,7 @@ int main(int argc, char** argv)
         if (solo == "d" || solo == "e") { // e: replacing the last copy
             QString e;
             const QString copia = radice.filePath(QStringLiteral("SAMPLES/copia.vfl"));
-            for (int i = 0; i < 5; ++i) {
+            for (int i = 0; i < 20; ++i) {
                 if (solo == "d")
                     QFile::remove(copia);
                 SalvaCopiaView(log, copia, QString(), &e);

@@ -1645,6 +1645,27 @@ private:
     qint64 scritti_ = 0;
 };
 
+// The tag of a line, token 1 as token() cuts it, found without a call: the
+// tokens before it are short in every log line.
+inline QByteArrayView etichettaRiga(const char* p, const char* fine)
+{
+    while (p < fine && *p != ' ')
+        ++p;
+    if (p == fine)
+        return {};
+    const char* const inizio = ++p;
+    while (p < fine && *p != ' ')
+        ++p;
+    return QByteArrayView(inizio, p - inizio);
+}
+
+inline bool stessaEtichetta(QByteArrayView a, QByteArrayView b)
+{
+    // Mostly one letter each.
+    const qsizetype n = a.size();
+    return n == b.size() && (n == 0 || (a[0] == b[0] && (n == 1 || std::memcmp(a.data(), b.data(), size_t(n)) == 0)));
+}
+
 // The cleaning from one device to another in one pass. The lines are taken
 // in place from large blocks of the input and the kept ones go out as runs
 // of whole lines as they stand there, their CR LF with them; only a line
@@ -1702,9 +1723,9 @@ bool pulisciInBlocchi(QIODevice& in, Uscita& out, bool* cambiato, bool* identica
     // One line at [inizio, fine) of dati.
     auto riga = [&](qsizetype inizio, qsizetype fine) {
         ritmo();
-        const QByteArrayView etichetta = token(QByteArrayView(dati.constData() + inizio, fine - inizio), 1);
+        const QByteArrayView etichetta = etichettaRiga(dati.constData() + inizio, dati.constData() + fine);
         if (haPrec) {
-            if ((primo ? QByteArrayView() : etichettaPrec) == etichetta)
+            if (primo ? etichetta.isEmpty() : stessaEtichetta(etichettaPrec, etichetta))
                 tolte = true;
             else
                 tieni();
@@ -1868,7 +1889,9 @@ bool copiaFile(const QString& sorgente, const QString& destinazione, QString* er
     while (!finito) {
         ritmo();
         const qint64 k = uscita.copiaKernel(offset, 1 << 20);
-        if (k < 0)
+        // Nothing copied before the end the file claims (a file system
+        // that gives no length to the kernel's copy): read it.
+        if (k < 0 || (k == 0 && offset < in.size()))
             break;
         offset += k;
         finito = k == 0;

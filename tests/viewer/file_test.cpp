@@ -26,6 +26,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -458,7 +459,8 @@ TEST(RegistrazioniView, SaveCopiesALogWithoutEqualNeighboursAsItIs)
 // forces the whole new copy to the disk (the temporary file, before the
 // rename); when that fails the old file stays, no temporary file is left
 // and the failure is reported. The same for a cleaned log, a file copied as
-// it is and a log cleaned in place.
+// it is (also from another file system, where the kernel's copy is refused)
+// and a log cleaned in place.
 TEST(RegistrazioniView, SaveSyncsOnlyWhenItReplacesAFile)
 {
     TempRoot root(false);
@@ -479,14 +481,19 @@ TEST(RegistrazioniView, SaveSyncsOnlyWhenItReplacesAFile)
     QByteArray pulito;
     ASSERT_TRUE(PulisciLogRxTx(log, &pulito));
     const QByteArray testo = "a | b | c\r\n1 | 2 | 3\r\n";
+    QTemporaryDir altroFs(QStringLiteral("/dev/shm/vt-XXXXXX"));
     struct Caso {
         const char* cosa;
         QByteArray sorgente, atteso;
         bool inPosto; // cleaned in place (always replaces)
+        QString cartella;
     };
-    for (const Caso& c : {Caso{"log", log, pulito, false}, Caso{"text", testo, testo, false},
-                          Caso{"in place", log, pulito, true}}) {
-        const QString sorgente = root.path("sorgente");
+    for (const Caso& c : {Caso{"log", log, pulito, false, root.root()}, Caso{"text", testo, testo, false, root.root()},
+                          Caso{"text from tmpfs", testo, testo, false, altroFs.path()},
+                          Caso{"in place", log, pulito, true, root.root()}}) {
+        if (!altroFs.isValid() && c.cartella.isEmpty())
+            continue; // no tmpfs here
+        const QString sorgente = QDir(c.cartella).filePath(QStringLiteral("sorgente"));
         scrivi(sorgente, c.sorgente);
         QFile::remove(destinazione);
         sync.clear();
@@ -517,7 +524,8 @@ TEST(RegistrazioniView, SaveSyncsOnlyWhenItReplacesAFile)
         EXPECT_FALSE(salva()) << c.cosa;
         EXPECT_FALSE(errore.isEmpty()) << c.cosa;
         EXPECT_EQ(root.read("copia.vfl"), c.inPosto ? c.sorgente : QByteArray("old")) << c.cosa;
-        EXPECT_EQ(QDir(root.root()).entryList(QDir::Files).size(), 2) << c.cosa << ": no temporary file left";
+        EXPECT_EQ(QDir(root.root()).entryList({QStringLiteral("copia.vfl?*")}, QDir::Files), QStringList())
+            << c.cosa << ": no temporary file left";
     }
     setSincronizzaDisco({});
 }
