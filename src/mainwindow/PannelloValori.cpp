@@ -50,17 +50,16 @@ QString Formatta(double v, long decimali, long cifre)
     }
 }
 
-void Metti(QLineEdit* box, const QString& testo)
+void Metti(CasellaValore* box, const QString& testo)
 {
     if (box && !testo.isEmpty())
-        MostraTesto(box, testo);
+        box->setText(testo);
 }
 
-QLineEdit* NuovoBox(QWidget* genitore, const QString& nome)
+CasellaValore* NuovoBox(QWidget* genitore, const QString& nome)
 {
-    auto* b = new QLineEdit(genitore);
+    auto* b = new CasellaValore(genitore);
     b->setObjectName(nome);
-    b->setReadOnly(true);
     b->setAlignment(Qt::AlignCenter);
     return b;
 }
@@ -105,11 +104,11 @@ void PannelloValori::CostruisciPrincipale(QWidget* w)
     grande.setPointSize(14);
     grande.setBold(true);
 
-    auto riga = [&](int top, QLabel*& caption, const char* nome, std::array<QLineEdit*, 2>* coppia,
-                    QLineEdit** singolo, const char* nomeBox) {
+    auto riga = [&](int top, QLabel*& caption, const char* nome, std::array<CasellaValore*, 2>* coppia,
+                    CasellaValore** singolo, const char* nomeBox) {
         caption = NuovaLabel(w, QString::fromLatin1(nome));
         caption->setGeometry(Twip(120, top + 90, 2100, 315));
-        QLineEdit* b = NuovoBox(w, QString::fromLatin1(nomeBox));
+        CasellaValore* b = NuovoBox(w, QString::fromLatin1(nomeBox));
         b->setGeometry(Twip(2280, top, 1500, 495));
         b->setFont(grande);
         if (coppia)
@@ -187,7 +186,7 @@ void PannelloValori::CostruisciPannello()
     TxtTmpGas[1] = NuovoBox(f, QStringLiteral("TxtTmpGas_1"));
     TxtVacuum = NuovoBox(f, QStringLiteral("TxtVacuum"));
     TxtLambda[1] = NuovoBox(f, QStringLiteral("TxtLambda_1"));
-    const std::array<QLineEdit*, 8> colonne{TxtRpm[1], TxtPressure[1], TxtInjTimePet[1], TxtInjTimeGas[1],
+    const std::array<CasellaValore*, 8> colonne{TxtRpm[1], TxtPressure[1], TxtInjTimePet[1], TxtInjTimeGas[1],
                                             TxtTmpVap[1], TxtTmpGas[1], TxtVacuum, TxtLambda[1]};
     for (int k = 0; k < 8; ++k)
         colonne[size_t(k)]->setGeometry(Twip(60 + k * 1200, 630, 1110, 555));
@@ -215,14 +214,14 @@ void PannelloValori::DisponiPannelloParametri(int larghezzaFinestraTwips)
     const double w = (sinistraCal - 60) / 8 - 90;
     if (w <= 0)
         return;
-    const std::array<QLineEdit*, 8> valori{TxtRpm[1], TxtPressure[1], TxtInjTimePet[1], TxtInjTimeGas[1],
+    const std::array<CasellaValore*, 8> valori{TxtRpm[1], TxtPressure[1], TxtInjTimePet[1], TxtInjTimeGas[1],
                                            TxtTmpVap[1], TxtTmpGas[1], TxtVacuum, TxtLambda[1]};
     const std::array<QLabel*, 8> didascalie{LblCalRpm, LblCalVacuum, LblCalInjTp, LblCalInjTg,
                                             LblCalTempVap, LblCalTempGas, LblCalPres, LblCalLambda};
     const bool grandi = larghezzaFinestraTwips >= 15360;
     const int top = TxtRpm[1]->y() * Tw;
     for (int n = 0; n < 8; ++n) {
-        QLineEdit* v = valori[size_t(n)];
+        CasellaValore* v = valori[size_t(n)];
         v->setGeometry(Twip(int(60 + n * (w + 90)), top, int(w), v->height() * Tw));
         QLabel* c = didascalie[size_t(n)];
         QFont fc = c->font();
@@ -269,21 +268,21 @@ void PannelloValori::VisualizzaRpm()
 {
     if (DatiRT.Key == 0) {
         GiriMedi = 0;
-        MostraTesto(TxtRpm[0], QStringLiteral("0000"));
+        TxtRpm[0]->setText(QStringLiteral("0000"));
     } else {
         GiriMedi = int32_t(std::nearbyint((double(DatiRT.Giri) + double(GiriMedi)) / 2.0));
         const QString t = QStringLiteral("0000") + QString::number(GiriMedi);
-        MostraTesto(TxtRpm[0], t.right(4));
+        TxtRpm[0]->setText(t.right(4));
     }
-    MostraTesto(TxtRpm[1], TxtRpm[0]->text());
+    TxtRpm[1]->setText(TxtRpm[0]->text());
 }
 
 void PannelloValori::VisualizzaTemperature()
 {
-    MostraTesto(TxtTmpVap[0], QString::number(DatiRT.TempVap));
-    MostraTesto(TxtTmpVap[1], TxtTmpVap[0]->text());
-    MostraTesto(TxtTmpGas[0], QString::number(DatiRT.TempGas));
-    MostraTesto(TxtTmpGas[1], TxtTmpGas[0]->text());
+    TxtTmpVap[0]->setText(QString::number(DatiRT.TempVap));
+    TxtTmpVap[1]->setText(TxtTmpVap[0]->text());
+    TxtTmpGas[0]->setText(QString::number(DatiRT.TempGas));
+    TxtTmpGas[1]->setText(TxtTmpGas[0]->text());
 }
 
 void PannelloValori::VisualizzaTensione()
@@ -325,7 +324,7 @@ void PannelloValori::VisualizzaLambda()
         for (QWidget* w : gruppo)
             w->show();
     Metti(TxtLambda[0], Formatta(DatiRT.Lambda, 3, 1));
-    MostraTesto(TxtLambda[1], TxtLambda[0]->text());
+    TxtLambda[1]->setText(TxtLambda[0]->text());
 
     const TipoLambda* t = RigaTipoLambda(Blk3.LambdaType);
     if (!t) {
@@ -481,7 +480,7 @@ void PannelloValori::SegnaDatiVecchi(bool vecchi)
     std::vector<QWidget*> vivi{TxtVacuum, TxtSupply, BarLambda, ShpCalComm,
                                CkbKey, CkbeV_01, CkbeV_02, CkbStatoAlim, CkbStatoEcu};
     for (const auto* coppia : {&TxtRpm, &TxtTmpVap, &TxtTmpGas, &TxtPressure, &TxtLambda, &TxtInjTimePet, &TxtInjTimeGas})
-        for (QLineEdit* b : *coppia)
+        for (CasellaValore* b : *coppia)
             vivi.push_back(b);
     for (QFrame* f : ShpGasLev)
         vivi.push_back(f);

@@ -6,8 +6,10 @@
 // Map, Modeling and Calibration pages. The procedures only read the records
 // (DatiRT, Blk2, Blk3) and never talk to the ECU.
 
-#include <QObject>
+#include "service/CasellaValore.h"
+
 #include <QLineEdit>
+#include <QObject>
 #include <QPointer>
 
 #include <array>
@@ -58,16 +60,16 @@ public:
     QWidget* Principale = nullptr;
     QGroupBox* FrmParametri = nullptr;
 
-    std::array<QLineEdit*, 2> TxtRpm{};
-    std::array<QLineEdit*, 2> TxtTmpVap{};
-    std::array<QLineEdit*, 2> TxtTmpGas{};
-    std::array<QLineEdit*, 2> TxtPressure{};
-    std::array<QLineEdit*, 2> TxtLambda{};
+    std::array<CasellaValore*, 2> TxtRpm{};
+    std::array<CasellaValore*, 2> TxtTmpVap{};
+    std::array<CasellaValore*, 2> TxtTmpGas{};
+    std::array<CasellaValore*, 2> TxtPressure{};
+    std::array<CasellaValore*, 2> TxtLambda{};
     // Only index 1 is made here (the injector panel holds index 0).
-    std::array<QLineEdit*, 2> TxtInjTimePet{};
-    std::array<QLineEdit*, 2> TxtInjTimeGas{};
-    QLineEdit* TxtVacuum = nullptr;
-    QLineEdit* TxtSupply = nullptr;
+    std::array<CasellaValore*, 2> TxtInjTimePet{};
+    std::array<CasellaValore*, 2> TxtInjTimeGas{};
+    CasellaValore* TxtVacuum = nullptr;
+    CasellaValore* TxtSupply = nullptr;
     UCtrlBar* BarLambda = nullptr;
 
     // Captions of the main display.

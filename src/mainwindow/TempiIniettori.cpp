@@ -2,12 +2,12 @@
 
 #include "core/GlobFunct.h"
 #include "core/Records.h"
+#include "service/CasellaValore.h"
 #include "service/UCtrlBar.h"
 #include "service/WindowUtils.h"
 
 #include <QComboBox>
 #include <QLabel>
-#include <QLineEdit>
 
 #include <algorithm>
 #include <stdexcept>
@@ -194,8 +194,7 @@ PannelloIniettori::PannelloIniettori(QWidget* parent) : CorniceInCache<QGroupBox
     LblInjCmb->setObjectName(QStringLiteral("LblInjCmb"));
     for (int k = 0; k < 2; ++k) {
         // Index 0 of the two boxes lives here; the window hands in index 1.
-        auto* box = new QLineEdit(this);
-        box->setReadOnly(true);
+        auto* box = new CasellaValore(this);
         box->setAlignment(Qt::AlignCenter);
         (k == 0 ? TxtInjTimePet : TxtInjTimeGas)[0] = box;
         box->setObjectName(k == 0 ? QStringLiteral("TxtInjTimePet_0") : QStringLiteral("TxtInjTimeGas_0"));
@@ -275,9 +274,9 @@ void PannelloIniettori::AggiornaTempiIniettori()
         InjPetBar[size_t(i)]->setValore(v.barraBnz[size_t(i)]);
         InjGasBar[size_t(i)]->setValore(v.barraGas[size_t(i)]);
     }
-    auto metti = [](QLineEdit* box, const QString& testo) {
+    auto metti = [](CasellaValore* box, const QString& testo) {
         if (box && !testo.isEmpty())
-            MostraTesto(box, testo);
+            box->setText(testo);
     };
     metti(TxtInjTimeGas[1], v.TxtInjTimeGas1);
     metti(TxtInjTimePet[1], v.TxtInjTimePet1);

@@ -16,7 +16,7 @@
 
 class QComboBox;
 class QLabel;
-class QLineEdit;
+class CasellaValore;
 class UCtrlBar;
 
 // ---- Results kept for the whole run (ms) -------------------------------------
@@ -74,8 +74,8 @@ public:
     // The time boxes the runs fill: index 0 under the rows (made here),
     // index 1 on the parameters panel (handed in by the window; a missing box
     // is skipped).
-    std::array<QLineEdit*, 2> TxtInjTimePet{};
-    std::array<QLineEdit*, 2> TxtInjTimeGas{};
+    std::array<CasellaValore*, 2> TxtInjTimePet{};
+    std::array<CasellaValore*, 2> TxtInjTimeGas{};
 
 private:
     void DisponiRighe();

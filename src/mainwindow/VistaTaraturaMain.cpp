@@ -15,7 +15,7 @@
 
 namespace {
 
-void Colora(QLineEdit* box, const ColoriBoxTaratura& c)
+void Colora(QWidget* box, const ColoriBoxTaratura& c)
 {
     if (!box || !c.impostato)
         return;

@@ -135,7 +135,7 @@ TEST_F(Finestra, SilentEcuShowsWdogAndStaleValuesUntilAGoodReply)
     carica();
     QLineEdit* stato = w->findChild<QLineEdit*>(QStringLiteral("TxtStatusBar_1"));
     ASSERT_NE(stato, nullptr);
-    QLineEdit* giri = w->Pannelli->Valori->TxtRpm[0];
+    CasellaValore* giri = w->Pannelli->Valori->TxtRpm[0];
     struct Caso { uint8_t comState; bool mancata; const char* testo; bool vecchi; };
     const Caso casi[] = {
         {ComAttesaRisposta, false, "COM OK.  ", false}, // a first attempt

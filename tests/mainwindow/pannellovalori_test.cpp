@@ -348,7 +348,7 @@ TEST_F(Pannello, LongCaptionsAreNotClipped)
     p->FrmParametri->resize(640, 85);
     for (int finestra : {9600, 15360}) { // small and large fonts
         p->DisponiPannelloParametri(finestra);
-        const std::array<std::pair<QLabel*, QLineEdit*>, 3> coppie{
+        const std::array<std::pair<QLabel*, CasellaValore*>, 3> coppie{
             {{p->LblCalInjTp, p->TxtInjTimePet[1]}, {p->LblCalTempGas, p->TxtTmpGas[1]}, {p->LblCalRpm, p->TxtRpm[1]}}};
         for (auto [l, box] : coppie) {
             const int testo = QFontMetrics(l->font()).horizontalAdvance(l->text());
