@@ -10,18 +10,11 @@
 #include <QLabel>
 
 #include "support/GuiApp.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-QStringList Voci(const QComboBox* c)
-{
-    QStringList v;
-    for (int i = 0; i < c->count(); ++i)
-        v << c->itemText(i);
-    return v;
-}
 
 int Evidenziate(const PannelloIniettori& p)
 {
@@ -61,7 +54,7 @@ TEST(CanaliIniettori, RowsFollowTheCylinderCount)
         QStringList attese{"Inj_##"};
         for (int k = 1; k < c.voci; ++k)
             attese << QStringLiteral("Inj_%1").arg(k);
-        EXPECT_EQ(Voci(p.CmbInj), attese);
+        EXPECT_EQ(VociCombo(p.CmbInj), attese);
         EXPECT_EQ(p.CmbInj->currentIndex(), 0);
         EXPECT_EQ(Evidenziate(p), 0);
     }

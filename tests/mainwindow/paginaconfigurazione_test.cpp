@@ -23,14 +23,6 @@
 
 namespace {
 
-QStringList Voci(const QComboBox* c)
-{
-    QStringList v;
-    for (int i = 0; i < c->count(); ++i)
-        v << c->itemText(i);
-    return v;
-}
-
 // A user's choice of the item with this text.
 void Scegli(QComboBox* c, const QString& testo)
 {
@@ -95,15 +87,15 @@ struct Pagina : ::testing::Test {
 TEST_F(Pagina, ListsOfTheShippedFileAndNoWriteFromFillingOrRefreshing)
 {
     p->RiempiCmbSwtch();
-    EXPECT_EQ(Voci(p->CmbSwtchRpm).size(), 15);
-    EXPECT_EQ(Voci(p->CmbSwtchTemp).first(), QStringLiteral("20"));
-    EXPECT_EQ(Voci(p->CmbSwtchBar).mid(0, 3), (QStringList{"0,1", "0,2", "0,3"}));
-    EXPECT_EQ(Voci(p->CmbSwtchDelayPress).mid(9, 3), (QStringList{"1", "1,5", "2"}));
-    EXPECT_EQ(Voci(p->CmbSwtchSeq).mid(0, 3), (QStringList{"0", "0,5", "1"}));
-    EXPECT_EQ(Voci(p->CmbEmptyGas), (QStringList{"None", "Pressure"}));
-    EXPECT_EQ(Voci(p->CmbSwtchCilindri), (QStringList{"1", "2", "3", "4"}));
-    EXPECT_EQ(Voci(p->CmbTpyInj).size(), TabTipoInj.size());
-    EXPECT_EQ(Voci(p->CmbSwtchLambdaType).size(), TabTipoLambda.size());
+    EXPECT_EQ(VociCombo(p->CmbSwtchRpm).size(), 15);
+    EXPECT_EQ(VociCombo(p->CmbSwtchTemp).first(), QStringLiteral("20"));
+    EXPECT_EQ(VociCombo(p->CmbSwtchBar).mid(0, 3), (QStringList{"0,1", "0,2", "0,3"}));
+    EXPECT_EQ(VociCombo(p->CmbSwtchDelayPress).mid(9, 3), (QStringList{"1", "1,5", "2"}));
+    EXPECT_EQ(VociCombo(p->CmbSwtchSeq).mid(0, 3), (QStringList{"0", "0,5", "1"}));
+    EXPECT_EQ(VociCombo(p->CmbEmptyGas), (QStringList{"None", "Pressure"}));
+    EXPECT_EQ(VociCombo(p->CmbSwtchCilindri), (QStringList{"1", "2", "3", "4"}));
+    EXPECT_EQ(VociCombo(p->CmbTpyInj).size(), TabTipoInj.size());
+    EXPECT_EQ(VociCombo(p->CmbSwtchLambdaType).size(), TabTipoLambda.size());
     EXPECT_EQ(SogliaRitardoTempComm, QStringLiteral("40"));
     for (QComboBox* c : p->findChildren<QComboBox*>())
         EXPECT_EQ(c->currentIndex(), -1) << c->objectName().toStdString();
@@ -129,12 +121,12 @@ TEST_F(Pagina, FileListsAndTheirEdges)
           "[PRESSIONI DI FINE GAS]", "7", "[FORZA COMM.]", "1||2", "[SEQUENZA COMMUTAZIONE]", "0|5|x|10",
           "[RITARDO DI FINE GAS]", "3|a", "[SOGLIA RITARDO TEMP. DI COMM.]", "45"});
     p->RiempiCmbSwtch();
-    EXPECT_EQ(Voci(p->CmbSwtchRpm), (QStringList{"0", "500", "1000"}));
-    EXPECT_TRUE(Voci(p->CmbSwtchTemp).isEmpty());                               // empty value line
-    EXPECT_EQ(Voci(p->CmbSwtchBar), (QStringList{"0,5", "1", "1,5"}));          // first key counts
-    EXPECT_EQ(Voci(p->CmbSwtchForce), (QStringList{"1", "", "2"}));
-    EXPECT_EQ(Voci(p->CmbSwtchSeq), (QStringList{"0", "0,5"}));                 // ends at the bad item
-    EXPECT_EQ(Voci(p->CmbSwtchDelayPress), (QStringList{"0,3", "0"}));          // tenths; not a number is 0
+    EXPECT_EQ(VociCombo(p->CmbSwtchRpm), (QStringList{"0", "500", "1000"}));
+    EXPECT_TRUE(VociCombo(p->CmbSwtchTemp).isEmpty());                               // empty value line
+    EXPECT_EQ(VociCombo(p->CmbSwtchBar), (QStringList{"0,5", "1", "1,5"}));          // first key counts
+    EXPECT_EQ(VociCombo(p->CmbSwtchForce), (QStringList{"1", "", "2"}));
+    EXPECT_EQ(VociCombo(p->CmbSwtchSeq), (QStringList{"0", "0,5"}));                 // ends at the bad item
+    EXPECT_EQ(VociCombo(p->CmbSwtchDelayPress), (QStringList{"0,3", "0"}));          // tenths; not a number is 0
     // The key on the last line gives the built-in value.
     EXPECT_EQ(SogliaRitardoTempComm, QStringLiteral("40"));
     EXPECT_EQ(caselle.boxes.size(), 1u);
@@ -158,7 +150,7 @@ TEST_F(Pagina, LambdaListWithoutTheNoSensorSection)
 {
     TabTipoLambda = {TipoLambda{QStringLiteral("NULL"), 0, 0.001, {}}, TipoLambda{QStringLiteral("A"), 1, 0.002, {}}};
     p->RiempiCmbSwtch();
-    EXPECT_EQ(Voci(p->CmbSwtchLambdaType),
+    EXPECT_EQ(VociCombo(p->CmbSwtchLambdaType),
               (QStringList{"None", "0..0,8", "0..5 Direct", "0..5 Inverted", "0,8..1,6"}));
     // An item beyond the table's rows is no choice; one within it is.
     Scegli(p->CmbSwtchLambdaType, QStringLiteral("0..5 Direct"));
@@ -368,7 +360,7 @@ TEST_F(Pagina, RpmBandOfTheMapPage)
     SoglieMappingMax = {2700, 3500};
     Blk5.GiriMappaturaMin = 3100;
     RiempiCmbShoRpm(&bande);
-    EXPECT_EQ(Voci(&bande), (QStringList{"2200 - 2700", "3000 - 3500"}));
+    EXPECT_EQ(VociCombo(&bande), (QStringList{"2200 - 2700", "3000 - 3500"}));
     EXPECT_EQ(bande.currentIndex(), 1);
     Blk5.GiriMappaturaMin = 2000;
     RiempiCmbShoRpm(&bande);

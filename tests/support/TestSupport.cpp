@@ -3,6 +3,7 @@
 #include "core/Lingue.h"
 #include "core/Paths.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QDirIterator>
 #include <QEventLoop>
@@ -122,4 +123,12 @@ TipoLineaMod LineaFabbrica(float alfa, float offset)
     l.Offset = offset;
     CalcolaLineaMod(l);
     return l;
+}
+
+QStringList VociCombo(const QComboBox* combo)
+{
+    QStringList voci;
+    for (int i = 0; i < combo->count(); ++i)
+        voci << combo->itemText(i);
+    return voci;
 }

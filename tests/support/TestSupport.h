@@ -14,6 +14,8 @@
 #include <memory>
 #include <vector>
 
+class QComboBox;
+
 // A clock that only moves when told to.
 class FakeClock final : public MicroClock {
 public:
@@ -98,3 +100,6 @@ void LasciaGirare(int ms);
 // A model line on the factory base petrol times with the slope and offset
 // given and no shifts, its points computed.
 TipoLineaMod LineaFabbrica(float alfa = 1.0f, float offset = 0.0f);
+
+// The texts of a combo box's items, in their order.
+QStringList VociCombo(const QComboBox* combo);
