@@ -76,6 +76,15 @@ struct LogicaConEcu : ::testing::Test {
         banco.ecu.impostaIdentita(versione, giorno, mese, anno, testo);
     }
     bool finoA(const std::function<bool()>& c, double us) { return banco.finoA(c, us); }
+    // The next case of a table starts as the program does: link closed, no
+    // box shown yet.
+    void NuovoAvvio()
+    {
+        TearDown();
+        banco.comm.ComState = ComChiuso;
+        SetUp();
+        banco.caselle.boxes.clear();
+    }
 };
 
 TEST_F(LogicaConEcu, FirmwareCheckOutcomes)
@@ -102,10 +111,7 @@ TEST_F(LogicaConEcu, FirmwareCheckOutcomes)
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
-        TearDown();
-        banco.comm.ComState = ComChiuso;
-        SetUp();
-        banco.caselle.boxes.clear();
+        NuovoAvvio();
         banco.ecu.azzeraConteggi();
         vista.aggiornamenti = 0;
         vista.scariche = 0;
@@ -159,10 +165,7 @@ TEST_F(LogicaConEcu, EcuLeftByAnUpdateIsOfferedARecoveryFlash)
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
-        TearDown();
-        banco.comm.ComState = ComChiuso;
-        SetUp();
-        banco.caselle.boxes.clear();
+        NuovoAvvio();
         banco.caselle.answers = {c.risposta};
         vista.aggiornamenti = vista.recuperi = 0;
         vista.accettaAggiornamento = c.accettata;
