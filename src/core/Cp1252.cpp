@@ -40,6 +40,11 @@ bool CarattereCp1252(char16_t c, unsigned char* byte)
 
 QString DaCp1252(QByteArrayView bytes)
 {
+    // ASCII, by far the most common text, reads the same in Latin-1, which Qt
+    // converts many bytes at a time.
+    const QLatin1StringView latino(bytes.data(), bytes.size());
+    if (QtPrivate::isAscii(latino))
+        return QString(latino);
     QString out(bytes.size(), Qt::Uninitialized);
     QChar* d = out.data();
     const char* b = bytes.data();
@@ -50,6 +55,8 @@ QString DaCp1252(QByteArrayView bytes)
 
 QByteArray ACp1252(const QString& text)
 {
+    if (QtPrivate::isAscii(QStringView(text)))
+        return text.toLatin1();
     QByteArray out;
     out.reserve(text.size());
     AggiungiCp1252(out, text);
@@ -58,6 +65,15 @@ QByteArray ACp1252(const QString& text)
 
 void AggiungiCp1252(QByteArray& out, const QString& text)
 {
+    if (QtPrivate::isAscii(QStringView(text))) {
+        const qsizetype da = out.size();
+        out.resize(da + text.size());
+        char* d = out.data() + da;
+        const QChar* s = text.constData();
+        for (qsizetype i = 0; i < text.size(); ++i)
+            d[i] = static_cast<char>(s[i].unicode());
+        return;
+    }
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();
         unsigned char b = '?';

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <type_traits>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -112,40 +113,57 @@ bool ScriviFileSicuro(const QString& percorso, const QByteArray& contenuto, QStr
     return fallito(qt_error_string(err));
 }
 
-QList<QByteArrayView> RigheTestoGrezze(const QByteArray& bytes, bool ultimaVuota)
+CursoreRighe::CursoreRighe(QByteArrayView bytes, bool ultimaVuota)
+    : bytes_(bytes), ultimaVuota_(ultimaVuota), cr_(bytes.indexOf('\r')), lf_(bytes.indexOf('\n'))
+{
+}
+
+bool CursoreRighe::prossima(QByteArrayView* riga)
 {
     // Line ends are found with byte searches: CR and LF are the same byte in
-    // Windows-1252 and in the text.
-    QList<QByteArrayView> out;
-    out.reserve(bytes.count('\r') + bytes.count('\n') + 1);
-    const char* const p = bytes.constData();
-    const qsizetype n = bytes.size();
-    qsizetype inizio = 0;
-    qsizetype cr = bytes.indexOf('\r');
-    qsizetype lf = bytes.indexOf('\n');
-    while (cr >= 0 || lf >= 0) {
-        const qsizetype fine = cr < 0 ? lf : lf < 0 ? cr : std::min(cr, lf);
-        out.append(QByteArrayView(p + inizio, fine - inizio));
-        inizio = fine + 1;
-        if (p[fine] == '\r' && inizio < n && p[inizio] == '\n')
-            ++inizio;
-        if (cr >= 0 && cr < inizio)
-            cr = bytes.indexOf('\r', inizio);
-        if (lf >= 0 && lf < inizio)
-            lf = bytes.indexOf('\n', inizio);
+    // Windows-1252 and in the text. Each search goes on from where the line
+    // ends, so that a text without CR (or LF) is searched once for it.
+    if (finito_)
+        return false;
+    const qsizetype n = bytes_.size();
+    if (cr_ >= 0 && cr_ < inizio_)
+        cr_ = bytes_.indexOf('\r', inizio_);
+    if (lf_ >= 0 && lf_ < inizio_)
+        lf_ = bytes_.indexOf('\n', inizio_);
+    if (cr_ < 0 && lf_ < 0) {
+        finito_ = true;
+        if (!ultimaVuota_ && inizio_ >= n)
+            return false;
+        *riga = bytes_.sliced(inizio_);
+        return true;
     }
-    if (ultimaVuota || inizio < n)
-        out.append(QByteArrayView(p + inizio, n - inizio));
+    const qsizetype fine = cr_ < 0 ? lf_ : lf_ < 0 ? cr_ : std::min(cr_, lf_);
+    *riga = bytes_.sliced(inizio_, fine - inizio_);
+    inizio_ = fine + 1;
+    if (bytes_[fine] == '\r' && inizio_ < n && bytes_[inizio_] == '\n')
+        ++inizio_;
+    return true;
+}
+
+QList<QByteArrayView> RigheTestoGrezze(const QByteArray& bytes, bool ultimaVuota)
+{
+    QList<QByteArrayView> out;
+    out.reserve(bytes.count('\n') + 1);
+    CursoreRighe righe(bytes, ultimaVuota);
+    QByteArrayView riga;
+    while (righe.prossima(&riga))
+        out.append(riga);
     return out;
 }
 
 QStringList RigheTesto(const QByteArray& bytes, bool ultimaVuota)
 {
-    const QList<QByteArrayView> grezze = RigheTestoGrezze(bytes, ultimaVuota);
     QStringList out;
-    out.reserve(grezze.size());
-    for (const QByteArrayView r : grezze)
-        out.append(DaCp1252(r));
+    out.reserve(bytes.count('\n') + 1);
+    CursoreRighe righe(bytes, ultimaVuota);
+    QByteArrayView riga;
+    while (righe.prossima(&riga))
+        out.append(DaCp1252(riga));
     return out;
 }
 
@@ -203,27 +221,43 @@ bool DecodificaRiga(const QString& riga, QString* piana)
 namespace {
 
 // Each byte as four decimal digits of twice its value (plus one at odd
-// places), the whole then read backwards: 4 * bytes.size() digits at d.
-template <typename Carattere>
-void codifica(const QByteArray& bytes, Carattere* d)
+// places), the whole then read backwards: 4 * n digits at d. The bytes are
+// the code-page bytes of the plain line (an ASCII text's characters are its
+// bytes).
+template <typename Byte, typename Carattere>
+void codifica(const Byte* bytes, qsizetype n, Carattere* d)
 {
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const int v = 2 * static_cast<unsigned char>(bytes[i]) + int(i % 2);
+    for (qsizetype i = 0; i < n; ++i) {
+        const int v = 2 * static_cast<int>(static_cast<std::make_unsigned_t<Byte>>(bytes[i])) + int(i % 2);
         d[4 * i] = Carattere(static_cast<char16_t>('0' + v / 1000));
         d[4 * i + 1] = Carattere(static_cast<char16_t>('0' + v / 100 % 10));
         d[4 * i + 2] = Carattere(static_cast<char16_t>('0' + v / 10 % 10));
         d[4 * i + 3] = Carattere(static_cast<char16_t>('0' + v % 10));
     }
-    std::reverse(d, d + 4 * bytes.size());
+    std::reverse(d, d + 4 * n);
+}
+
+// The stored form of a plain line, written by scrivi(numero di cifre, dove).
+template <typename Scrivi>
+void codificaRiga(const QString& piana, Scrivi scrivi)
+{
+    if (QtPrivate::isAscii(QStringView(piana))) {
+        codifica(piana.utf16(), piana.size(), scrivi(4 * piana.size()));
+        return;
+    }
+    const QByteArray bytes = ACp1252(piana);
+    codifica(bytes.constData(), bytes.size(), scrivi(4 * bytes.size()));
 }
 
 } // namespace
 
 QString CodificaRiga(const QString& piana)
 {
-    const QByteArray bytes = ACp1252(piana);
-    QString out(bytes.size() * 4, Qt::Uninitialized);
-    codifica(bytes, out.data());
+    QString out;
+    codificaRiga(piana, [&out](qsizetype n) {
+        out.resize(n);
+        return out.data();
+    });
     return out;
 }
 
@@ -231,11 +265,16 @@ QByteArray FormaCodificata(const QStringList& righe)
 {
     // The stored lines are digits only: written as bytes straight away.
     QByteArray out;
+    qsizetype totale = 4 * MarcatoreCodificato.size();
+    for (const QString& r : righe)
+        totale += 2 + 4 * r.size();
+    out.reserve(totale);
     auto aggiungi = [&out](const QString& piana) {
-        const QByteArray bytes = ACp1252(piana);
-        const qsizetype da = out.size();
-        out.resize(da + 4 * bytes.size());
-        codifica(bytes, out.data() + da);
+        codificaRiga(piana, [&out](qsizetype n) {
+            const qsizetype da = out.size();
+            out.resize(da + n);
+            return out.data() + da;
+        });
     };
     aggiungi(MarcatoreCodificato);
     for (const QString& r : righe) {

@@ -35,6 +35,23 @@ QStringList RigheTesto(const QByteArray& bytes, bool ultimaVuota);
 // The same lines as views into bytes (which must outlive them), not decoded.
 QList<QByteArrayView> RigheTestoGrezze(const QByteArray& bytes, bool ultimaVuota);
 
+// The lines of RigheTestoGrezze one at a time, without a list: a reader that
+// keeps only some lines makes a string of those alone.
+class CursoreRighe {
+public:
+    CursoreRighe(QByteArrayView bytes, bool ultimaVuota);
+    // The next line; false after the last one.
+    bool prossima(QByteArrayView* riga);
+
+private:
+    QByteArrayView bytes_;
+    bool ultimaVuota_;
+    bool finito_ = false;
+    qsizetype inizio_ = 0;
+    qsizetype cr_;
+    qsizetype lf_;
+};
+
 // The file's lines as they stand; an empty list when the file is missing.
 QStringList LeggiFileRighe(const QString& percorso);
 

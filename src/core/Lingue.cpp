@@ -5,6 +5,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QVarLengthArray>
+
+#include <algorithm>
 
 #include <cmath>
 
@@ -125,34 +128,52 @@ void ClsLingue::LeggiDizionario(const QByteArray& bytes)
 {
     NumLingue = -1;
     Lingue.assign(1, Lingua{});
-    int contatore = 0;
-    const QStringList r = RigheTesto(bytes, false);
-    for (qsizetype i = 0; i < r.size(); ++i) {
-        const QString& riga = r.at(i);
+    // The walk: empty lines are passed over; "###" opens a language whose name
+    // is the next line (a "###" on the last line opens none); every other
+    // line is the next entry of the open language. Entries before the first
+    // language belong to none and are passed over. The lines are walked twice,
+    // first to count each language's entries so that its list is made once.
+    QVarLengthArray<qsizetype, 8> quante;
+    {
+        CursoreRighe righe(bytes, false);
+        QByteArrayView riga;
+        while (righe.prossima(&riga)) {
+            if (riga.isEmpty())
+                continue;
+            if (riga == "###") {
+                if (!righe.prossima(&riga))
+                    break;
+                quante.append(0);
+            } else if (!quante.isEmpty()) {
+                ++quante.last();
+            }
+        }
+    }
+    CursoreRighe righe(bytes, false);
+    QByteArrayView riga;
+    while (righe.prossima(&riga)) {
         if (riga.isEmpty())
             continue;
-        if (riga == QLatin1String("###")) {
-            if (i == r.size() - 1)
+        if (riga == "###") {
+            QByteArrayView nome;
+            if (!righe.prossima(&nome))
                 break;
             ++NumLingue;
             if (static_cast<int>(Lingue.size()) < NumLingue + 1)
                 Lingue.resize(NumLingue + 1);
             Lingua& l = Lingue[NumLingue];
             l.Id = NumLingue;
-            l.Voci = QStringList{l.Voci.isEmpty() ? QString() : l.Voci.first()};
-            l.Nome = r.at(++i);
-            contatore = 0;
+            l.Nome = DaCp1252(nome);
+            // A language without entries keeps one empty entry.
+            l.Voci = QStringList();
+            l.Voci.reserve(std::max<qsizetype>(1, quante[NumLingue]));
+            if (quante[NumLingue] == 0)
+                l.Voci.append(QString());
             continue;
         }
-        // Entries before the first language block belong to no
-        // language: they are passed over.
         if (NumLingue < 0)
             continue;
-        QStringList& voci = Lingue[NumLingue].Voci;
-        while (voci.size() <= contatore)
-            voci << QString();
-        voci[contatore] = riga;
-        ++contatore;
+        Lingue[NumLingue].Voci.append(DaCp1252(riga));
     }
 }
 
