@@ -33,16 +33,20 @@ int ApplicaMessaggiLingua(int L)
 
     // Error texts up to the end marker; an empty list still keeps one
     // (empty) element, which the error display expects.
+    // The marker is found first, so that the list is made once at its size.
     int E = VociMain::PrimoErrore - 1;
-    QStringList errori;
+    int quanti = VociMain::MaxErrori;
     for (int i = 1; i <= VociMain::MaxErrori; ++i) {
-        const QString t = voce(VociMain::PrimoErrore - 1 + i);
-        if (t == MarcaFineErrori) {
+        if (voce(VociMain::PrimoErrore - 1 + i) == MarcaFineErrori) {
             E = VociMain::PrimoErrore - 1 + i;
+            quanti = i - 1;
             break;
         }
-        errori << t;
     }
+    QStringList errori;
+    errori.reserve(quanti + 1);
+    for (int i = 1; i <= quanti; ++i)
+        errori << voce(VociMain::PrimoErrore - 1 + i);
     if (E == VociMain::PrimoErrore - 1)
         errori << QString(); // no marker: the list keeps its trailing empty element
     if (errori.isEmpty())
