@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     pagina->RiempiCmbSwtchDelay();
     pagina->AggiornaComboConfigurazione();
     pagina->CambiaCilindri();
-    QComboBox bande;
-    RiempiCmbShoRpm(&bande);
+    static QComboBox* bande = new QComboBox;
+    RiempiCmbShoRpm(bande);
     return 0;
 }

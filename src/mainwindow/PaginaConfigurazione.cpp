@@ -73,6 +73,15 @@ void Seleziona(QComboBox* c, int indice)
     c->setCurrentIndex(indice);
 }
 
+// Fills a box with these items, with its signals blocked: the items go in
+// with one insertion, which the box's model takes as one change.
+void RiempiVoci(QComboBox* c, const QStringList& voci)
+{
+    const QSignalBlocker blocco(c);
+    c->clear();
+    c->addItems(voci);
+}
+
 // The chosen item's text as a whole number of 16 bits.
 std::optional<int> Intero16(const QString& testo)
 {
@@ -270,29 +279,32 @@ void PaginaConfigurazione::RiempiCmbSwtch(const RigheConfigurazione& file)
     const QStringList& righe = file.righe;
     bool errore = false;
 
-    // A list from its key, or the built-in list; `voce` turns a file item
-    // into the item shown (false: the item is bad and the list ends there).
-    auto lista = [&](QComboBox* c, const QString& chiave, const QStringList& predefinita,
-                     const std::function<bool(const QString&, QString*)>& voce) {
-        const QSignalBlocker blocco(c);
-        c->clear();
+    // A list from its key, or the built-in list (made only when it is used);
+    // `voce` turns a file item into the item shown (false: the item is bad
+    // and the list ends there). Each list goes into its box in one insertion.
+    auto lista = [&](QComboBox* c, const QString& chiave, auto predefinita, auto voce) {
         if (!esiste) {
             errore = true;
+            RiempiVoci(c, {});
             return;
         }
         const auto valore = ValoreChiave(righe, chiave);
         if (!valore) {
-            c->addItems(predefinita);
+            RiempiVoci(c, predefinita());
             return;
         }
-        for (const QString& parte : Parti(*valore)) {
+        const QStringList parti = Parti(*valore);
+        QStringList voci;
+        voci.reserve(parti.size());
+        for (const QString& parte : parti) {
             QString testo;
             if (!voce(parte, &testo)) {
                 errore = true;
                 break;
             }
-            c->addItem(testo);
+            voci.append(testo);
         }
+        RiempiVoci(c, voci);
     };
     auto testo = [](const QString& p, QString* t) {
         *t = p;
@@ -318,75 +330,81 @@ void PaginaConfigurazione::RiempiCmbSwtch(const RigheConfigurazione& file)
         g = valore ? *valore : predefinito;
     };
 
-    QStringList rpm{QStringLiteral("0")};
-    for (int v = 400; v <= 3000; v += 200)
-        rpm << QString::number(v);
-    lista(CmbSwtchRpm, QStringLiteral("[RPM DI COMM.]"), rpm, testo);
+    lista(CmbSwtchRpm, QStringLiteral("[RPM DI COMM.]"), [] {
+        QStringList rpm{QStringLiteral("0")};
+        for (int v = 400; v <= 3000; v += 200)
+            rpm << QString::number(v);
+        return rpm;
+    }, testo);
 
-    QStringList temp;
-    for (int v = 20; v <= 70; v += 5)
-        temp << QString::number(v);
-    lista(CmbSwtchTemp, QStringLiteral("[TEMP. DI COMM.]"), temp, testo);
+    lista(CmbSwtchTemp, QStringLiteral("[TEMP. DI COMM.]"), [] {
+        QStringList temp;
+        for (int v = 20; v <= 70; v += 5)
+            temp << QString::number(v);
+        return temp;
+    }, testo);
 
     globale(SogliaRitardoTempComm, QStringLiteral("[SOGLIA RITARDO TEMP. DI COMM.]"), SogliaRitardoDefault);
     globale(ListaRitardoTempComm, QStringLiteral("[RITARDO TEMP. DI COMM.]"), ListaRitardoDefault);
     globale(ListaRitardoTempComm2, QStringLiteral("[RITARDO TEMP. DI COMM. TAB.2]"), ListaRitardo2Default);
 
-    QStringList bar;
-    for (int k = 1; k <= 12; ++k)
-        bar << NumeroSistemaToString(k / 10.0);
-    lista(CmbSwtchBar, QStringLiteral("[PRESSIONI DI FINE GAS]"), bar, decimi);
+    lista(CmbSwtchBar, QStringLiteral("[PRESSIONI DI FINE GAS]"), [] {
+        QStringList bar;
+        for (int k = 1; k <= 12; ++k)
+            bar << NumeroSistemaToString(k / 10.0);
+        return bar;
+    }, decimi);
 
-    QStringList ritardo;
-    for (int k = 1; k <= 9; ++k)
-        ritardo << NumeroSistemaToString(k / 10.0);
-    for (int k = 2; k <= 10; ++k)
-        ritardo << NumeroSistemaToString(k / 2.0);
-    lista(CmbSwtchDelayPress, QStringLiteral("[RITARDO DI FINE GAS]"), ritardo, decimi);
+    lista(CmbSwtchDelayPress, QStringLiteral("[RITARDO DI FINE GAS]"), [] {
+        QStringList ritardo;
+        for (int k = 1; k <= 9; ++k)
+            ritardo << NumeroSistemaToString(k / 10.0);
+        for (int k = 2; k <= 10; ++k)
+            ritardo << NumeroSistemaToString(k / 2.0);
+        return ritardo;
+    }, decimi);
 
-    {
-        const QSignalBlocker b1(CmbEmptyGas);
-        CmbEmptyGas->clear();
-        CmbEmptyGas->addItem(MsgOpzione0);
-        CmbEmptyGas->addItem(MsgEmptyGas1);
-    }
+    RiempiVoci(CmbEmptyGas, {MsgOpzione0, MsgEmptyGas1});
     RiempiCmbCilindri(CmbSwtchCilindri);
     RiempiCmbCilindri(CmbSwtchBobine);
 
-    lista(CmbSwtchForce, QStringLiteral("[FORZA COMM.]"),
-          {QStringLiteral("0"), QStringLiteral("30"), QStringLiteral("60"), QStringLiteral("90"),
-           QStringLiteral("120"), QStringLiteral("240"), QStringLiteral("300"), QStringLiteral("420"),
-           QStringLiteral("600")},
-          testo);
+    lista(CmbSwtchForce, QStringLiteral("[FORZA COMM.]"), [] {
+        return QStringList{QStringLiteral("0"), QStringLiteral("30"), QStringLiteral("60"), QStringLiteral("90"),
+                           QStringLiteral("120"), QStringLiteral("240"), QStringLiteral("300"),
+                           QStringLiteral("420"), QStringLiteral("600")};
+    }, testo);
 
-    {
-        const QSignalBlocker b(CmbSwtchLambdaType);
-        CmbSwtchLambdaType->clear();
-        if (!TabTipoLambda.isEmpty() && TabTipoLambda[0].Nome != QLatin1String("NULL")) {
-            for (const TipoLambda& t : TabTipoLambda)
-                CmbSwtchLambdaType->addItem(t.Nome);
-        } else {
-            CmbSwtchLambdaType->addItems({MsgOpzione0, QStringLiteral("0..0,8"), QStringLiteral("0..5 Direct"),
-                                          QStringLiteral("0..5 Inverted"), QStringLiteral("0,8..1,6")});
-        }
+    if (!TabTipoLambda.isEmpty() && TabTipoLambda[0].Nome != QLatin1String("NULL")) {
+        QStringList nomi;
+        nomi.reserve(TabTipoLambda.size());
+        for (const TipoLambda& t : TabTipoLambda)
+            nomi.append(t.Nome);
+        RiempiVoci(CmbSwtchLambdaType, nomi);
+    } else {
+        RiempiVoci(CmbSwtchLambdaType, {MsgOpzione0, QStringLiteral("0..0,8"), QStringLiteral("0..5 Direct"),
+                                        QStringLiteral("0..5 Inverted"), QStringLiteral("0,8..1,6")});
     }
     {
-        const QSignalBlocker b(CmbTpyInj);
-        CmbTpyInj->clear();
+        QStringList nomi;
+        nomi.reserve(TabTipoInj.size());
         for (const TipoInj& t : TabTipoInj)
-            CmbTpyInj->addItem(t.Nome);
+            nomi.append(t.Nome);
+        RiempiVoci(CmbTpyInj, nomi);
     }
     {
-        const QSignalBlocker b(CmbTpyGLS);
-        CmbTpyGLS->clear();
+        QStringList nomi;
+        nomi.reserve(TabLevelGasType.size());
         for (const LevelGasType& t : TabLevelGasType)
-            CmbTpyGLS->addItem(t.Nome);
+            nomi.append(t.Nome);
+        RiempiVoci(CmbTpyGLS, nomi);
     }
 
-    QStringList sequenza;
-    for (int k = 0; k <= 12; ++k)
-        sequenza << NumeroSistemaToString(k / 2.0);
-    lista(CmbSwtchSeq, QStringLiteral("[SEQUENZA COMMUTAZIONE]"), sequenza, decimiSistema);
+    lista(CmbSwtchSeq, QStringLiteral("[SEQUENZA COMMUTAZIONE]"), [] {
+        QStringList sequenza;
+        for (int k = 0; k <= 12; ++k)
+            sequenza << NumeroSistemaToString(k / 2.0);
+        return sequenza;
+    }, decimiSistema);
 
     // Nothing is selected: the configuration display selects the values.
     // The delay list is not one of these: it keeps its items and choice.
@@ -400,9 +418,7 @@ void PaginaConfigurazione::RiempiCmbSwtch(const RigheConfigurazione& file)
 
 void PaginaConfigurazione::RiempiCmbCilindri(QComboBox* lista)
 {
-    const QSignalBlocker blocco(lista);
-    lista->clear();
-    lista->addItems({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")});
+    RiempiVoci(lista, {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")});
 }
 
 void PaginaConfigurazione::RiempiCmbSwtchDelay()
@@ -410,14 +426,11 @@ void PaginaConfigurazione::RiempiCmbSwtchDelay()
     RiempimentoInCorso = true;
     {
         const QSignalBlocker blocco(CmbSwtchDelay);
-        CmbSwtchDelay->clear();
         const QString temp = CmbSwtchTemp->currentText();
         const QString& fonte = QString::compare(temp, SogliaRitardoTempComm, Qt::CaseSensitive) <= 0
                                    ? ListaRitardoTempComm
                                    : ListaRitardoTempComm2;
-        CmbSwtchDelay->addItems(fonte.split(QLatin1Char('|')));
-        if (fonte.isEmpty())
-            CmbSwtchDelay->clear();
+        RiempiVoci(CmbSwtchDelay, fonte.isEmpty() ? QStringList() : fonte.split(QLatin1Char('|')));
         int scelta = CmbSwtchDelay->count() - 1;
         for (int i = 0; i < CmbSwtchDelay->count(); ++i) {
             const auto v = Numero(CmbSwtchDelay->itemText(i));
@@ -741,10 +754,12 @@ void RiempiCmbShoRpm(QComboBox* CmbShoRpm)
 {
     RiempimentoInCorso = true;
     const QSignalBlocker blocco(CmbShoRpm);
-    CmbShoRpm->clear();
+    QStringList bande;
+    bande.reserve(SoglieMappingMin.size());
     for (int i = 0; i < SoglieMappingMin.size(); ++i)
-        CmbShoRpm->addItem(QStringLiteral("%1 - %2").arg(SoglieMappingMin[i]).arg(
-            i < SoglieMappingMax.size() ? SoglieMappingMax[i] : 0));
+        bande.append(QString::number(SoglieMappingMin[i]) + QStringLiteral(" - ") +
+                     QString::number(i < SoglieMappingMax.size() ? SoglieMappingMax[i] : 0));
+    RiempiVoci(CmbShoRpm, bande);
     IndiceSogliaMapping = -1;
     for (int i = 0; i < SoglieMappingMax.size() && i < SoglieMappingMin.size(); ++i)
         if (Blk5.GiriMappaturaMin >= SoglieMappingMin[i])

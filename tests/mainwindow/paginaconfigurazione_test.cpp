@@ -115,6 +115,48 @@ TEST_F(Pagina, ListsOfTheShippedFileAndNoWriteFromFillingOrRefreshing)
     EXPECT_FALSE(RiempimentoInCorso);
 }
 
+TEST_F(Pagina, RefillsGiveTheListsAndChoicesOfAFirstFillWhateverTheBoxesHeld)
+{
+    // Every box's items and choice after the page is filled and refreshed,
+    // with the list of mapping bands beside them.
+    auto bande = std::make_unique<QComboBox>();
+    auto stato = [&] {
+        p->RiempiCmbSwtch();
+        p->CambiaCilindri();
+        RiempiCmbShoRpm(bande.get());
+        QList<const QComboBox*> liste{bande.get()};
+        for (const QComboBox* c : p->findChildren<QComboBox*>())
+            liste << c;
+        QStringList s;
+        for (const QComboBox* c : liste)
+            s << c->objectName() + QLatin1Char('=') + Voci(c).join(QLatin1Char('|')) + QLatin1Char('@') +
+                     QString::number(c->currentIndex());
+        return s;
+    };
+    const QByteArray spedito = radice.read(QStringLiteral("LNG/ConfigScale.ini"));
+    const QStringList primo = stato();
+
+    File({"[RPM DI COMM.]", "0|500", "[TEMP. DI COMM.]", "30|80", "[FORZA COMM.]", "", "[RITARDO TEMP. DI COMM.]",
+          "7|8", "[SOGLIA RITARDO TEMP. DI COMM.]", "90", "[PRESSIONI DI FINE GAS]",
+          "10|20|30|40|50|60|70|80|90|100|110|120", "x"});
+    Blk5.GiriMappaturaMin = 2500; // another band is chosen from the same list
+    const QStringList altro = stato();
+    EXPECT_NE(altro, primo);
+    EXPECT_TRUE(altro.contains(QStringLiteral("CmbSwtchRpm=0|500@0"))) << altro.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(altro.contains(QStringLiteral("CmbSwtchForce=@-1")));
+    EXPECT_TRUE(altro.contains(QStringLiteral("CmbSwtchDelay=7|8@1")));
+    EXPECT_TRUE(altro.contains(QStringLiteral("CmbSwtchBar=1|2|3|4|5|6|7|8|9|10|11|12@0"))); // as many items as before
+
+    // Back to the first file: the boxes as a first fill leaves them, and as
+    // a new page and a new band list show them.
+    radice.write(QStringLiteral("LNG/ConfigScale.ini"), spedito);
+    Blk5.GiriMappaturaMin = 0;
+    EXPECT_EQ(stato(), primo);
+    p = std::make_unique<PaginaConfigurazione>();
+    bande = std::make_unique<QComboBox>();
+    EXPECT_EQ(stato(), primo);
+}
+
 TEST_F(Pagina, FileListsAndTheirEdges)
 {
     File({"[RPM DI COMM.]", "0|500|1000", "[TEMP. DI COMM.]", "", "[PRESSIONI DI FINE GAS]", "5|10|15",
