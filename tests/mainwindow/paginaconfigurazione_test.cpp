@@ -129,7 +129,7 @@ TEST_F(Pagina, RefillsGiveTheListsAndChoicesOfAFirstFillWhateverTheBoxesHeld)
             liste << c;
         QStringList s;
         for (const QComboBox* c : liste)
-            s << c->objectName() + QLatin1Char('=') + Voci(c).join(QLatin1Char('|')) + QLatin1Char('@') +
+            s << c->objectName() + QLatin1Char('=') + VociCombo(c).join(QLatin1Char('|')) + QLatin1Char('@') +
                      QString::number(c->currentIndex());
         return s;
     };
