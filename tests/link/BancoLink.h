@@ -18,6 +18,18 @@
 #include <functional>
 #include <map>
 
+// The link as the tests set it up: traffic log open, settings read, the ECU
+// on COM1, a fixed port (no search), no data recording.
+inline void LinkSuCom1(ClsComm& comm)
+{
+    ApriLogRxTx();
+    comm.ReadSetCom();
+    comm.UsbCom = 0;
+    comm.SetComPort(1);
+    comm.FlagRicercaCom = 255;
+    comm.MemoDatiCom = false;
+}
+
 struct BancoLink {
     VirtualTime tempo;
     TempRoot radice;
@@ -36,12 +48,7 @@ struct BancoLink {
         SvuotaCodaRisposte();
         AzzeraStatoGestioneComunicazione();
         VistaEsperto = false;
-        ApriLogRxTx();
-        comm.ReadSetCom();
-        comm.UsbCom = 0;
-        comm.SetComPort(1);
-        comm.FlagRicercaCom = 255;
-        comm.MemoDatiCom = false;
+        LinkSuCom1(comm);
         ecu.caricaFirmware(QStringLiteral(VT_DATA_DIR "/BIN/6W4410_C.frh"));
         suCom[1] = &ecu;
         porte.com.presenti = {1};

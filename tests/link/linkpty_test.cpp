@@ -3,6 +3,7 @@
 
 #include "core/Records.h"
 #include "ecusim/EcuSimPty.h"
+#include "link/BancoLink.h"
 #include "link/ClsComm.h"
 #include "link/Dispatcher.h"
 #include "link/Firmware.h"
@@ -37,12 +38,7 @@ struct LinkPty : ::testing::Test {
             s.baud = 38400;
             s.caricaFirmware(QStringLiteral(VT_DATA_DIR "/BIN/6W4410_C.frh"));
         });
-        ApriLogRxTx();
-        comm.ReadSetCom();
-        comm.UsbCom = 0;
-        comm.SetComPort(1);
-        comm.FlagRicercaCom = 255;
-        comm.MemoDatiCom = false;
+        LinkSuCom1(comm);
         pompa.setInterval(1);
         QObject::connect(&pompa, &QTimer::timeout, [this] { GestioneComunicazione(comm); });
         pompa.start();
