@@ -7,6 +7,9 @@
 #   FUZZ_BUILD_DIR build folder (default build-fuzz)
 #   FUZZ_TARGETS   names to run, separated by blanks (default: all)
 #
+# A target whose format needs far shorter inputs than libFuzzer gives gets its
+# own -max_len (max_len_di below).
+#
 # New inputs go to <build>/fuzz-work/<name>, never into the seed corpus. A
 # crash, a leak, undefined behaviour or a hang stops the run of that target;
 # the script then names the input file and fails after the other targets ran.
@@ -37,6 +40,18 @@ else
   done
 fi
 
+# The longest input a target gets, where libFuzzer's own limit (the largest
+# seed, at least 4096 bytes) is far more than the format needs: the reader's
+# cost grows with the lines of an input, and more lines reach no other code.
+#   linefiles  1024: tens of lines, each as long as the longest line of the
+#              shipped files even in the scrambled form (four digits a byte:
+#              117 bytes give 468 digits, beside the 36-digit marker line).
+max_len_di() {
+  case "$1" in
+    linefiles) echo 1024 ;;
+  esac
+}
+
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan-suppressions.txt}
@@ -49,7 +64,10 @@ for name in "${names[@]}"; do
   work="$BUILD_DIR/fuzz-work/$name"
   log="$BUILD_DIR/fuzz-work/$name.log"
   mkdir -p "$work"
-  if "$exe" -max_total_time="$SECONDS_PER_TARGET" -timeout=10 -rss_limit_mb=2048 \
+  limite=-max_len=0 # 0: libFuzzer's own limit
+  ml=$(max_len_di "$name")
+  if [ -n "$ml" ]; then limite=-max_len=$ml; fi
+  if "$exe" -max_total_time="$SECONDS_PER_TARGET" -timeout=10 -rss_limit_mb=2048 "$limite" \
         -artifact_prefix="$BUILD_DIR/fuzz-artifacts/$name-" -print_final_stats=1 \
         "$work" "fuzz/corpus/$name" >"$log" 2>&1; then
     runs=$(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || true)
