@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <type_traits>
 
 #include <fcntl.h>
@@ -79,12 +81,15 @@ bool ScriviFileSicuro(const QString& percorso, const QByteArray& contenuto, QStr
         return fallito(QCoreApplication::translate("QSaveFile", "Existing file %1 is not writable").arg(percorso));
 
     static std::atomic<unsigned> contatore{0};
-    QByteArray temp;
+    char temp[PATH_MAX + 40];
+    if (finale.size() >= PATH_MAX)
+        return fallito(qt_error_string(ENAMETOOLONG));
     int fd = -1;
     for (int tentativo = 0; fd < 0 && tentativo < 100; ++tentativo) {
-        temp = finale + ".tmp." + QByteArray::number(::getpid()) + '.' + QByteArray::number(contatore++);
+        std::snprintf(temp, sizeof temp, "%s.tmp.%ld.%u", finale.constData(), static_cast<long>(::getpid()),
+                      contatore++);
         // Until the target's permissions are copied, only we may read it.
-        fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, esiste ? 0600 : 0666);
+        fd = ::open(temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, esiste ? 0600 : 0666);
         if (fd < 0 && errno != EEXIST)
             break;
     }
@@ -105,11 +110,11 @@ bool ScriviFileSicuro(const QString& percorso, const QByteArray& contenuto, QStr
         err = errno;
     if (::close(fd) != 0 && err == 0)
         err = errno;
-    if (err == 0 && ::rename(temp.constData(), finale.constData()) != 0)
+    if (err == 0 && ::rename(temp, finale.constData()) != 0)
         err = errno;
     if (err == 0)
         return true;
-    ::unlink(temp.constData());
+    ::unlink(temp);
     return fallito(qt_error_string(err));
 }
 
