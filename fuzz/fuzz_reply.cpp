@@ -1,8 +1,9 @@
-// Bytes on the line: the link opens a port whose far end answers every
+// Bytes on the line: the link holds a port whose far end answers every
 // request frame with the next chunk of the input, while the program sends its
 // requests with InviaAttendi. This runs the byte-wise receive, the reply check
-// (checksum, echo, status, resends, time-outs), the traffic log and the
-// dispatcher on whatever arrives.
+// (checksum, echo, status, resends, time-outs), the closing and opening of the
+// port after a failed request (handle file, keep-alive), the traffic log and
+// the dispatcher on whatever arrives.
 //
 // Input: one flag byte, then chunks. Flag bit 0: expert view (error boxes);
 // bits 1..7 pick the first request (a frame, or a procedure that reads
@@ -11,12 +12,18 @@
 // written (status, then data) with a correct length and checksum; otherwise
 // they go on the line as they are.
 //
-// A request that fails for good makes the link close the port, pause and
-// open it again. The second such reopening takes the very path of the first
-// (close, pause, open, keep-alive, with every buffer emptied), so an input
-// ends at its third opening of the port: chunks beyond it would only replay
-// that path, at the cost of two handle-file writes and the log lines of each
-// round.
+// Each input starts with a fresh link object on a port that is open and idle,
+// as after an opening whose keep-alive was answered. The opening itself runs
+// whenever a request fails for good: the link then closes the port, pauses,
+// opens it again and sends the keep-alive. Once that keep-alive is answered
+// the link is where the input started, so an input ends at its first
+// reopening of the port (after the keep-alive's exchange): chunks beyond it
+// would replay what another input does from its start, at the cost of two
+// handle-file writes and the log lines of each round. After that reopening
+// the port is gone, so that the remaining requests of a procedure that sends
+// several fail as on a vanished port (the failed opening reads the handle
+// file) instead of replaying the reopening. The traffic log is restarted every
+// 256 inputs rather than at each one (it only has to stay small).
 
 #include "FuzzSupport.h"
 
@@ -34,6 +41,8 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -81,10 +90,11 @@ public:
             return;
         }
         processOnce();
-        while (clock->now < fine) {
-            clock->now = std::min(prossimoPasso(), fine);
+        for (double passo = prossimoPasso(); passo < fine; passo = prossimoPasso()) {
+            clock->now = passo;
             processOnce();
         }
+        clock->now = std::max(clock->now, fine);
     }
     bool waitFor(const std::function<bool()>& fatto, double us) override
     {
@@ -112,59 +122,99 @@ private:
 
 struct Banco {
     FakePorts porte;
-    ClsComm comm;
+    std::optional<ClsComm> comm; // one per input
     Pompa pompa;
+    QByteArray setCom;  // the shipped link settings, read once
     QByteArray scritto; // the frame being written by the link
-    QList<QByteArray> blocchi;
+    QByteArray risposta;
+    std::vector<QByteArrayView> blocchi; // the input's chunks, header byte first
+    size_t prossimoBlocco = 0;
     int risposteDate = 0; // chunks the far end has put on the line
     Banco()
     {
         porte.com.onWrite = [this](uint8_t b) { scrive(b); };
-        pompa.comm = &comm;
+        // After the first reopening in an input the port is gone: the
+        // remaining requests of a procedure fail as on a vanished port
+        // instead of replaying the reopening.
+        porte.com.onOpen = [this](int) { porte.com.presenti = {0}; };
         pompa.porta = &porte.com;
         pompa.clock = &fuzz::environment().clock;
         setWaiter(&pompa);
+        QFile f(PercorsoRoot(QStringLiteral("BIN/SetCom.ini")));
+        if (f.open(QIODevice::ReadOnly))
+            setCom = f.readAll();
     }
+    bool restanoBlocchi() const { return prossimoBlocco < blocchi.size(); }
     // A whole request frame written: the far end answers with the next chunk.
     void scrive(uint8_t b)
     {
         scritto.append(char(b));
         if (scritto.size() < 3 || scritto.size() < uint8_t(scritto[2]) + 2)
             return;
-        const QByteArray frame = scritto;
-        scritto.clear();
-        if (blocchi.isEmpty())
+        const uint8_t cmd = GetCmdMsg(scritto);
+        scritto.resize(0);
+        if (!restanoBlocchi())
             return;
-        QByteArray blocco = blocchi.takeFirst();
+        const QByteArrayView blocco = blocchi[prossimoBlocco++];
+        risposta.resize(0);
         if (!blocco.isEmpty() && (uint8_t(blocco[0]) & 0x80)) {
-            const QByteArray corpo = blocco.mid(1);
-            const QByteArray dati = corpo.mid(1);
-            QByteArray r = QByteArray("\x42\x01", 2) + char(dati.size() + 4) + char(GetCmdMsg(frame))
-                           + char(corpo.isEmpty() ? 0 : corpo[0]) + dati;
-            r.append(char(CalcCheckSum(r)));
-            blocco = r;
-        } else {
-            blocco = blocco.mid(1);
+            const QByteArrayView corpo = blocco.sliced(1);
+            const QByteArrayView dati = corpo.isEmpty() ? corpo : corpo.sliced(1);
+            risposta.append("\x42\x01", 2);
+            risposta.append(char(dati.size() + 4));
+            risposta.append(char(cmd));
+            risposta.append(corpo.isEmpty() ? char(0) : corpo[0]);
+            risposta.append(dati);
+            risposta.append(char(CalcCheckSum(risposta)));
+        } else if (!blocco.isEmpty()) {
+            risposta.append(blocco.sliced(1));
         }
-        porte.com.peerSend(blocco, 200);
+        porte.com.peerSend(risposta, 200);
         ++risposteDate;
     }
-    // Back to the state before the first run: port closed, every buffer
-    // released. A run then frees all it allocates, and libFuzzer, which runs
-    // an input a second time and looks for leaks whenever a run's mallocs and
-    // frees differ in number, runs each input once.
+    // A fresh link object with short waits (time-outs come quickly) on COM1,
+    // open and idle. Only the far end's bytes still on their way are dropped
+    // from the port.
+    ClsComm& nuovoLink()
+    {
+        ClsComm& c = comm.emplace();
+        pompa.comm = &c;
+        c.ReadSetComDaTesto(setCom);
+        c.UsbCom = 0;
+        c.SetComPort(1);
+        c.FlagRicercaCom = 255;
+        c.MemoDatiCom = false;
+        c.NumReSend = 2;
+        c.Idle_usec = 2000;
+        c.AttesaGlobaleDefault_usec = 20000;
+        c.AttesaGlobale_usec = 20000;
+        if (porte.com.isOpen())
+            porte.com.close();
+        const auto apre = std::move(porte.com.onOpen);
+        porte.com.open(1);
+        porte.com.onOpen = std::move(apre);
+        c.nPorta = porte.com.handle();
+        c.ComState = ComPronto;
+        c.Silenzio(PeriodoKeepAlive_ms, true);
+        return c;
+    }
+    // Back to the state before the run, the port left as the link left it:
+    // the link object gone, buffers emptied (the room of ours kept). A run
+    // then frees all it allocates, and libFuzzer, which runs an input a
+    // second time and looks for leaks whenever a run's mallocs and frees
+    // differ in number, runs each input once.
     void riposa()
     {
-        if (comm.IsOpen())
-            comm.CloseComPort();
+        comm.reset();
+        pompa.comm = nullptr;
         SvuotaCodaRisposte();
-        blocchi = {};
-        scritto = {};
-        comm.InBuffer = {};
-        comm.OutBuffer = {};
-        comm.BufferRxUsb = {};
-        porte.com.written = {};
-        std::vector<double>().swap(porte.com.writeTimes);
+        blocchi.clear();
+        prossimoBlocco = 0;
+        scritto.resize(0);
+        risposta.resize(0);
+        porte.com.written.resize(0);
+        porte.com.writeTimes.clear();
+        porte.com.presenti.clear();
     }
 };
 
@@ -177,46 +227,38 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1 || size > 4096)
         return 0;
     Banco& b = *banco;
-    const QByteArray in = fuzz::bytes(data, size);
+    // The input's bytes in place: the chunks are views into them.
+    const QByteArray in = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
     for (qsizetype i = 1; i < in.size();) {
-        const int n = uint8_t(in[i]) & 0x7F;
-        b.blocchi.append(in.mid(i, n + 1));
-        i += n + 1;
+        const qsizetype n = std::min<qsizetype>((uint8_t(in[i]) & 0x7F) + 1, in.size() - i);
+        b.blocchi.push_back(QByteArrayView(in).sliced(i, n));
+        i += n;
     }
 
-    // A fresh link on COM1 with short waits, so that time-outs come quickly.
     AzzeraStatoGestioneComunicazione();
-    ApriLogRxTx();
-    b.scritto.clear();
-    b.comm.ReadSetCom();
-    b.comm.UsbCom = 0;
-    b.comm.SetComPort(1);
-    b.comm.FlagRicercaCom = 255;
-    b.comm.MemoDatiCom = false;
-    b.comm.NumReSend = 2;
-    b.comm.Idle_usec = 2000;
-    b.comm.AttesaGlobaleDefault_usec = 20000;
-    b.comm.AttesaGlobale_usec = 20000;
-    b.comm.ComState = ComApertura;
+    static unsigned ingressi = 0;
+    if (ingressi++ % 256 == 0)
+        ApriLogRxTx();
+    ClsComm& comm = b.nuovoLink();
     VistaEsperto = in[0] & 1;
 
     // Requests while the far end has answers left, within a bounded time and
-    // up to the third opening of the port.
+    // up to the first reopening of the port.
     int prossima = uint8_t(in[0]) >> 1;
     const double fine = TempoMicrosecondi() + 5e6;
     const int aperturePrima = b.porte.com.openCalls;
-    while (!b.blocchi.isEmpty() && TempoMicrosecondi() < fine && b.porte.com.openCalls - aperturePrima < 3) {
-        if (b.comm.ComState == ComPronto) {
+    while (b.restanoBlocchi() && TempoMicrosecondi() < fine && b.porte.com.openCalls == aperturePrima) {
+        if (comm.ComState == ComPronto) {
             const int n = prossima++ % 20;
             const int prima = b.risposteDate;
             bool riuscita = false;
             switch (n) {
-            case 16: riuscita = LeggiTabellaCorrezione(b.comm); break;  // four chunks through the queue
-            case 17: riuscita = LeggiIdentitaEcu(b.comm); break;        // identity, or two memory reads
-            case 18: riuscita = RichiediPuntiBnz(b.comm); break;
-            case 19: riuscita = RichiediPuntiGas(b.comm); break;
+            case 16: riuscita = LeggiTabellaCorrezione(comm); break;  // four chunks through the queue
+            case 17: riuscita = LeggiIdentitaEcu(comm); break;        // identity, or two memory reads
+            case 18: riuscita = RichiediPuntiBnz(comm); break;
+            case 19: riuscita = RichiediPuntiGas(comm); break;
             default:
-                riuscita = InviaAttendi(b.comm, richiesta(n));
+                riuscita = InviaAttendi(comm, richiesta(n));
                 EstraiCodaRisposte();
             }
             // Success means the replies came: never without anything on the line.
@@ -227,14 +269,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
     AttesaMicrosecondi(50000);
-    switch (b.comm.ComState) {
+    switch (comm.ComState) {
     case ComChiuso: case ComPronto: case ComInvio: case ComAttesaRisposta: case ComErrore: case ComApertura:
         break;
     default:
         std::abort(); // the link never stops by itself
     }
     b.riposa();
-    ChiudiLogRxTx();
     VistaEsperto = false;
     return 0;
 }
