@@ -2,17 +2,152 @@
 
 #include <QEvent>
 #include <QFontMetrics>
+#include <QGlyphRun>
+#include <QHash>
+#include <QRawFont>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QTimer>
 
 #include <algorithm>
+#include <array>
+#include <memory>
 
 namespace {
 // The margins a line edit keeps between its contents rectangle and its text.
 constexpr int MargineOrizzontale = 2;
 constexpr int MargineVerticale = 1;
+
+// The one line of a text as the shaper lays it out: its glyph runs and its
+// natural width.
+struct Riga {
+    QList<QGlyphRun> glifi;
+    qreal larghezza = 0;
+    qreal ascesa = 0;
+};
+
+Riga Modella(const QFont& font, const QString& testo, const QTextOption& opzione)
+{
+    QTextLayout l(testo, font);
+    l.setTextOption(opzione);
+    l.beginLayout();
+    const QTextLine riga = l.createLine();
+    l.endLayout();
+    return {l.glyphRuns(), riga.naturalTextWidth(), riga.ascent()};
+}
+
+// Printable ASCII characters of one font, each with its glyph and advance as
+// the shaper gives them alone, and the pairs of them the shaper places as the
+// two characters apart (no kerning, no ligature): each character and each
+// pair is shaped once, and a text made only of such characters and pairs is
+// composed from them instead of being shaped again. The glyphs are those of
+// the shaper, so the text looks the same.
+class GlifiSemplici {
+public:
+    explicit GlifiSemplici(const QFont& font, const QTextOption& opzione) : font_(font), opzione_(opzione) {}
+
+    // The text composed (glyphs at their positions from 0, on the baseline),
+    // or false when it has to be shaped whole.
+    bool Componi(const QString& testo, QList<quint32>& glifi, QList<QPointF>& posizioni, qreal& larghezza,
+                 qreal& ascesa, qreal& altoInchiostro, qreal& bassoInchiostro, QRawFont& raw)
+    {
+        const qsizetype n = testo.size();
+        if (n == 0 || n > 64)
+            return false;
+        glifi.resize(n);
+        posizioni.resize(n);
+        qreal x = 0;
+        altoInchiostro = 0;
+        bassoInchiostro = 0;
+        for (qsizetype i = 0; i < n; ++i) {
+            const int c = Indice(testo.at(i));
+            if (c < 0 || !Carattere(c))
+                return false;
+            if (i > 0 && !Coppia(Indice(testo.at(i - 1)), c))
+                return false;
+            glifi[i] = glifo_[size_t(c)];
+            posizioni[i] = QPointF(x, 0);
+            x += avanza_[size_t(c)];
+            altoInchiostro = std::min(altoInchiostro, alto_[size_t(c)]);
+            bassoInchiostro = std::max(bassoInchiostro, basso_[size_t(c)]);
+        }
+        larghezza = x;
+        ascesa = ascesa_;
+        raw = raw_;
+        return true;
+    }
+
+private:
+    static int Indice(QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7F ? c.unicode() - 0x20 : -1; }
+
+    bool Carattere(int c)
+    {
+        if (stato_[size_t(c)] == 0) {
+            stato_[size_t(c)] = -1;
+            const Riga r = Modella(font_, QString(QChar(c + 0x20)), opzione_);
+            if (r.glifi.size() != 1 || r.glifi[0].glyphIndexes().size() != 1 || r.glifi[0].positions().value(0).x() != 0)
+                return false;
+            const QRawFont f = r.glifi[0].rawFont();
+            if (pronto_ && (f != raw_ || r.ascesa != ascesa_))
+                return false;
+            raw_ = f;
+            ascesa_ = r.ascesa;
+            pronto_ = true;
+            const quint32 g = r.glifi[0].glyphIndexes()[0];
+            const QRectF inchiostro = raw_.boundingRect(g);
+            glifo_[size_t(c)] = g;
+            avanza_[size_t(c)] = r.larghezza;
+            alto_[size_t(c)] = inchiostro.top();
+            basso_[size_t(c)] = inchiostro.bottom();
+            stato_[size_t(c)] = 1;
+        }
+        return stato_[size_t(c)] > 0;
+    }
+
+    bool Coppia(int a, int b)
+    {
+        const int k = a * 95 + b;
+        auto it = coppie_.constFind(k);
+        if (it != coppie_.constEnd())
+            return *it;
+        const QString due = QString(QChar(a + 0x20)) + QChar(b + 0x20);
+        const Riga r = Modella(font_, due, opzione_);
+        bool uguale = r.glifi.size() == 1 && r.glifi[0].rawFont() == raw_;
+        if (uguale) {
+            const QList<quint32> g = r.glifi[0].glyphIndexes();
+            const QList<QPointF> pos = r.glifi[0].positions();
+            uguale = g.size() == 2 && pos.size() == 2 && g[0] == glifo_[size_t(a)] && g[1] == glifo_[size_t(b)]
+                     && pos[0].x() == 0 && pos[1].x() == avanza_[size_t(a)] && pos[0].y() == pos[1].y()
+                     && r.larghezza == avanza_[size_t(a)] + avanza_[size_t(b)];
+        }
+        coppie_.insert(k, uguale);
+        return uguale;
+    }
+
+    QFont font_;
+    QTextOption opzione_;
+    QRawFont raw_;
+    bool pronto_ = false;
+    qreal ascesa_ = 0;
+    std::array<qint8, 95> stato_{};
+    std::array<quint32, 95> glifo_{};
+    std::array<qreal, 95> avanza_{};
+    std::array<qreal, 95> alto_{};
+    std::array<qreal, 95> basso_{};
+    QHash<int, bool> coppie_;
+};
+
+// One table per font and direction, shared by every box.
+GlifiSemplici& Glifi(const QFont& font, const QTextOption& opzione)
+{
+    static QHash<QString, std::shared_ptr<GlifiSemplici>> tabelle;
+    const QString chiave = font.key() + QLatin1Char('|') + QString::number(int(opzione.textDirection()));
+    std::shared_ptr<GlifiSemplici>& t = tabelle[chiave];
+    if (!t)
+        t = std::make_shared<GlifiSemplici>(font, opzione);
+    return *t;
+}
 } // namespace
 
 CasellaValore::CasellaValore(QWidget* parent) : QWidget(parent)
@@ -83,21 +218,32 @@ void CasellaValore::disponiTesto()
         if ((c.unicode() < 0x20 && c.unicode() != 0x09) || c == QChar::LineSeparator || c == QChar::ParagraphSeparator
             || c == QChar::ObjectReplacementCharacter)
             c = QLatin1Char(' ');
-    layout_.setFont(font());
-    layout_.setText(mostrato);
-    QTextOption opzione = layout_.textOption();
+    QTextOption opzione;
     opzione.setTextDirection(layoutDirection());
     opzione.setFlags(QTextOption::IncludeTrailingSpaces);
-    layout_.setTextOption(opzione);
-    layout_.clearLayout();
-    layout_.beginLayout();
-    const QTextLine riga = layout_.createLine();
-    layout_.endLayout();
-    ascesa_ = qRound(riga.ascent());
-    larghezzaUsata_ = qRound(riga.naturalTextWidth()) + 1;
-    cursoreX_ = qRound(riga.cursorToX(int(mostrato.size())));
     const QFontMetrics fm = fontMetrics();
-    altezzaTesto_ = std::max(fm.boundingRect(testo_).height(), fm.height());
+    qreal larghezza = 0, ascesa = 0, alto = 0, basso = 0;
+    composto_ = Glifi(font(), opzione).Componi(mostrato, glifi_, posizioni_, larghezza, ascesa, alto, basso, raw_);
+    if (composto_) {
+        // What the line and the font metrics give for the same glyphs.
+        ascesaReale_ = ascesa;
+        ascesa_ = qRound(ascesa);
+        larghezzaUsata_ = qRound(larghezza) + 1;
+        cursoreX_ = qRound(larghezza);
+        altezzaTesto_ = std::max(qRound(basso - alto), fm.height());
+    } else {
+        layout_.setFont(font());
+        layout_.setText(mostrato);
+        layout_.setTextOption(opzione);
+        layout_.clearLayout();
+        layout_.beginLayout();
+        const QTextLine riga = layout_.createLine();
+        layout_.endLayout();
+        ascesa_ = qRound(riga.ascent());
+        larghezzaUsata_ = qRound(riga.naturalTextWidth()) + 1;
+        cursoreX_ = qRound(riga.cursorToX(int(mostrato.size())));
+        altezzaTesto_ = std::max(fm.boundingRect(testo_).height(), fm.height());
+    }
     disposto_ = true;
 }
 
@@ -135,7 +281,15 @@ void CasellaValore::disegnaTesto(QPainter& p, const QStyleOptionFrame& o)
 
     const QPoint origine = riga.topLeft() - QPoint(scorrimento_, ascesa_ - fontMetrics().ascent());
     p.setPen(palette().text().color());
-    layout_.draw(&p, origine, {}, r);
+    if (composto_) {
+        QGlyphRun g;
+        g.setRawFont(raw_);
+        g.setGlyphIndexes(glifi_);
+        g.setPositions(posizioni_);
+        p.drawGlyphRun(QPointF(origine.x(), origine.y() + ascesaReale_), g);
+    } else {
+        layout_.draw(&p, origine, {}, r);
+    }
 }
 
 CasellaValore::ChiaveSfondo CasellaValore::chiaveSfondo() const

@@ -18,6 +18,7 @@
 // It takes no input: no selection, no editing, no context menu.
 
 #include <QPixmap>
+#include <QRawFont>
 #include <QTextLayout>
 #include <QWidget>
 
@@ -39,8 +40,10 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
-    // Times the background was captured from the containers (for tests).
+    // Times the background was captured from the containers, and whether the
+    // text shown was composed from known glyphs rather than shaped (for tests).
     int CattureSfondo() const { return catture_; }
+    bool TestoComposto() const { return disposto_ && composto_; }
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -64,6 +67,13 @@ private:
     // The text laid out as a line edit lays it out, once per text and font.
     QTextLayout layout_;
     bool disposto_ = false;
+    // Or, for a text of plain characters, its glyphs composed (see the
+    // source): no shaping at each new value.
+    bool composto_ = false;
+    QRawFont raw_;
+    QList<quint32> glifi_;
+    QList<QPointF> posizioni_;
+    qreal ascesaReale_ = 0;
     int ascesa_ = 0;       // the line's ascent, rounded
     int larghezzaUsata_ = 0;
     int cursoreX_ = 0;     // x of the end of the text (where a line edit keeps its cursor)

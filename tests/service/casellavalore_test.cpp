@@ -175,6 +175,49 @@ TEST(CasellaValore, LooksLikeAReadOnlyLineEditInEveryState)
     }
 }
 
+TEST(CasellaValore, ValuesOfThePanelsLookAsShapedInEveryFont)
+{
+    // The values are composed from each character's glyph where the shaper
+    // places pairs as the characters apart: every pair of digits and signs
+    // the panels show, in their fonts, against a line edit that shapes them.
+    guiApp();
+    QStringList testi{QStringLiteral("0000"), QStringLiteral("1998"), QStringLiteral("13,7"), QStringLiteral("0,450"),
+                      QStringLiteral("- - -"), QStringLiteral("C.OFF"), QStringLiteral("02,22"), QStringLiteral("-5"),
+                      QStringLiteral(" 7 ")};
+    const QString segni = QStringLiteral("0123456789,.-: ");
+    for (QChar a : segni) {
+        QString riga;
+        for (QChar b : segni)
+            riga += QString(a) + b;
+        testi << riga.left(14) << riga.mid(14);
+    }
+    for (const int punti : {9, 14, 16, 20}) {
+        Finestra linea(false, false), leggera(true, false);
+        for (Finestra* f : {&linea, &leggera}) {
+            QFont font = f->box->font();
+            font.setPointSize(punti);
+            font.setBold(punti == 14);
+            f->box->setFont(font);
+            f->box->setFocusPolicy(Qt::NoFocus);
+            f->box->setGeometry(10, 10, 200, 40);
+            f->finestra->show();
+        }
+        for (const QString& t : testi) {
+            SCOPED_TRACE(std::to_string(punti) + " points, \"" + t.toStdString() + "\"");
+            linea.testo(t);
+            leggera.testo(t);
+            Passa();
+            EXPECT_EQ(Confronta(linea.schermo(), leggera.schermo()), "");
+            EXPECT_TRUE(static_cast<CasellaValore*>(leggera.box)->TestoComposto());
+        }
+        // A text the shaper kerns is shaped whole, and looks the same too.
+        linea.testo(QStringLiteral("AVA To Wa"));
+        leggera.testo(QStringLiteral("AVA To Wa"));
+        Passa();
+        EXPECT_EQ(Confronta(linea.schermo(), leggera.schermo()), "") << punti << " points, kerned";
+    }
+}
+
 TEST(CasellaValore, ShowsTheFocusOutlineOfALineEdit)
 {
     guiApp();
