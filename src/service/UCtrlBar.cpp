@@ -16,6 +16,9 @@ int16_t ValoreBarra(double v)
 
 UCtrlBar::UCtrlBar(QWidget* parent) : QWidget(parent)
 {
+    // Every pixel is painted (the background colour first): opaque, so that
+    // a new value repaints the bar alone, not the containers under it.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     segmenti_.push_back(Segmento{});
 }
 

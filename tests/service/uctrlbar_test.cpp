@@ -4,6 +4,9 @@
 #include "service/UCtrlBar.h"
 
 #include <QApplication>
+#include <QImage>
+#include <QScreen>
+#include <QEvent>
 
 #include "support/GuiApp.h"
 
@@ -143,3 +146,35 @@ TEST(UCtrlBar, BarValueRoundsHalvesToEven)
 }
 
 } // namespace
+
+TEST(UCtrlBar, ANewValueRepaintsTheBarAloneAndLooksAsDrawnAfresh)
+{
+    guiApp();
+    QWidget finestra;
+    finestra.resize(240, 60);
+    auto* b = new UCtrlBar(&finestra);
+    b->setGeometry(10, 10, 2940 / 15, 20);
+    b->Configura(10, 0, 1, 0, 0xFF00, 2);
+    finestra.show();
+    QApplication::processEvents();
+    struct Conta : QObject {
+        int disegni = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            disegni += e->type() == QEvent::Paint;
+            return false;
+        }
+    } sotto, sopra;
+    finestra.installEventFilter(&sotto);
+    b->installEventFilter(&sopra);
+    for (int16_t v : {3, 7, 1}) {
+        b->setValore(v);
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(sotto.disegni, 0);
+    EXPECT_EQ(sopra.disegni, 3);
+    // What the screen holds after those repaints is the bar drawn afresh.
+    const QImage schermo = finestra.screen()->grabWindow(finestra.winId(), 10, 10, b->width(), b->height()).toImage();
+    const QImage fresca = b->grab().toImage();
+    EXPECT_EQ(schermo.convertToFormat(QImage::Format_RGB32), fresca.convertToFormat(QImage::Format_RGB32));
+}
