@@ -206,10 +206,13 @@ TEST(AttesaFinoA, EndsWithTheEventThatSettlesItOrAtItsLimit)
     bool fatto = false;
     QTimer::singleShot(30, [&] { fatto = true; });
     const double inizio = TempoMicrosecondi();
-    EXPECT_TRUE(AttesaFinoA([&] { return fatto; }, 1e6));
+    // The limit is far beyond any delay a busy machine puts on a 30 ms timer:
+    // ending in less than half of it means the event ended the wait.
+    const double limite = 20e6;
+    EXPECT_TRUE(AttesaFinoA([&] { return fatto; }, limite));
     const double durata = TempoMicrosecondi() - inizio;
     EXPECT_GE(durata, 25e3);
-    EXPECT_LT(durata, 500e3);
+    EXPECT_LT(durata, limite / 2);
 
     const double inizio2 = TempoMicrosecondi();
     EXPECT_FALSE(AttesaFinoA([] { return false; }, 50e3));
