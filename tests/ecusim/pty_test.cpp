@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fcntl.h>
 #include <poll.h>
@@ -24,6 +25,10 @@
 namespace {
 
 QByteArray req(uint8_t cmd, const QByteArray& dati = {}) { return CreaMsg(0x41, 0x02, cmd, dati); }
+
+// The limit of a wait for something that must come: only a safety net, far
+// beyond any hold-up of a busy machine (the waits end as soon as it comes).
+constexpr int LimiteMs = 30000;
 
 // A raw 38400 8N1 client on the device a path names.
 class Client {
@@ -53,7 +58,7 @@ public:
     {
         if (::write(fd_, frame.constData(), size_t(frame.size())) != frame.size())
             return {};
-        return leggiFrame(5000);
+        return leggiFrame(LimiteMs);
     }
 
     ssize_t scrivi(const QByteArray& b) { return ::write(fd_, b.constData(), size_t(b.size())); }
@@ -62,12 +67,14 @@ public:
     {
         QByteArray r;
         const auto fine = std::chrono::steady_clock::now() + std::chrono::milliseconds(limiteMs);
-        while (std::chrono::steady_clock::now() < fine) {
-            if (r.size() >= 3 && r.size() >= uint8_t(r[2]) + 2)
-                break;
+        while (!(r.size() >= 3 && r.size() >= uint8_t(r[2]) + 2)) {
+            const int resto = restoMs(fine);
             pollfd p{fd_, POLLIN, 0};
-            if (::poll(&p, 1, 50) <= 0)
+            if (::poll(&p, 1, std::min(resto, 50)) <= 0) {
+                if (resto == 0)
+                    break;
                 continue;
+            }
             if (p.revents & (POLLHUP | POLLERR))
                 break;
             char buf[512];
@@ -83,20 +90,31 @@ public:
     bool riattaccato(int limiteMs)
     {
         const auto fine = std::chrono::steady_clock::now() + std::chrono::milliseconds(limiteMs);
-        while (std::chrono::steady_clock::now() < fine) {
+        for (;;) {
+            const int resto = restoMs(fine);
             pollfd p{fd_, POLLIN, 0};
-            if (::poll(&p, 1, 50) > 0) {
+            if (::poll(&p, 1, std::min(resto, 50)) > 0) {
                 if (p.revents & (POLLHUP | POLLERR))
                     return true;
                 char buf[64];
                 if (::read(fd_, buf, sizeof buf) <= 0)
                     return true;
+            } else if (resto == 0) {
+                return false;
             }
         }
-        return false;
     }
 
 private:
+    // Milliseconds left until fine, 0 once it passed: the last look at the
+    // line comes after the limit, so that a test held up past it still sees
+    // what came meanwhile.
+    static int restoMs(std::chrono::steady_clock::time_point fine)
+    {
+        const auto resto = std::chrono::duration_cast<std::chrono::milliseconds>(fine - std::chrono::steady_clock::now());
+        return int(std::max<std::chrono::milliseconds::rep>(resto.count(), 0));
+    }
+
     int fd_ = -1;
 };
 
@@ -175,7 +193,7 @@ TEST(EcuSimPty, OnlyAPauseOnTheLineCutsARequestNotAServerHeldUp)
         }
         if (fermo.joinable())
             fermo.join();
-        const QByteArray risposta = c.leggiFrame(k.risposta ? 5000 : 300);
+        const QByteArray risposta = c.leggiFrame(k.risposta ? LimiteMs : 300);
         EXPECT_EQ(risposta == QByteArray::fromHex("420107090045434f04"), k.risposta) << risposta.toHex().constData();
         EXPECT_EQ(pty.conSim([](EcuSim& s) { return s.richiesteInterrotte(); }), k.risposta ? 0 : 1);
     }
@@ -193,7 +211,7 @@ TEST(EcuSimPty, PulledCableClosesTheTerminalAndPluggingRestoresIt)
         EXPECT_EQ(GetStatoMsg(c.scambia(req(CMD_READ_MEM2))), StatoOk);
         pty.staccaCavo();
         EXPECT_FALSE(pty.collegato());
-        EXPECT_TRUE(c.riattaccato(2000));
+        EXPECT_TRUE(c.riattaccato(LimiteMs));
     }
     EXPECT_TRUE(QFileInfo(link).isSymLink());
     EXPECT_FALSE(Client(link).aperto()) << "a dangling link names no device";
@@ -222,9 +240,9 @@ TEST(EcuSimPty, PullFaultHangsUpAndReplugsByItself)
         Client c(link);
         ASSERT_TRUE(c.aperto());
         EXPECT_TRUE(c.scambia(req(CMD_READ_MEM1)).isEmpty());
-        EXPECT_TRUE(c.riattaccato(2000));
+        EXPECT_TRUE(c.riattaccato(LimiteMs));
     }
-    ASSERT_TRUE(attendi([&] { return Client(link).aperto(); }, 3000));
+    ASSERT_TRUE(attendi([&] { return Client(link).aperto(); }, LimiteMs));
     Client c(link);
     EXPECT_EQ(GetDatiMsg(c.scambia(req(CMD_READ_MEM1))).size(), 85);
 }
@@ -248,7 +266,7 @@ TEST(EcuSimPty, TheProgramsComDriverReachesItThroughBinComN)
         if (porta->queued(n) && n > 0)
             porta->read(r, n);
         return r.size() >= 3 && r.size() >= uint8_t(r[2]) + 2;
-    }, 5000));
+    }, LimiteMs));
     EXPECT_EQ(GetDatiMsg(r), pty.conSim([](EcuSim& s) { return s.descrittore(); }));
     porta->close();
 }
