@@ -76,7 +76,12 @@ TEST_F(LinkPty, ConnectsPollsAndReadsTheIdentity)
 TEST_F(LinkPty, CorruptedReplyIsResentOnTheLine)
 {
     ASSERT_TRUE(connetti());
+    // Only the corrupted reply may cause a resend here: a sender held up
+    // between two bytes of its request, or a reply read late, must not add
+    // one on a busy machine.
+    comm.AttesaGlobaleDefault_usec = comm.AttesaGlobale_usec = 60e6;
     ecu.conSim([](EcuSim& s) {
+        s.pausaMassimaUs = 60e6;
         Guasto g;
         g.tipo = TipoGuasto::CheckSum;
         g.comando = CMD_READ_MEM2;
