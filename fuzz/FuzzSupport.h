@@ -25,6 +25,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 
 namespace fuzz {
 
@@ -75,6 +77,15 @@ public:
         for (const char* sub : {"BIN", "LNG", "SAMPLES"})
             QDir(dir_.path()).mkpath(QString::fromLatin1(sub));
         PathRoot = dir_.path();
+        // The environment is never destroyed (the program's statics may use
+        // the tree until the very end), so the tree is removed at exit: runs
+        // would otherwise leave one folder each in memory.
+        static std::string daRimuovere;
+        daRimuovere = dir_.path().toStdString();
+        std::atexit([] {
+            std::error_code e;
+            std::filesystem::remove_all(daRimuovere, e);
+        });
     }
     QString path(const QString& rel) const { return dir_.filePath(rel); }
     QString write(const QString& rel, const QByteArray& bytes) const
