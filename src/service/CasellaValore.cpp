@@ -1,6 +1,12 @@
 #include "service/CasellaValore.h"
 
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QFontMetrics>
 #include <QGlyphRun>
 #include <QHash>
@@ -156,6 +162,28 @@ CasellaValore::CasellaValore(QWidget* parent) : QWidget(parent)
     setSizePolicy(QSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed, QSizePolicy::LineEdit));
     setBackgroundRole(QPalette::Base);
     layout_.setCacheEnabled(true);
+}
+
+void CasellaValore::keyPressEvent(QKeyEvent* e)
+{
+    if (e->matches(QKeySequence::Copy)) {
+        QGuiApplication::clipboard()->setText(testo_);
+        e->accept();
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+
+void CasellaValore::contextMenuEvent(QContextMenuEvent* e)
+{
+    // The line edit's own wording, so Qt's translations name it in the
+    // language chosen.
+    QMenu menu(this);
+    QAction* copia = menu.addAction(QCoreApplication::translate("QLineEdit", "&Copy"));
+    copia->setShortcut(QKeySequence::Copy);
+    copia->setEnabled(!testo_.isEmpty());
+    connect(copia, &QAction::triggered, this, [this] { QGuiApplication::clipboard()->setText(testo_); });
+    menu.exec(e->globalPos());
 }
 
 void CasellaValore::setText(const QString& testo)

@@ -15,7 +15,8 @@
 //   - its panel, drawn over that background, is kept in a pixmap.
 // It sits on a background that only its containers paint, and that changes
 // only with the things listed above (the windows place nothing under it).
-// It takes no input: no selection, no editing, no context menu.
+// It takes no editing and no selection; Ctrl+C and its context menu's Copy
+// put the whole value on the clipboard, as selecting all and copying did.
 
 #include <QPixmap>
 #include <QRawFont>
@@ -48,6 +49,8 @@ public:
 protected:
     void paintEvent(QPaintEvent* e) override;
     void changeEvent(QEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
 
 private:
     void opzioniPannello(QStyleOptionFrame* o) const;

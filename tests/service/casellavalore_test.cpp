@@ -7,6 +7,9 @@
 #include "support/GuiApp.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QEvent>
 #include <QGroupBox>
 #include <QImage>
@@ -274,4 +277,16 @@ TEST(CasellaValore, ANewValueRepaintsTheBoxAloneAndAHiddenBoxNothing)
     Passa();
     EXPECT_EQ(sopra.disegni, 0);
     EXPECT_EQ(box->text(), QStringLiteral("1540"));
+}
+
+TEST(CasellaValore, CtrlCCopiesTheWholeValue)
+{
+    guiApp();
+    CasellaValore c;
+    c.setText(QStringLiteral("1358"));
+    QGuiApplication::clipboard()->clear();
+    QKeyEvent copia(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier);
+    QApplication::sendEvent(&c, &copia);
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "1358");
+    EXPECT_TRUE(copia.isAccepted());
 }
