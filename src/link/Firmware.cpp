@@ -410,6 +410,30 @@ ImprontaFile improntaFile(const QString& percorso)
     return i;
 }
 
+// A verdict on the firmware file that holds while neither the file nor the
+// flash ranges change.
+struct VerdettoInCache {
+    QString percorso;
+    ImprontaFile firmware;
+    ImprontaFile ranges;
+    bool esito = false;
+    bool valutato = false;
+
+    bool vale(const QString& p, const ImprontaFile& f, const ImprontaFile& r) const
+    {
+        return valutato && p == percorso && f == firmware && r == ranges;
+    }
+    bool tieni(const QString& p, const ImprontaFile& f, const ImprontaFile& r, bool e)
+    {
+        percorso = p;
+        firmware = f;
+        ranges = r;
+        esito = e;
+        valutato = true;
+        return e;
+    }
+};
+
 } // namespace
 
 bool FileFirmwareDanneggiato(const QString& percorso)
@@ -421,13 +445,9 @@ bool FileFirmwareDanneggiato(const QString& percorso)
         return false;
     const QString flashIni = PercorsoRoot(QStringLiteral("BIN/Flash.ini"));
     const ImprontaFile ranges = improntaFile(flashIni);
-    static QString percorsoUltimo;
-    static ImprontaFile firmwareUltimo;
-    static ImprontaFile rangesUltimo;
-    static bool esitoUltimo = false;
-    static bool valutato = false;
-    if (valutato && percorso == percorsoUltimo && firmware == firmwareUltimo && ranges == rangesUltimo)
-        return esitoUltimo;
+    static VerdettoInCache cache;
+    if (cache.vale(percorso, firmware, ranges))
+        return cache.esito;
 
     bool danneggiato = false;
     QList<RangeFlash> listaRanges;
@@ -438,12 +458,7 @@ bool FileFirmwareDanneggiato(const QString& percorso)
         if (danneggiato)
             SegnalaFirmwareDanneggiato(percorso, esito);
     }
-    percorsoUltimo = percorso;
-    firmwareUltimo = firmware;
-    rangesUltimo = ranges;
-    esitoUltimo = danneggiato;
-    valutato = true;
-    return danneggiato;
+    return cache.tieni(percorso, firmware, ranges, danneggiato);
 }
 
 bool FileFirmwareUtilizzabile(const QString& percorso)
@@ -455,19 +470,10 @@ bool FileFirmwareUtilizzabile(const QString& percorso)
     if (!firmware.esiste)
         return false;
     const ImprontaFile ranges = improntaFile(PercorsoRoot(QStringLiteral("BIN/Flash.ini")));
-    static QString percorsoUltimo;
-    static ImprontaFile firmwareUltimo;
-    static ImprontaFile rangesUltimo;
-    static bool esitoUltimo = false;
-    static bool valutato = false;
-    if (valutato && percorso == percorsoUltimo && firmware == firmwareUltimo && ranges == rangesUltimo)
-        return esitoUltimo;
-    esitoUltimo = FileEsiste(percorso) && !FileFirmwareDanneggiato(percorso);
-    percorsoUltimo = percorso;
-    firmwareUltimo = firmware;
-    rangesUltimo = ranges;
-    valutato = true;
-    return esitoUltimo;
+    static VerdettoInCache cache;
+    if (cache.vale(percorso, firmware, ranges))
+        return cache.esito;
+    return cache.tieni(percorso, firmware, ranges, FileEsiste(percorso) && !FileFirmwareDanneggiato(percorso));
 }
 
 // ---------------------------------------------------------------- descriptors

@@ -374,30 +374,21 @@ void PaginaConfigurazione::RiempiCmbSwtch(const RigheConfigurazione& file)
                            QStringLiteral("420"), QStringLiteral("600")};
     }, testo);
 
-    if (!TabTipoLambda.isEmpty() && TabTipoLambda[0].Nome != QLatin1String("NULL")) {
-        QStringList nomi;
-        nomi.reserve(TabTipoLambda.size());
-        for (const TipoLambda& t : TabTipoLambda)
-            nomi.append(t.Nome);
-        RiempiVoci(CmbSwtchLambdaType, nomi);
-    } else {
+    // The names of a type table, in its order.
+    const auto nomi = [](const auto& tabella) {
+        QStringList n;
+        n.reserve(tabella.size());
+        for (const auto& t : tabella)
+            n.append(t.Nome);
+        return n;
+    };
+    if (!TabTipoLambda.isEmpty() && TabTipoLambda[0].Nome != QLatin1String("NULL"))
+        RiempiVoci(CmbSwtchLambdaType, nomi(TabTipoLambda));
+    else
         RiempiVoci(CmbSwtchLambdaType, {MsgOpzione0, QStringLiteral("0..0,8"), QStringLiteral("0..5 Direct"),
                                         QStringLiteral("0..5 Inverted"), QStringLiteral("0,8..1,6")});
-    }
-    {
-        QStringList nomi;
-        nomi.reserve(TabTipoInj.size());
-        for (const TipoInj& t : TabTipoInj)
-            nomi.append(t.Nome);
-        RiempiVoci(CmbTpyInj, nomi);
-    }
-    {
-        QStringList nomi;
-        nomi.reserve(TabLevelGasType.size());
-        for (const LevelGasType& t : TabLevelGasType)
-            nomi.append(t.Nome);
-        RiempiVoci(CmbTpyGLS, nomi);
-    }
+    RiempiVoci(CmbTpyInj, nomi(TabTipoInj));
+    RiempiVoci(CmbTpyGLS, nomi(TabLevelGasType));
 
     lista(CmbSwtchSeq, QStringLiteral("[SEQUENZA COMMUTAZIONE]"), [] {
         QStringList sequenza;
