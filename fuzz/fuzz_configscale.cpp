@@ -3,37 +3,28 @@
 // Expert page. The input is the file; when its first byte is odd the rest is
 // stored in the scrambled form, so that both readings are fuzzed to the same
 // depth. The readers take the file's bytes from memory through the form that
-// their file-reading entry points call.
+// their file-reading entry points call. The pages only put the readers' lists
+// into their boxes: no widget is filled here.
 
 #include "FuzzSupport.h"
 
 #include "core/Calibration.h"
 #include "core/Cp1252.h"
 #include "core/LineFiles.h"
+#include "core/Records.h"
 #include "core/ScaleSettings.h"
 #include "core/TypeTables.h"
-#include "mainwindow/PaginaConfigurazione.h"
+#include "mainwindow/LogicaConfigurazione.h"
 #include "service/LogicaExpert.h"
-
-#include <QApplication>
-#include <QComboBox>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::environment();
-    static PaginaConfigurazione* pagina = [] {
-        static int argc = 1;
-        static char nome[] = "fuzz_configscale";
-        static char* argv[] = {nome, nullptr};
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        new QApplication(argc, argv); // kept to the end of the process
-        return new PaginaConfigurazione;
-    }();
     if (size < 1)
         return 0;
     QByteArray testo = fuzz::bytes(data + 1, size - 1);
     if (data[0] & 1)
-        testo = FormaCodificata(TagliaRighe(testo));
+        testo = FormaCodificataTesto(testo);
     const RigheConfigurazione file = RigheConfigurazioneDaTesto(testo);
 
     LeggiConfigScale(file);
@@ -55,12 +46,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const TipoLambda& t : TabTipoLambda)
         IndiceTipoLambda(t.Id);
 
-    // The page's lists, filled from the file and set to the current blocks.
-    pagina->RiempiCmbSwtch(file);
-    pagina->RiempiCmbSwtchDelay();
-    pagina->AggiornaComboConfigurazione();
-    pagina->CambiaCilindri();
-    static QComboBox* bande = new QComboBox;
-    RiempiCmbShoRpm(bande);
+    // The configuration page's lists, the items that show the current
+    // blocks, the delay list of the chosen temperature and the Map page's rpm
+    // bands.
+    const ListeConfigurazione liste = LeggiListeConfigurazione(file);
+    const ScelteConfigurazione scelte = ScelteDaBlocchi(liste, Blk3, Blk5);
+    const QString temperatura = scelte.SwtchTemp ? liste.SwtchTemp[*scelte.SwtchTemp] : QString();
+    VociRitardo(temperatura, Blk3.SwtchDelay);
+    if (!liste.SwtchTemp.isEmpty()) // the other side of the threshold, as a rule
+        VociRitardo(liste.SwtchTemp.last(), Blk3.SwtchDelay);
+    BandeRpm(Blk5.GiriMappaturaMin);
     return 0;
 }

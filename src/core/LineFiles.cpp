@@ -172,23 +172,38 @@ QStringList RigheTesto(const QByteArray& bytes, bool ultimaVuota)
     return out;
 }
 
-QStringList TagliaRighe(const QByteArray& bytes)
+namespace {
+
+// The lines of TagliaRighe as views into bytes, not decoded.
+QList<QByteArrayView> righeGrezze(const QByteArray& bytes)
 {
-    QStringList out;
+    QList<QByteArrayView> out;
     if (bytes.isEmpty())
         return out;
     out.reserve(bytes.count("\r\n") + 1);
-    const char* const p = bytes.constData();
+    const QByteArrayView tutto(bytes);
     qsizetype da = 0;
     for (;;) {
-        const qsizetype fine = bytes.indexOf("\r\n", da);
+        const qsizetype fine = tutto.indexOf("\r\n", da);
         if (fine < 0) {
-            out.append(DaCp1252(QByteArrayView(p + da, bytes.size() - da)));
+            out.append(tutto.sliced(da));
             break;
         }
-        out.append(DaCp1252(QByteArrayView(p + da, fine - da)));
+        out.append(tutto.sliced(da, fine - da));
         da = fine + 2;
     }
+    return out;
+}
+
+} // namespace
+
+QStringList TagliaRighe(const QByteArray& bytes)
+{
+    const QList<QByteArrayView> righe = righeGrezze(bytes);
+    QStringList out;
+    out.reserve(righe.size());
+    for (const QByteArrayView riga : righe)
+        out.append(DaCp1252(riga));
     return out;
 }
 
@@ -199,7 +214,15 @@ QStringList LeggiFileRighe(const QString& percorso)
     return letto ? TagliaRighe(b) : QStringList();
 }
 
-bool DecodificaRiga(const QString& riga, QString* piana)
+namespace {
+
+char16_t Unita(QChar c) { return c.unicode(); }
+char16_t Unita(char c) { return static_cast<unsigned char>(c); }
+
+// DecodificaRiga on a stored line as text or as its bytes (a digit is the
+// same byte in Windows-1252 and in the text).
+template <typename Riga>
+bool decodifica(const Riga& riga, QString* piana)
 {
     // The line read backwards, in groups of four digits (the last group may
     // be shorter).
@@ -209,10 +232,10 @@ bool DecodificaRiga(const QString& riga, QString* piana)
     for (qsizetype i = 0; i < n; i += 4) {
         int v = 0;
         for (qsizetype j = i; j < i + 4 && j < n; ++j) {
-            const QChar c = riga[n - 1 - j];
-            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            const char16_t c = Unita(riga[n - 1 - j]);
+            if (c < u'0' || c > u'9')
                 return false;
-            v = v * 10 + (c.unicode() - '0');
+            v = v * 10 + (c - u'0');
         }
         const int meta = v / 2;
         if (meta > 255)
@@ -222,6 +245,10 @@ bool DecodificaRiga(const QString& riga, QString* piana)
     *piana = DaCp1252(QByteArrayView(bytes.data(), bytes.size()));
     return true;
 }
+
+} // namespace
+
+bool DecodificaRiga(const QString& riga, QString* piana) { return decodifica(riga, piana); }
 
 namespace {
 
@@ -289,6 +316,23 @@ QByteArray FormaCodificata(const QStringList& righe)
     return out;
 }
 
+QByteArray FormaCodificataTesto(const QByteArray& bytes)
+{
+    const QList<QByteArrayView> righe = righeGrezze(bytes);
+    QByteArray out(4 * (MarcatoreCodificato.size() + bytes.size()) + 2 * righe.size(), Qt::Uninitialized);
+    char* d = out.data();
+    codifica(MarcatoreCodificato.utf16(), MarcatoreCodificato.size(), d);
+    d += 4 * MarcatoreCodificato.size();
+    for (const QByteArrayView r : righe) {
+        *d++ = '\r';
+        *d++ = '\n';
+        codifica(r.data(), r.size(), d);
+        d += 4 * r.size();
+    }
+    out.truncate(d - out.constData());
+    return out;
+}
+
 bool IsTestoCodificato(const QStringList& righe)
 {
     if (righe.isEmpty() || righe[0].isEmpty())
@@ -344,13 +388,27 @@ QStringList LeggiFileCodificato(const QString& percorso, bool* ok)
 
 RigheConfigurazione RigheConfigurazioneDaTesto(const QByteArray& bytes)
 {
+    // TagliaRighe, then IsTestoCodificato and RigheCodificate, on the lines'
+    // bytes: a scrambled line is decoded without being made a text first.
     RigheConfigurazione r;
     r.esiste = true;
-    const QStringList righe = TagliaRighe(bytes);
-    if (IsTestoCodificato(righe))
-        r.righe = RigheCodificate(righe, &r.ok);
-    else
-        r.righe = righe;
+    const QList<QByteArrayView> righe = righeGrezze(bytes);
+    QString piana;
+    if (!righe.isEmpty() && !righe[0].isEmpty() && decodifica(righe[0], &piana) && piana == MarcatoreCodificato) {
+        r.righe.reserve(righe.size() - 1);
+        for (qsizetype i = 1; i < righe.size(); ++i) {
+            if (!decodifica(righe[i], &piana)) {
+                r.ok = false;
+                r.righe.clear();
+                break;
+            }
+            r.righe.append(piana);
+        }
+        return r;
+    }
+    r.righe.reserve(righe.size());
+    for (const QByteArrayView riga : righe)
+        r.righe.append(DaCp1252(riga));
     return r;
 }
 

@@ -84,6 +84,9 @@ QString CodificaRiga(const QString& piana);
 // A whole scrambled file: the marker line, then each line in stored form,
 // joined by CR LF (a last empty line gives a final CR LF).
 QByteArray FormaCodificata(const QStringList& righe);
+// The same for a text's bytes cut into lines as TagliaRighe cuts them
+// (FormaCodificata(TagliaRighe(bytes)) without making a text of each line).
+QByteArray FormaCodificataTesto(const QByteArray& bytes);
 
 // How a configuration reader takes its lines: scrambled or plain.
 struct RigheConfigurazione {

@@ -1,5 +1,7 @@
 #include "mainwindow/PaginaConfigurazione.h"
 
+#include "mainwindow/LogicaConfigurazione.h"
+
 #include "core/GlobFunct.h"
 #include "core/LineFiles.h"
 #include "core/MessageService.h"
@@ -25,47 +27,9 @@
 #include <cmath>
 #include <optional>
 
-QString SogliaRitardoTempComm;
-QString ListaRitardoTempComm;
-QString ListaRitardoTempComm2;
 bool RiempimentoInCorso = false;
 
 namespace {
-
-const QString SogliaRitardoDefault = QStringLiteral("40");
-const QString ListaRitardoDefault = QStringLiteral("60|65|70|75|80|85|90|95|100|105|110|115|120");
-const QString ListaRitardo2Default = QStringLiteral("20|25|30|35|40|45|50|55|60|65|70");
-
-// A list item read back as a number (the system's own format).
-std::optional<double> Numero(const QString& testo)
-{
-    double v = 0;
-    if (!StringaSistemaToDouble(testo, &v))
-        return std::nullopt;
-    return v;
-}
-
-// a >= b, allowing for the last-digit error of a value that went through a
-// scale factor (0.3 seconds comes back from the ECU as 12 x 0.025 =
-// 0.30000000000000004, which must still match the item "0,3").
-bool AlmenoUguale(double a, double b)
-{
-    return a >= b - 1e-9 * std::max(1.0, std::fabs(b));
-}
-
-bool Uguale(double a, double b)
-{
-    return std::fabs(a - b) <= 1e-9 * std::max(1.0, std::fabs(b));
-}
-
-// Index of the first item whose value is at least x; -1 when none.
-int PrimaVoceAlmeno(const QComboBox* c, double x)
-{
-    for (int i = 0; i < c->count(); ++i)
-        if (const auto v = Numero(c->itemText(i)); v && AlmenoUguale(*v, x))
-            return i;
-    return -1;
-}
 
 void Seleziona(QComboBox* c, int indice)
 {
@@ -85,7 +49,7 @@ void RiempiVoci(QComboBox* c, const QStringList& voci)
 // The chosen item's text as a whole number of 16 bits.
 std::optional<int> Intero16(const QString& testo)
 {
-    const auto v = Numero(testo);
+    const auto v = NumeroVoce(testo);
     if (!v || !std::isfinite(*v))
         return std::nullopt;
     const double r = std::nearbyint(*v);
@@ -95,28 +59,6 @@ std::optional<int> Intero16(const QString& testo)
 }
 
 void ArmaBlocco3() { RitardoScritturaBlk3 = 1.0; }
-
-// The value line of a key, when the key stands in the file and its value line
-// is not the file's last line.
-std::optional<QString> ValoreChiave(const QStringList& righe, const QString& chiave)
-{
-    int valore = int(righe.size());
-    for (int i = 0; i < righe.size(); ++i)
-        if (righe[i] == chiave) {
-            valore = i + 1;
-            break;
-        }
-    if (valore < int(righe.size()) - 1)
-        return righe[valore];
-    return std::nullopt;
-}
-
-QStringList Parti(const QString& riga)
-{
-    if (riga.isEmpty())
-        return {};
-    return riga.split(QLatin1Char('|'));
-}
 
 } // namespace
 
@@ -275,162 +217,41 @@ void PaginaConfigurazione::RiempiCmbSwtch()
 
 void PaginaConfigurazione::RiempiCmbSwtch(const RigheConfigurazione& file)
 {
-    const bool esiste = file.esiste;
-    const QStringList& righe = file.righe;
-    bool errore = false;
-
-    // A list from its key, or the built-in list (made only when it is used);
-    // `voce` turns a file item into the item shown (false: the item is bad
-    // and the list ends there). Each list goes into its box in one insertion.
-    auto lista = [&](QComboBox* c, const QString& chiave, auto predefinita, auto voce) {
-        if (!esiste) {
-            errore = true;
-            RiempiVoci(c, {});
-            return;
-        }
-        const auto valore = ValoreChiave(righe, chiave);
-        if (!valore) {
-            RiempiVoci(c, predefinita());
-            return;
-        }
-        const QStringList parti = Parti(*valore);
-        QStringList voci;
-        voci.reserve(parti.size());
-        for (const QString& parte : parti) {
-            QString testo;
-            if (!voce(parte, &testo)) {
-                errore = true;
-                break;
-            }
-            voci.append(testo);
-        }
-        RiempiVoci(c, voci);
+    liste_ = LeggiListeConfigurazione(file);
+    const std::pair<QComboBox*, const QStringList*> liste[] = {
+        {CmbSwtchRpm, &liste_.SwtchRpm},
+        {CmbSwtchTemp, &liste_.SwtchTemp},
+        {CmbSwtchBar, &liste_.SwtchBar},
+        {CmbSwtchDelayPress, &liste_.SwtchDelayPress},
+        {CmbEmptyGas, &liste_.EmptyGas},
+        {CmbSwtchCilindri, &liste_.SwtchCilindri},
+        {CmbSwtchBobine, &liste_.SwtchBobine},
+        {CmbSwtchForce, &liste_.SwtchForce},
+        {CmbSwtchLambdaType, &liste_.SwtchLambdaType},
+        {CmbTpyInj, &liste_.TpyInj},
+        {CmbTpyGLS, &liste_.TpyGLS},
+        {CmbSwtchSeq, &liste_.SwtchSeq},
     };
-    auto testo = [](const QString& p, QString* t) {
-        *t = p;
-        return true;
-    };
-    auto decimi = [](const QString& p, QString* t) {
-        *t = NumeroSistemaToString(StringaToDouble(p) / 10);
-        return true;
-    };
-    auto decimiSistema = [](const QString& p, QString* t) {
-        double v = 0;
-        if (!StringaSistemaToDouble(p, &v))
-            return false;
-        *t = NumeroSistemaToString(v / 10);
-        return true;
-    };
-    auto globale = [&](QString& g, const QString& chiave, const QString& predefinito) {
-        if (!esiste) {
-            errore = true;
-            return;
-        }
-        const auto valore = ValoreChiave(righe, chiave);
-        g = valore ? *valore : predefinito;
-    };
-
-    lista(CmbSwtchRpm, QStringLiteral("[RPM DI COMM.]"), [] {
-        QStringList rpm{QStringLiteral("0")};
-        for (int v = 400; v <= 3000; v += 200)
-            rpm << QString::number(v);
-        return rpm;
-    }, testo);
-
-    lista(CmbSwtchTemp, QStringLiteral("[TEMP. DI COMM.]"), [] {
-        QStringList temp;
-        for (int v = 20; v <= 70; v += 5)
-            temp << QString::number(v);
-        return temp;
-    }, testo);
-
-    globale(SogliaRitardoTempComm, QStringLiteral("[SOGLIA RITARDO TEMP. DI COMM.]"), SogliaRitardoDefault);
-    globale(ListaRitardoTempComm, QStringLiteral("[RITARDO TEMP. DI COMM.]"), ListaRitardoDefault);
-    globale(ListaRitardoTempComm2, QStringLiteral("[RITARDO TEMP. DI COMM. TAB.2]"), ListaRitardo2Default);
-
-    lista(CmbSwtchBar, QStringLiteral("[PRESSIONI DI FINE GAS]"), [] {
-        QStringList bar;
-        for (int k = 1; k <= 12; ++k)
-            bar << NumeroSistemaToString(k / 10.0);
-        return bar;
-    }, decimi);
-
-    lista(CmbSwtchDelayPress, QStringLiteral("[RITARDO DI FINE GAS]"), [] {
-        QStringList ritardo;
-        for (int k = 1; k <= 9; ++k)
-            ritardo << NumeroSistemaToString(k / 10.0);
-        for (int k = 2; k <= 10; ++k)
-            ritardo << NumeroSistemaToString(k / 2.0);
-        return ritardo;
-    }, decimi);
-
-    RiempiVoci(CmbEmptyGas, {MsgOpzione0, MsgEmptyGas1});
-    RiempiCmbCilindri(CmbSwtchCilindri);
-    RiempiCmbCilindri(CmbSwtchBobine);
-
-    lista(CmbSwtchForce, QStringLiteral("[FORZA COMM.]"), [] {
-        return QStringList{QStringLiteral("0"), QStringLiteral("30"), QStringLiteral("60"), QStringLiteral("90"),
-                           QStringLiteral("120"), QStringLiteral("240"), QStringLiteral("300"),
-                           QStringLiteral("420"), QStringLiteral("600")};
-    }, testo);
-
-    // The names of a type table, in its order.
-    const auto nomi = [](const auto& tabella) {
-        QStringList n;
-        n.reserve(tabella.size());
-        for (const auto& t : tabella)
-            n.append(t.Nome);
-        return n;
-    };
-    if (!TabTipoLambda.isEmpty() && TabTipoLambda[0].Nome != QLatin1String("NULL"))
-        RiempiVoci(CmbSwtchLambdaType, nomi(TabTipoLambda));
-    else
-        RiempiVoci(CmbSwtchLambdaType, {MsgOpzione0, QStringLiteral("0..0,8"), QStringLiteral("0..5 Direct"),
-                                        QStringLiteral("0..5 Inverted"), QStringLiteral("0,8..1,6")});
-    RiempiVoci(CmbTpyInj, nomi(TabTipoInj));
-    RiempiVoci(CmbTpyGLS, nomi(TabLevelGasType));
-
-    lista(CmbSwtchSeq, QStringLiteral("[SEQUENZA COMMUTAZIONE]"), [] {
-        QStringList sequenza;
-        for (int k = 0; k <= 12; ++k)
-            sequenza << NumeroSistemaToString(k / 2.0);
-        return sequenza;
-    }, decimiSistema);
+    for (const auto& [c, voci] : liste)
+        RiempiVoci(c, *voci);
 
     // Nothing is selected: the configuration display selects the values.
     // The delay list is not one of these: it keeps its items and choice.
     for (QComboBox* c : findChildren<QComboBox*>())
         if (c != CmbSwtchDelay)
             Seleziona(c, -1);
-
-    if (errore)
-        VisualizzaErrore(QStringLiteral("RiempiCmbSwtch_Err"), QStringLiteral("Config error"));
 }
 
-void PaginaConfigurazione::RiempiCmbCilindri(QComboBox* lista)
-{
-    RiempiVoci(lista, {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")});
-}
+void PaginaConfigurazione::RiempiCmbCilindri(QComboBox* lista) { RiempiVoci(lista, VociCilindri()); }
 
 void PaginaConfigurazione::RiempiCmbSwtchDelay()
 {
     RiempimentoInCorso = true;
     {
         const QSignalBlocker blocco(CmbSwtchDelay);
-        const QString temp = CmbSwtchTemp->currentText();
-        const QString& fonte = QString::compare(temp, SogliaRitardoTempComm, Qt::CaseSensitive) <= 0
-                                   ? ListaRitardoTempComm
-                                   : ListaRitardoTempComm2;
-        RiempiVoci(CmbSwtchDelay, fonte.isEmpty() ? QStringList() : fonte.split(QLatin1Char('|')));
-        int scelta = CmbSwtchDelay->count() - 1;
-        for (int i = 0; i < CmbSwtchDelay->count(); ++i) {
-            const auto v = Numero(CmbSwtchDelay->itemText(i));
-            if (!v || AlmenoUguale(*v, Blk3.SwtchDelay)) {
-                scelta = i;
-                break;
-            }
-        }
-        CmbSwtchDelay->setCurrentIndex(scelta);
+        const VociScelte ritardo = VociRitardo(CmbSwtchTemp->currentText(), Blk3.SwtchDelay);
+        RiempiVoci(CmbSwtchDelay, ritardo.voci);
+        CmbSwtchDelay->setCurrentIndex(ritardo.scelta);
     }
     RiempimentoInCorso = false;
 }
@@ -438,55 +259,26 @@ void PaginaConfigurazione::RiempiCmbSwtchDelay()
 void PaginaConfigurazione::AggiornaComboConfigurazione()
 {
     RiempimentoInCorso = true;
-    auto almeno = [](QComboBox* c, double x, bool nessunaSeManca) {
-        const int i = PrimaVoceAlmeno(c, x);
-        if (i >= 0 || nessunaSeManca)
-            Seleziona(c, i);
+    const ScelteConfigurazione s = ScelteDaBlocchi(liste_, Blk3, Blk5);
+    auto scegli = [](QComboBox* c, std::optional<int> indice) {
+        if (indice)
+            Seleziona(c, *indice);
     };
 
-    almeno(CmbSwtchTemp, Blk3.SwtchTemp, false);
-    if (Blk3.SwtchRpm == 65535)
-        Seleziona(CmbSwtchRpm, 0);
-    else
-        almeno(CmbSwtchRpm, Blk3.SwtchRpm, false);
-
-    int cil = -1;
-    for (int i = 0; i < CmbSwtchCilindri->count(); ++i)
-        if (const auto v = Numero(CmbSwtchCilindri->itemText(i)); v && Uguale(*v, Blk3.Cilindri)) {
-            cil = i;
-            break;
-        }
-    Seleziona(CmbSwtchCilindri, cil);
-    almeno(CmbSwtchBobine, Blk3.Bobine, true);
-
-    int inj = -1;
-    for (int r = 0; r < TabTipoInj.size(); ++r)
-        if (TabTipoInj[r].Id == Blk3.TpyInj) {
-            inj = r < CmbTpyInj->count() ? r : -1;
-            break;
-        }
-    Seleziona(CmbTpyInj, inj);
-
-    if (const int r = IndiceLevelGasType(Blk3.TpyGLS); r >= 0 && r < CmbTpyGLS->count())
-        Seleziona(CmbTpyGLS, r);
-
-    if (const int r = IndiceTipoLambda(Blk3.LambdaType); r >= 0 && r < CmbSwtchLambdaType->count()) {
-        Seleziona(CmbSwtchLambdaType, r);
-        if (const TipoLambda* t = RigaTipoLambda(Blk3.LambdaType))
-            K_Lambda = t->KLambda;
-    }
-
-    almeno(CmbSwtchBar, Blk3.SwtchBar / 1000, false);
-    almeno(CmbSwtchDelayPress, Blk3.SwtchDelayPress, false);
-    almeno(CmbSwtchForce, Blk3.SwtchForce, false);
-
-    if (Blk3.EmptyGas != 0) {
-        Seleziona(CmbEmptyGas, 1);
-        AbilitaCmbPressione(true);
-    } else {
-        Seleziona(CmbEmptyGas, 0);
-        AbilitaCmbPressione(false);
-    }
+    scegli(CmbSwtchTemp, s.SwtchTemp);
+    scegli(CmbSwtchRpm, s.SwtchRpm);
+    Seleziona(CmbSwtchCilindri, s.SwtchCilindri);
+    Seleziona(CmbSwtchBobine, s.SwtchBobine);
+    Seleziona(CmbTpyInj, s.TpyInj);
+    scegli(CmbTpyGLS, s.TpyGLS);
+    scegli(CmbSwtchLambdaType, s.SwtchLambdaType);
+    if (s.KLambda)
+        K_Lambda = *s.KLambda;
+    scegli(CmbSwtchBar, s.SwtchBar);
+    scegli(CmbSwtchDelayPress, s.SwtchDelayPress);
+    scegli(CmbSwtchForce, s.SwtchForce);
+    Seleziona(CmbEmptyGas, s.EmptyGas);
+    AbilitaCmbPressione(s.EmptyGas != 0);
 
     for (QRadioButton* o : OptTypFuel) {
         const QSignalBlocker b(o);
@@ -498,7 +290,7 @@ void PaginaConfigurazione::AggiornaComboConfigurazione()
         o->setAutoExclusive(true);
 
     Seleziona(CmbSwtchSeq, -1);
-    Seleziona(CmbSwtchSeq, PrimaVoceAlmeno(CmbSwtchSeq, Blk5.SwtchSeq * 25.0 / 1000.0));
+    Seleziona(CmbSwtchSeq, s.SwtchSeq);
     RiempimentoInCorso = false;
 }
 
@@ -552,7 +344,7 @@ void PaginaConfigurazione::CmbSwtchRpm_Click()
 {
     if (RiempimentoInCorso || CmbSwtchRpm->currentIndex() < 0)
         return;
-    if (const auto v = Numero(CmbSwtchRpm->currentText())) {
+    if (const auto v = NumeroVoce(CmbSwtchRpm->currentText())) {
         Blk3DaScrivere.SwtchRpm = *v;
         ArmaBlocco3();
     }
@@ -562,13 +354,13 @@ void PaginaConfigurazione::CmbSwtchTemp_Click()
 {
     if (RiempimentoInCorso || CmbSwtchTemp->currentIndex() < 0)
         return;
-    const auto v = Numero(CmbSwtchTemp->currentText());
+    const auto v = NumeroVoce(CmbSwtchTemp->currentText());
     if (!v)
         return;
     Blk3DaScrivere.SwtchTemp = *v;
     RiempiCmbSwtchDelay();
     RiempimentoInCorso = true;
-    if (const auto d = Numero(CmbSwtchDelay->currentText()); d && CmbSwtchDelay->currentIndex() >= 0)
+    if (const auto d = NumeroVoce(CmbSwtchDelay->currentText()); d && CmbSwtchDelay->currentIndex() >= 0)
         Blk3DaScrivere.SwtchDelay = *d;
     RiempimentoInCorso = false;
     ArmaBlocco3();
@@ -578,7 +370,7 @@ void PaginaConfigurazione::CmbSwtchDelay_Click()
 {
     if (RiempimentoInCorso || CmbSwtchDelay->currentIndex() < 0)
         return;
-    if (const auto v = Numero(CmbSwtchDelay->currentText())) {
+    if (const auto v = NumeroVoce(CmbSwtchDelay->currentText())) {
         Blk3DaScrivere.SwtchDelay = *v;
         ArmaBlocco3();
     }
@@ -588,7 +380,7 @@ void PaginaConfigurazione::CmbSwtchBar_Click()
 {
     if (RiempimentoInCorso || CmbSwtchBar->currentIndex() < 0)
         return;
-    if (const auto v = Numero(CmbSwtchBar->currentText())) {
+    if (const auto v = NumeroVoce(CmbSwtchBar->currentText())) {
         Blk3DaScrivere.SwtchBar = *v * 1000;
         ArmaBlocco3();
     }
@@ -598,7 +390,7 @@ void PaginaConfigurazione::CmbSwtchDelayPress_Click()
 {
     if (RiempimentoInCorso || CmbSwtchDelayPress->currentIndex() < 0)
         return;
-    if (const auto v = Numero(CmbSwtchDelayPress->currentText())) {
+    if (const auto v = NumeroVoce(CmbSwtchDelayPress->currentText())) {
         Blk3DaScrivere.SwtchDelayPress = *v;
         ArmaBlocco3();
     }
@@ -608,7 +400,7 @@ void PaginaConfigurazione::CmbSwtchForce_Click()
 {
     if (RiempimentoInCorso || CmbSwtchForce->currentIndex() < 0)
         return;
-    if (const auto v = Numero(CmbSwtchForce->currentText())) {
+    if (const auto v = NumeroVoce(CmbSwtchForce->currentText())) {
         Blk3DaScrivere.SwtchForce = *v;
         ArmaBlocco3();
     }
@@ -728,7 +520,7 @@ void PaginaConfigurazione::CmbSwtchSeq_Click()
 {
     if (RiempimentoInCorso || CmbSwtchSeq->currentIndex() < 0)
         return;
-    const auto v = Numero(CmbSwtchSeq->currentText());
+    const auto v = NumeroVoce(CmbSwtchSeq->currentText());
     if (!v || !std::isfinite(*v))
         return;
     const double unita = std::trunc(std::nearbyint(*v * 1000) / 25);
@@ -745,18 +537,9 @@ void RiempiCmbShoRpm(QComboBox* CmbShoRpm)
 {
     RiempimentoInCorso = true;
     const QSignalBlocker blocco(CmbShoRpm);
-    QStringList bande;
-    bande.reserve(SoglieMappingMin.size());
-    for (int i = 0; i < SoglieMappingMin.size(); ++i)
-        bande.append(QString::number(SoglieMappingMin[i]) + QStringLiteral(" - ") +
-                     QString::number(i < SoglieMappingMax.size() ? SoglieMappingMax[i] : 0));
-    RiempiVoci(CmbShoRpm, bande);
-    IndiceSogliaMapping = -1;
-    for (int i = 0; i < SoglieMappingMax.size() && i < SoglieMappingMin.size(); ++i)
-        if (Blk5.GiriMappaturaMin >= SoglieMappingMin[i])
-            IndiceSogliaMapping = i;
-    CmbShoRpm->setCurrentIndex(IndiceSogliaMapping >= 0 && IndiceSogliaMapping < CmbShoRpm->count()
-                                   ? int(IndiceSogliaMapping)
-                                   : -1);
+    const VociScelte bande = BandeRpm(Blk5.GiriMappaturaMin);
+    RiempiVoci(CmbShoRpm, bande.voci);
+    IndiceSogliaMapping = bande.scelta;
+    CmbShoRpm->setCurrentIndex(bande.scelta);
     RiempimentoInCorso = false;
 }

@@ -3,11 +3,15 @@
 // switch-over, sensor and injector settings of block 3 and the switch-over
 // sequence of block 5, each chosen from a list.
 //
-// The lists are filled from LNG/ConfigScale.ini, the type tables and a few
-// built-in lists. A user's choice (and only a user's choice: filling a list,
-// loading the window or switching language writes nothing) goes into the
-// to-write copy of its block and arms the block's write countdown; the
-// request scheduler then writes it to the ECU.
+// The lists and the items that show the current blocks come from
+// LogicaConfigurazione (LNG/ConfigScale.ini, the type tables and a few
+// built-in lists); the page puts them into its boxes. A user's choice (and
+// only a user's choice: filling a list, loading the window or switching
+// language writes nothing) goes into the to-write copy of its block and arms
+// the block's write countdown; the request scheduler then writes it to the
+// ECU.
+
+#include "mainwindow/LogicaConfigurazione.h"
 
 #include <QString>
 #include <QWidget>
@@ -21,12 +25,6 @@ class QGroupBox;
 class QLabel;
 class QPushButton;
 class QRadioButton;
-
-// Texts from which the switch-over delay list is built: the temperature
-// threshold, the list up to it and the list above it ("|"-separated).
-extern QString SogliaRitardoTempComm;
-extern QString ListaRitardoTempComm;
-extern QString ListaRitardoTempComm2;
 
 // Set while code selects list items, so that the lists' choice handling
 // does nothing.
@@ -118,4 +116,7 @@ protected:
 
 private:
     void CostruisciControlli();
+
+    ListeConfigurazione liste_; // what the lists show
+
 };

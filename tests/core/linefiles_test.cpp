@@ -147,6 +147,45 @@ TEST_F(LineFiles, ShippedScrambledTwinMatchesItsPlainFile)
     EXPECT_FALSE(LeggiRigheConfigurazione(root.path(QStringLiteral("LNG/missing.ini"))).esiste);
 }
 
+TEST_F(LineFiles, BytesInMemoryReadAndScrambleAsTheirLinesDo)
+{
+    // The readers that take a file's bytes give what cutting them into lines
+    // and reading those gives, for plain, scrambled and damaged texts.
+    QByteArray ognibyte;
+    for (int b = 0; b < 256; ++b)
+        ognibyte += char(b) + QByteArray(b % 37 == 0 ? "\r\n" : "");
+    const QByteArray codificata = FormaCodificata({QStringLiteral("x"), QStringLiteral("\u00E8|\u20AC"), QString()});
+    const QByteArray casi[] = {
+        "",
+        "a\r\nb\r\n",
+        "a\rb\nc\r\n\r\nd",
+        ognibyte,
+        codificata,
+        codificata + "\r\n12a4",          // a damaged later line
+        codificata + "\r\n" + "2150",     // a half above 255
+        "\r\n" + codificata,              // empty first line: plain
+        "0130013301300133\r\n8",          // digits, not the marker: plain
+        FormaCodificata({}),
+    };
+    for (const QByteArray& b : casi) {
+        const QStringList righe = TagliaRighe(b);
+        RigheConfigurazione atteso;
+        atteso.esiste = true;
+        atteso.righe = IsTestoCodificato(righe) ? RigheCodificate(righe, &atteso.ok) : righe;
+        const RigheConfigurazione r = RigheConfigurazioneDaTesto(b);
+        EXPECT_TRUE(r.esiste);
+        EXPECT_EQ(r.ok, atteso.ok) << b.toHex().constData();
+        EXPECT_EQ(r.righe, atteso.righe) << b.toHex().constData();
+
+        const QByteArray forma = FormaCodificataTesto(b);
+        EXPECT_EQ(forma, FormaCodificata(righe)) << b.toHex().constData();
+        const RigheConfigurazione indietro = RigheConfigurazioneDaTesto(forma);
+        EXPECT_TRUE(indietro.ok);
+        EXPECT_EQ(indietro.righe, righe) << b.toHex().constData();
+    }
+    EXPECT_TRUE(messaggi.boxes.empty());
+}
+
 TEST_F(LineFiles, SafeWriteReplacesTheFileOrLeavesItAlone)
 {
     const QString percorso = scrivi("old\r\n");

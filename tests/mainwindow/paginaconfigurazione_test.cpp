@@ -3,12 +3,14 @@
 // or refreshing the page never counts as a choice.
 
 #include "core/GlobFunct.h"
+#include "core/LineFiles.h"
 #include "core/NumeroSistema.h"
 #include "core/Records.h"
 #include "core/Requests.h"
 #include "core/ScaleSettings.h"
 #include "core/StatoProgramma.h"
 #include "core/TypeTables.h"
+#include "mainwindow/LogicaConfigurazione.h"
 #include "mainwindow/PaginaConfigurazione.h"
 #include "support/GuiApp.h"
 #include "support/TestSupport.h"
@@ -155,6 +157,78 @@ TEST_F(Pagina, RefillsGiveTheListsAndChoicesOfAFirstFillWhateverTheBoxesHeld)
     p = std::make_unique<PaginaConfigurazione>();
     bande = std::make_unique<QComboBox>();
     EXPECT_EQ(stato(), primo);
+}
+
+TEST_F(Pagina, ThePageShowsTheListsAndChoicesOfItsRules)
+{
+    // Each box holds the list the rules read from the file, and after the
+    // display of the current blocks the item the rules choose for them.
+    struct Caso {
+        const char* nome;
+        QStringList righe; // empty: the shipped file
+        double temp, rpm, bar;
+        uint8_t seq;
+    };
+    const Caso casi[] = {
+        {"shipped", {}, 50, 1100, 250, 20},
+        {"own lists", {"[RPM DI COMM.]", "0|500", "[TEMP. DI COMM.]", "30|80", "[SEQUENZA COMMUTAZIONE]", "0|5|x",
+                       "[SOGLIA RITARDO TEMP. DI COMM.]", "30", "[PRESSIONI DI FINE GAS]", "3|9", "x"},
+         60, 65535, 700, 200},
+    };
+    for (const Caso& c : casi) {
+        if (!c.righe.isEmpty())
+            File(c.righe);
+        Blk3.SwtchTemp = c.temp;
+        Blk3.SwtchRpm = c.rpm;
+        Blk3.SwtchBar = c.bar;
+        Blk5.SwtchSeq = c.seq;
+        p->RiempiCmbSwtch();
+        p->CambiaCilindri();
+        const ListeConfigurazione l =
+            LeggiListeConfigurazione(LeggiRigheConfigurazione(radice.path(QStringLiteral("LNG/ConfigScale.ini"))));
+        const ScelteConfigurazione s = ScelteDaBlocchi(l, Blk3, Blk5);
+        struct Box {
+            QComboBox* c;
+            const QStringList& voci;
+            std::optional<int> scelta;
+        };
+        const Box boxes[] = {
+            {p->CmbSwtchRpm, l.SwtchRpm, s.SwtchRpm},
+            {p->CmbSwtchTemp, l.SwtchTemp, s.SwtchTemp},
+            {p->CmbSwtchBar, l.SwtchBar, s.SwtchBar},
+            {p->CmbSwtchDelayPress, l.SwtchDelayPress, s.SwtchDelayPress},
+            {p->CmbEmptyGas, l.EmptyGas, s.EmptyGas},
+            {p->CmbSwtchCilindri, l.SwtchCilindri, s.SwtchCilindri},
+            {p->CmbSwtchBobine, l.SwtchBobine, s.SwtchBobine},
+            {p->CmbSwtchForce, l.SwtchForce, s.SwtchForce},
+            {p->CmbSwtchLambdaType, l.SwtchLambdaType, s.SwtchLambdaType},
+            {p->CmbTpyInj, l.TpyInj, s.TpyInj},
+            {p->CmbTpyGLS, l.TpyGLS, s.TpyGLS},
+            {p->CmbSwtchSeq, l.SwtchSeq, s.SwtchSeq},
+        };
+        for (const Box& b : boxes) {
+            EXPECT_EQ(VociCombo(b.c), b.voci) << c.nome << " " << b.c->objectName().toStdString();
+            if (b.scelta) {
+                EXPECT_EQ(b.c->currentIndex(), *b.scelta) << c.nome << " " << b.c->objectName().toStdString();
+            }
+        }
+        const VociScelte ritardo = VociRitardo(p->CmbSwtchTemp->currentText(), Blk3.SwtchDelay);
+        EXPECT_EQ(VociCombo(p->CmbSwtchDelay), ritardo.voci) << c.nome;
+        EXPECT_EQ(p->CmbSwtchDelay->currentIndex(), ritardo.scelta) << c.nome;
+    }
+    EXPECT_EQ(VociCombo(p->CmbSwtchSeq), (QStringList{"0", "0,5"}));
+    EXPECT_EQ(p->CmbSwtchSeq->currentIndex(), -1); // 5 s: no item reaches it
+    EXPECT_EQ(p->CmbSwtchRpm->currentIndex(), 0); // "none" shows the first item
+
+    QComboBox bande;
+    SoglieMappingMin = {2200, 3000};
+    SoglieMappingMax = {2700};
+    Blk5.GiriMappaturaMin = 3100;
+    RiempiCmbShoRpm(&bande);
+    const VociScelte attese = BandeRpm(Blk5.GiriMappaturaMin);
+    EXPECT_EQ(VociCombo(&bande), attese.voci);
+    EXPECT_EQ(bande.currentIndex(), attese.scelta);
+    EXPECT_EQ(IndiceSogliaMapping, attese.scelta);
 }
 
 TEST_F(Pagina, FileListsAndTheirEdges)

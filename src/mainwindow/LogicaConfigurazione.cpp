@@ -1,0 +1,284 @@
+#include "mainwindow/LogicaConfigurazione.h"
+
+#include "core/GlobFunct.h"
+#include "core/LineFiles.h"
+#include "core/NumeroSistema.h"
+#include "core/Records.h"
+#include "core/ScaleSettings.h"
+#include "core/StatoProgramma.h"
+#include "core/TypeTables.h"
+
+#include <algorithm>
+#include <cmath>
+
+QString SogliaRitardoTempComm;
+QString ListaRitardoTempComm;
+QString ListaRitardoTempComm2;
+
+namespace {
+
+const QString SogliaRitardoDefault = QStringLiteral("40");
+const QString ListaRitardoDefault = QStringLiteral("60|65|70|75|80|85|90|95|100|105|110|115|120");
+const QString ListaRitardo2Default = QStringLiteral("20|25|30|35|40|45|50|55|60|65|70");
+
+// a >= b, allowing for the last-digit error of a value that went through a
+// scale factor (0.3 seconds comes back from the ECU as 12 x 0.025 =
+// 0.30000000000000004, which must still match the item "0,3").
+bool AlmenoUguale(double a, double b)
+{
+    return a >= b - 1e-9 * std::max(1.0, std::fabs(b));
+}
+
+bool Uguale(double a, double b)
+{
+    return std::fabs(a - b) <= 1e-9 * std::max(1.0, std::fabs(b));
+}
+
+// The value line of a key, when the key stands in the file and its value line
+// is not the file's last line.
+const QString* ValoreChiave(const QStringList& righe, const QString& chiave)
+{
+    const qsizetype i = righe.indexOf(chiave);
+    if (i >= 0 && i + 1 < righe.size() - 1)
+        return &righe[i + 1];
+    return nullptr;
+}
+
+QStringList Parti(const QString& riga)
+{
+    if (riga.isEmpty())
+        return {};
+    return riga.split(QLatin1Char('|'));
+}
+
+// The names of a type table, in its order.
+template <typename Tabella>
+QStringList Nomi(const Tabella& tabella)
+{
+    QStringList n;
+    n.reserve(tabella.size());
+    for (const auto& t : tabella)
+        n.append(t.Nome);
+    return n;
+}
+
+// Index of the first item with exactly this value; -1 when none.
+int VoceUguale(const QStringList& voci, double x)
+{
+    for (int i = 0; i < voci.size(); ++i)
+        if (const auto v = NumeroVoce(voci[i]); v && Uguale(*v, x))
+            return i;
+    return -1;
+}
+
+// The index when it is one of the list's items.
+std::optional<int> SeNellaLista(const QStringList& voci, int i)
+{
+    if (i >= 0 && i < voci.size())
+        return i;
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<double> NumeroVoce(const QString& testo)
+{
+    double v = 0;
+    if (!StringaSistemaToDouble(testo, &v))
+        return std::nullopt;
+    return v;
+}
+
+int PrimaVoceAlmeno(const QStringList& voci, double x)
+{
+    for (int i = 0; i < voci.size(); ++i)
+        if (const auto v = NumeroVoce(voci[i]); v && AlmenoUguale(*v, x))
+            return i;
+    return -1;
+}
+
+QStringList VociCilindri()
+{
+    return {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")};
+}
+
+ListeConfigurazione LeggiListeConfigurazione(const RigheConfigurazione& file)
+{
+    ListeConfigurazione l;
+    const bool esiste = file.esiste;
+    const QStringList& righe = file.righe;
+    bool errore = false;
+
+    // A list from its key, or the built-in list (made only when it is used);
+    // `voce` turns a file item into the item shown (false: the item is bad
+    // and the list ends there).
+    auto lista = [&](QStringList& voci, const QString& chiave, auto predefinita, auto voce) {
+        if (!esiste) {
+            errore = true;
+            return;
+        }
+        const QString* valore = ValoreChiave(righe, chiave);
+        if (!valore) {
+            voci = predefinita();
+            return;
+        }
+        voci = Parti(*valore);
+        for (qsizetype i = 0; i < voci.size(); ++i)
+            if (!voce(voci[i])) {
+                errore = true;
+                voci.resize(i);
+                break;
+            }
+    };
+    auto testo = [](QString&) { return true; };
+    auto decimi = [](QString& p) {
+        p = NumeroSistemaToString(StringaToDouble(p) / 10);
+        return true;
+    };
+    auto decimiSistema = [](QString& p) {
+        double v = 0;
+        if (!StringaSistemaToDouble(p, &v))
+            return false;
+        p = NumeroSistemaToString(v / 10);
+        return true;
+    };
+    auto globale = [&](QString& g, const QString& chiave, const QString& predefinito) {
+        if (!esiste) {
+            errore = true;
+            return;
+        }
+        const QString* valore = ValoreChiave(righe, chiave);
+        g = valore ? *valore : predefinito;
+    };
+
+    lista(l.SwtchRpm, QStringLiteral("[RPM DI COMM.]"), [] {
+        QStringList rpm{QStringLiteral("0")};
+        for (int v = 400; v <= 3000; v += 200)
+            rpm << QString::number(v);
+        return rpm;
+    }, testo);
+
+    lista(l.SwtchTemp, QStringLiteral("[TEMP. DI COMM.]"), [] {
+        QStringList temp;
+        for (int v = 20; v <= 70; v += 5)
+            temp << QString::number(v);
+        return temp;
+    }, testo);
+
+    globale(SogliaRitardoTempComm, QStringLiteral("[SOGLIA RITARDO TEMP. DI COMM.]"), SogliaRitardoDefault);
+    globale(ListaRitardoTempComm, QStringLiteral("[RITARDO TEMP. DI COMM.]"), ListaRitardoDefault);
+    globale(ListaRitardoTempComm2, QStringLiteral("[RITARDO TEMP. DI COMM. TAB.2]"), ListaRitardo2Default);
+
+    lista(l.SwtchBar, QStringLiteral("[PRESSIONI DI FINE GAS]"), [] {
+        QStringList bar;
+        for (int k = 1; k <= 12; ++k)
+            bar << NumeroSistemaToString(k / 10.0);
+        return bar;
+    }, decimi);
+
+    lista(l.SwtchDelayPress, QStringLiteral("[RITARDO DI FINE GAS]"), [] {
+        QStringList ritardo;
+        for (int k = 1; k <= 9; ++k)
+            ritardo << NumeroSistemaToString(k / 10.0);
+        for (int k = 2; k <= 10; ++k)
+            ritardo << NumeroSistemaToString(k / 2.0);
+        return ritardo;
+    }, decimi);
+
+    l.EmptyGas = {MsgOpzione0, MsgEmptyGas1};
+    l.SwtchCilindri = VociCilindri();
+    l.SwtchBobine = l.SwtchCilindri;
+
+    lista(l.SwtchForce, QStringLiteral("[FORZA COMM.]"), [] {
+        return QStringList{QStringLiteral("0"), QStringLiteral("30"), QStringLiteral("60"), QStringLiteral("90"),
+                           QStringLiteral("120"), QStringLiteral("240"), QStringLiteral("300"),
+                           QStringLiteral("420"), QStringLiteral("600")};
+    }, testo);
+
+    if (!TabTipoLambda.isEmpty() && TabTipoLambda[0].Nome != QLatin1String("NULL"))
+        l.SwtchLambdaType = Nomi(TabTipoLambda);
+    else
+        l.SwtchLambdaType = {MsgOpzione0, QStringLiteral("0..0,8"), QStringLiteral("0..5 Direct"),
+                             QStringLiteral("0..5 Inverted"), QStringLiteral("0,8..1,6")};
+    l.TpyInj = Nomi(TabTipoInj);
+    l.TpyGLS = Nomi(TabLevelGasType);
+
+    lista(l.SwtchSeq, QStringLiteral("[SEQUENZA COMMUTAZIONE]"), [] {
+        QStringList sequenza;
+        for (int k = 0; k <= 12; ++k)
+            sequenza << NumeroSistemaToString(k / 2.0);
+        return sequenza;
+    }, decimiSistema);
+
+    if (errore)
+        VisualizzaErrore(QStringLiteral("RiempiCmbSwtch_Err"), QStringLiteral("Config error"));
+    return l;
+}
+
+VociScelte VociRitardo(const QString& temperatura, double ritardo)
+{
+    const QString& fonte = QString::compare(temperatura, SogliaRitardoTempComm, Qt::CaseSensitive) <= 0
+                               ? ListaRitardoTempComm
+                               : ListaRitardoTempComm2;
+    VociScelte r;
+    r.voci = Parti(fonte);
+    r.scelta = int(r.voci.size()) - 1;
+    for (int i = 0; i < r.voci.size(); ++i) {
+        const auto v = NumeroVoce(r.voci[i]);
+        if (!v || AlmenoUguale(*v, ritardo)) {
+            r.scelta = i;
+            break;
+        }
+    }
+    return r;
+}
+
+VociScelte BandeRpm(std::int32_t giriMin)
+{
+    VociScelte r;
+    r.voci.reserve(SoglieMappingMin.size());
+    for (int i = 0; i < SoglieMappingMin.size(); ++i)
+        r.voci.append(QString::number(SoglieMappingMin[i]) + QStringLiteral(" - ") +
+                      QString::number(i < SoglieMappingMax.size() ? SoglieMappingMax[i] : 0));
+    for (int i = 0; i < SoglieMappingMax.size() && i < SoglieMappingMin.size(); ++i)
+        if (giriMin >= SoglieMappingMin[i])
+            r.scelta = i;
+    return r;
+}
+
+ScelteConfigurazione ScelteDaBlocchi(const ListeConfigurazione& l, const BloccoParametri3& b3,
+                                     const BloccoParametri5& b5)
+{
+    ScelteConfigurazione s;
+    // A value no item reaches leaves the list's choice as it is.
+    auto almeno = [](const QStringList& voci, double x) -> std::optional<int> {
+        const int i = PrimaVoceAlmeno(voci, x);
+        if (i >= 0)
+            return i;
+        return std::nullopt;
+    };
+
+    s.SwtchTemp = almeno(l.SwtchTemp, b3.SwtchTemp);
+    s.SwtchRpm = b3.SwtchRpm == 65535 ? std::optional<int>(0) : almeno(l.SwtchRpm, b3.SwtchRpm);
+    s.SwtchCilindri = VoceUguale(l.SwtchCilindri, b3.Cilindri);
+    s.SwtchBobine = PrimaVoceAlmeno(l.SwtchBobine, b3.Bobine);
+
+    for (int r = 0; r < TabTipoInj.size(); ++r)
+        if (TabTipoInj[r].Id == b3.TpyInj) {
+            s.TpyInj = r < l.TpyInj.size() ? r : -1;
+            break;
+        }
+
+    s.TpyGLS = SeNellaLista(l.TpyGLS, IndiceLevelGasType(b3.TpyGLS));
+    s.SwtchLambdaType = SeNellaLista(l.SwtchLambdaType, IndiceTipoLambda(b3.LambdaType));
+    if (s.SwtchLambdaType)
+        if (const TipoLambda* t = RigaTipoLambda(b3.LambdaType))
+            s.KLambda = t->KLambda;
+
+    s.SwtchBar = almeno(l.SwtchBar, b3.SwtchBar / 1000);
+    s.SwtchDelayPress = almeno(l.SwtchDelayPress, b3.SwtchDelayPress);
+    s.SwtchForce = almeno(l.SwtchForce, b3.SwtchForce);
+    s.EmptyGas = b3.EmptyGas != 0 ? 1 : 0;
+    s.SwtchSeq = PrimaVoceAlmeno(l.SwtchSeq, b5.SwtchSeq * 25.0 / 1000.0);
+    return s;
+}
