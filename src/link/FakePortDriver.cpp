@@ -14,18 +14,36 @@ void FakePortDriver::peerSend(const QByteArray& bytes, double delayUs)
 
 int FakePortDriver::pendingForLink() const
 {
-    return static_cast<int>(rx_.size());
+    return static_cast<int>(rx_.size() - rxHead_);
 }
 
 double FakePortDriver::nextReadableAt() const
 {
-    return rx_.empty() ? std::numeric_limits<double>::infinity() : rx_.front().at;
+    return rxHead_ == rx_.size() ? std::numeric_limits<double>::infinity() : rx_[rxHead_].at;
+}
+
+void FakePortDriver::dropFront(size_t n)
+{
+    rxHead_ += n;
+    if (rxHead_ == rx_.size()) {
+        clearRx();
+    } else if (rxHead_ >= 4096 && rxHead_ * 2 >= rx_.size()) {
+        // A peer that keeps the queue from emptying: the read part goes.
+        rx_.erase(rx_.begin(), rx_.begin() + static_cast<std::ptrdiff_t>(rxHead_));
+        rxHead_ = 0;
+    }
+}
+
+void FakePortDriver::clearRx()
+{
+    rx_.clear();
+    rxHead_ = 0;
 }
 
 void FakePortDriver::pullCable(bool adjustAdapters)
 {
     pulled_ = true;
-    rx_.clear();
+    clearRx();
     if (adjustAdapters && adapters > 0)
         --adapters;
 }
@@ -41,11 +59,8 @@ int FakePortDriver::readable() const
 {
     const double now = TempoMicrosecondi();
     int n = 0;
-    for (const auto& p : rx_) {
-        if (p.at > now)
-            break;
+    for (size_t i = rxHead_; i < rx_.size() && rx_[i].at <= now; ++i)
         ++n;
-    }
     return n;
 }
 
@@ -89,7 +104,7 @@ bool FakePortDriver::close()
     }
     if (opened >= 0) {
         opened = -1;
-        rx_.clear();
+        clearRx();
         if (onClose)
             onClose();
     }
@@ -109,11 +124,11 @@ bool FakePortDriver::read(QByteArray& out, int32_t max)
 {
     if (opened < 0 || pulled_ || failRead)
         return fail(opened < 0 ? EBADF : EIO);
-    int n = std::min<int>(max, readable());
-    while (n-- > 0) {
-        out.append(static_cast<char>(rx_.front().byte));
-        rx_.pop_front();
-    }
+    const int n = std::min<int>(max, readable());
+    for (int i = 0; i < n; ++i)
+        out.append(static_cast<char>(rx_[rxHead_ + size_t(i)].byte));
+    if (n > 0)
+        dropFront(size_t(n));
     return true;
 }
 
@@ -139,9 +154,7 @@ bool FakePortDriver::purgeInput()
     if (opened < 0 || pulled_)
         return fail(opened < 0 ? EBADF : EIO);
     // Only what has arrived is discarded; bytes still on their way come later.
-    int n = readable();
-    while (n-- > 0)
-        rx_.pop_front();
+    dropFront(size_t(readable()));
     return true;
 }
 

@@ -8,7 +8,6 @@
 
 #include <QByteArray>
 
-#include <deque>
 #include <functional>
 #include <set>
 #include <vector>
@@ -78,7 +77,13 @@ private:
     bool fail(int e);
     int readable() const;
     struct Pending { uint8_t byte; double at; };
-    std::deque<Pending> rx_;
+    // The bytes for the link from rxHead_ on: a vector whose room is kept
+    // when it empties, so that a run of exchanges allocates nothing once it
+    // has grown (a fuzz target counts its allocations per input).
+    std::vector<Pending> rx_;
+    size_t rxHead_ = 0;
+    void dropFront(size_t n);
+    void clearRx();
     bool pulled_ = false;
     int error_ = 0;
     int32_t status_ = 0;

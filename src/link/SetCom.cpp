@@ -12,14 +12,68 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <optional>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
-QString percorsoHandle()
+// The handle file's path, and its name for the system calls, made again only
+// when the installation root changes: the file is written at every opening
+// and closing of the port.
+struct PercorsoHandle {
+    QString radice;
+    QString percorso;
+    QByteArray nativo;
+    bool pronto = false;
+};
+
+const PercorsoHandle& percorsoHandle()
 {
-    return PercorsoRoot(QStringLiteral("BIN/Handle.ini"));
+    thread_local PercorsoHandle p;
+    if (!p.pronto || p.radice != PathRoot) {
+        p.radice = PathRoot;
+        p.percorso = PercorsoRoot(QStringLiteral("BIN/Handle.ini"));
+        p.nativo = QFile::encodeName(p.percorso);
+        p.pronto = true;
+    }
+    return p;
+}
+
+// Writes the handle file. It is a volatile record (the open port's handle or
+// an empty line), not a setting: a regular file already there is written in
+// place (truncated, one write), with no temporary file and no sync. A file
+// that is not there, is not a regular file or cannot be opened for writing
+// goes through ScriviFileSicuro, which creates it or says why it cannot be
+// written. (Should a write in place fail half-way, the file may be left short;
+// it is then written again the safe way, or the failure is reported.)
+bool scriviHandle(const QByteArray& contenuto, QString* errore)
+{
+    const PercorsoHandle& p = percorsoHandle();
+    struct stat st {};
+    if (::lstat(p.nativo.constData(), &st) == 0 && S_ISREG(st.st_mode)) {
+        const int fd = ::open(p.nativo.constData(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd >= 0) {
+            bool scritto = true;
+            for (qsizetype fatto = 0; scritto && fatto < contenuto.size();) {
+                const ssize_t n = ::write(fd, contenuto.constData() + fatto, size_t(contenuto.size() - fatto));
+                if (n > 0)
+                    fatto += n;
+                else if (n == 0 || errno != EINTR)
+                    scritto = false;
+            }
+            if (::close(fd) != 0)
+                scritto = false;
+            if (scritto)
+                return true;
+        }
+    }
+    return ScriviFileSicuro(p.percorso, contenuto, errore);
 }
 
 // "\BIN\SetCom.ini", "/BIN/SetCom.ini" and "BIN/SetCom.ini" name the same file.
@@ -87,8 +141,16 @@ void SegnalaFileLinkNonScritto(const QString& nome, const QString& errore)
 
 bool SalvaHandleIni(int32_t handle)
 {
+    // The number as numeroStampato prints it, then CR LF.
+    char riga[24];
+    char* fine = riga;
+    *fine++ = handle < 0 ? '-' : ' ';
+    fine = std::to_chars(fine, riga + sizeof riga, handle < 0 ? -int64_t(handle) : int64_t(handle)).ptr;
+    *fine++ = ' ';
+    *fine++ = '\r';
+    *fine++ = '\n';
     QString errore;
-    if (ScriviFileSicuro(percorsoHandle(), ACp1252(numeroStampato(handle) + QStringLiteral("\r\n")), &errore))
+    if (scriviHandle(QByteArray::fromRawData(riga, fine - riga), &errore))
         return true;
     SegnalaFileLinkNonScritto(QStringLiteral("BIN/Handle.ini"), errore);
     return false;
@@ -96,18 +158,22 @@ bool SalvaHandleIni(int32_t handle)
 
 void CancellaHandleIni()
 {
+    struct stat st {};
+    if (::stat(percorsoHandle().nativo.constData(), &st) != 0)
+        return; // no file (or a link to none): nothing to empty
     QString errore;
-    if (QFileInfo::exists(percorsoHandle()) && !ScriviFileSicuro(percorsoHandle(), QByteArray("\r\n"), &errore))
+    if (!scriviHandle(QByteArrayLiteral("\r\n"), &errore))
         SegnalaFileLinkNonScritto(QStringLiteral("BIN/Handle.ini"), errore);
 }
 
 void FileHandleVerificaChiusura()
 {
-    const QString p = percorsoHandle();
-    if (!QFileInfo::exists(p))
+    struct stat st {};
+    if (::stat(percorsoHandle().nativo.constData(), &st) != 0)
         return;
-    QFile f(p);
-    if (!f.open(QIODevice::ReadOnly)) {
+    // Unbuffered: a file of a few bytes needs no read buffer.
+    QFile f(percorsoHandle().percorso);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         MostraMessaggio(QStringLiteral("FileHandleVerificaChiusura: ") + f.errorString(), TitoloApplicazione,
                         MsgIcon::None, MsgButtons::Ok);
         return;

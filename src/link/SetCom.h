@@ -9,9 +9,10 @@
 #include <QString>
 
 // Writes the handle file anew with the handle; false when it cannot be written
-// (the old file stays, the failure is reported as below).
+// (the failure is reported as below). The file is a volatile record, not a
+// setting: one that exists is rewritten in place (see SetCom.cpp).
 bool SalvaHandleIni(int32_t handle);
-// Empties the handle file when it exists.
+// Empties the handle file (one empty line) when it exists.
 void CancellaHandleIni();
 // Reads the handle file after a COM port failed to open. The recorded number
 // belonged to an earlier run and is never closed here: on this platform a

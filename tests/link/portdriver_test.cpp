@@ -1,6 +1,12 @@
+#include "link/FakePortDriver.h"
 #include "link/PortDriver.h"
 
+#include "core/Clock.h"
+#include "support/TestSupport.h"
+
 #include <gtest/gtest.h>
+
+#include <limits>
 
 namespace {
 
@@ -55,6 +61,43 @@ TEST(PortDriver, CableLibraryWithoutAdaptersOpensNothing)
     EXPECT_GE(n, 0);
     EXPECT_FALSE(d->open(n + 5));
     EXPECT_FALSE(d->isOpen());
+}
+
+TEST(FakePort, PeerBytesArriveInOrderWhenDueThroughLongExchanges)
+{
+    // The peer keeps a byte in flight while the link reads and purges, far
+    // past the point where the read part of the queue is let go.
+    FakeClock clock;
+    setMicroClock(&clock);
+    struct Ripristina { ~Ripristina() { setMicroClock(nullptr); } } ripristina;
+    FakePortDriver p;
+    ASSERT_TRUE(p.open(1));
+    QByteArray letti;
+    uint8_t prossimo = 0;
+    int32_t n = 0;
+    p.peerSend(QByteArray(1, char(prossimo++)));
+    for (int giro = 0; giro < 5000; ++giro) {
+        p.peerSend(QByteArray(1, char(prossimo++)), 10);
+        if (giro == 2500) {
+            EXPECT_TRUE(p.purgeInput()); // the due byte goes, the one in flight stays
+            ASSERT_TRUE(p.queued(n));
+            EXPECT_EQ(n, 0);
+            EXPECT_EQ(p.pendingForLink(), 1);
+            EXPECT_EQ(p.nextReadableAt(), clock.now + 10);
+            letti.append(char(prossimo - 2)); // what the purge dropped
+        } else {
+            ASSERT_TRUE(p.queued(n));
+            ASSERT_EQ(n, 1) << giro;
+            ASSERT_TRUE(p.read(letti, 8));
+        }
+        clock.advance(10);
+    }
+    ASSERT_TRUE(p.read(letti, 8));
+    EXPECT_EQ(p.pendingForLink(), 0);
+    EXPECT_EQ(p.nextReadableAt(), std::numeric_limits<double>::infinity());
+    ASSERT_EQ(letti.size(), 5001);
+    for (int i = 0; i < letti.size(); ++i)
+        ASSERT_EQ(uint8_t(letti[i]), uint8_t(i)) << i;
 }
 
 } // namespace

@@ -240,6 +240,30 @@ TEST_F(SetComTest, HandleFile)
     CancellaHandleIni();
     EXPECT_EQ(root.read(h), QByteArray("\r\n"));
 
+    // Each handle over the last one: a shorter record leaves nothing of a
+    // longer one behind.
+    const struct { int32_t handle; const char* bytes; } scritture[] = {
+        {2147483647, " 2147483647 \r\n"}, {5, " 5 \r\n"}, {-2147483647 - 1, "-2147483648 \r\n"},
+        {-3, "-3 \r\n"}, {0, " 0 \r\n"},
+    };
+    for (const auto& w : scritture) {
+        EXPECT_TRUE(SalvaHandleIni(w.handle));
+        EXPECT_EQ(root.read(h), QByteArray(w.bytes));
+    }
+    CancellaHandleIni();
+    CancellaHandleIni();
+    EXPECT_EQ(root.read(h), QByteArray("\r\n"));
+
+    // Another installation root: its own handle file, the first one untouched.
+    {
+        TempRoot altra;
+        EXPECT_TRUE(SalvaHandleIni(9));
+        EXPECT_EQ(altra.read(h), QByteArray(" 9 \r\n"));
+    }
+    EXPECT_EQ(root.read(h), QByteArray("\r\n"));
+    EXPECT_TRUE(SalvaHandleIni(4));
+    EXPECT_EQ(root.read(h), QByteArray(" 4 \r\n"));
+
     for (const char* contenuto : {" 0 \r\n", "\r\n", "abc\r\n", " 12 \r\n"}) {
         root.write(h, contenuto);
         FileHandleVerificaChiusura();
