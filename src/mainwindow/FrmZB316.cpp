@@ -255,6 +255,7 @@ void FrmZB316::Form_Load()
     modello.PlottaLineaRifMod();
     modello.DeselezionaPuntiMod();
     MostraVistaEsperto(VistaEsperto);
+    ImpostaDimensioneMinima();
     QApplication::restoreOverrideCursor();
 }
 

@@ -111,6 +111,11 @@ public:
     void MostraVistaEsperto(bool esperto);
     // Lays out the window at load, after the first CheckTab.
     void DisponiFrmMain();
+    // The window's smallest size: every page's own smallest size inside the
+    // tab control, with the margins of the resize layout and the parameters
+    // panel under the chart pages. Captions change it: set again after a
+    // change of language.
+    void ImpostaDimensioneMinima();
     AzioniConfigurazione AzioniConfig();
 
     bool ApriConfigurazione(const QString& nomeFile) override;

@@ -259,6 +259,15 @@ void FrmZB316::DisponiFrmMain()
         Grafici->LblCalMsg->setText(MsgTara01);
 }
 
+void FrmZB316::ImpostaDimensioneMinima()
+{
+    ensurePolished(); // sizes at the fonts of the style, before the first show
+    const QSize schede = SstMain->minimumSizeHint();
+    centralWidget()->setMinimumSize(schede.width() + TwipToPixel(MargineLayout),
+                                    schede.height() + TwipToPixel(20 * MargineLayout) +
+                                        Pannelli->Valori->FrmParametri->height());
+}
+
 // ------------------------------------------------------------------ File menu
 
 AzioniConfigurazione FrmZB316::AzioniConfig()
@@ -447,6 +456,7 @@ void FrmZB316::MnuLngT_Click(int Index)
     CaricaTestiLingua(Index);
     Pannelli->CambioLingua(); // lambda types, configuration lists and their selections
     Grafici->LblCalMsg->setText(MsgTara01);
+    ImpostaDimensioneMinima();
 }
 
 void FrmZB316::MnuInfoHelp_Click() { waiter().processOnce(); }

@@ -220,12 +220,23 @@ void PannelloValori::DisponiPannelloParametri(int larghezzaFinestraTwips)
                                             LblCalTempVap, LblCalTempGas, LblCalPres, LblCalLambda};
     const bool grandi = larghezzaFinestraTwips >= 15360;
     const int top = TxtRpm[1]->y() * Tw;
+    // The captions' size, a point smaller at a time (7 at least) while the
+    // longest caption is wider than its column: longer captions of other
+    // languages and narrow windows would otherwise run into the next one.
+    QFont fc = didascalie[0]->font();
+    fc.setPointSize(grandi ? 12 : 10);
+    auto piuLarga = [&] {
+        int l = 0;
+        for (QLabel* c : didascalie)
+            l = std::max(l, (QFontMetrics(fc).horizontalAdvance(c->text()) + 4) * Tw);
+        return l;
+    };
+    while (fc.pointSize() > 7 && piuLarga() > w + 60)
+        fc.setPointSize(fc.pointSize() - 1);
     for (int n = 0; n < 8; ++n) {
         CasellaValore* v = valori[size_t(n)];
         v->setGeometry(Twip(int(60 + n * (w + 90)), top, int(w), v->height() * Tw));
         QLabel* c = didascalie[size_t(n)];
-        QFont fc = c->font();
-        fc.setPointSize(grandi ? 12 : 10);
         c->setFont(fc);
         // Centred over its column, and never narrower than its text at this
         // font (longer captions of other languages would be clipped).

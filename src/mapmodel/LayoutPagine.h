@@ -4,6 +4,10 @@
 // small for the arithmetic gives zero widths and heights, never negative
 // ones, so a chart gets no room rather than a reversed one.
 
+// The narrowest chart or status panel a page gives room to: its smallest
+// size keeps this much beside its right-hand column.
+constexpr double LarghezzaMinimaGrafico = 3000;
+
 // Map page: the command column (FrmMapCmd, FrmMapTuning, FrmLegendaMap share
 // Left) 225 twips from the right edge, the chart frame FrmMap to its left.
 struct LayoutMappa {

@@ -113,6 +113,9 @@ PaginaMappa::PaginaMappa(QWidget* pagina) : QObject(pagina), pagina_(pagina)
     FrmLegendaMap->setGeometry(TwipRectToPixel(0, AltoFrmLegendaMap, LarghezzaColonna, AltezzaFrmLegendaMap));
     FrmMap->setGeometry(TwipRectToPixel(SinistraFrmMap, AltoFrmMap, 0, 0));
     TxtMapPetrol->move(TwipToPixel(SinistraFrmMap + 60), TwipToPixel(AltoFrmMap + 30));
+    // The smallest page that holds the column beside a chart (see Disponi).
+    pagina->setMinimumSize(TwipToPixel(LarghezzaColonna + 225 + 450 + SinistraFrmMap + LarghezzaMinimaGrafico),
+                           TwipToPixel(AltoFrmLegendaMap + AltezzaFrmLegendaMap + 120));
 
     connect(ChkAbilAcqVacum, &QCheckBox::clicked, this, &PaginaMappa::ChkAbilAcqVacum_Click);
     connect(CmdMapRead, &QPushButton::clicked, this, &PaginaMappa::CmdMapRead_Click);

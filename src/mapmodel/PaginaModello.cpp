@@ -171,6 +171,11 @@ PaginaModello::PaginaModello(QWidget* pagina, QObject* parent) : QObject(parent)
         f->move(0, alto);
         alto += f->height() + TwipToPixel(90);
     }
+    // The smallest page that holds the column beside a chart (see
+    // DisponiTabModello).
+    pagina->setMinimumSize(
+        TwipToPixel(LarghezzaColonna + 75 + 750 + SinistraFrmMod + LarghezzaMinimaGrafico),
+        FrmModLine->y() + FrmModLine->height() + TwipToPixel(AltoColonna));
 
     for (QLineEdit* e : TxtXPos + TxtYPos + QList<QLineEdit*>{TxtALfaPos, TxtOffsetPos})
         e->installEventFilter(this);

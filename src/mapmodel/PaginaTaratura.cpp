@@ -78,6 +78,10 @@ PaginaTaratura::PaginaTaratura(QWidget* pagina) : QObject(pagina), pagina_(pagin
     LblCalStep->setGeometry(TwipRectToPixel(d.SinistraLblCalStep, d.AltoLblCalStep, 0, 0));
     LblCalMsg->setGeometry(TwipRectToPixel(d.SinistraLblCalMsg, d.AltoLblCalMsg, 0, 0));
     ShpCalStep[0]->setGeometry(TwipRectToPixel(d.SinistraLblCalMsg, 0, 0, d.AltezzaBarraPasso));
+    // The smallest page that holds the status panel beside the buttons, Esc
+    // below Start (see Disponi).
+    pagina->setMinimumSize(TwipToPixel(d.LarghezzaCmdCalStart + 300 + 2 * SinistraStato + LarghezzaMinimaGrafico),
+                           TwipToPixel(AltoCmdCalStart + 2 * AltezzaCmd + 2 * 120 + 150));
 }
 
 void PaginaTaratura::Disponi()

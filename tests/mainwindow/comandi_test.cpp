@@ -546,6 +546,10 @@ TEST_F(Finestra, LayoutFollowsTheWindowSize)
         {900, 533, 3, false, 16},  // 7995 twips: hidden
         {900, 533, 0, true, 16},
     };
+    // The Configuration page's 8000-twip rule lies below the window's
+    // smallest height (the Modeling page's column needs more): only a program
+    // can make the window that low.
+    w->centralWidget()->setMinimumSize(0, 0);
     for (const Caso& c : casi) {
         SCOPED_TRACE(std::to_string(c.larghezza) + "x" + std::to_string(c.altezza) + " tab " + std::to_string(c.tab));
         w->Pagine.SelezionaTab(c.tab);

@@ -251,6 +251,9 @@ TEST_F(Pagina, SecondaDisposizioneNonCreaNulla)
 
 TEST_F(Pagina, FrameTroppoPiccoloAttendeSpazio)
 {
+    // Below the page's smallest size, which the window keeps it from: the
+    // chart still copes with no room at all.
+    contenitore->setMinimumSize(0, 0);
     contenitore->resize(260, 40); // no room left for the chart's frame
     pagina->DisponiTabModello();
     EXPECT_FALSE(GraficoMod.Pronta);
