@@ -21,6 +21,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <type_traits>
 #include <utility>
 
 #include <cerrno>
@@ -1097,48 +1098,93 @@ int filiTesto()
     return n;
 }
 
-// Runs f(0) to f(n - 1), f(0) on the calling thread and the others each on
-// its own; the caller lets the window's step run while it waits for them. A
-// thread that cannot be started runs its part on the caller.
-template <typename F>
-void inParallelo(int n, Ritmo& ritmo, F&& f)
-{
-    std::mutex m;
-    std::condition_variable fatto;
-    int restanti = 0;
-    std::vector<std::thread> fili;
-    std::vector<int> qui{0};
-    for (int i = 1; i < n; ++i) {
-        try {
-            {
-                std::lock_guard<std::mutex> l(m);
-                ++restanti;
-            }
-            fili.emplace_back([&, i] {
-                f(i);
-                std::lock_guard<std::mutex> l(m);
-                if (--restanti == 0)
-                    fatto.notify_one();
-            });
-        } catch (const std::system_error&) {
-            std::lock_guard<std::mutex> l(m);
-            --restanti;
-            qui.push_back(i);
-        }
-    }
-    for (int i : qui)
-        f(i);
+// Threads kept for a whole load: esegui(n, f) runs f(0) to f(n - 1), f(0)
+// on the calling thread and the others each on a thread of the team, which
+// waits for the next run between runs; the caller lets the window's step run
+// while it waits for them. A thread that cannot be started leaves its part
+// to the caller.
+class Squadra {
+public:
+    explicit Squadra(Ritmo& ritmo) : ritmo_(ritmo) {}
+    Squadra(const Squadra&) = delete;
+    Squadra& operator=(const Squadra&) = delete;
+    ~Squadra()
     {
-        std::unique_lock<std::mutex> l(m);
-        while (!fatto.wait_for(l, std::chrono::milliseconds(5), [&] { return restanti == 0; })) {
+        {
+            std::lock_guard<std::mutex> l(m_);
+            fine_ = true;
+        }
+        via_.notify_all();
+        for (std::thread& t : fili_)
+            t.join();
+    }
+
+    template <typename F>
+    void esegui(int n, F&& f)
+    {
+        while (int(fili_.size()) < n - 1) {
+            try {
+                fili_.emplace_back([this, k = int(fili_.size()) + 1, g = giro_] { lavora(k, g); });
+            } catch (const std::system_error&) {
+                break;
+            }
+        }
+        const int conFili = std::min(n - 1, int(fili_.size()));
+        if (conFili > 0) {
+            {
+                std::lock_guard<std::mutex> l(m_);
+                lavoro_ = [](void* d, int i) { (*static_cast<std::remove_reference_t<F>*>(d))(i); };
+                dati_ = &f;
+                quanti_ = conFili;
+                restanti_ = conFili;
+                ++giro_;
+            }
+            via_.notify_all();
+        }
+        f(0);
+        for (int i = conFili + 1; i < n; ++i)
+            f(i);
+        std::unique_lock<std::mutex> l(m_);
+        while (!fatto_.wait_for(l, std::chrono::milliseconds(5), [&] { return restanti_ == 0; })) {
             l.unlock();
-            ritmo.controlla();
+            ritmo_.controlla();
             l.lock();
         }
     }
-    for (std::thread& t : fili)
-        t.join();
-}
+
+private:
+    // Thread k runs its part of each run after the run g it was started in.
+    void lavora(int k, unsigned g)
+    {
+        std::unique_lock<std::mutex> l(m_);
+        for (;;) {
+            via_.wait(l, [&] { return fine_ || giro_ != g; });
+            if (fine_)
+                return;
+            g = giro_;
+            if (k > quanti_)
+                continue;
+            void (*const lavoro)(void*, int) = lavoro_;
+            void* const dati = dati_;
+            l.unlock();
+            lavoro(dati, k);
+            l.lock();
+            if (--restanti_ == 0)
+                fatto_.notify_one();
+        }
+    }
+
+    Ritmo& ritmo_;
+    std::vector<std::thread> fili_;
+    std::mutex m_;
+    std::condition_variable via_, fatto_;
+    void (*lavoro_)(void*, int) = nullptr;
+    void* dati_ = nullptr;
+    int quanti_ = 0;
+    int restanti_ = 0;
+    unsigned giro_ = 0;
+    bool fine_ = false;
+};
 
 // Asks for huge pages behind the room a buffer has beyond its samples: a
 // long file then faults its new samples in a few hundred steps, not in
@@ -1201,7 +1247,7 @@ public:
     // byte: about how long the text is, to make room for its samples. The
     // samples the buffer holds already are overwritten, not made again.
     LettoreTesto(RisultatoTesto& r, const PassoCaricamento& passo, qint64 byte)
-        : r_(r), ritmo_(passo), sep_(char(SeparatoreSistema().unicode()))
+        : r_(r), ritmo_(passo), squadra_(ritmo_), sep_(char(SeparatoreSistema().unicode()))
     {
         // Room for a sample every 48 bytes or so, so that a long text does
         // not move the buffer again and again.
@@ -1229,7 +1275,7 @@ public:
         std::array<QByteArrayView, MassimoFiliTesto> pezzi;
         const int quanti = dividiRighe(righe, righe.size() >= SogliaFiliTesto ? filiTesto() : 1, pezzi);
         std::array<ContoPezzo, MassimoFiliTesto> conti;
-        inParallelo(quanti, ritmo_, [&](int i) { conti[size_t(i)] = contaPezzo(pezzi[size_t(i)], sep_, i == 0 ? &ritmo_ : nullptr); });
+        squadra_.esegui(quanti, [&](int i) { conti[size_t(i)] = contaPezzo(pezzi[size_t(i)], sep_, i == 0 ? &ritmo_ : nullptr); });
 
         // Where each piece starts; the pieces after a stop are not read.
         std::array<size_t, MassimoFiliTesto> primo{};
@@ -1255,7 +1301,7 @@ public:
 
         DatiRealTime* const base = r_.campioni.data();
         std::array<EsitoPezzo, MassimoFiliTesto> esiti;
-        inParallelo(letti, ritmo_, [&](int i) {
+        squadra_.esegui(letti, [&](int i) {
             const size_t k = size_t(i);
             esiti[k] = leggiPezzo(pezzi[k], base + primo[k], tempo[k], numero[k], sep_, i == 0 ? &ritmo_ : nullptr);
         });
@@ -1302,7 +1348,7 @@ private:
         }
         const DatiRealTime* da = v.data() + v.size();
         const size_t nuovi = n - v.size();
-        inParallelo(fili, ritmo_, [&](int i) {
+        squadra_.esegui(fili, [&](int i) {
             popolaPagine(da + nuovi * size_t(i) / size_t(fili), da + nuovi * size_t(i + 1) / size_t(fili));
         });
         v.resize(n);
@@ -1310,6 +1356,7 @@ private:
 
     RisultatoTesto& r_;
     Ritmo ritmo_;
+    Squadra squadra_;
     const char sep_;
     bool intestazione_ = true;
     bool fermo_ = false;
