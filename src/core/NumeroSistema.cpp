@@ -91,42 +91,6 @@ bool spazio(uint8_t c)
 }
 } // namespace
 
-const char* NumeroSistemaSemplice(const char* p, const char* fine, char sep, double* valore)
-{
-    // Powers of ten a double holds exactly: an exact integer divided by one
-    // of them is the correctly rounded value of the decimal, as the general
-    // conversion gives it.
-    static constexpr double Potenze10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                           1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                           1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    constexpr uint64_t MassimoEsatto = uint64_t(1) << 53;
-    while (p != fine && *p == ' ')
-        ++p;
-    bool meno = false;
-    if (p != fine && (*p == '-' || *p == '+'))
-        meno = *p++ == '-';
-    // More than 19 digits may wrap the integer: such texts take the long way.
-    uint64_t cifre = 0;
-    const char* const intero = p;
-    while (p != fine && unsigned(uint8_t(*p)) - unsigned('0') < 10)
-        cifre = cifre * 10 + unsigned(uint8_t(*p++)) - unsigned('0');
-    qsizetype quante = p - intero, decimali = 0;
-    if (p != fine && *p == sep) {
-        const char* const frazione = ++p;
-        while (p != fine && unsigned(uint8_t(*p)) - unsigned('0') < 10)
-            cifre = cifre * 10 + unsigned(uint8_t(*p++)) - unsigned('0');
-        decimali = p - frazione;
-        quante += decimali;
-    }
-    if (quante == 0 || quante > 19 || decimali > 22 || cifre > MassimoEsatto)
-        return nullptr;
-    while (p != fine && *p == ' ')
-        ++p;
-    const double v = double(cifre) / Potenze10[decimali];
-    *valore = meno ? -v : v;
-    return p;
-}
-
 bool ByteSistemaToDouble(QByteArrayView testo, double* valore)
 {
     {
