@@ -22,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::environment();
     if (size < 1)
         return 0;
-    QByteArray testo = fuzz::bytes(data + 1, size - 1);
+    // The input's own bytes, not a copy: the readers only read them.
+    QByteArray testo = QByteArray::fromRawData(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
     if (data[0] & 1)
         testo = FormaCodificataTesto(testo);
     const RigheConfigurazione file = RigheConfigurazioneDaTesto(testo);

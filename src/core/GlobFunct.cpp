@@ -7,12 +7,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSysInfo>
+#include <QVarLengthArray>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -293,7 +295,8 @@ bool LeggiIntero(const QString& testo, long long minimo, long long massimo, long
 double StringaToDouble(const QString& testo)
 {
     const QString t = TrimSpazi(testo);
-    QByteArray cifre;
+    // The digits, gathered from the end and turned round.
+    QVarLengthArray<char, 64> cifre;
     double segno = 1.0;
     qsizetype decimali = 0;
     for (qsizetype i = t.size() - 1; i >= 0; --i) {
@@ -303,14 +306,15 @@ double StringaToDouble(const QString& testo)
         else if (c == ',')
             decimali = t.size() - 1 - i;
         else if (c >= '0' && c <= '9')
-            cifre.prepend(char(c));
+            cifre.append(char(c));
         else
             return 0.0;
     }
     if (cifre.isEmpty())
         return 0.0;
+    std::reverse(cifre.begin(), cifre.end());
     bool ok = false;
-    double v = cifre.toDouble(&ok);
+    double v = QByteArrayView(cifre.data(), cifre.size()).toDouble(&ok);
     if (!ok || !std::isfinite(v))
         return 0.0;
     v *= segno;

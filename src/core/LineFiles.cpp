@@ -11,11 +11,13 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <type_traits>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -174,36 +176,39 @@ QStringList RigheTesto(const QByteArray& bytes, bool ultimaVuota)
 
 namespace {
 
-// The lines of TagliaRighe as views into bytes, not decoded.
-QList<QByteArrayView> righeGrezze(const QByteArray& bytes)
+// Calls f on each line of TagliaRighe as a view into bytes, not decoded,
+// until f gives false.
+template <typename F>
+void perRiga(QByteArrayView bytes, F&& f)
 {
-    QList<QByteArrayView> out;
     if (bytes.isEmpty())
-        return out;
-    out.reserve(bytes.count("\r\n") + 1);
-    const QByteArrayView tutto(bytes);
+        return;
     qsizetype da = 0;
     for (;;) {
-        const qsizetype fine = tutto.indexOf("\r\n", da);
+        const qsizetype fine = bytes.indexOf("\r\n", da);
         if (fine < 0) {
-            out.append(tutto.sliced(da));
-            break;
+            f(bytes.sliced(da));
+            return;
         }
-        out.append(tutto.sliced(da, fine - da));
+        if (!f(bytes.sliced(da, fine - da)))
+            return;
         da = fine + 2;
     }
-    return out;
 }
+
+// How many lines TagliaRighe cuts.
+qsizetype contaRighe(QByteArrayView bytes) { return bytes.isEmpty() ? 0 : bytes.count("\r\n") + 1; }
 
 } // namespace
 
 QStringList TagliaRighe(const QByteArray& bytes)
 {
-    const QList<QByteArrayView> righe = righeGrezze(bytes);
     QStringList out;
-    out.reserve(righe.size());
-    for (const QByteArrayView riga : righe)
+    out.reserve(contaRighe(bytes));
+    perRiga(bytes, [&out](QByteArrayView riga) {
         out.append(DaCp1252(riga));
+        return true;
+    });
     return out;
 }
 
@@ -216,35 +221,59 @@ QStringList LeggiFileRighe(const QString& percorso)
 
 namespace {
 
-char16_t Unita(QChar c) { return c.unicode(); }
-char16_t Unita(char c) { return static_cast<unsigned char>(c); }
+// The value of each digit byte; every other byte has a bit above the low
+// four set, so that a whole line is checked without a branch per character.
+constexpr std::array<unsigned char, 256> kCifre = [] {
+    std::array<unsigned char, 256> t{};
+    for (int b = 0; b < 256; ++b)
+        t[size_t(b)] = b >= '0' && b <= '9' ? static_cast<unsigned char>(b - '0') : 0xF0;
+    return t;
+}();
+
+// A character's digit value, with a bit above the low four set when it is no
+// digit (a character beyond one byte is none).
+unsigned Cifra(QChar c) { return kCifre[c.unicode() & 0xFF] | (unsigned(c.unicode() >> 8) << 4); }
+unsigned Cifra(char c) { return kCifre[static_cast<unsigned char>(c)]; }
 
 // DecodificaRiga on a stored line as text or as its bytes (a digit is the
 // same byte in Windows-1252 and in the text).
-template <typename Riga>
-bool decodifica(const Riga& riga, QString* piana)
+template <typename Carattere>
+bool decodifica(const Carattere* riga, qsizetype n, QString* piana)
 {
     // The line read backwards, in groups of four digits (the last group may
-    // be shorter).
-    const qsizetype n = riga.size();
-    QVarLengthArray<char, 256> bytes;
-    bytes.reserve(n / 4 + 1);
-    for (qsizetype i = 0; i < n; i += 4) {
-        int v = 0;
-        for (qsizetype j = i; j < i + 4 && j < n; ++j) {
-            const char16_t c = Unita(riga[n - 1 - j]);
-            if (c < u'0' || c > u'9')
-                return false;
-            v = v * 10 + (c - u'0');
-        }
-        const int meta = v / 2;
-        if (meta > 255)
-            return false;
-        bytes.append(static_cast<char>(meta));
+    // be shorter). Faults are gathered and looked at once: a digit is below
+    // 16, a byte below 256.
+    const qsizetype interi = n / 4;
+    const qsizetype resto = n % 4;
+    QVarLengthArray<char, 256> bytes(interi + (resto != 0));
+    unsigned cifre = 0;
+    unsigned meta = 0;
+    const Carattere* p = riga + n;
+    for (qsizetype g = 0; g < interi; ++g, p -= 4) {
+        const unsigned a = Cifra(p[-1]), b = Cifra(p[-2]), c = Cifra(p[-3]), d = Cifra(p[-4]);
+        const unsigned m = (a * 1000 + b * 100 + c * 10 + d) / 2;
+        cifre |= a | b | c | d;
+        meta |= m;
+        bytes[g] = static_cast<char>(m);
     }
+    if (resto != 0) {
+        unsigned v = 0;
+        for (qsizetype j = 1; j <= resto; ++j) {
+            const unsigned c = Cifra(p[-j]);
+            cifre |= c;
+            v = v * 10 + c;
+        }
+        meta |= v / 2;
+        bytes[interi] = static_cast<char>(v / 2);
+    }
+    if ((cifre & ~0xFu) != 0 || (meta & ~0xFFu) != 0)
+        return false;
     *piana = DaCp1252(QByteArrayView(bytes.data(), bytes.size()));
     return true;
 }
+
+bool decodifica(const QString& riga, QString* piana) { return decodifica(riga.constData(), riga.size(), piana); }
+bool decodifica(QByteArrayView riga, QString* piana) { return decodifica(riga.data(), riga.size(), piana); }
 
 } // namespace
 
@@ -259,14 +288,16 @@ namespace {
 template <typename Byte, typename Carattere>
 void codifica(const Byte* bytes, qsizetype n, Carattere* d)
 {
+    // Byte i's four digits land, turned round, at 4 * (n - 1 - i).
+    Carattere* q = d + 4 * n;
     for (qsizetype i = 0; i < n; ++i) {
-        const int v = 2 * static_cast<int>(static_cast<std::make_unsigned_t<Byte>>(bytes[i])) + int(i % 2);
-        d[4 * i] = Carattere(static_cast<char16_t>('0' + v / 1000));
-        d[4 * i + 1] = Carattere(static_cast<char16_t>('0' + v / 100 % 10));
-        d[4 * i + 2] = Carattere(static_cast<char16_t>('0' + v / 10 % 10));
-        d[4 * i + 3] = Carattere(static_cast<char16_t>('0' + v % 10));
+        const unsigned v = 2 * unsigned(static_cast<std::make_unsigned_t<Byte>>(bytes[i])) + unsigned(i & 1);
+        q -= 4;
+        q[0] = Carattere(static_cast<char16_t>('0' + v % 10));
+        q[1] = Carattere(static_cast<char16_t>('0' + v / 10 % 10));
+        q[2] = Carattere(static_cast<char16_t>('0' + v / 100 % 10));
+        q[3] = Carattere(static_cast<char16_t>('0' + v / 1000));
     }
-    std::reverse(d, d + 4 * n);
 }
 
 // The stored form of a plain line, written by scrivi(numero di cifre, dove).
@@ -318,17 +349,17 @@ QByteArray FormaCodificata(const QStringList& righe)
 
 QByteArray FormaCodificataTesto(const QByteArray& bytes)
 {
-    const QList<QByteArrayView> righe = righeGrezze(bytes);
-    QByteArray out(4 * (MarcatoreCodificato.size() + bytes.size()) + 2 * righe.size(), Qt::Uninitialized);
+    QByteArray out(4 * (MarcatoreCodificato.size() + bytes.size()) + 2 * contaRighe(bytes), Qt::Uninitialized);
     char* d = out.data();
     codifica(MarcatoreCodificato.utf16(), MarcatoreCodificato.size(), d);
     d += 4 * MarcatoreCodificato.size();
-    for (const QByteArrayView r : righe) {
+    perRiga(bytes, [&d](QByteArrayView riga) {
         *d++ = '\r';
         *d++ = '\n';
-        codifica(r.data(), r.size(), d);
-        d += 4 * r.size();
-    }
+        codifica(riga.data(), riga.size(), d);
+        d += 4 * riga.size();
+        return true;
+    });
     out.truncate(d - out.constData());
     return out;
 }
@@ -392,23 +423,26 @@ RigheConfigurazione RigheConfigurazioneDaTesto(const QByteArray& bytes)
     // bytes: a scrambled line is decoded without being made a text first.
     RigheConfigurazione r;
     r.esiste = true;
-    const QList<QByteArrayView> righe = righeGrezze(bytes);
+    const qsizetype fine = bytes.indexOf("\r\n");
+    const QByteArrayView prima = fine < 0 ? QByteArrayView(bytes) : QByteArrayView(bytes).first(fine);
     QString piana;
-    if (!righe.isEmpty() && !righe[0].isEmpty() && decodifica(righe[0], &piana) && piana == MarcatoreCodificato) {
-        r.righe.reserve(righe.size() - 1);
-        for (qsizetype i = 1; i < righe.size(); ++i) {
-            if (!decodifica(righe[i], &piana)) {
+    if (!prima.isEmpty() && decodifica(prima, &piana) && piana == MarcatoreCodificato) {
+        r.righe.reserve(contaRighe(bytes) - 1);
+        bool marcatore = true;
+        perRiga(bytes, [&](QByteArrayView riga) {
+            if (std::exchange(marcatore, false))
+                return true;
+            if (!decodifica(riga, &piana)) {
                 r.ok = false;
                 r.righe.clear();
-                break;
+                return false;
             }
             r.righe.append(piana);
-        }
+            return true;
+        });
         return r;
     }
-    r.righe.reserve(righe.size());
-    for (const QByteArrayView riga : righe)
-        r.righe.append(DaCp1252(riga));
+    r.righe = TagliaRighe(bytes);
     return r;
 }
 

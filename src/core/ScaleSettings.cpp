@@ -5,7 +5,9 @@
 #include "core/NumeroSistema.h"
 #include "core/Paths.h"
 
+#include <array>
 #include <functional>
+#include <iterator>
 #include <limits>
 
 double K_Time_Inj = 8.0 / 1000.0;
@@ -174,15 +176,21 @@ void LeggiConfigScale(const RigheConfigurazione& file)
          }},
     };
 
+    // The keys' texts, measured once; every key begins with '['.
+    std::array<QLatin1StringView, std::size(chiavi)> nomi;
+    for (size_t k = 0; k < nomi.size(); ++k)
+        nomi[k] = QLatin1StringView(chiavi[k].nome);
+
     qsizetype i = 0;
     while (i < righe.size()) {
+        const QString& riga = righe[i];
         const Chiave* trovata = nullptr;
-        for (const Chiave& k : chiavi) {
-            if (righe[i] == QLatin1String(k.nome)) {
-                trovata = &k;
-                break;
-            }
-        }
+        if (riga.startsWith(QLatin1Char('[')))
+            for (size_t k = 0; k < nomi.size(); ++k)
+                if (riga == nomi[k]) {
+                    trovata = &chiavi[k];
+                    break;
+                }
         if (!trovata) {
             ++i;
             continue;

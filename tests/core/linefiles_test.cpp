@@ -71,6 +71,12 @@ TEST_F(LineFiles, DecodingReadsBackwardsInGroupsOfFour)
     EXPECT_EQ(piana, QString(QChar(2)));
     EXPECT_FALSE(DecodificaRiga(QStringLiteral("0x10"), &piana));
     EXPECT_FALSE(DecodificaRiga(QStringLiteral("2150"), &piana)); // 512 / 2 = 256
+    ASSERT_TRUE(DecodificaRiga(QStringLiteral("0150"), &piana));   // 510 / 2 = 255
+    EXPECT_EQ(piana, QString(QChar(0xFF)));
+    // Characters next to the digits, or beyond one byte with a digit's low byte.
+    for (const QString& guasta : {QStringLiteral("013/"), QStringLiteral("013:"), QStringLiteral("0130013\u0130"),
+                                  QStringLiteral("\u0131")})
+        EXPECT_FALSE(DecodificaRiga(guasta, &piana)) << guasta.toStdString();
     EXPECT_EQ(CodificaRiga(QStringLiteral("AB")), QStringLiteral("33100310"));
 }
 
@@ -163,6 +169,8 @@ TEST_F(LineFiles, BytesInMemoryReadAndScrambleAsTheirLinesDo)
         codificata,
         codificata + "\r\n12a4",          // a damaged later line
         codificata + "\r\n" + "2150",     // a half above 255
+        codificata + "\r\n" + "01:0",     // bytes next to the digits
+        codificata + "\r\n" + "0/30",
         "\r\n" + codificata,              // empty first line: plain
         "0130013301300133\r\n8",          // digits, not the marker: plain
         FormaCodificata({}),
