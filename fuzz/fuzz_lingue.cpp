@@ -18,7 +18,14 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::environment();
-    const auto [diz, con] = fuzz::split(fuzz::bytes(data, size), QByteArrayLiteral("\n=====\n"));
+    // The parts are read where libFuzzer holds the input, without a copy (a
+    // read past the end is then caught as well).
+    const QByteArray ingresso = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
+    const QByteArrayView separatore("\n=====\n");
+    const qsizetype a = ingresso.indexOf(separatore);
+    const QByteArray diz = a < 0 ? ingresso : QByteArray::fromRawData(ingresso.constData(), a);
+    const qsizetype dopo = a < 0 ? qsizetype(size) : a + separatore.size();
+    const QByteArray con = QByteArray::fromRawData(ingresso.constData() + dopo, qsizetype(size) - dopo);
     static const QByteArray conSpedito = [] {
         QFile f(QStringLiteral(VT_DATA_DIR "/LNG/V5.con"));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("0\r\n");
@@ -56,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (a.Nome != b.Nome || a.Voci.size() != b.Voci.size())
                 std::abort();
             for (qsizetype v = 0; v < a.Voci.size(); ++v)
-                if (a.Voci[v] != b.Voci[v] && !(a.Voci[v].isEmpty() && b.Voci[v] == QLatin1String("_BLANK_")))
+                if (a.Voci.vista(v) != b.Voci.vista(v)
+                    && !(a.Voci.vista(v).isEmpty() && b.Voci.vista(v) == QLatin1String("_BLANK_")))
                     std::abort();
         }
     }

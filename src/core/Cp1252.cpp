@@ -1,5 +1,7 @@
 #include "core/Cp1252.h"
 
+#include <QStringEncoder>
+
 #include <array>
 
 namespace {
@@ -53,6 +55,21 @@ QString DaCp1252(QByteArrayView bytes)
     return out;
 }
 
+void AggiungiDaCp1252(QString& out, QByteArrayView bytes)
+{
+    const QLatin1StringView latino(bytes.data(), bytes.size());
+    if (QtPrivate::isAscii(latino)) {
+        out.append(latino);
+        return;
+    }
+    const qsizetype da = out.size();
+    out.resize(da + bytes.size());
+    QChar* d = out.data() + da;
+    const char* b = bytes.data();
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        d[i] = QChar(kCaratteri[static_cast<unsigned char>(b[i])]);
+}
+
 QByteArray ACp1252(const QString& text)
 {
     if (QtPrivate::isAscii(QStringView(text)))
@@ -63,15 +80,15 @@ QByteArray ACp1252(const QString& text)
     return out;
 }
 
-void AggiungiCp1252(QByteArray& out, const QString& text)
+void AggiungiCp1252(QByteArray& out, QStringView text)
 {
-    if (QtPrivate::isAscii(QStringView(text))) {
+    if (QtPrivate::isAscii(text)) {
+        // ASCII reads the same in Latin-1, which Qt converts many characters
+        // at a time.
         const qsizetype da = out.size();
         out.resize(da + text.size());
-        char* d = out.data() + da;
-        const QChar* s = text.constData();
-        for (qsizetype i = 0; i < text.size(); ++i)
-            d[i] = static_cast<char>(s[i].unicode());
+        QStringEncoder latino(QStringConverter::Latin1);
+        latino.appendToBuffer(out.data() + da, text);
         return;
     }
     for (qsizetype i = 0; i < text.size(); ++i) {

@@ -6,16 +6,19 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QStringView>
 
 // Bytes to text. Every byte maps to exactly one character; the five bytes the
 // code page leaves unassigned (0x81, 0x8D, 0x8F, 0x90, 0x9D) map to the
 // control characters of the same value, so every byte string round-trips.
 QString DaCp1252(QByteArrayView bytes);
+// The same, appended to out.
+void AggiungiDaCp1252(QString& out, QByteArrayView bytes);
 
 // Text to bytes. A character the code page cannot hold becomes '?'.
 QByteArray ACp1252(const QString& text);
 // The same, appended to out.
-void AggiungiCp1252(QByteArray& out, const QString& text);
+void AggiungiCp1252(QByteArray& out, QStringView text);
 
 // One character to its byte; false when the code page cannot hold it.
 bool CarattereCp1252(char16_t c, unsigned char* byte);

@@ -31,6 +31,75 @@ bool esiste(const QString& path)
 
 } // namespace
 
+QString VociLingua::at(qsizetype i) const
+{
+    const QStringView v = vista(i);
+    if (v.isEmpty())
+        return QString();
+    if (v.size() == testo_.size())
+        return testo_; // the only entry shares the language's string
+    return v.toString();
+}
+
+void VociLingua::svuota(qsizetype voci, qsizetype caratteri)
+{
+    testo_.clear();
+    testo_.reserve(caratteri);
+    inizi_.clear();
+    inizi_.reserve(size_t(voci) + 1);
+    inizi_.push_back(0);
+}
+
+void VociLingua::append(QStringView voce)
+{
+    testo_.append(voce);
+    inizi_.push_back(testo_.size());
+}
+
+void VociLingua::appendCp1252(QByteArrayView voce)
+{
+    AggiungiDaCp1252(testo_, voce);
+    inizi_.push_back(testo_.size());
+}
+
+void VociLingua::insert(qsizetype i, QStringView voce)
+{
+    const qsizetype da = inizi_[size_t(i)];
+    testo_.insert(da, voce.data(), voce.size());
+    inizi_.insert(inizi_.begin() + i, da);
+    for (size_t k = size_t(i) + 1; k < inizi_.size(); ++k)
+        inizi_[k] += voce.size();
+}
+
+void VociLingua::replace(qsizetype i, QStringView voce)
+{
+    const qsizetype da = inizi_[size_t(i)];
+    const qsizetype lunga = inizi_[size_t(i) + 1] - da;
+    testo_.replace(da, lunga, voce.data(), voce.size());
+    for (size_t k = size_t(i) + 1; k < inizi_.size(); ++k)
+        inizi_[k] += voce.size() - lunga;
+}
+
+void VociLingua::removeAt(qsizetype i)
+{
+    const qsizetype da = inizi_[size_t(i)];
+    const qsizetype lunga = inizi_[size_t(i) + 1] - da;
+    testo_.remove(da, lunga);
+    inizi_.erase(inizi_.begin() + i + 1);
+    for (size_t k = size_t(i) + 1; k < inizi_.size(); ++k)
+        inizi_[k] -= lunga;
+}
+
+bool operator==(const VociLingua& a, const QStringList& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < b.size(); ++i)
+        if (a.vista(i) != b[i])
+            return false;
+    return true;
+}
+
 ClsLingue::ClsLingue()
 {
     Lingue.resize(1);
@@ -85,7 +154,10 @@ void ClsLingue::NuovaLingua(const QString& NewVal)
     Lingua& l = Lingue[k];
     l.Id = static_cast<int>(k);
     l.Nome = NewVal;
-    l.Voci = QStringList{l.Voci.isEmpty() ? QString() : l.Voci.first()};
+    VociLingua voci; // one entry: the first one of the record reused, if any
+    if (!l.Voci.isEmpty())
+        voci.replace(0, l.Voci.vista(0));
+    l.Voci = voci;
 }
 
 int ClsLingue::UboundVoci() const
@@ -132,8 +204,13 @@ void ClsLingue::LeggiDizionario(const QByteArray& bytes)
     // is the next line (a "###" on the last line opens none); every other
     // line is the next entry of the open language. Entries before the first
     // language belong to none and are passed over. The lines are walked twice,
-    // first to count each language's entries so that its list is made once.
-    QVarLengthArray<qsizetype, 8> quante;
+    // first to count each language's entries and their characters, so that
+    // its entries are made once at their size.
+    struct Misura {
+        qsizetype voci = 0;
+        qsizetype caratteri = 0;
+    };
+    QVarLengthArray<Misura, 8> misure;
     {
         CursoreRighe righe(bytes, false);
         QByteArrayView riga;
@@ -143,12 +220,14 @@ void ClsLingue::LeggiDizionario(const QByteArray& bytes)
             if (riga == "###") {
                 if (!righe.prossima(&riga))
                     break;
-                quante.append(0);
-            } else if (!quante.isEmpty()) {
-                ++quante.last();
+                misure.append(Misura{});
+            } else if (!misure.isEmpty()) {
+                ++misure.last().voci;
+                misure.last().caratteri += riga.size();
             }
         }
     }
+    Lingue.resize(std::max<size_t>(1, size_t(misure.size())));
     CursoreRighe righe(bytes, false);
     QByteArrayView riga;
     while (righe.prossima(&riga)) {
@@ -159,21 +238,19 @@ void ClsLingue::LeggiDizionario(const QByteArray& bytes)
             if (!righe.prossima(&nome))
                 break;
             ++NumLingue;
-            if (static_cast<int>(Lingue.size()) < NumLingue + 1)
-                Lingue.resize(NumLingue + 1);
-            Lingua& l = Lingue[NumLingue];
+            Lingua& l = Lingue[size_t(NumLingue)];
             l.Id = NumLingue;
             l.Nome = DaCp1252(nome);
+            const Misura& m = misure[NumLingue];
+            l.Voci.svuota(m.voci, m.caratteri);
             // A language without entries keeps one empty entry.
-            l.Voci = QStringList();
-            l.Voci.reserve(std::max<qsizetype>(1, quante[NumLingue]));
-            if (quante[NumLingue] == 0)
-                l.Voci.append(QString());
+            if (m.voci == 0)
+                l.Voci.append(QStringView());
             continue;
         }
         if (NumLingue < 0)
             continue;
-        Lingue[NumLingue].Voci.append(DaCp1252(riga));
+        Lingue[size_t(NumLingue)].Voci.appendCp1252(riga);
     }
 }
 
@@ -189,8 +266,7 @@ QByteArray ClsLingue::TestoDizionario() const
     qsizetype totale = 0;
     for (const Lingua& l : Lingue) {
         totale += 7 + l.Nome.size();
-        for (const QString& v : l.Voci)
-            totale += 9 + v.size();
+        totale += 9 * l.Voci.size() + l.Voci.caratteri();
     }
     QByteArray out;
     out.reserve(totale);
@@ -198,7 +274,8 @@ QByteArray ClsLingue::TestoDizionario() const
         out += "###\r\n";
         AggiungiCp1252(out, l.Nome);
         out += "\r\n";
-        for (const QString& v : l.Voci) {
+        for (qsizetype k = 0; k < l.Voci.size(); ++k) {
+            const QStringView v = l.Voci.vista(k);
             if (v.isEmpty())
                 out += "_BLANK_";
             else
@@ -213,18 +290,26 @@ QString ClsLingue::VoceDizionario(int IdLng, int IdVoce) const
 {
     if (IdLng < 0 || IdLng >= static_cast<int>(Lingue.size()) || IdVoce < 0)
         return QString();
-    const QStringList& voci = Lingue[IdLng].Voci;
+    const VociLingua& voci = Lingue[IdLng].Voci;
     return IdVoce < voci.size() ? voci.at(IdVoce) : QString();
+}
+
+QStringView ClsLingue::VistaVoce(int IdLng, int IdVoce) const
+{
+    if (IdLng < 0 || IdLng >= static_cast<int>(Lingue.size()) || IdVoce < 0)
+        return QStringView();
+    const VociLingua& voci = Lingue[IdLng].Voci;
+    return IdVoce < voci.size() ? voci.vista(IdVoce) : QStringView();
 }
 
 void ClsLingue::setVoceDizionario(int IdLng, int IdVoce, const QString& NewVal)
 {
     if (IdLng < 0 || IdVoce < 0 || IdLng >= static_cast<int>(Lingue.size()))
         return;
-    QStringList& voci = Lingue[IdLng].Voci;
+    VociLingua& voci = Lingue[IdLng].Voci;
     while (voci.size() <= IdVoce)
-        voci << QString();
-    voci[IdVoce] = NewVal;
+        voci.append(QStringView());
+    voci.replace(IdVoce, NewVal);
 }
 
 void ClsLingue::NuovaVoce(const QString&, int Idrow)
@@ -233,10 +318,10 @@ void ClsLingue::NuovaVoce(const QString&, int Idrow)
         return;
     for (Lingua& l : Lingue) {
         if (Idrow < l.Voci.size()) {
-            l.Voci.insert(Idrow, QString());
+            l.Voci.insert(Idrow, QStringView());
         } else {
             while (l.Voci.size() <= Idrow)
-                l.Voci << QString();
+                l.Voci.append(QStringView());
         }
     }
 }
@@ -247,7 +332,7 @@ void ClsLingue::EliminaVoce(int Idrow)
         if (Idrow < 0 || Idrow >= l.Voci.size())
             continue;
         l.Voci.removeAt(Idrow);
-        l.Voci << QString();
+        l.Voci.append(QStringView());
     }
 }
 
@@ -269,7 +354,7 @@ int ClsLingue::CercaSezione(const QString& marcatore) const
 {
     const int ultimo = UboundVoci();
     int k = 0;
-    while (k <= ultimo && VoceDizionario(0, k) != marcatore)
+    while (k <= ultimo && VistaVoce(0, k) != marcatore)
         ++k;
     return k;
 }

@@ -4,14 +4,52 @@
 // Windows look texts up by language and entry number.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <vector>
+
+// The entries of one language: their texts one after another in one string,
+// and where each begins. A language read from the file is a couple of
+// allocations instead of one per entry. An entry is handed out as a string of
+// its own, or as a view that stays valid until the entries change.
+class VociLingua {
+public:
+    VociLingua() = default; // one empty entry
+
+    qsizetype size() const { return static_cast<qsizetype>(inizi_.size()) - 1; }
+    bool isEmpty() const { return size() == 0; }
+    // The characters of all entries together.
+    qsizetype caratteri() const { return testo_.size(); }
+    // Entry i (0 <= i < size()).
+    QStringView vista(qsizetype i) const
+    {
+        return QStringView(testo_).sliced(inizi_[size_t(i)], inizi_[size_t(i) + 1] - inizi_[size_t(i)]);
+    }
+    QString at(qsizetype i) const;
+    QString operator[](qsizetype i) const { return at(i); }
+
+    // No entries, room for `voci` entries of `caratteri` characters in all.
+    void svuota(qsizetype voci, qsizetype caratteri);
+    void append(QStringView voce);
+    // An entry from its Windows-1252 bytes.
+    void appendCp1252(QByteArrayView voce);
+    void insert(qsizetype i, QStringView voce);
+    void replace(qsizetype i, QStringView voce);
+    void removeAt(qsizetype i);
+
+    friend bool operator==(const VociLingua& a, const QStringList& b);
+
+private:
+    QString testo_;
+    std::vector<qsizetype> inizi_{0, 0}; // entry i is [inizi_[i], inizi_[i + 1])
+};
 
 struct Lingua {
     int Id = 0;
-    QString Nome;                    // the name line as read ("#English")
-    QStringList Voci{QString()};     // entries; the index is the text id
+    QString Nome;    // the name line as read ("#English")
+    VociLingua Voci; // entries; the index is the text id
 };
 
 class ClsLingue {
@@ -51,6 +89,9 @@ public:
 
     // Entry IdVoce of language IdLng; "" when either is out of range.
     QString VoceDizionario(int IdLng, int IdVoce) const;
+    // The same as a view, valid until the dictionary is read or edited again:
+    // for comparing entries without making a string of each.
+    QStringView VistaVoce(int IdLng, int IdVoce) const;
     void setVoceDizionario(int IdLng, int IdVoce, const QString& NewVal);
 
     void NuovaVoce(const QString& Str_Voce, int Idrow);

@@ -16,7 +16,7 @@ QStringList EtichetteAbout(int L)
     QStringList etichette(4);
     const int ultima = ObjLingue.UboundVoci();
     for (int n = 0; n <= ultima; ++n) {
-        if (ObjLingue.VoceDizionario(L, n) == QLatin1String("[Frm_About]")) {
+        if (ObjLingue.VistaVoce(L, n) == QLatin1String("[Frm_About]")) {
             for (int k = 0; k < 4; ++k)
                 etichette[k] = ObjLingue.VoceDizionario(L, n + 1 + k);
             break;

@@ -37,7 +37,7 @@ int ApplicaMessaggiLingua(int L)
     int E = VociMain::PrimoErrore - 1;
     int quanti = VociMain::MaxErrori;
     for (int i = 1; i <= VociMain::MaxErrori; ++i) {
-        if (voce(VociMain::PrimoErrore - 1 + i) == MarcaFineErrori) {
+        if (ObjLingue.VistaVoce(L, VociMain::PrimoErrore - 1 + i) == MarcaFineErrori) {
             E = VociMain::PrimoErrore - 1 + i;
             quanti = i - 1;
             break;

@@ -1,4 +1,5 @@
 #include "core/ErroriEcu.h"
+#include "core/LineFiles.h"
 #include "core/Lingue.h"
 
 #include <QFile>
@@ -171,6 +172,101 @@ TEST_F(Dizionario, SectionMarkerIsLookedUpInTheFirstLanguage)
     EXPECT_EQ(k, 1);
     EXPECT_EQ(d.VoceDizionario(d.IdLingua(), k + 1), "lettura");
     EXPECT_EQ(d.CercaSezione("[None]"), 3);
+}
+
+// The dictionary in its plain form: every language a list of its decoded
+// lines, read the way the file's layout reads, and edited as lists are.
+using FormaSemplice = std::vector<QStringList>;
+
+FormaSemplice LeggiSemplice(const QByteArray& bytes)
+{
+    FormaSemplice lingue;
+    const QStringList righe = RigheTesto(bytes, false);
+    for (qsizetype i = 0; i < righe.size(); ++i) {
+        if (righe[i].isEmpty())
+            continue;
+        if (righe[i] == "###") {
+            if (++i == righe.size())
+                break;
+            lingue.emplace_back();
+        } else if (!lingue.empty()) {
+            lingue.back() << righe[i];
+        }
+    }
+    for (QStringList& l : lingue)
+        if (l.isEmpty())
+            l << QString();
+    return lingue;
+}
+
+// Every entry, and the indices just outside, read alike from both forms.
+void ConfrontaVoci(const ClsLingue& d, const FormaSemplice& atteso, const char* quando)
+{
+    ASSERT_EQ(d.Lingue.size(), atteso.size()) << quando;
+    for (int l = -1; l <= int(atteso.size()); ++l) {
+        const QStringList voci = l >= 0 && l < int(atteso.size()) ? atteso[size_t(l)] : QStringList();
+        EXPECT_EQ(d.UboundVociLingua(l), l < int(atteso.size()) ? voci.size() - 1 : -1) << quando << l;
+        if (l >= 0 && l < int(atteso.size())) {
+            EXPECT_TRUE(d.Lingue[size_t(l)].Voci == voci) << quando << l;
+        }
+        for (int v = -1; v <= voci.size() + 1; ++v) {
+            const QString a = v >= 0 && v < voci.size() ? voci[v] : QString();
+            EXPECT_EQ(d.VoceDizionario(l, v), a) << quando << " " << l << "," << v;
+            EXPECT_EQ(d.VistaVoce(l, v), a) << quando << " " << l << "," << v;
+        }
+    }
+}
+
+TEST(DizionarioSemplice, LookupsAndEditsMatchThePlainForm)
+{
+    QFile f(QStringLiteral(VT_DATA_DIR "/LNG/V5.diz"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray spedito = f.readAll();
+    const QByteArray casi[] = {
+        spedito,
+        // Characters of the code page's upper half, one of its unassigned
+        // bytes, a language with no entry, one with a single entry, blank
+        // lines and a last "###" without a name.
+        "###\r\n#A\r\n\x80 \x9d\xe9\r\n\r\nplain\r\n###\r\n#Empty\r\n###\r\n#B\r\nonly\r\n\r\n###",
+        "", "no language\r\n",
+    };
+    for (const QByteArray& bytes : casi) {
+        ClsLingue d;
+        d.LeggiDizionario(bytes);
+        FormaSemplice atteso = LeggiSemplice(bytes);
+        EXPECT_EQ(d.UboundLingue(), int(atteso.size()) - 1);
+        if (atteso.empty())
+            atteso.push_back({QString()}); // the object keeps one record
+        ConfrontaVoci(d, atteso, "read");
+
+        // The same edits on both forms: a longer and a shorter text, a
+        // language grown beyond its end, an entry inserted and one removed.
+        auto poni = [&](int l, int v, const QString& t) {
+            d.setVoceDizionario(l, v, t);
+            QStringList& voci = atteso[size_t(l)];
+            while (voci.size() <= v)
+                voci << QString();
+            voci[v] = t;
+        };
+        const int ultima = int(atteso.size()) - 1;
+        poni(0, 0, QStringLiteral("\u20ac longer than before \u00e9"));
+        poni(ultima, 0, QString());
+        poni(ultima, atteso[size_t(ultima)].size() + 2, QStringLiteral("far"));
+        d.NuovaVoce(QString(), 1);
+        for (QStringList& voci : atteso) {
+            if (1 < voci.size())
+                voci.insert(1, QString());
+            else
+                while (voci.size() <= 1)
+                    voci << QString();
+        }
+        d.EliminaVoce(0);
+        for (QStringList& voci : atteso) {
+            voci.removeAt(0);
+            voci << QString();
+        }
+        ConfrontaVoci(d, atteso, "edited");
+    }
 }
 
 TEST(ErroriEcu, NamesAndStateTexts)
