@@ -6,6 +6,7 @@
 #include "core/Paths.h"
 
 #include <QStringList>
+#include <QVarLengthArray>
 
 #include <cmath>
 #include <limits>
@@ -85,44 +86,53 @@ void LeggiParametriTaratura(const RigheConfigurazione& file)
     const QStringList& righe = file.righe;
 
     const int h = righe.indexOf(ChiaveSezione);
-    QStringList mancanti; // numbers of the values that keep their default
     if (h < 0) {
-        for (int n = 1; n <= NumParametriTaratura; ++n)
-            mancanti << QString::number(n);
-    } else {
-        for (int n = 1; n <= NumParametriTaratura; ++n) {
-            const int riga = h + 2 * n;
-            if (riga >= righe.size()) {
-                mancanti << QString::number(n);
-                continue;
-            }
-            // A value that is not a number (letters, a point for the decimal
-            // comma) keeps its default: read as 0 it would zero a gain.
-            if (!IsStringaNumero(righe[riga])) {
-                mancanti << QString::number(n);
-                continue;
-            }
-            const double letto = StringaToDouble(righe[riga]);
-            const Definizione& d = Definizioni[n - 1];
-            switch (d.unita) {
-            case Unita::Intero: {
-                const double v = ArrotondaPari(letto);
-                if (v < std::numeric_limits<qint16>::min() || v > std::numeric_limits<qint16>::max())
-                    mancanti << QString::number(n);
-                else
-                    ParametriTaratura.Valore[n] = v;
-                break;
-            }
-            case Unita::ComeLetto: ParametriTaratura.Valore[n] = letto; break;
-            case Unita::Centesimi: ParametriTaratura.Valore[n] = letto / 100.0; break;
-            case Unita::Millesimi: ParametriTaratura.Valore[n] = letto / 1000.0; break;
-            }
+        VisualizzaErrore(QStringLiteral("LeggiParametriTaratura_Err"), QStringLiteral("Calibration parameters error"),
+                         ErroreEsecuzione{ErrIndiceFuori, ChiaveSezione + QStringLiteral(" not found, defaults kept")});
+        return;
+    }
+    static_assert(NumParametriTaratura < 100, "the message writes two digits at most");
+    QVarLengthArray<int, NumParametriTaratura> mancanti; // the values that keep their default
+    for (int n = 1; n <= NumParametriTaratura; ++n) {
+        const int riga = h + 2 * n;
+        if (riga >= righe.size()) {
+            mancanti.append(n);
+            continue;
+        }
+        // A value that is not a number (letters, a point for the decimal
+        // comma) keeps its default: read as 0 it would zero a gain.
+        if (!IsStringaNumero(righe[riga])) {
+            mancanti.append(n);
+            continue;
+        }
+        const double letto = StringaToDouble(righe[riga]);
+        const Definizione& d = Definizioni[n - 1];
+        switch (d.unita) {
+        case Unita::Intero: {
+            const double v = ArrotondaPari(letto);
+            if (v < std::numeric_limits<qint16>::min() || v > std::numeric_limits<qint16>::max())
+                mancanti.append(n);
+            else
+                ParametriTaratura.Valore[n] = v;
+            break;
+        }
+        case Unita::ComeLetto: ParametriTaratura.Valore[n] = letto; break;
+        case Unita::Centesimi: ParametriTaratura.Valore[n] = letto / 100.0; break;
+        case Unita::Millesimi: ParametriTaratura.Valore[n] = letto / 1000.0; break;
         }
     }
 
     if (!mancanti.isEmpty()) {
-        const QString descrizione = h < 0 ? ChiaveSezione + QStringLiteral(" not found, defaults kept")
-                                          : QStringLiteral("Defaults kept for values ") + mancanti.join(QLatin1Char(','));
+        // The numbers (two digits at most) written straight into the text.
+        QString descrizione = QStringLiteral("Defaults kept for values ");
+        descrizione.reserve(descrizione.size() + 3 * mancanti.size());
+        for (qsizetype i = 0; i < mancanti.size(); ++i) {
+            if (i > 0)
+                descrizione += QLatin1Char(',');
+            if (mancanti[i] >= 10)
+                descrizione += QChar(u'0' + mancanti[i] / 10);
+            descrizione += QChar(u'0' + mancanti[i] % 10);
+        }
         VisualizzaErrore(QStringLiteral("LeggiParametriTaratura_Err"), QStringLiteral("Calibration parameters error"),
                          ErroreEsecuzione{ErrIndiceFuori, descrizione});
     }

@@ -153,6 +153,7 @@ ListeConfigurazione LeggiListeConfigurazione(const RigheConfigurazione& file)
 
     lista(l.SwtchRpm, QStringLiteral("[RPM DI COMM.]"), [] {
         QStringList rpm{QStringLiteral("0")};
+        rpm.reserve(15);
         for (int v = 400; v <= 3000; v += 200)
             rpm << QString::number(v);
         return rpm;
@@ -160,6 +161,7 @@ ListeConfigurazione LeggiListeConfigurazione(const RigheConfigurazione& file)
 
     lista(l.SwtchTemp, QStringLiteral("[TEMP. DI COMM.]"), [] {
         QStringList temp;
+        temp.reserve(11);
         for (int v = 20; v <= 70; v += 5)
             temp << QString::number(v);
         return temp;
@@ -171,6 +173,7 @@ ListeConfigurazione LeggiListeConfigurazione(const RigheConfigurazione& file)
 
     lista(l.SwtchBar, QStringLiteral("[PRESSIONI DI FINE GAS]"), [] {
         QStringList bar;
+        bar.reserve(12);
         for (int k = 1; k <= 12; ++k)
             bar << NumeroSistemaToString(k / 10.0);
         return bar;
@@ -178,6 +181,7 @@ ListeConfigurazione LeggiListeConfigurazione(const RigheConfigurazione& file)
 
     lista(l.SwtchDelayPress, QStringLiteral("[RITARDO DI FINE GAS]"), [] {
         QStringList ritardo;
+        ritardo.reserve(18);
         for (int k = 1; k <= 9; ++k)
             ritardo << NumeroSistemaToString(k / 10.0);
         for (int k = 2; k <= 10; ++k)
@@ -205,6 +209,7 @@ ListeConfigurazione LeggiListeConfigurazione(const RigheConfigurazione& file)
 
     lista(l.SwtchSeq, QStringLiteral("[SEQUENZA COMMUTAZIONE]"), [] {
         QStringList sequenza;
+        sequenza.reserve(13);
         for (int k = 0; k <= 12; ++k)
             sequenza << NumeroSistemaToString(k / 2.0);
         return sequenza;

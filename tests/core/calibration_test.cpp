@@ -116,13 +116,15 @@ TEST_F(ParametriTaraturaTest, IncompleteSectionKeepsDefaultsOfWhatItLacksAndSays
     EXPECT_DOUBLE_EQ(ParametriTaratura.Valore[33], 0.0);
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_TRUE(boxes.boxes[0].text.contains("LeggiParametriTaratura_Err"));
+    EXPECT_TRUE(boxes.boxes[0].text.contains("values 27,31,32,33")) << boxes.boxes[0].text.toStdString();
 
     boxes.boxes.clear();
     root.write("LNG/ConfigScale.ini", FileSezione(ValoriShipped(), false));
     ParametriTaratura.Valore[1] = 1;
     LeggiParametriTaratura();
     EXPECT_DOUBLE_EQ(ParametriTaratura.Valore[1], 50);
-    EXPECT_EQ(boxes.boxes.size(), 1u);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_TRUE(boxes.boxes[0].text.contains(" not found, defaults kept")) << boxes.boxes[0].text.toStdString();
 }
 
 class CalcoloTaratura : public ::testing::Test {
