@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -87,6 +88,7 @@ FrmSetExpert::FrmSetExpert(QWidget* owner)
     setWindowTitle(TitoloExpert);
     Costruisci();
     CaricaTestiExpert();
+    AdattaColonneAiTesti();
     LayoutExpertDaFile();
     TxtPw->clear();
     FrmExp->hide();
@@ -299,6 +301,62 @@ void FrmSetExpert::CaricaTestiExpert()
     LblSoh_Ton_Comm->setText(t[20]);
     LblSafetyCar->setText(t[21]);
     LblStatoEcu->setText(t[22]);
+}
+
+void FrmSetExpert::AdattaColonneAiTesti()
+{
+    auto serve = [](QWidget* w) {
+        if (auto* c = qobject_cast<QCheckBox*>(w))
+            return c->sizeHint().width();
+        const auto* l = static_cast<QLabel*>(w);
+        return l->fontMetrics().size(0, l->text()).width() + 2;
+    };
+    auto crescita = [&](std::initializer_list<QWidget*> didascalie) {
+        int d = 0;
+        for (QWidget* w : didascalie)
+            d = std::max(d, serve(w) - w->width());
+        return d;
+    };
+    auto allarga = [](std::initializer_list<QWidget*> ws, int d) {
+        for (QWidget* w : ws)
+            w->resize(w->width() + d, w->height());
+    };
+    auto sposta = [](std::initializer_list<QWidget*> ws, int d) {
+        for (QWidget* w : ws)
+            w->move(w->x() + d, w->y());
+    };
+    auto cornice = [this](int n) { return FrmExp->findChild<QGroupBox*>(QStringLiteral("Frame%1").arg(n)); };
+
+    // Left column: captions, then their combo boxes.
+    const int sx = crescita({LblPressVo, LblTempVo, ChkMaxPower, LblMinPowerSoh, LblMinPowerSol});
+    // Right column, whose left edge moves by sx.
+    const int dx = crescita({LblTempSens, LblPressSens, LblSafetyCar, LblSogliaInj, LblValuePreInj,
+                             LblTemperUnderPreInj, LblDefTimeSovra});
+    const int limiteDestra = cornice(5)->x();
+    for (QWidget* w : FrmExp->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (w->x() >= limiteDestra)
+            w->move(w->x() + sx, w->y());
+    allarga({LblPressVo, LblTempVo, ChkMaxPower, LblMinPowerSoh, LblMinPowerSol, ChkAbilComp, ChkAbilCompRpm,
+             ChkMinRpmAbil, LblTimeWork, cornice(1), cornice(2), cornice(3), cornice(4)},
+            sx);
+    sposta({CmbpressVolRef, CmbtempVolRef, CmbMaxPowerSoh, CmbRpmHight, CmbRpmLow, CmdClearHoursCnt}, sx);
+    allarga({LblTempSens, LblPressSens, LblSafetyCar, LblSogliaInj, LblValuePreInj, LblTemperUnderPreInj,
+             LblDefTimeSovra, ChkSingleChComm, cornice(5), cornice(6), cornice(7), cornice(8)},
+            dx);
+    sposta({CmbTypSensTemp, CmbTypSensMap, CmbSafetyCar, CmbBadBit, CmbValuePreInj, CmbTemperUnderPreInj,
+            CmbDefTimeSovra},
+           dx);
+    allarga({FrmExp}, sx + dx);
+    sposta({FrmTrueExpert}, sx + dx);
+
+    // The erase button as wide as its text, growing to the left over the
+    // hour counters' label.
+    const int bottone = CmdClearHoursCnt->fontMetrics().horizontalAdvance(CmdClearHoursCnt->text()) + 12;
+    if (const int g = bottone - CmdClearHoursCnt->width(); g > 0) {
+        CmdClearHoursCnt->setGeometry(CmdClearHoursCnt->x() - g, CmdClearHoursCnt->y(), bottone,
+                                      CmdClearHoursCnt->height());
+        allarga({LblTimeWork}, -g);
+    }
 }
 
 void FrmSetExpert::LayoutExpertDaFile()

@@ -98,6 +98,10 @@ protected:
 private:
     void Costruisci();
     void CaricaTestiExpert();
+    // Widens a column of captions to its longest text at the window's font
+    // (other languages' captions are longer) and moves what lies to its
+    // right over by as much; the frames grow with it.
+    void AdattaColonneAiTesti();
     void Sblocca();
     void VisualizzaExpert2();
     void AggiornaOre(double minuti1, double minuti2);

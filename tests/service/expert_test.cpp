@@ -14,6 +14,7 @@
 #include "mainwindow/LogicaPrincipale.h"
 #include "service/FrmSetExpert.h"
 #include "service/LogicaExpert.h"
+#include "support/GeometriaControlli.h"
 #include "support/GuiApp.h"
 
 #include <QApplication>
@@ -160,6 +161,24 @@ TEST_F(PaginaExpert, LevelsShowTheirFramesAndAReopenedPageIsLocked)
     QTest::keyClick(f, Qt::Key_Escape);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(f.isNull());
+}
+
+TEST_F(PaginaExpert, CaptionsOfEveryLanguageFitTheirControls)
+{
+    RegoleGeometria regole;
+    for (int n = 1; n <= 8; ++n)
+        regole.cornici << QStringLiteral("Frame%1").arg(n); // drawn behind the controls they group
+    Blk2.MinutiLavoro1 = 99999 * 60; // long hour counters
+    Blk2.MinutiLavoro2 = 99999 * 60;
+    for (int lingua = 0; lingua <= ObjLingue.UboundLingue(); ++lingua) {
+        SCOPED_TRACE(lingua);
+        ObjLingue.setIdLingua(lingua);
+        apri();
+        sblocca(2);
+        f->Aggiorna();
+        EXPECT_EQ(DifettiGeometria(f, regole).join(QLatin1Char('\n')).toStdString(), "");
+    }
+    ObjLingue.setIdLingua(0);
 }
 
 TEST_F(PaginaExpert, CaptionsComeFromTheDictionarySection)

@@ -34,7 +34,13 @@ TEST(GeometriaControlli, ReportsOverlapsOverhangsAndCutTexts)
          "a and b overlap by 1x20"},
         {"overlap allowed",
          [&](QWidget& f) { etichetta(&f, "a", {0, 0, 50, 20}); etichetta(&f, "b", {40, 0, 50, 20}); },
-         {{QStringLiteral("b|a")}, {}, true}, ""},
+         {{QStringLiteral("b|a")}, {}, {}, true}, ""},
+        {"inside a frame drawn behind it",
+         [&](QWidget& f) { etichetta(&f, "cornice", {0, 0, 100, 50}); etichetta(&f, "a", {10, 10, 20, 20}); },
+         {{}, {QStringLiteral("cornice")}, {}, true}, ""},
+        {"across a frame drawn behind it",
+         [&](QWidget& f) { etichetta(&f, "cornice", {0, 0, 100, 50}); etichetta(&f, "a", {90, 10, 20, 20}); },
+         {{}, {QStringLiteral("cornice")}, {}, true}, "cornice and a overlap by 10x20"},
         {"hidden control",
          [&](QWidget& f) { etichetta(&f, "a", {0, 0, 50, 20}); etichetta(&f, "b", {10, 0, 50, 20})->hide(); }, {}, ""},
         {"unnamed part", [&](QWidget& f) { etichetta(&f, "a", {0, 0, 50, 20}); etichetta(&f, "", {10, 0, 50, 20}); }, {},
@@ -47,7 +53,7 @@ TEST(GeometriaControlli, ReportsOverlapsOverhangsAndCutTexts)
              etichetta(g, "a", {60, 10, 50, 20});
          },
          {}, "a (60,10 50x20) reaches out of g"},
-        {"out allowed", [&](QWidget& f) { etichetta(&f, "a", {-1, 0, 50, 20}); }, {{}, {QStringLiteral("a")}, true}, ""},
+        {"out allowed", [&](QWidget& f) { etichetta(&f, "a", {-1, 0, 50, 20}); }, {{}, {}, {QStringLiteral("a")}, true}, ""},
         {"cut caption", [&](QWidget& f) { etichetta(&f, "a", {0, 0, 20, 20}, "A long caption"); }, {},
          "a: text \"A long caption\""},
         {"cut button text",
@@ -58,7 +64,7 @@ TEST(GeometriaControlli, ReportsOverlapsOverhangsAndCutTexts)
          },
          {}, "b: text \"Configurazione\""},
         {"texts not checked", [&](QWidget& f) { etichetta(&f, "a", {0, 0, 20, 20}, "A long caption"); },
-         {{}, {}, false}, ""},
+         {{}, {}, {}, false}, ""},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);

@@ -57,12 +57,13 @@ QString TestoTagliato(const QWidget* w)
             return {};
         const QString t = l->text();
         const int m = 2 * l->margin() + (l->indent() > 0 ? l->indent() : 0);
-        if (QString d = difetto(t, fm.horizontalAdvance(t) + m, l->contentsRect().width()); !d.isEmpty())
+        const QSize serve = fm.size(0, t); // the longest line; every line's height
+        if (QString d = difetto(t, serve.width() + m, l->contentsRect().width()); !d.isEmpty())
             return d;
-        if (fm.height() > l->contentsRect().height())
+        if (serve.height() > l->contentsRect().height())
             return QStringLiteral("%1: text \"%2\" needs %3 px of height, has %4")
                 .arg(Nome(w), t)
-                .arg(fm.height())
+                .arg(serve.height())
                 .arg(l->contentsRect().height());
         return {};
     }
@@ -130,6 +131,9 @@ void Visita(QWidget* genitore, const RegoleGeometria& regole, QStringList& difet
                 continue;
             if (regole.sovrapposizioniAmmesse.contains(Coppia(Nome(a), Nome(b))) ||
                 regole.sovrapposizioniAmmesse.contains(Coppia(Nome(b), Nome(a))))
+                continue;
+            if ((regole.cornici.contains(Nome(a)) && ga.contains(gb)) ||
+                (regole.cornici.contains(Nome(b)) && gb.contains(ga)))
                 continue;
             const QRect x = ga.intersected(gb);
             difetti << QStringLiteral("%1 and %2 overlap by %3x%4 in %5")

@@ -19,6 +19,9 @@ struct RegoleGeometria {
     // Pairs of sibling names meant to overlap ("a|b", either order): a frame
     // drawn around a picture, a panel in front of its background button.
     QSet<QString> sovrapposizioniAmmesse;
+    // Frames and backgrounds drawn behind sibling controls: a sibling lying
+    // wholly inside one of them is grouped by it, not overlapped.
+    QSet<QString> cornici;
     // Controls meant to reach out of their parent (a strip that overhangs the
     // window's edges).
     QSet<QString> fuoriAmmessi;
