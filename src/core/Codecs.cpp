@@ -18,24 +18,47 @@ namespace {
 
 // ---------------------------------------------------------------- reading
 
-// Reads fields from the hex text of a payload, left to right.
+// Reads fields of a payload, left to right, as the hex readers read its hex
+// text (HexToByte, HexToWord, HexToInteger, HexToLong32: low byte first): a
+// field that runs past the end reads the missing bytes as 0.
 class Lettore {
 public:
-    explicit Lettore(const QByteArray& dati) : hex_(StringaToHex(dati)) {}
-    int u8() { return HexToByte(prendi(2)); }
-    long u16() { return HexToWord(prendi(4)); }
-    int s16() { return HexToInteger(prendi(4)); }
-    double u32() { return HexToLong32(prendi(8)); }
-    void salta(int byte) { pos_ += 2 * byte; }
+    explicit Lettore(const QByteArray& dati) : dati_(dati) {}
+    int u8()
+    {
+        const int v = byte(0);
+        pos_ += 1;
+        return v;
+    }
+    long u16()
+    {
+        const long v = byte(0) + 256L * byte(1);
+        pos_ += 2;
+        return v;
+    }
+    int s16()
+    {
+        const int w = int(u16());
+        return w > 32767 ? w - 65536 : w;
+    }
+    double u32()
+    {
+        double v = 0.0;
+        double peso = 1.0;
+        for (int k = 0; k < 4; ++k, peso *= 256.0)
+            v += double(byte(k)) * peso;
+        pos_ += 4;
+        return v;
+    }
+    void salta(int byte) { pos_ += byte; }
 
 private:
-    QString prendi(int cifre)
+    int byte(qsizetype k) const
     {
-        const QString s = hex_.mid(pos_, cifre);
-        pos_ += cifre;
-        return s;
+        const qsizetype i = pos_ + k;
+        return i >= 0 && i < dati_.size() ? static_cast<unsigned char>(dati_[i]) : 0;
     }
-    QString hex_;
+    const QByteArray& dati_;
     qsizetype pos_ = 0;
 };
 

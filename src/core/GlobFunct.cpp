@@ -103,6 +103,20 @@ long long leggiHex(const QString& s, qsizetype da, qsizetype n)
     return v;
 }
 
+// The same for the text followed by as many '0' digits as the range needs
+// (the readers of fixed-width fields take a short text as padded with zeros).
+long long leggiHexCompletato(const QString& s, qsizetype da, qsizetype n)
+{
+    long long v = 0;
+    for (qsizetype i = da; i < da + n; ++i) {
+        const int d = i < s.size() ? ValoreCifraHex(s[i]) : 0;
+        if (d < 0)
+            return -1;
+        v = v * 16 + d;
+    }
+    return v;
+}
+
 // Digits of a value >= 0 by repeated division by 16; the remainder of each
 // step (possibly fractional) is rounded half to even and capped at F.
 QString cifreDivisione(double v)
@@ -217,16 +231,14 @@ QString InvertiByteHex(const QString& hex)
 
 int HexToByte(const QString& hex)
 {
-    const QString s = hex + QStringLiteral("00");
-    const long long v = leggiHex(s, 0, 2);
+    const long long v = leggiHexCompletato(hex, 0, 2);
     return v < 0 ? 0 : int(v);
 }
 
 long HexToWord(const QString& hex)
 {
-    const QString s = hex + QStringLiteral("0000");
-    const long long basso = leggiHex(s, 0, 2);
-    const long long alto = leggiHex(s, 2, 2);
+    const long long basso = leggiHexCompletato(hex, 0, 2);
+    const long long alto = leggiHexCompletato(hex, 2, 2);
     if (basso < 0 || alto < 0)
         return 0;
     return long(basso + 256 * alto);
@@ -240,11 +252,10 @@ int HexToInteger(const QString& hex)
 
 double HexToLong32(const QString& hex)
 {
-    const QString s = hex + QStringLiteral("0000000");
     double v = 0.0;
     double peso = 1.0;
     for (int k = 0; k < 4; ++k) {
-        const long long b = leggiHex(s, 2 * k, 2);
+        const long long b = leggiHexCompletato(hex, 2 * k, 2);
         if (b < 0)
             return 0.0;
         v += double(b) * peso;

@@ -368,13 +368,12 @@ bool ClsComm::SendMsg(const QByteArray& msg)
         }
     }
 
-    const QString hex = StringaToHex(OutBuffer);
     if (esito == 0)
-        ScriviLogRxTx(QStringLiteral("T "), hex);
+        ScriviLogRxTxFrame(QStringLiteral("T "), OutBuffer);
     else if (esito == 1)
-        ScriviLogRxTx(QStringLiteral("D "), hex);
+        ScriviLogRxTxFrame(QStringLiteral("D "), OutBuffer);
     else
-        ScriviLogRxTx(QStringLiteral("H "), QString::number(errore) + hex);
+        ScriviLogRxTx(QStringLiteral("H "), QString::number(errore) + StringaToHex(OutBuffer));
 
     ScadenzaIdle = TempoMicrosecondi() + Idle_usec;
     LoadWDogSend();
@@ -416,7 +415,7 @@ bool ClsComm::ReciveMsg()
             ByteLetti = static_cast<int32_t>(BufferRxUsb.size());
             InBuffer.append(BufferRxUsb.left(ByteLetti));
             UltimaRicezione = TempoMicrosecondi();
-            ScriviLogRxTx(QStringLiteral("R "), StringaToHex(InBuffer));
+            ScriviLogRxTxFrame(QStringLiteral("R "), InBuffer);
         }
         FtStatus = FtStatus == 0 ? -1 : 0;
     } else {
@@ -441,7 +440,7 @@ bool ClsComm::ReciveMsg()
             ByteLetti = static_cast<int32_t>(letti.size());
             InBuffer.append(letti);
             UltimaRicezione = TempoMicrosecondi();
-            ScriviLogRxTx(QStringLiteral("R "), StringaToHex(InBuffer));
+            ScriviLogRxTxFrame(QStringLiteral("R "), InBuffer);
         }
     }
     RicezioneFallita = FtStatus == 0;
@@ -520,7 +519,7 @@ bool ClsComm::RipristinaAlignErr_EX()
     OutBuffer.clear();
     CleanInputCom();
     CleanOutputCom();
-    ScriviLogRxTx(QStringLiteral("T "), StringaToHex(raffica));
+    ScriviLogRxTxFrame(QStringLiteral("T "), raffica);
     PortDriver& d = porta();
     bool risposta = false;
     for (char c : raffica) {

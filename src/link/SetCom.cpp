@@ -168,17 +168,29 @@ void CancellaHandleIni()
 
 void FileHandleVerificaChiusura()
 {
+    const PercorsoHandle& p = percorsoHandle();
     struct stat st {};
-    if (::stat(percorsoHandle().nativo.constData(), &st) != 0)
+    if (::stat(p.nativo.constData(), &st) != 0)
         return;
-    // Unbuffered: a file of a few bytes needs no read buffer.
-    QFile f(percorsoHandle().percorso);
+    // The recorded handle is only read: it is left alone (see the header).
+    // A regular file is read with plain calls; anything else, or a file that
+    // cannot be opened, goes through QFile, whose text the box gives.
+    if (S_ISREG(st.st_mode)) {
+        const int fd = ::open(p.nativo.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd >= 0) {
+            char riga[64];
+            while (::read(fd, riga, sizeof riga) > 0) {
+            }
+            ::close(fd);
+            return;
+        }
+    }
+    QFile f(p.percorso);
     if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         MostraMessaggio(QStringLiteral("FileHandleVerificaChiusura: ") + f.errorString(), TitoloApplicazione,
                         MsgIcon::None, MsgButtons::Ok);
         return;
     }
-    // The recorded handle is only read: it is left alone (see the header).
     f.readAll();
 }
 

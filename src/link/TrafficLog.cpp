@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -135,6 +136,35 @@ void ScriviNumeroLogRxTx(double valore)
     scrivi(riga);
 }
 
+namespace {
+
+// The command-name line of a request, its name in Windows-1252 made once
+// per code.
+void aggiungiNomeComando(QByteArray& riga, uint8_t cmd)
+{
+    thread_local std::array<QByteArray, 256> nomi;
+    QByteArray& nome = nomi[cmd];
+    if (nome.isEmpty())
+        AggiungiCp1252(nome, NomeComando(cmd));
+    apriQuotata(riga);
+    riga.append(nome);
+    chiudiQuotata(riga);
+}
+
+// Time, blank and tag of an entry, after its opening quote.
+void aggiungiTempoETag(QByteArray& riga, const QString& tag)
+{
+    const double ms = std::nearbyint(TempoMicrosecondi() / 1000.0);
+    char numero[24];
+    const auto fine = std::to_chars(numero, numero + sizeof numero, static_cast<qint64>(ms)).ptr;
+    apriQuotata(riga);
+    riga.append(numero, fine - numero);
+    riga.append(' ');
+    AggiungiCp1252(riga, tag);
+}
+
+} // namespace
+
 void ScriviLogRxTx(const QString& tag, const QString& dati)
 {
     if (!logFile)
@@ -143,18 +173,30 @@ void ScriviLogRxTx(const QString& tag, const QString& dati)
     QByteArray& riga = bufferRiga();
     if (hexNumero(QStringView(dati).left(2)) == HeaderRichiesta) {
         const int cmd = hexNumero(QStringView(dati).mid(6, 2));
-        apriQuotata(riga);
-        AggiungiCp1252(riga, NomeComando(cmd < 0 ? 0 : static_cast<uint8_t>(cmd)));
-        chiudiQuotata(riga);
+        aggiungiNomeComando(riga, cmd < 0 ? 0 : static_cast<uint8_t>(cmd));
     }
-    const double ms = std::nearbyint(TempoMicrosecondi() / 1000.0);
-    char numero[24];
-    const auto fine = std::to_chars(numero, numero + sizeof numero, static_cast<qint64>(ms)).ptr;
-    apriQuotata(riga);
-    riga.append(numero, fine - numero);
-    riga.append(' ');
-    AggiungiCp1252(riga, tag);
+    aggiungiTempoETag(riga, tag);
     AggiungiCp1252(riga, dati);
+    chiudiQuotata(riga);
+    scrivi(riga);
+}
+
+void ScriviLogRxTxFrame(const QString& tag, const QByteArray& frame)
+{
+    if (!logFile)
+        return;
+    // As ScriviLogRxTx reads the hex text: its first two digits are the
+    // first byte, digits 6 and 7 the fourth (none: code 0).
+    QByteArray& riga = bufferRiga();
+    if (!frame.isEmpty() && static_cast<uint8_t>(frame[0]) == HeaderRichiesta)
+        aggiungiNomeComando(riga, frame.size() >= 4 ? static_cast<uint8_t>(frame[3]) : 0);
+    aggiungiTempoETag(riga, tag);
+    static const char cifre[] = "0123456789ABCDEF";
+    for (const char c : frame) {
+        const auto b = static_cast<unsigned char>(c);
+        riga.append(cifre[b >> 4]);
+        riga.append(cifre[b & 0xF]);
+    }
     chiudiQuotata(riga);
     scrivi(riga);
 }

@@ -4,6 +4,7 @@
 // preceded by a line holding its command name. The signal viewer replays
 // these files, so the line forms are a file format.
 
+#include <QByteArray>
 #include <QString>
 
 // Moves the previous log to "BIN/RxTx_Last.TXT" (the old log is deleted only
@@ -28,3 +29,6 @@ void ScriviNumeroLogRxTx(double valore);
 // (it begins with "41"), then time, blank, tag, data. Never fails towards the
 // caller; nothing is written while the log is not open.
 void ScriviLogRxTx(const QString& tag, const QString& dati);
+// The same entry for a frame given as bytes, with their hex text as the data:
+// ScriviLogRxTx(tag, StringaToHex(frame)) without making that text.
+void ScriviLogRxTxFrame(const QString& tag, const QByteArray& frame);

@@ -1,5 +1,6 @@
 #include "link/TrafficLog.h"
 
+#include "core/GlobFunct.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -42,6 +43,26 @@ TEST_F(TrafficLogTest, LineForms)
         atteso += c.righe;
     }
     EXPECT_EQ(log(), atteso);
+}
+
+TEST_F(TrafficLogTest, FrameEntriesEqualTheirHexTextEntries)
+{
+    // A frame given as bytes writes what its hex text writes, name line
+    // included: requests of every length (a short one has code 0), replies,
+    // nothing at all.
+    const char* frames[] = {"4102030C4C", "4102060945434F05", "4102032261", "41", "410203", "4102",
+                            "4201040C004B", "", "00", "FF41"};
+    for (const char* hex : frames) {
+        SCOPED_TRACE(hex);
+        const QByteArray frame = QByteArray::fromHex(hex);
+        root.remove(QStringLiteral("BIN/RxTx.TXT"));
+        ASSERT_TRUE(ApriLogRxTx());
+        ScriviLogRxTx(QStringLiteral("R "), StringaToHex(frame));
+        const QByteArray atteso = log();
+        ScriviLogRxTxFrame(QStringLiteral("R "), frame);
+        EXPECT_EQ(log(), atteso + atteso);
+        ChiudiLogRxTx();
+    }
 }
 
 TEST_F(TrafficLogTest, TimeIsRoundedMilliseconds)
