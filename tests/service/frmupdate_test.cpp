@@ -6,7 +6,9 @@
 #include "core/StatoProgramma.h"
 #include "link/BancoLink.h"
 #include "link/Firmware.h"
+#include "core/Lingue.h"
 #include "mainwindow/CaricamentoMain.h"
+#include "mainwindow/TestiLingua.h"
 #include "service/FrmUpdate.h"
 #include "support/GuiApp.h"
 
@@ -87,6 +89,16 @@ TEST(FrmUpdate, ShowsTheStepsAndStaysOpenWhileRequestsRun)
     EXPECT_FALSE(f.isVisible());
     EXPECT_FALSE(FirmwareVerificato);
     EXPECT_EQ(f.Logica.Esito(), EsitoAggiornamento::NonAvviato);
+
+    // The prompts of every language name the button as it reads.
+    banco.radice.caricaDizionario();
+    for (int lingua = 0; lingua <= ObjLingue.UboundLingue(); ++lingua) {
+        SCOPED_TRACE(lingua);
+        ApplicaMessaggiLingua(lingua);
+        for (const QString& prompt : {MsgAggiornaInizio, MsgAggiornaPronto})
+            EXPECT_TRUE(prompt.contains(f.CmdUpdate->text())) << prompt.toStdString();
+    }
+    ApplicaMessaggiLingua(0);
     ObjComm = nullptr;
 }
 
