@@ -1055,11 +1055,12 @@ EsitoPezzo leggiPezzo(QByteArrayView pezzo, DatiRealTime* campioni, int64_t temp
         ++numero;
         switch (tipoRigaTesto(riga)) {
         case RigaTesto::Campione: {
-            DatiRealTime d;
+            // Made in its place (a copy would move all its bytes once more).
+            DatiRealTime& d = campioni[e.campioni++];
+            d = DatiRealTime{};
             if (e.primoTempo == 0)
                 e.primoTempo = int32_t(tempo);
             const bool letto = campioneTesto(riga, double(tempo), sep, d);
-            campioni[e.campioni++] = d;
             if (!letto) {
                 e.rigaInterrotta = numero;
                 return false;
@@ -1085,7 +1086,7 @@ EsitoPezzo leggiPezzo(QByteArrayView pezzo, DatiRealTime* campioni, int64_t temp
 }
 
 // At most this many threads read a long text, each its own piece.
-constexpr int MassimoFiliTesto = 4;
+constexpr int MassimoFiliTesto = 8;
 // Lines shorter than this are read by the calling thread alone.
 constexpr qsizetype SogliaFiliTesto = 1 << 20;
 // The blocks in which a text file is read: each thread's piece of one stays
