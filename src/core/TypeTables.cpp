@@ -62,7 +62,8 @@ public:
     {
         if (LeggiIntero(testo, minimo, massimo, v))
             return true;
-        segna(ErrTipoNonValido, QStringLiteral("Not a whole number: \"%1\"").arg(TrimSpazi(testo)));
+        if (!presente_) // only the first fault is kept: no text for a later one
+            segna(ErrTipoNonValido, QStringLiteral("Not a whole number: \"%1\"").arg(TrimSpazi(testo)));
         return false;
     }
 
@@ -70,7 +71,8 @@ public:
     {
         if (StringaSistemaToDouble(TrimSpazi(testo), v))
             return true;
-        segna(ErrTipoNonValido, QStringLiteral("Not a number: \"%1\"").arg(TrimSpazi(testo)));
+        if (!presente_)
+            segna(ErrTipoNonValido, QStringLiteral("Not a number: \"%1\"").arg(TrimSpazi(testo)));
         return false;
     }
 
@@ -97,7 +99,7 @@ void PerOgniSezione(Lettore& l, const RigheConfigurazione& file, QLatin1StringVi
         l.segna(ErrTipoNonValido, QStringLiteral("Unreadable scrambled line"));
     for (qsizetype i = 0; i < l.size(); ++i) {
         const int nn = Lettore::numeroSezione(l[i], prefisso);
-        if (nn == -2)
+        if (nn == -2 && !l.guasto())
             l.segna(ErrTipoNonValido, QStringLiteral("Bad section key ") + l[i]);
         if (nn < 0)
             continue;
