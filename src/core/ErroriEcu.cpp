@@ -3,10 +3,11 @@
 QStringList TestiErroriEcu;
 
 namespace {
-// Blanks only, as the texts are written: tabs and the like stay.
-QString senzaSpazi(const QString& s)
+// The first `fine` characters of s without the blanks at either end (blanks
+// only, as the texts are written: tabs and the like stay), made at most once.
+QString senzaSpazi(const QString& s, qsizetype fine)
 {
-    qsizetype a = 0, b = s.size();
+    qsizetype a = 0, b = fine;
     while (a < b && s.at(a) == QLatin1Char(' '))
         ++a;
     while (b > a && s.at(b - 1) == QLatin1Char(' '))
@@ -21,7 +22,7 @@ QString TestoErroreEcu(int n)
         return QString();
     const QString& e = TestiErroriEcu.at(n);
     const qsizetype q = e.indexOf(QLatin1Char('?'));
-    return senzaSpazi(q < 0 ? e : e.left(q));
+    return senzaSpazi(e, q < 0 ? e.size() : q);
 }
 
 QString DettaglioErroreEcu(int n, quint8 valore)
