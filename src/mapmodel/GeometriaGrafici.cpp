@@ -211,8 +211,9 @@ GrigliaGrafico GrigliaMod(const GeometriaMod& g)
 QRectF RettangoloEtichetta(const EtichettaGrafico& e, QSizeF s)
 {
     const QPointF a = e.punto;
-    return e.ancora == AncoraEtichetta::Sotto ? QRectF(a.x() - s.width() / 2, a.y(), s.width(), s.height())
-                                              : QRectF(a.x() - s.width(), a.y() - s.height() / 2, s.width(), s.height());
+    if (e.ancora == AncoraEtichetta::Sotto)
+        return QRectF(a.x() - s.width() / 2, a.y(), s.width(), s.height());
+    return QRectF(a.x() - s.width(), a.y() - s.height() / 2, s.width(), s.height());
 }
 
 PosizioneTwip PosizioneTitoloMap(const QRectF& f, QSizeF titolo, const std::vector<QRectF>& etichetteX)

@@ -32,7 +32,8 @@ TEST_F(Schermate, ChartTitlesAtTheSmallestSize)
         ASSERT_FALSE(etichette.empty());
         for (const QRectF& e : etichette) {
             const QRectF pixel(QPointF(frame) + e.topLeft() / TwipsPerPixel, e.size() / TwipsPerPixel);
-            EXPECT_FALSE(QRectF(titolo).intersects(pixel)) << prefisso.toStdString() << " label at " << pixel.x();
+            EXPECT_FALSE(QRectF(titolo).intersects(pixel))
+                << prefisso.toStdString() << " label at " << pixel.x();
         }
         // The title stays on the page.
         EXPECT_LE(titolo.y() + titolo.height(), mappa->TxtMapPressure->parentWidget()->height()) << prefisso.toStdString();
