@@ -17,6 +17,27 @@
 #include "mainwindow/LogicaConfigurazione.h"
 #include "service/LogicaExpert.h"
 
+namespace {
+
+// What the readers leave in the program's tables, put back as every run found
+// it. A run then frees as many blocks as it takes unless it leaks: libFuzzer
+// runs an input again, and then scans for leaks, whenever its run took more
+// blocks than it freed, which a run that merely filled longer tables than the
+// run before would do.
+void RipristinaTabelle()
+{
+    ImpostaDefaultConfigScale();
+    ParametriTaratura = ParametriTaraturaDefault();
+    ImpostaTabLevelGasTypeIniziale();
+    TabTipoInj = {TipoInj{}};
+    IniziaTipoLambda(RigheConfigurazione{}, QString());
+    SogliaRitardoTempComm.clear();
+    ListaRitardoTempComm.clear();
+    ListaRitardoTempComm2.clear();
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::environment();
@@ -57,5 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!liste.SwtchTemp.isEmpty()) // the other side of the threshold, as a rule
         VociRitardo(liste.SwtchTemp.last(), Blk3.SwtchDelay);
     BandeRpm(Blk5.GiriMappaturaMin);
+
+    RipristinaTabelle();
     return 0;
 }

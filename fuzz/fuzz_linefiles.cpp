@@ -28,13 +28,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const qsizetype finePrima = in.indexOf("\r\n");
     const bool marcato =
         IsTestoCodificato(TagliaRighe(finePrima < 0 ? in : QByteArray::fromRawData(in.constData(), finePrima)));
-    const QStringList righe = marcato ? TagliaRighe(in) : file.righe;
+    const QStringList righe = marcato ? TagliaRighe(in) : file.Testi();
     if (!file.esiste || (!marcato && !file.ok))
         std::abort();
     if (marcato && file.ok && file.righe.size() != righe.size() - 1)
         std::abort();
     // The scrambled form of plain lines reads back as those lines.
-    if (codificato && (!marcato || !file.ok || file.righe != piane))
+    if (codificato && (!marcato || !file.ok || file.Testi() != piane))
         std::abort();
     bool scartata = false;
     for (qsizetype i = 0; i < righe.size(); ++i) {
@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // The lines after the marker of a file that decoded are decoded already.
         const bool decodificata = marcato && file.ok && i > 0;
         if (decodificata)
-            piana = file.righe.at(i - 1);
+            piana = file.righe.at(i - 1).toString();
         if (decodificata || DecodificaRiga(righe.at(i), &piana)) {
             // A line that decodes is stored again as a line that decodes the same.
             QString ancora;

@@ -83,7 +83,7 @@ void LeggiParametriTaratura(const RigheConfigurazione& file)
     ParametriTaratura = ParametriTaraturaDefault();
     if (!file.esiste)
         return;
-    const QStringList& righe = file.righe;
+    const QList<QStringView>& righe = file.righe;
 
     const int h = righe.indexOf(ChiaveSezione);
     if (h < 0) {

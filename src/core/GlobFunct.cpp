@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <stdexcept>
@@ -266,7 +267,7 @@ double HexToLong32(const QString& hex)
 
 // ---------------------------------------------------------------- numbers
 
-QString TrimSpazi(const QString& s)
+QStringView TrimSpazi(QStringView s)
 {
     qsizetype a = 0;
     qsizetype b = s.size();
@@ -274,12 +275,18 @@ QString TrimSpazi(const QString& s)
         ++a;
     while (b > a && s[b - 1] == QLatin1Char(' '))
         --b;
-    return s.mid(a, b - a);
+    return s.sliced(a, b - a);
 }
 
-bool LeggiIntero(const QString& testo, long long minimo, long long massimo, long long* valore)
+QString TrimSpazi(const QString& s)
 {
-    const QString t = TrimSpazi(testo);
+    const QStringView t = TrimSpazi(QStringView(s));
+    return t.size() == s.size() ? s : t.toString();
+}
+
+bool LeggiIntero(QStringView testo, long long minimo, long long massimo, long long* valore)
+{
+    const QStringView t = TrimSpazi(testo);
     qsizetype i = 0;
     bool negativo = false;
     if (i < t.size() && (t[i] == QLatin1Char('+') || t[i] == QLatin1Char('-')))
@@ -303,9 +310,9 @@ bool LeggiIntero(const QString& testo, long long minimo, long long massimo, long
     return true;
 }
 
-double StringaToDouble(const QString& testo)
+double StringaToDouble(QStringView testo)
 {
-    const QString t = TrimSpazi(testo);
+    const QStringView t = TrimSpazi(testo);
     // The digits, gathered from the end and turned round.
     QVarLengthArray<char, 64> cifre;
     double segno = 1.0;
@@ -334,9 +341,9 @@ double StringaToDouble(const QString& testo)
     return v;
 }
 
-bool IsStringaNumero(const QString& testo)
+bool IsStringaNumero(QStringView testo)
 {
-    const QString t = TrimSpazi(testo);
+    const QStringView t = TrimSpazi(testo);
     bool cifra = false;
     for (const QChar ch : t) {
         const char16_t c = ch.unicode();
@@ -387,15 +394,29 @@ void AzzeraErrore() { ErroreCorrente = ErroreEsecuzione{}; }
 QString TestoErrore(const QString& etichetta, const QString& testo, long numero, const QString& descrizione,
                     bool erroreDiSistema)
 {
+    // One text, sized once: every reader of a damaged file shows one.
     const QChar cr(13);
-    QString msg = testo + QStringLiteral("Error") + etichetta + QLatin1Char(':') + cr;
-    if (numero != 0 && (numero != 3146 || erroreDiSistema)) {
+    const bool conNumero = numero != 0 && (numero != 3146 || erroreDiSistema);
+    QString msg;
+    msg.reserve(testo.size() + 5 + etichetta.size() + 2 + (conNumero ? 1 + 13 + 3 + descrizione.size() : 0));
+    msg += testo;
+    msg += QLatin1StringView("Error");
+    msg += etichetta;
+    msg += QLatin1Char(':');
+    msg += cr;
+    if (conNumero) {
         msg += cr;
-        if (numero >= 0 && numero <= 99999)
-            msg += QString::number(numero);
-        else
-            msg += QStringLiteral(" = &H") + hex32(static_cast<std::uint32_t>(numero));
-        msg += QStringLiteral(" - ") + (erroreDiSistema ? QString() : descrizione);
+        if (numero >= 0 && numero <= 99999) {
+            char cifre[8];
+            const char* fine = std::to_chars(cifre, cifre + sizeof cifre, numero).ptr;
+            msg += QLatin1StringView(cifre, fine - cifre);
+        } else {
+            msg += QLatin1StringView(" = &H");
+            msg += hex32(static_cast<std::uint32_t>(numero));
+        }
+        msg += QLatin1StringView(" - ");
+        if (!erroreDiSistema)
+            msg += descrizione;
     }
     return msg;
 }

@@ -12,6 +12,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
 
 // ---------------------------------------------------------------- globals
 
@@ -86,19 +87,21 @@ double HexToLong32(const QString& hex);   // first 8 digits, low byte first, 0..
 // settings: "12,5" -> 12.5, ",5" -> 0.5, "1,2,3" -> 0.123. Every "-" makes
 // it negative; any character other than digits, "-" and "," gives 0
 // ("1.5" -> 0, "1e3" -> 0). Blanks around the text are ignored.
-double StringaToDouble(const QString& testo);
+double StringaToDouble(QStringView testo);
 
 // True when StringaToDouble reads the text as a number: after trimming it is
 // not empty, holds at least one digit and only digits, "-" and ",".
-bool IsStringaNumero(const QString& testo);
+bool IsStringaNumero(QStringView testo);
 
-// The text without the blanks (spaces) at its start and end.
+// The text without the blanks (spaces) at its start and end; for a view, the
+// part of it that remains.
 QString TrimSpazi(const QString& testo);
+QStringView TrimSpazi(QStringView testo);
 
 // Reads a whole number: blanks around it, an optional sign and digits, and
 // nothing else. False (and *valore untouched) for any other text or a value
 // outside [minimo, massimo].
-bool LeggiIntero(const QString& testo, long long minimo, long long massimo, long long* valore);
+bool LeggiIntero(QStringView testo, long long minimo, long long massimo, long long* valore);
 
 // Fixed-decimal text with SeparatoreDecimale and leading zeros, the scaled
 // value rounded DOWN (toward minus infinity): (12.3456, 3, 1) -> "12,345",

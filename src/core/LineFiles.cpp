@@ -235,17 +235,18 @@ constexpr std::array<unsigned char, 256> kCifre = [] {
 unsigned Cifra(QChar c) { return kCifre[c.unicode() & 0xFF] | (unsigned(c.unicode() >> 8) << 4); }
 unsigned Cifra(char c) { return kCifre[static_cast<unsigned char>(c)]; }
 
-// DecodificaRiga on a stored line as text or as its bytes (a digit is the
-// same byte in Windows-1252 and in the text).
+// The bytes of a stored line (given as text or as its bytes: a digit is the
+// same byte in Windows-1252 and in the text); false when a group is not a
+// number or its half is above 255.
 template <typename Carattere>
-bool decodifica(const Carattere* riga, qsizetype n, QString* piana)
+bool decodificaBytes(const Carattere* riga, qsizetype n, QVarLengthArray<char, 256>& bytes)
 {
     // The line read backwards, in groups of four digits (the last group may
     // be shorter). Faults are gathered and looked at once: a digit is below
     // 16, a byte below 256.
     const qsizetype interi = n / 4;
     const qsizetype resto = n % 4;
-    QVarLengthArray<char, 256> bytes(interi + (resto != 0));
+    bytes.resize(interi + (resto != 0));
     unsigned cifre = 0;
     unsigned meta = 0;
     const Carattere* p = riga + n;
@@ -266,14 +267,21 @@ bool decodifica(const Carattere* riga, qsizetype n, QString* piana)
         meta |= v / 2;
         bytes[interi] = static_cast<char>(v / 2);
     }
-    if ((cifre & ~0xFu) != 0 || (meta & ~0xFFu) != 0)
+    return (cifre & ~0xFu) == 0 && (meta & ~0xFFu) == 0;
+}
+
+// DecodificaRiga on a stored line as text or as its bytes.
+template <typename Carattere>
+bool decodifica(const Carattere* riga, qsizetype n, QString* piana)
+{
+    QVarLengthArray<char, 256> bytes;
+    if (!decodificaBytes(riga, n, bytes))
         return false;
     *piana = DaCp1252(QByteArrayView(bytes.data(), bytes.size()));
     return true;
 }
 
 bool decodifica(const QString& riga, QString* piana) { return decodifica(riga.constData(), riga.size(), piana); }
-bool decodifica(QByteArrayView riga, QString* piana) { return decodifica(riga.data(), riga.size(), piana); }
 
 } // namespace
 
@@ -417,32 +425,80 @@ QStringList LeggiFileCodificato(const QString& percorso, bool* ok)
     return RigheCodificate(righe, ok);
 }
 
+RigheConfigurazione::RigheConfigurazione(bool esiste, const QStringList& righe) : esiste(esiste)
+{
+    qsizetype totale = 0;
+    for (const QString& r : righe)
+        totale += r.size();
+    testo_.reserve(totale);
+    for (const QString& r : righe)
+        testo_ += r;
+    this->righe.reserve(righe.size());
+    qsizetype da = 0;
+    for (const QString& r : righe) {
+        this->righe.append(QStringView(testo_).sliced(da, r.size()));
+        da += r.size();
+    }
+}
+
+QStringList RigheConfigurazione::Testi() const
+{
+    QStringList out;
+    out.reserve(righe.size());
+    for (QStringView r : righe)
+        out.append(r.toString());
+    return out;
+}
+
 RigheConfigurazione RigheConfigurazioneDaTesto(const QByteArray& bytes)
 {
     // TagliaRighe, then IsTestoCodificato and RigheCodificate, on the lines'
-    // bytes: a scrambled line is decoded without being made a text first.
+    // bytes: the text is decoded into one string and the lines are views
+    // into it.
     RigheConfigurazione r;
     r.esiste = true;
     const qsizetype fine = bytes.indexOf("\r\n");
     const QByteArrayView prima = fine < 0 ? QByteArrayView(bytes) : QByteArrayView(bytes).first(fine);
-    QString piana;
-    if (!prima.isEmpty() && decodifica(prima, &piana) && piana == MarcatoreCodificato) {
-        r.righe.reserve(contaRighe(bytes) - 1);
+    QVarLengthArray<char, 256> piana;
+    if (!prima.isEmpty() && decodificaBytes(prima.data(), prima.size(), piana)
+        && QLatin1StringView(piana.data(), piana.size()) == MarcatoreCodificato) {
+        // A stored line of n digits holds (n + 3) / 4 bytes, each one
+        // character: the text is sized once and its lines never move.
+        qsizetype righe = -1;
+        qsizetype caratteri = 0;
+        perRiga(bytes, [&](QByteArrayView riga) {
+            caratteri += (riga.size() + 3) / 4;
+            ++righe;
+            return true;
+        });
+        r.testo_.reserve(caratteri);
+        r.righe.reserve(righe);
         bool marcatore = true;
         perRiga(bytes, [&](QByteArrayView riga) {
             if (std::exchange(marcatore, false))
                 return true;
-            if (!decodifica(riga, &piana)) {
+            if (!decodificaBytes(riga.data(), riga.size(), piana)) {
                 r.ok = false;
                 r.righe.clear();
+                r.testo_.clear();
                 return false;
             }
-            r.righe.append(piana);
+            const qsizetype da = r.testo_.size();
+            AggiungiDaCp1252(r.testo_, QByteArrayView(piana.data(), piana.size()));
+            r.righe.append(QStringView(r.testo_).sliced(da));
             return true;
         });
+        Q_ASSERT(r.testo_.size() <= caratteri);
         return r;
     }
-    r.righe = TagliaRighe(bytes);
+    // One character a byte: the lines stand where the bytes' lines stand.
+    r.testo_ = DaCp1252(bytes);
+    r.righe.reserve(contaRighe(bytes));
+    const QStringView testo(r.testo_);
+    perRiga(bytes, [&](QByteArrayView riga) {
+        r.righe.append(testo.sliced(riga.data() - bytes.constData(), riga.size()));
+        return true;
+    });
     return r;
 }
 

@@ -13,6 +13,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 // The marker word of scrambled files.
 extern const QString MarcatoreCodificato;
@@ -88,11 +89,23 @@ QByteArray FormaCodificata(const QStringList& righe);
 // (FormaCodificata(TagliaRighe(bytes)) without making a text of each line).
 QByteArray FormaCodificataTesto(const QByteArray& bytes);
 
-// How a configuration reader takes its lines: scrambled or plain.
+// How a configuration reader takes its lines: scrambled or plain. The lines
+// are views into one decoded text that this holds (a copy shares it), so that
+// reading a file makes no text per line; a reader that keeps a line copies it.
 struct RigheConfigurazione {
     bool esiste = false;  // false: the file is missing, keep the defaults
     bool ok = true;       // false: a scrambled line did not decode
-    QStringList righe;
+    QList<QStringView> righe;
+
+    RigheConfigurazione() = default;
+    // Lines given one by one (a file of these lines exists when esiste).
+    RigheConfigurazione(bool esiste, const QStringList& righe);
+    // The lines as texts.
+    QStringList Testi() const;
+
+private:
+    friend RigheConfigurazione RigheConfigurazioneDaTesto(const QByteArray& bytes);
+    QString testo_; // what righe point into; never changed once they are cut
 };
 RigheConfigurazione LeggiRigheConfigurazione(const QString& percorso);
 // The same from the file's bytes (the file exists).

@@ -76,7 +76,7 @@ struct Guasto {
 };
 
 // A scale factor: the value / 1000 when it reads as a number above 0.
-void fattore(double& k, const QString& chiave, const QString& valore, Guasto& g)
+void fattore(double& k, const QString& chiave, QStringView valore, Guasto& g)
 {
     if (!IsStringaNumero(valore))
         return; // not a number: the default stays, as always
@@ -88,16 +88,16 @@ void fattore(double& k, const QString& chiave, const QString& valore, Guasto& g)
 }
 
 // "a,b|c,d|...": bands of whole numbers; false when any band is bad.
-bool leggiBande(const QString& valore, QList<std::int32_t>& minimi, QList<std::int32_t>& massimi)
+bool leggiBande(QStringView valore, QList<std::int32_t>& minimi, QList<std::int32_t>& massimi)
 {
-    const QString t = TrimSpazi(valore);
+    const QStringView t = TrimSpazi(valore);
     if (t.isEmpty())
         return false;
-    const QStringList bande = t.split(QLatin1Char('|'));
+    const QList<QStringView> bande = t.split(QLatin1Char('|'));
     minimi.clear();
     massimi.clear();
-    for (const QString& banda : bande) {
-        const QStringList pezzi = banda.split(QLatin1Char(','));
+    for (QStringView banda : bande) {
+        const QList<QStringView> pezzi = banda.split(QLatin1Char(','));
         long long lo = 0;
         long long hi = 0;
         constexpr long long kMin = std::numeric_limits<std::int32_t>::min();
@@ -125,35 +125,39 @@ void LeggiConfigScale(const RigheConfigurazione& file)
     Guasto guasto;
     if (!file.ok)
         guasto.segna(ErrTipoNonValido, QStringLiteral("Unreadable scrambled line"));
-    const QStringList& righe = file.righe;
+    const QList<QStringView>& righe = file.righe;
 
-    using Azione = std::function<void(const QString&)>;
+    using Azione = std::function<void(QStringView)>;
     struct Chiave {
         const char* nome;
         Azione applica;
     };
     const QString sStep = QStringLiteral("[StepBadBit_us]");
     const Chiave chiavi[] = {
-        {"[K_Time_Inj_us]", [&](const QString& v) { fattore(K_Time_Inj, QStringLiteral("[K_Time_Inj_us]"), v, guasto); }},
-        {"[K_Time_Pwm_us]", [&](const QString& v) { fattore(K_Time_Pwm, QStringLiteral("[K_Time_Pwm_us]"), v, guasto); }},
-        {"[K_Lambda_mV]", [&](const QString& v) { fattore(K_Lambda, QStringLiteral("[K_Lambda_mV]"), v, guasto); }},
-        {"[K_Timer_Gen_us]", [&](const QString& v) { fattore(K_Timer_Gen, QStringLiteral("[K_Timer_Gen_us]"), v, guasto); }},
-        {"[K_VLevel_Sens_uV]", [&](const QString& v) { fattore(K_VLevel_Sens, QStringLiteral("[K_VLevel_Sens_uV]"), v, guasto); }},
-        {"[PassWord00]", [&](const QString& v) { PassWord00 = v; }},
-        {"[PassWord01]", [&](const QString& v) { PassWord01 = v; }},
+        {"[K_Time_Inj_us]", [&](QStringView v) { fattore(K_Time_Inj, QStringLiteral("[K_Time_Inj_us]"), v, guasto); }},
+        {"[K_Time_Pwm_us]", [&](QStringView v) { fattore(K_Time_Pwm, QStringLiteral("[K_Time_Pwm_us]"), v, guasto); }},
+        {"[K_Lambda_mV]", [&](QStringView v) { fattore(K_Lambda, QStringLiteral("[K_Lambda_mV]"), v, guasto); }},
+        {"[K_Timer_Gen_us]", [&](QStringView v) { fattore(K_Timer_Gen, QStringLiteral("[K_Timer_Gen_us]"), v, guasto); }},
+        {"[K_VLevel_Sens_uV]", [&](QStringView v) { fattore(K_VLevel_Sens, QStringLiteral("[K_VLevel_Sens_uV]"), v, guasto); }},
+        {"[PassWord00]", [&](QStringView v) { PassWord00 = v.toString(); }},
+        {"[PassWord01]", [&](QStringView v) { PassWord01 = v.toString(); }},
         {"[SommaTempoInj_usec]",
-         [&](const QString& v) {
+         [&](QStringView v) {
              double x = 0.0;
-             if (!v.isEmpty() && StringaSistemaToDouble(TrimSpazi(v), &x))
+             if (!v.isEmpty() && VistaSistemaToDouble(TrimSpazi(v), &x))
                  SommaTempoInj = x / 1000.0;
          }},
         {"[Control_petrol_firmware]",
-         [&](const QString& v) { Control_petrol_firmware = (QStringLiteral("000000000000") + TrimSpazi(v)).right(12); }},
-        {"[SL_4Cil]", [&](const QString& v) { SL_4Cil = TrimSpazi(v); }},
-        {"[SL_6Cil]", [&](const QString& v) { SL_6Cil = TrimSpazi(v); }},
-        {"[SL_8Cil]", [&](const QString& v) { SL_8Cil = TrimSpazi(v); }},
+         [&](QStringView v) {
+             QString cifre = QStringLiteral("000000000000");
+             cifre += TrimSpazi(v);
+             Control_petrol_firmware = cifre.right(12);
+         }},
+        {"[SL_4Cil]", [&](QStringView v) { SL_4Cil = TrimSpazi(v).toString(); }},
+        {"[SL_6Cil]", [&](QStringView v) { SL_6Cil = TrimSpazi(v).toString(); }},
+        {"[SL_8Cil]", [&](QStringView v) { SL_8Cil = TrimSpazi(v).toString(); }},
         {"[SOGLIE MAPPING]",
-         [&](const QString& v) {
+         [&](QStringView v) {
              if (TrimSpazi(v).isEmpty())
                  return; // no bands: the ones there stay
              QList<std::int32_t> minimi;
@@ -165,9 +169,9 @@ void LeggiConfigScale(const RigheConfigurazione& file)
                  guasto.segna(ErrTipoNonValido, QStringLiteral("Invalid value of [SOGLIE MAPPING]"));
              }
          }},
-        {"[CkbeV_02_VISIBILE]", [&](const QString& v) { CkbeV_02_VISIBILE = TrimSpazi(v) == QLatin1String("1"); }},
+        {"[CkbeV_02_VISIBILE]", [&](QStringView v) { CkbeV_02_VISIBILE = TrimSpazi(v) == QLatin1String("1"); }},
         {"[StepBadBit_us]",
-         [&](const QString& v) {
+         [&](QStringView v) {
              long long x = 0;
              if (LeggiIntero(v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max(), &x))
                  StepBadBit_us = std::int32_t(x);
@@ -183,7 +187,7 @@ void LeggiConfigScale(const RigheConfigurazione& file)
 
     qsizetype i = 0;
     while (i < righe.size()) {
-        const QString& riga = righe[i];
+        const QStringView riga = righe[i];
         const Chiave* trovata = nullptr;
         if (riga.startsWith(QLatin1Char('[')))
             for (size_t k = 0; k < nomi.size(); ++k)

@@ -17,7 +17,7 @@ QString percorsoConfig() { return PercorsoRoot(QStringLiteral("LNG/ConfigScale.i
 // Walks the lines of one reader run and keeps its first fault.
 class Lettore {
 public:
-    explicit Lettore(const QStringList& righe) : righe_(righe) {}
+    explicit Lettore(const QList<QStringView>& righe) : righe_(righe) {}
 
     bool guasto() const { return presente_; }
     const ErroreEsecuzione& errore() const { return errore_; }
@@ -33,7 +33,7 @@ public:
 
     // Section number of a key line that starts with the prefix: -1 when the
     // line is not such a key, -2 when it is one with a bad number.
-    static int numeroSezione(const QString& riga, QLatin1StringView prefisso)
+    static int numeroSezione(QStringView riga, QLatin1StringView prefisso)
     {
         if (!riga.startsWith(prefisso))
             return -1;
@@ -47,7 +47,7 @@ public:
     }
 
     // The next value line of the section at i; false at the end of the file.
-    bool prossima(qsizetype& i, QString* riga)
+    bool prossima(qsizetype& i, QStringView* riga)
     {
         ++i;
         if (i >= righe_.size()) {
@@ -58,7 +58,7 @@ public:
         return true;
     }
 
-    bool intero(const QString& testo, long long minimo, long long massimo, long long* v)
+    bool intero(QStringView testo, long long minimo, long long massimo, long long* v)
     {
         if (LeggiIntero(testo, minimo, massimo, v))
             return true;
@@ -67,9 +67,9 @@ public:
         return false;
     }
 
-    bool sistema(const QString& testo, double* v)
+    bool sistema(QStringView testo, double* v)
     {
-        if (StringaSistemaToDouble(TrimSpazi(testo), v))
+        if (VistaSistemaToDouble(TrimSpazi(testo), v))
             return true;
         if (!presente_)
             segna(ErrTipoNonValido, QStringLiteral("Not a number: \"%1\"").arg(TrimSpazi(testo)));
@@ -77,10 +77,10 @@ public:
     }
 
     qsizetype size() const { return righe_.size(); }
-    const QString& operator[](qsizetype i) const { return righe_[i]; }
+    QStringView operator[](qsizetype i) const { return righe_[i]; }
 
 private:
-    const QStringList& righe_;
+    const QList<QStringView>& righe_;
     bool presente_ = false;
     ErroreEsecuzione errore_;
 };
@@ -100,7 +100,7 @@ void PerOgniSezione(Lettore& l, const RigheConfigurazione& file, QLatin1StringVi
     for (qsizetype i = 0; i < l.size(); ++i) {
         const int nn = Lettore::numeroSezione(l[i], prefisso);
         if (nn == -2 && !l.guasto())
-            l.segna(ErrTipoNonValido, QStringLiteral("Bad section key ") + l[i]);
+            l.segna(ErrTipoNonValido, QStringLiteral("Bad section key ") + l[i].toString());
         if (nn < 0)
             continue;
         if (!sezione(nn, i))
@@ -127,19 +127,19 @@ void IniziaLevelGasType(const RigheConfigurazione& file)
     PerOgniSezione(l, file, QLatin1StringView("[GasLevel_"), [&](int nn, qsizetype& i) {
         TabLevelGasType.resize(nn + 1);
         LevelGasType& r = TabLevelGasType[nn];
-        QString riga;
+        QStringView riga;
         long long v = 0;
         double d = 0.0;
         if (!l.prossima(i, &riga))
             return false;
-        r.Nome = TrimSpazi(riga);
+        r.Nome = TrimSpazi(riga).toString();
         if (!l.prossima(i, &riga))
             return false;
         if (l.intero(riga, kIntMin, kIntMax, &v))
             r.Id = std::int16_t(v);
         if (!l.prossima(i, &riga))
             return false;
-        r.Misura = TrimSpazi(riga);
+        r.Misura = TrimSpazi(riga).toString();
         for (int k = 0; k < 6; ++k) {
             if (!l.prossima(i, &riga))
                 return false;
@@ -172,7 +172,7 @@ void IniziaTipoInj(const RigheConfigurazione& file)
     PerOgniSezione(l, file, QLatin1StringView("[InjType_"), [&](int, qsizetype& i) {
         TabTipoInj.append(TipoInj{});
         TipoInj& r = TabTipoInj[TabTipoInj.size() - 2];
-        QString riga;
+        QStringView riga;
         long long v = 0;
         double d = 0.0;
         if (!l.prossima(i, &riga))
@@ -181,7 +181,7 @@ void IniziaTipoInj(const RigheConfigurazione& file)
             r.Id = std::int16_t(v);
         if (!l.prossima(i, &riga))
             return false;
-        r.Nome = TrimSpazi(riga);
+        r.Nome = TrimSpazi(riga).toString();
         double* tempi[] = {&r.Tempo1, &r.Tempo3, &r.Tempo2}; // file order: 1, 3, 2
         for (double* t : tempi) {
             if (!l.prossima(i, &riga))
@@ -197,7 +197,7 @@ void IniziaTipoInj(const RigheConfigurazione& file)
         r.Valore5 = StringaToDouble(riga);
         if (!l.prossima(i, &riga))
             return false;
-        r.Ricetta = TrimSpazi(riga);
+        r.Ricetta = TrimSpazi(riga).toString();
         return true;
     });
     if (TabTipoInj.size() >= 2)
@@ -224,11 +224,11 @@ void IniziaTipoLambda(const RigheConfigurazione& file, const QString& nomeNessun
     PerOgniSezione(l, file, QLatin1StringView("[Lambda_"), [&](int nn, qsizetype& i) {
         TabTipoLambda.resize(nn + 1);
         TipoLambda& r = TabTipoLambda[nn];
-        QString riga;
+        QStringView riga;
         long long v = 0;
         if (!l.prossima(i, &riga))
             return false;
-        r.Nome = nn == 0 ? nomeNessunaSonda : TrimSpazi(riga);
+        r.Nome = nn == 0 ? nomeNessunaSonda : TrimSpazi(riga).toString();
         if (!l.prossima(i, &riga))
             return false;
         if (l.intero(riga, kIntMin, kIntMax, &v))
@@ -238,7 +238,7 @@ void IniziaTipoLambda(const RigheConfigurazione& file, const QString& nomeNessun
         r.KLambda = StringaToDouble(riga) / 1000.0;
         if (!l.prossima(i, &riga))
             return false;
-        const QStringList estremi = riga.split(QLatin1Char('|'));
+        const QList<QStringView> estremi = riga.split(QLatin1Char('|'));
         double a = 0.0;
         double b = 0.0;
         if (estremi.size() < 2) {

@@ -9,7 +9,10 @@
 #include "core/TypeTables.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstring>
+#include <utility>
 
 QString SogliaRitardoTempComm;
 QString ListaRitardoTempComm;
@@ -36,7 +39,7 @@ bool Uguale(double a, double b)
 
 // The value line of a key, when the key stands in the file and its value line
 // is not the file's last line.
-const QString* ValoreChiave(const QStringList& righe, const QString& chiave)
+const QStringView* ValoreChiave(const QList<QStringView>& righe, const QString& chiave)
 {
     const qsizetype i = righe.indexOf(chiave);
     if (i >= 0 && i + 1 < righe.size() - 1)
@@ -44,11 +47,35 @@ const QString* ValoreChiave(const QStringList& righe, const QString& chiave)
     return nullptr;
 }
 
-QStringList Parti(const QString& riga)
+// Calls f on each "|"-separated part of a line (an empty line has none)
+// until f gives false.
+template <typename F>
+void PerParte(QStringView riga, F&& f)
 {
     if (riga.isEmpty())
-        return {};
-    return riga.split(QLatin1Char('|'));
+        return;
+    for (qsizetype da = 0;;) {
+        const qsizetype fine = riga.indexOf(QLatin1Char('|'), da);
+        if (fine < 0) {
+            f(riga.sliced(da));
+            return;
+        }
+        if (!f(riga.sliced(da, fine - da)))
+            return;
+        da = fine + 1;
+    }
+}
+
+QStringList Parti(QStringView riga)
+{
+    QStringList voci;
+    if (!riga.isEmpty())
+        voci.reserve(riga.count(QLatin1Char('|')) + 1);
+    PerParte(riga, [&voci](QStringView p) {
+        voci.append(p.toString());
+        return true;
+    });
+    return voci;
 }
 
 // The names of a type table, in its order.
@@ -106,40 +133,48 @@ ListeConfigurazione LeggiListeConfigurazione(const RigheConfigurazione& file)
 {
     ListeConfigurazione l;
     const bool esiste = file.esiste;
-    const QStringList& righe = file.righe;
+    const QList<QStringView>& righe = file.righe;
     bool errore = false;
 
     // A list from its key, or the built-in list (made only when it is used);
-    // `voce` turns a file item into the item shown (false: the item is bad
-    // and the list ends there).
+    // `voce` turns a part of the file's line into the item shown (false: the
+    // part is bad and the list ends before it).
     auto lista = [&](QStringList& voci, const QString& chiave, auto predefinita, auto voce) {
         if (!esiste) {
             errore = true;
             return;
         }
-        const QString* valore = ValoreChiave(righe, chiave);
+        const QStringView* valore = ValoreChiave(righe, chiave);
         if (!valore) {
             voci = predefinita();
             return;
         }
-        voci = Parti(*valore);
-        for (qsizetype i = 0; i < voci.size(); ++i)
-            if (!voce(voci[i])) {
+        voci.clear();
+        if (!valore->isEmpty())
+            voci.reserve(valore->count(QLatin1Char('|')) + 1);
+        PerParte(*valore, [&](QStringView parte) {
+            QString v;
+            if (!voce(parte, v)) {
                 errore = true;
-                voci.resize(i);
-                break;
+                return false;
             }
+            voci.append(std::move(v));
+            return true;
+        });
     };
-    auto testo = [](QString&) { return true; };
-    auto decimi = [](QString& p) {
-        p = NumeroSistemaToString(StringaToDouble(p) / 10);
+    auto testo = [](QStringView p, QString& v) {
+        v = p.toString();
         return true;
     };
-    auto decimiSistema = [](QString& p) {
-        double v = 0;
-        if (!StringaSistemaToDouble(p, &v))
+    auto decimi = [](QStringView p, QString& v) {
+        v = NumeroSistemaToString(StringaToDouble(p) / 10);
+        return true;
+    };
+    auto decimiSistema = [](QStringView p, QString& v) {
+        double x = 0;
+        if (!VistaSistemaToDouble(p, &x))
             return false;
-        p = NumeroSistemaToString(v / 10);
+        v = NumeroSistemaToString(x / 10);
         return true;
     };
     auto globale = [&](QString& g, const QString& chiave, const QString& predefinito) {
@@ -147,8 +182,8 @@ ListeConfigurazione LeggiListeConfigurazione(const RigheConfigurazione& file)
             errore = true;
             return;
         }
-        const QString* valore = ValoreChiave(righe, chiave);
-        g = valore ? *valore : predefinito;
+        const QStringView* valore = ValoreChiave(righe, chiave);
+        g = valore ? valore->toString() : predefinito;
     };
 
     lista(l.SwtchRpm, QStringLiteral("[RPM DI COMM.]"), [] {
@@ -242,9 +277,15 @@ VociScelte BandeRpm(std::int32_t giriMin)
 {
     VociScelte r;
     r.voci.reserve(SoglieMappingMin.size());
-    for (int i = 0; i < SoglieMappingMin.size(); ++i)
-        r.voci.append(QString::number(SoglieMappingMin[i]) + QStringLiteral(" - ") +
-                      QString::number(i < SoglieMappingMax.size() ? SoglieMappingMax[i] : 0));
+    for (int i = 0; i < SoglieMappingMin.size(); ++i) {
+        // Written in place, one text an item: "min - max", each number of
+        // at most 11 characters.
+        char testo[32];
+        char* p = std::to_chars(testo, testo + 11, SoglieMappingMin[i]).ptr;
+        std::memcpy(p, " - ", 3);
+        p = std::to_chars(p + 3, p + 14, i < SoglieMappingMax.size() ? SoglieMappingMax[i] : 0).ptr;
+        r.voci.append(QString::fromLatin1(testo, p - testo));
+    }
     for (int i = 0; i < SoglieMappingMax.size() && i < SoglieMappingMin.size(); ++i)
         if (giriMin >= SoglieMappingMin[i])
             r.scelta = i;

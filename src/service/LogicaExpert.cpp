@@ -19,10 +19,19 @@ QStringList Passi(double da, double a, double passo)
     return voci;
 }
 
-QStringList Parti(const QString& riga)
+// An empty line holds no part; "a|" ends with an empty one.
+QList<QStringView> Parti(QStringView riga)
 {
-    // An empty line holds no part; "a|" ends with an empty one.
-    return riga.isEmpty() ? QStringList() : riga.split(QLatin1Char('|'));
+    return riga.isEmpty() ? QList<QStringView>() : riga.split(QLatin1Char('|'));
+}
+
+QStringList Testi(const QList<QStringView>& parti)
+{
+    QStringList t;
+    t.reserve(parti.size());
+    for (QStringView p : parti)
+        t.append(p.toString());
+    return t;
 }
 
 } // namespace
@@ -60,21 +69,21 @@ ListeExpert ListeComboExpert(const RigheConfigurazione& file)
     ListeExpert liste;
     if (!file.esiste)
         return liste;
-    const QStringList& righe = file.righe;
-    auto riga = [&](const char* chiave) -> std::optional<QString> {
+    const QList<QStringView>& righe = file.righe;
+    auto riga = [&](const char* chiave) -> std::optional<QStringView> {
         const qsizetype i = righe.indexOf(QLatin1String(chiave));
         if (i < 0 || i + 1 >= righe.size() - 1)
             return std::nullopt; // no key, or its list line is the last element
         return righe[i + 1];
     };
     if (const auto r = riga("[CmbTemperUnderPreInj]"))
-        liste.TemperUnderPreInj = Parti(*r);
+        liste.TemperUnderPreInj = Testi(Parti(*r));
     else
         liste.TemperUnderPreInj = {QStringLiteral("5"), QStringLiteral("10"), QStringLiteral("15"), QStringLiteral("20")};
     if (const auto r = riga("[CmbValuePreInj]")) {
-        for (const QString& p : Parti(*r)) {
+        for (QStringView p : Parti(*r)) {
             double decimi = 0.0;
-            if (StringaSistemaToDouble(p, &decimi))
+            if (VistaSistemaToDouble(p, &decimi))
                 liste.ValuePreInj.append(NumeroSistemaToString(decimi / 10.0));
         }
     } else {
@@ -82,7 +91,7 @@ ListeExpert ListeComboExpert(const RigheConfigurazione& file)
             liste.ValuePreInj.append(NumeroSistemaToString(v));
     }
     if (const auto r = riga("[CmbDefTimeSovra]"))
-        liste.DefTimeSovra = Parti(*r);
+        liste.DefTimeSovra = Testi(Parti(*r));
     else
         liste.DefTimeSovra = {QStringLiteral("2"), QStringLiteral("5"), QStringLiteral("10"), QStringLiteral("15"),
                               QStringLiteral("20")};

@@ -6,6 +6,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <memory>
+#include <utility>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -135,6 +138,24 @@ TEST_F(LineFiles, ReadersLetEventsRunOnce)
     EXPECT_EQ(passi, 2);
 }
 
+TEST_F(LineFiles, ConfigurationLinesOutliveTheReadingTheyCameFrom)
+{
+    // The lines are views into a text the reading holds: a copy keeps them
+    // readable after the reading is gone, plain or scrambled.
+    const QStringList righe{QStringLiteral("[K]"), QStringLiteral("\u00E8|1"), QString()};
+    const QByteArray piana = "[K]\r\n\xE8|1\r\n";
+    for (const QByteArray& b : {piana, FormaCodificata(righe)}) {
+        auto lettura = std::make_unique<RigheConfigurazione>(RigheConfigurazioneDaTesto(b));
+        const RigheConfigurazione copia = *lettura;
+        lettura.reset();
+        EXPECT_EQ(copia.Testi(), righe) << b.constData();
+    }
+    auto date = std::make_unique<RigheConfigurazione>(true, righe);
+    const RigheConfigurazione spostate = std::move(*date);
+    date.reset();
+    EXPECT_EQ(spostate.Testi(), righe);
+}
+
 TEST_F(LineFiles, ShippedScrambledTwinMatchesItsPlainFile)
 {
     const QString piana = fixturePath(QStringLiteral("configscale/small.ini"));
@@ -177,19 +198,18 @@ TEST_F(LineFiles, BytesInMemoryReadAndScrambleAsTheirLinesDo)
     };
     for (const QByteArray& b : casi) {
         const QStringList righe = TagliaRighe(b);
-        RigheConfigurazione atteso;
-        atteso.esiste = true;
-        atteso.righe = IsTestoCodificato(righe) ? RigheCodificate(righe, &atteso.ok) : righe;
+        bool ok = true;
+        const QStringList attese = IsTestoCodificato(righe) ? RigheCodificate(righe, &ok) : righe;
         const RigheConfigurazione r = RigheConfigurazioneDaTesto(b);
         EXPECT_TRUE(r.esiste);
-        EXPECT_EQ(r.ok, atteso.ok) << b.toHex().constData();
-        EXPECT_EQ(r.righe, atteso.righe) << b.toHex().constData();
+        EXPECT_EQ(r.ok, ok) << b.toHex().constData();
+        EXPECT_EQ(r.Testi(), attese) << b.toHex().constData();
 
         const QByteArray forma = FormaCodificataTesto(b);
         EXPECT_EQ(forma, FormaCodificata(righe)) << b.toHex().constData();
         const RigheConfigurazione indietro = RigheConfigurazioneDaTesto(forma);
         EXPECT_TRUE(indietro.ok);
-        EXPECT_EQ(indietro.righe, righe) << b.toHex().constData();
+        EXPECT_EQ(indietro.Testi(), righe) << b.toHex().constData();
     }
     EXPECT_TRUE(messaggi.boxes.empty());
 }

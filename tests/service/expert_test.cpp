@@ -313,9 +313,7 @@ TEST(ListeExpert, ConfigurationFileLists)
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
-        RigheConfigurazione file;
-        file.esiste = c.esiste;
-        file.righe = c.righe;
+        const RigheConfigurazione file(c.esiste, c.righe);
         const ListeExpert l = ListeComboExpert(file);
         EXPECT_EQ(l.TemperUnderPreInj, c.temperatura);
         EXPECT_EQ(l.ValuePreInj, c.preIniezione);
