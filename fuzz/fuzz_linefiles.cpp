@@ -8,6 +8,8 @@
 #include "core/Cp1252.h"
 #include "core/LineFiles.h"
 
+#include <algorithm>
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::environment();
@@ -34,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (marcato && file.ok && file.righe.size() != righe.size() - 1)
         std::abort();
     // The scrambled form of plain lines reads back as those lines.
-    if (codificato && (!marcato || !file.ok || file.Testi() != piane))
+    if (codificato
+        && (!marcato || !file.ok || !std::equal(file.righe.begin(), file.righe.end(), piane.begin(), piane.end())))
         std::abort();
     bool scartata = false;
     for (qsizetype i = 0; i < righe.size(); ++i) {
