@@ -44,10 +44,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     lingue.CercaSezione(QStringLiteral("[FrmInit]"));
     ApplicaMessaggiLingua(id);
+    // Every error text through the views that the string forms are made
+    // from; the string forms themselves for the first and the last.
     for (int n = -1; n <= TestiErroriEcu.size(); ++n) {
-        TestoErroreEcu(n);
+        VistaNomeErroreEcu(n);
         for (int v : {0, 1, 2, 3, 255})
-            DettaglioErroreEcu(n, quint8(v));
+            VistaDettaglioErroreEcu(n, quint8(v));
+    }
+    for (int n : {0, int(TestiErroriEcu.size()) - 1}) {
+        if (TestoErroreEcu(n) != VistaNomeErroreEcu(n) || DettaglioErroreEcu(n, 1) != VistaDettaglioErroreEcu(n, 1))
+            std::abort();
     }
 
     // What is saved reads back as the same languages and entries (an empty

@@ -1,52 +1,59 @@
 #include "core/ErroriEcu.h"
 
-QStringList TestiErroriEcu;
+VociLingua TestiErroriEcu = [] {
+    VociLingua v;
+    v.clear(); // no texts until a language is applied
+    return v;
+}();
 
-namespace {
-// The first `fine` characters of s without the blanks at either end (blanks
-// only, as the texts are written: tabs and the like stay), made at most once.
-QString senzaSpazi(const QString& s, qsizetype fine)
+QStringView VistaNomeErroreEcu(int n)
 {
-    qsizetype a = 0, b = fine;
-    while (a < b && s.at(a) == QLatin1Char(' '))
+    if (n < 0 || n >= TestiErroriEcu.size())
+        return QStringView();
+    // The text up to the first '?' without the blanks at either end (blanks
+    // only, as the texts are written: tabs and the like stay).
+    const QStringView e = TestiErroriEcu.vista(n);
+    const qsizetype q = e.indexOf(u'?');
+    qsizetype a = 0, b = q < 0 ? e.size() : q;
+    while (a < b && e[a] == u' ')
         ++a;
-    while (b > a && s.at(b - 1) == QLatin1Char(' '))
+    while (b > a && e[b - 1] == u' ')
         --b;
-    return s.mid(a, b - a);
-}
-} // namespace
-
-QString TestoErroreEcu(int n)
-{
-    if (n < 0 || n >= TestiErroriEcu.size())
-        return QString();
-    const QString& e = TestiErroriEcu.at(n);
-    const qsizetype q = e.indexOf(QLatin1Char('?'));
-    return senzaSpazi(e, q < 0 ? e.size() : q);
+    return e.sliced(a, b - a);
 }
 
-QString DettaglioErroreEcu(int n, quint8 valore)
+QStringView VistaDettaglioErroreEcu(int n, quint8 valore)
 {
     if (n < 0 || n >= TestiErroriEcu.size())
-        return QString();
+        return QStringView();
     // The states are the '|'-separated parts of the text between the first
     // '?' and the next one (or the end).
-    const QString& e = TestiErroriEcu.at(n);
-    const qsizetype q = e.indexOf(QLatin1Char('?'));
+    const QStringView e = TestiErroriEcu.vista(n);
+    const qsizetype q = e.indexOf(u'?');
     if (q < 0)
-        return QString();
-    qsizetype fine = e.indexOf(QLatin1Char('?'), q + 1);
+        return QStringView();
+    qsizetype fine = e.indexOf(u'?', q + 1);
     if (fine < 0)
         fine = e.size();
     qsizetype inizio = q + 1;
     for (int k = 0; k < valore; ++k) {
-        const qsizetype bar = e.indexOf(QLatin1Char('|'), inizio);
+        const qsizetype bar = e.indexOf(u'|', inizio);
         if (bar < 0 || bar >= fine)
-            return QString();
+            return QStringView();
         inizio = bar + 1;
     }
-    qsizetype bar = e.indexOf(QLatin1Char('|'), inizio);
+    qsizetype bar = e.indexOf(u'|', inizio);
     if (bar < 0 || bar > fine)
         bar = fine;
-    return e.mid(inizio, bar - inizio);
+    return e.sliced(inizio, bar - inizio);
+}
+
+QString TestoErroreEcu(int n)
+{
+    return VistaNomeErroreEcu(n).toString();
+}
+
+QString DettaglioErroreEcu(int n, quint8 valore)
+{
+    return VistaDettaglioErroreEcu(n, valore).toString();
 }

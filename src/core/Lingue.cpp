@@ -5,7 +5,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QVarLengthArray>
 
 #include <algorithm>
 
@@ -90,6 +89,46 @@ void VociLingua::removeAt(qsizetype i)
         inizi_[k] -= lunga;
 }
 
+void VociLingua::copia(const VociLingua& da, qsizetype primo, qsizetype quanti)
+{
+    if (&da == this) {
+        VociLingua parte;
+        parte.copia(da, primo, quanti);
+        *this = std::move(parte);
+        return;
+    }
+    const qsizetype fine = std::min(primo + quanti, da.size());
+    const qsizetype inizio = std::min(primo, fine);
+    const qsizetype a = da.inizi_[size_t(inizio)];
+    const qsizetype b = da.inizi_[size_t(fine)];
+    testo_ = QStringView(da.testo_).sliced(a, b - a).toString();
+    inizi_.clear();
+    inizi_.reserve(size_t(quanti) + 2); // room for one more entry
+    for (qsizetype k = inizio; k <= fine; ++k)
+        inizi_.push_back(da.inizi_[size_t(k)] - a);
+    inizi_.resize(size_t(quanti) + 1, testo_.size());
+}
+
+VociLingua& VociLingua::operator=(const QStringList& testi)
+{
+    qsizetype caratteri = 0;
+    for (const QString& t : testi)
+        caratteri += t.size();
+    svuota(testi.size(), caratteri);
+    for (const QString& t : testi)
+        append(t);
+    return *this;
+}
+
+VociLingua::operator QStringList() const
+{
+    QStringList out;
+    out.reserve(size());
+    for (qsizetype i = 0; i < size(); ++i)
+        out << at(i);
+    return out;
+}
+
 bool operator==(const VociLingua& a, const QStringList& b)
 {
     if (a.size() != b.size())
@@ -115,9 +154,12 @@ int ClsLingue::IdLingua() const
 
 int ClsLingue::IdLinguaDaTesto(const QByteArray& bytes)
 {
-    for (const QString& r : RigheTesto(bytes, false)) {
+    // Line by line: the number is nearly always on the first one.
+    CursoreRighe righe(bytes, false);
+    QByteArrayView riga;
+    while (righe.prossima(&riga)) {
         bool ok = false;
-        const double v = r.trimmed().toDouble(&ok);
+        const double v = DaCp1252(riga).trimmed().toDouble(&ok);
         if (ok && std::isfinite(v) && std::fabs(v) < 32768.0)
             return static_cast<int>(std::nearbyint(v));
     }
@@ -199,35 +241,33 @@ bool ClsLingue::LoadDizionario()
 void ClsLingue::LeggiDizionario(const QByteArray& bytes)
 {
     NumLingue = -1;
-    Lingue.assign(1, Lingua{});
+    Lingue.clear();
     // The walk: empty lines are passed over; "###" opens a language whose name
     // is the next line (a "###" on the last line opens none); every other
     // line is the next entry of the open language. Entries before the first
-    // language belong to none and are passed over. The lines are walked twice,
-    // first to count each language's entries and their characters, so that
-    // its entries are made once at their size.
-    struct Misura {
-        qsizetype voci = 0;
-        qsizetype caratteri = 0;
+    // language belong to none and are passed over.
+    //
+    // A language's entries are made once, at the size of its text up to the
+    // next "###" line: the lines and characters there are as many as it can
+    // hold (a name "###" ends the guess early; the entries then grow).
+    const QByteArrayView testo(bytes);
+    auto fineRiga = [&](qsizetype i) { return i == testo.size() || testo[i] == '\r' || testo[i] == '\n'; };
+    auto apri = [&](QByteArrayView nome) {
+        const qsizetype da = nome.data() + nome.size() - testo.data();
+        qsizetype a = da;
+        while ((a = testo.indexOf("###", a)) >= 0 && !(fineRiga(a - 1) && fineRiga(a + 3)))
+            ++a;
+        const QByteArrayView parte = testo.sliced(da, (a < 0 ? testo.size() : a) - da);
+        const qsizetype lf = parte.count('\n');
+        const qsizetype cr = parte.count('\r');
+        const qsizetype righe = lf + cr - parte.count("\r\n");
+        Lingue.push_back(Lingua{NumLingue, DaCp1252(nome), VociLingua(righe, parte.size() - lf - cr)});
     };
-    QVarLengthArray<Misura, 8> misure;
-    {
-        CursoreRighe righe(bytes, false);
-        QByteArrayView riga;
-        while (righe.prossima(&riga)) {
-            if (riga.isEmpty())
-                continue;
-            if (riga == "###") {
-                if (!righe.prossima(&riga))
-                    break;
-                misure.append(Misura{});
-            } else if (!misure.isEmpty()) {
-                ++misure.last().voci;
-                misure.last().caratteri += riga.size();
-            }
-        }
-    }
-    Lingue.resize(std::max<size_t>(1, size_t(misure.size())));
+    // A language without entries keeps one empty entry.
+    auto chiudi = [this] {
+        if (NumLingue >= 0 && Lingue.back().Voci.isEmpty())
+            Lingue.back().Voci.append(QStringView());
+    };
     CursoreRighe righe(bytes, false);
     QByteArrayView riga;
     while (righe.prossima(&riga)) {
@@ -237,21 +277,17 @@ void ClsLingue::LeggiDizionario(const QByteArray& bytes)
             QByteArrayView nome;
             if (!righe.prossima(&nome))
                 break;
+            chiudi();
             ++NumLingue;
-            Lingua& l = Lingue[size_t(NumLingue)];
-            l.Id = NumLingue;
-            l.Nome = DaCp1252(nome);
-            const Misura& m = misure[NumLingue];
-            l.Voci.svuota(m.voci, m.caratteri);
-            // A language without entries keeps one empty entry.
-            if (m.voci == 0)
-                l.Voci.append(QStringView());
+            apri(nome);
             continue;
         }
-        if (NumLingue < 0)
-            continue;
-        Lingue[size_t(NumLingue)].Voci.appendCp1252(riga);
+        if (NumLingue >= 0)
+            Lingue.back().Voci.appendCp1252(riga);
     }
+    chiudi();
+    if (Lingue.empty())
+        Lingue.emplace_back();
 }
 
 bool ClsLingue::SaveDizionario()

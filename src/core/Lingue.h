@@ -10,13 +10,16 @@
 #include <QStringView>
 #include <vector>
 
-// The entries of one language: their texts one after another in one string,
-// and where each begins. A language read from the file is a couple of
-// allocations instead of one per entry. An entry is handed out as a string of
-// its own, or as a view that stays valid until the entries change.
+// The entries of one language (or the ECU error texts taken from it): their
+// texts one after another in one string, and where each begins. A language
+// read from the file is a couple of allocations instead of one per entry. An
+// entry is handed out as a string of its own, or as a view that stays valid
+// until the entries change.
 class VociLingua {
 public:
     VociLingua() = default; // one empty entry
+    // No entries, room for `voci` entries of `caratteri` characters in all.
+    VociLingua(qsizetype voci, qsizetype caratteri) : inizi_() { svuota(voci, caratteri); }
 
     qsizetype size() const { return static_cast<qsizetype>(inizi_.size()) - 1; }
     bool isEmpty() const { return size() == 0; }
@@ -25,7 +28,8 @@ public:
     // Entry i (0 <= i < size()).
     QStringView vista(qsizetype i) const
     {
-        return QStringView(testo_).sliced(inizi_[size_t(i)], inizi_[size_t(i) + 1] - inizi_[size_t(i)]);
+        const qsizetype* p = inizi_.data() + i;
+        return QStringView(testo_.constData() + p[0], p[1] - p[0]);
     }
     QString at(qsizetype i) const;
     QString operator[](qsizetype i) const { return at(i); }
@@ -38,6 +42,20 @@ public:
     void insert(qsizetype i, QStringView voce);
     void replace(qsizetype i, QStringView voce);
     void removeAt(qsizetype i);
+    // No entries at all.
+    void clear() { svuota(0, 0); }
+    // Entries primo .. primo + quanti - 1 of da (primo >= 0, quanti >= 0), an
+    // entry past da's last one empty: one string and one list of offsets.
+    void copia(const VociLingua& da, qsizetype primo, qsizetype quanti);
+
+    // The same as a list of strings, for code that fills or reads one.
+    VociLingua& operator=(const QStringList& testi);
+    VociLingua& operator<<(QStringView voce)
+    {
+        append(voce);
+        return *this;
+    }
+    operator QStringList() const;
 
     friend bool operator==(const VociLingua& a, const QStringList& b);
 

@@ -32,8 +32,8 @@ int ApplicaMessaggiLingua(int L)
         *m = voce(n++);
 
     // Error texts up to the end marker; an empty list still keeps one
-    // (empty) element, which the error display expects.
-    // The marker is found first, so that the list is made once at its size.
+    // (empty) element, which the error display expects. The texts are taken
+    // from the language in one piece (one string, one list of offsets).
     int E = VociMain::PrimoErrore - 1;
     int quanti = VociMain::MaxErrori;
     for (int i = 1; i <= VociMain::MaxErrori; ++i) {
@@ -43,15 +43,13 @@ int ApplicaMessaggiLingua(int L)
             break;
         }
     }
-    QStringList errori;
-    errori.reserve(quanti + 1);
-    for (int i = 1; i <= quanti; ++i)
-        errori << voce(VociMain::PrimoErrore - 1 + i);
-    if (E == VociMain::PrimoErrore - 1)
-        errori << QString(); // no marker: the list keeps its trailing empty element
-    if (errori.isEmpty())
-        errori << QString();
-    TestiErroriEcu = errori;
+    static const VociLingua nessunaLingua;
+    const bool esiste = L >= 0 && L < static_cast<int>(ObjLingue.Lingue.size());
+    TestiErroriEcu.copia(esiste ? ObjLingue.Lingue[size_t(L)].Voci : nessunaLingua, VociMain::PrimoErrore,
+                         quanti);
+    // No marker: the list keeps its trailing empty element.
+    if (E == VociMain::PrimoErrore - 1 || quanti == 0)
+        TestiErroriEcu.append(QStringView());
 
     MsgErrori = voce(E + 1);
     MsgTara27 = voce(E + 54);

@@ -229,6 +229,12 @@ TEST(DizionarioSemplice, LookupsAndEditsMatchThePlainForm)
         // lines and a last "###" without a name.
         "###\r\n#A\r\n\x80 \x9d\xe9\r\n\r\nplain\r\n###\r\n#Empty\r\n###\r\n#B\r\nonly\r\n\r\n###",
         "", "no language\r\n",
+        // Lines ended by LF alone, by CR alone and mixed; "###" inside an
+        // entry and as a name: a language's room is guessed from the text up
+        // to the next "###", so these make the guess too small.
+        "###\n#A\na\nb###c\n###\n###\nx\n",
+        "###\r#A\ra\r\r###\r#B\r###x\ry",
+        "###\r\n#A\na\rb\r\n\n\rc###\n###\r\n#B",
     };
     for (const QByteArray& bytes : casi) {
         ClsLingue d;

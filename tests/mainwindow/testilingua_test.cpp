@@ -51,11 +51,11 @@ TEST(TestiLingua, ShippedDictionaryFillsEveryTargetInBothLanguages)
 TEST(TestiLingua, ErrorListLimits)
 {
     TempRoot root;
-    struct Caso { int testi; bool marca; int dimensione; int E; };
+    struct Caso { int testi; bool marca; int dimensione; int E; const char* ultimo; };
     const Caso casi[] = {
-        {3, true, 3, 75},      // three errors, marker at 75
-        {0, true, 1, 72},      // empty list keeps one empty element
-        {300, false, 257, 71}, // no marker: 256 texts and one empty element
+        {3, true, 3, 75, "err2"},    // three errors, marker at 75
+        {0, true, 1, 72, ""},        // empty list keeps one empty element
+        {300, false, 257, 71, ""},   // no marker: 256 texts and one empty element
     };
     for (const Caso& c : casi) {
         QByteArray diz = "###\r\n#T\r\n";
@@ -69,6 +69,8 @@ TEST(TestiLingua, ErrorListLimits)
         root.caricaDizionario();
         EXPECT_EQ(ApplicaMessaggiLingua(0), c.E) << c.testi;
         EXPECT_EQ(TestiErroriEcu.size(), c.dimensione) << c.testi;
+        EXPECT_EQ(TestoErroreEcu(0), c.testi ? "err0" : "") << c.testi;
+        EXPECT_EQ(TestoErroreEcu(c.dimensione - 1), c.ultimo) << c.testi;
         EXPECT_EQ(MsgErrori, c.marca ? "Errors" : (c.testi ? "err0?a|b" : "")) << c.testi;
         EXPECT_EQ(MsgFirmwareMancante, "m28");
     }
