@@ -131,8 +131,8 @@ public:
     double AltezzaInterna() override;
     double LarghezzaEsterna() override;
     double AltezzaEsterna() override;
-    RettTwip GeometriaSst() override;
-    void ImpostaGeometriaSst(const RettTwip& r) override;
+    RettangoloTwip GeometriaSst() override;
+    void ImpostaGeometriaSst(const RettangoloTwip& r) override;
     void MostraSst(bool visibile) override;
     double AltezzaFrmParametri() override;
     double AltezzaCmdParametri() override;

@@ -59,11 +59,6 @@
 
 namespace {
 
-QRect Pixel(const RettTwip& r)
-{
-    return TwipRectToPixel(r.x, r.y, r.w, r.h);
-}
-
 void ColoreSfondo(QWidget* w, const QColor& c)
 {
     QPalette p = w->palette();
@@ -158,7 +153,7 @@ void FrmZB316::CostruisciComandi()
     ImgLogo->setObjectName(QStringLiteral("ImgLogo"));
     ImgLogo->setPixmap(DisegnoLogo(96));
     ImgLogo->setAlignment(Qt::AlignCenter);
-    ImgLogo->setGeometry(Pixel({60, 60, 1440, 1440}));
+    ImgLogo->setGeometry(TwipRectToPixel(60, 60, 1440, 1440));
     ImgLogo->setCursor(Qt::PointingHandCursor);
     ImgLogo->installEventFilter(this);
     colonna->addWidget(ShpLevel, 0, Qt::AlignHCenter);
@@ -190,7 +185,7 @@ void FrmZB316::CostruisciComandi()
     ImgLogoS->setObjectName(QStringLiteral("ImgLogoS"));
     ImgLogoS->setPixmap(DisegnoLogo(44));
     ImgLogoS->setAlignment(Qt::AlignCenter);
-    ImgLogoS->setGeometry(Pixel({0, 360, 720, 720}));
+    ImgLogoS->setGeometry(TwipRectToPixel(0, 360, 720, 720));
     ImgLogoS->setCursor(Qt::PointingHandCursor);
     ImgLogoS->installEventFilter(this);
 }
@@ -342,21 +337,21 @@ double FrmZB316::AltezzaInterna() { return PixelToTwip(centralWidget()->height()
 double FrmZB316::LarghezzaEsterna() { return PixelToTwip(frameGeometry().width()); }
 double FrmZB316::AltezzaEsterna() { return PixelToTwip(frameGeometry().height()); }
 
-RettTwip FrmZB316::GeometriaSst()
+RettangoloTwip FrmZB316::GeometriaSst()
 {
     const QRect g = SstMain->geometry();
     return {PixelToTwip(g.x()), PixelToTwip(g.y()), PixelToTwip(g.width()), PixelToTwip(g.height())};
 }
 
-void FrmZB316::ImpostaGeometriaSst(const RettTwip& r) { SstMain->setGeometry(Pixel(r)); }
+void FrmZB316::ImpostaGeometriaSst(const RettangoloTwip& r) { SstMain->setGeometry(TwipRectToPixel(r)); }
 void FrmZB316::MostraSst(bool visibile) { SstMain->setVisible(visibile); }
 double FrmZB316::AltezzaFrmParametri() { return PixelToTwip(Pannelli->Valori->FrmParametri->height()); }
 double FrmZB316::AltezzaCmdParametri() { return PixelToTwip(CmdParametri->height()); }
 
 void FrmZB316::ImpostaPannello(const GeometriaPannello& g)
 {
-    CmdParametri->setGeometry(Pixel(g.CmdParametri));
-    Pannelli->Valori->FrmParametri->setGeometry(Pixel(g.FrmParametri));
+    CmdParametri->setGeometry(TwipRectToPixel(g.CmdParametri));
+    Pannelli->Valori->FrmParametri->setGeometry(TwipRectToPixel(g.FrmParametri));
 }
 
 void FrmZB316::MostraPannello(bool visibile)
@@ -369,9 +364,9 @@ void FrmZB316::MostraPannello(bool visibile)
 
 void FrmZB316::ImpostaBarraStato(const GeometriaBarraStato& g)
 {
-    CmdBarBack->setGeometry(Pixel(g.CmdBarBack));
+    CmdBarBack->setGeometry(TwipRectToPixel(g.CmdBarBack));
     for (size_t i = 0; i < 3; ++i) {
-        TxtStatusBar[i]->setGeometry(Pixel(g.TxtStatusBar[i]));
+        TxtStatusBar[i]->setGeometry(TwipRectToPixel(g.TxtStatusBar[i]));
         TxtStatusBar[i]->raise();
     }
     CmdBarBack->show();

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-RettTwip GeometriaSstMain(double larghezzaInterna, double altezzaInterna)
+RettangoloTwip GeometriaSstMain(double larghezzaInterna, double altezzaInterna)
 {
     return {15, 2 * MargineLayout, larghezzaInterna - MargineLayout, altezzaInterna - 20 * MargineLayout};
 }
@@ -21,19 +21,19 @@ GeometriaBarraStato CalcolaBarraStato(double larghezzaEsterna, double larghezzaI
     const double h = AltezzaCmdBarBack - 120;
     const double top = altezzaInterna - h - 30;
     g.TxtStatusBar[0] = {30, top, 6 * c, h};
-    g.TxtStatusBar[1] = {g.TxtStatusBar[0].x + g.TxtStatusBar[0].w + 30, top, c, h};
-    g.TxtStatusBar[2] = {g.TxtStatusBar[1].x + g.TxtStatusBar[1].w + 30, top, 15, h};
+    g.TxtStatusBar[1] = {g.TxtStatusBar[0].Left + g.TxtStatusBar[0].Width + 30, top, c, h};
+    g.TxtStatusBar[2] = {g.TxtStatusBar[1].Left + g.TxtStatusBar[1].Width + 30, top, 15, h};
     return g;
 }
 
-GeometriaPannello CalcolaPannello(const RettTwip& sstMain, double cmdBarBackTop, double altezzaCmdParametri,
+GeometriaPannello CalcolaPannello(const RettangoloTwip& sstMain, double cmdBarBackTop, double altezzaCmdParametri,
                                   double altezzaFrmParametri)
 {
     GeometriaPannello g;
-    g.CmdParametri = {sstMain.x + 15, cmdBarBackTop - altezzaCmdParametri - 2 * MargineLayout, sstMain.w,
+    g.CmdParametri = {sstMain.Left + 15, cmdBarBackTop - altezzaCmdParametri - 2 * MargineLayout, sstMain.Width,
                       altezzaCmdParametri};
-    const double w = sstMain.w - 90;
-    g.FrmParametri = {g.CmdParametri.x + g.CmdParametri.w / 2 - w / 2, g.CmdParametri.y + 15, w,
+    const double w = sstMain.Width - 90;
+    g.FrmParametri = {g.CmdParametri.Left + g.CmdParametri.Width / 2 - w / 2, g.CmdParametri.Top + 15, w,
                       altezzaFrmParametri};
     return g;
 }

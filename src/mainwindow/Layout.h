@@ -5,12 +5,9 @@
 // heights the pages give the tab control. Plain arithmetic; the window
 // applies it.
 
-#include <array>
+#include "core/RettangoloTwip.h"
 
-struct RettTwip {
-    double x = 0, y = 0, w = 0, h = 0;
-    bool operator==(const RettTwip&) const = default;
-};
+#include <array>
 
 // Margin of the resize layout.
 constexpr double MargineLayout = 30;
@@ -23,28 +20,28 @@ constexpr double AltezzaPannelloConfigurazione = 8000;
 
 // The tab control after a resize: left 15, top 60, the client area less 30
 // in width and 600 in height.
-RettTwip GeometriaSstMain(double larghezzaInterna, double altezzaInterna);
+RettangoloTwip GeometriaSstMain(double larghezzaInterna, double altezzaInterna);
 
 // Unit of the status bar cells: (outer width - 210) / 7 rounded (halves to
 // even), then cut down to a multiple of 15.
 double UnitaBarraStato(double larghezzaEsterna);
 
 struct GeometriaBarraStato {
-    RettTwip CmdBarBack;
-    std::array<RettTwip, 3> TxtStatusBar;
+    RettangoloTwip CmdBarBack;
+    std::array<RettangoloTwip, 3> TxtStatusBar;
 };
 // The strip overhangs the left, right and bottom edges; cell 0 is six units
 // wide, cell 1 one unit, cell 2 a 15-twip sliver, 30 twips apart.
 GeometriaBarraStato CalcolaBarraStato(double larghezzaEsterna, double larghezzaInterna, double altezzaInterna);
 
 struct GeometriaPannello {
-    RettTwip CmdParametri;
-    RettTwip FrmParametri;
+    RettangoloTwip CmdParametri;
+    RettangoloTwip FrmParametri;
 };
 // The panel's background button spans the tab control's width, 60 twips
 // above the status strip; the panel sits 15 twips inside it, centred,
 // 90 twips narrower than the tab control.
-GeometriaPannello CalcolaPannello(const RettTwip& sstMain, double cmdBarBackTop, double altezzaCmdParametri,
+GeometriaPannello CalcolaPannello(const RettangoloTwip& sstMain, double cmdBarBackTop, double altezzaCmdParametri,
                                   double altezzaFrmParametri);
 
 // What a page asks of the tab control and the panel when it becomes current.

@@ -11,13 +11,13 @@ void PagineMain::CheckTab()
         s_.Clessidra();
         const int t = s_.TabCorrente();
         const bool resize = ResizeInCorso != 0;
-        const RettTwip sst = s_.GeometriaSst();
+        const RettangoloTwip sst = s_.GeometriaSst();
         const AltezzaPagina a =
-            AltezzaPerPagina(t, AltezzaBaseSstMain, sst.h, s_.AltezzaFrmParametri(), s_.AltezzaEsterna(), resize);
+            AltezzaPerPagina(t, AltezzaBaseSstMain, sst.Height, s_.AltezzaFrmParametri(), s_.AltezzaEsterna(), resize);
         auto applica = [&] {
             if (a.cambiaAltezza) {
-                RettTwip r = s_.GeometriaSst();
-                r.h = a.altezza;
+                RettangoloTwip r = s_.GeometriaSst();
+                r.Height = a.altezza;
                 s_.ImpostaGeometriaSst(r);
             }
             if (a.cambiaPannello)
@@ -88,21 +88,21 @@ void PagineMain::Ridimensiona()
     if (!s_.Minimizzata()) {
         s_.MostraSst(false);
         s_.MostraPannello(false);
-        const RettTwip sst = GeometriaSstMain(s_.LarghezzaInterna(), s_.AltezzaInterna());
+        const RettangoloTwip sst = GeometriaSstMain(s_.LarghezzaInterna(), s_.AltezzaInterna());
         // A window too small for the layout keeps the sizes it had.
-        if (sst.w > 0 && sst.h > 0) {
+        if (sst.Width > 0 && sst.Height > 0) {
             s_.ImpostaGeometriaSst(sst);
-            AltezzaBaseSstMain = std::nearbyint(s_.GeometriaSst().h);
+            AltezzaBaseSstMain = std::nearbyint(s_.GeometriaSst().Height);
             if (PaginaConPannello(s_.TabCorrente())) {
-                RettTwip r = s_.GeometriaSst();
-                r.h = AltezzaBaseSstMain - s_.AltezzaFrmParametri();
+                RettangoloTwip r = s_.GeometriaSst();
+                r.Height = AltezzaBaseSstMain - s_.AltezzaFrmParametri();
                 s_.ImpostaGeometriaSst(r);
             }
         }
         DisponiBarraStato();
         const GeometriaBarraStato barra =
             CalcolaBarraStato(s_.LarghezzaEsterna(), s_.LarghezzaInterna(), s_.AltezzaInterna());
-        s_.ImpostaPannello(CalcolaPannello(s_.GeometriaSst(), barra.CmdBarBack.y, s_.AltezzaCmdParametri(),
+        s_.ImpostaPannello(CalcolaPannello(s_.GeometriaSst(), barra.CmdBarBack.Top, s_.AltezzaCmdParametri(),
                                            s_.AltezzaFrmParametri()));
         // Every chart page is laid out for the new size, whichever is shown.
         const int t = s_.TabCorrente();

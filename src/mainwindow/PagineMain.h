@@ -30,8 +30,8 @@ public:
     virtual double LarghezzaEsterna() = 0;
     virtual double AltezzaEsterna() = 0;
 
-    virtual RettTwip GeometriaSst() = 0;
-    virtual void ImpostaGeometriaSst(const RettTwip& r) = 0;
+    virtual RettangoloTwip GeometriaSst() = 0;
+    virtual void ImpostaGeometriaSst(const RettangoloTwip& r) = 0;
     virtual void MostraSst(bool visibile) = 0;
     virtual double AltezzaFrmParametri() = 0;
     virtual double AltezzaCmdParametri() = 0;

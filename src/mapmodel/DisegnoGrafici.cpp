@@ -9,6 +9,12 @@ QPointF TwipInPixel(QPointF t) { return t / double(TwipsPerPixel); }
 
 QRectF TwipInPixel(const QRectF& t) { return {TwipInPixel(t.topLeft()), t.size() / double(TwipsPerPixel)}; }
 
+QRectF RettangoloEtichetta(const EtichettaGrafico& e, const QFontMetricsF& fm)
+{
+    const QSizeF pixel(fm.horizontalAdvance(e.testo) + 2, fm.height());
+    return RettangoloEtichetta(e, pixel * double(TwipsPerPixel));
+}
+
 void DisegnaGriglia(QPainter& p, const GrigliaGrafico& g, const QColor& coloreSfondo)
 {
     if (g.lineeX.empty())
@@ -31,13 +37,7 @@ void DisegnaGriglia(QPainter& p, const GrigliaGrafico& g, const QColor& coloreSf
     p.setPen(Qt::black);
     const QFontMetricsF fm(p.font());
     for (const auto* etichette : {&g.etichetteX, &g.etichetteY})
-        for (const EtichettaGrafico& e : *etichette) {
-            const QPointF a = TwipInPixel(e.punto);
-            const QSizeF s(fm.horizontalAdvance(e.testo) + 2, fm.height());
-            const QRectF r = e.ancora == AncoraEtichetta::Sotto
-                                 ? QRectF(a.x() - s.width() / 2, a.y(), s.width(), s.height())
-                                 : QRectF(a.x() - s.width(), a.y() - s.height() / 2, s.width(), s.height());
-            p.drawText(r, Qt::AlignCenter, e.testo);
-        }
+        for (const EtichettaGrafico& e : *etichette)
+            p.drawText(TwipInPixel(RettangoloEtichetta(e, fm)), Qt::AlignCenter, e.testo);
     p.restore();
 }

@@ -9,10 +9,14 @@
 #include <QPointF>
 #include <QRectF>
 
+class QFontMetricsF;
 class QPainter;
 
 QPointF TwipInPixel(QPointF twips);
 QRectF TwipInPixel(const QRectF& twips);
+
+// The rectangle, in twips, of a grid label written in the font of fm.
+QRectF RettangoloEtichetta(const EtichettaGrafico& e, const QFontMetricsF& fm);
 
 // Paints the grid; the background rectangle in coloreSfondo. The painter's
 // font sets the labels' size.

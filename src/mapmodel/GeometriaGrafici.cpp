@@ -4,6 +4,7 @@
 #include "core/NumeroSistema.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 GeometriaMap GraficoMap;
@@ -207,10 +208,34 @@ GrigliaGrafico GrigliaMod(const GeometriaMod& g)
     return r;
 }
 
-PosizioneTwip PosizioneTitoloMap(const QRectF& f, double larghezzaTitolo)
+QRectF RettangoloEtichetta(const EtichettaGrafico& e, QSizeF s)
 {
-    return {int(ArrotondaPari(f.left() + f.width() - larghezzaTitolo + 75)),
-            int(ArrotondaPari(f.top() + f.height() - 300))};
+    const QPointF a = e.punto;
+    if (e.ancora == AncoraEtichetta::Sotto)
+        return QRectF(a.x() - s.width() / 2, a.y(), s.width(), s.height());
+    return QRectF(a.x() - s.width(), a.y() - s.height() / 2, s.width(), s.height());
+}
+
+PosizioneTwip PosizioneTitoloMap(const QRectF& f, QSizeF titolo, const std::vector<QRectF>& etichetteX)
+{
+    const double left = ArrotondaPari(f.left() + f.width() - titolo.width() + 75);
+    const double top = ArrotondaPari(f.top() + f.height() - 300);
+    // Labels in the page's coordinates; a box that touches one drops below
+    // the lowest it touches.
+    const QRectF box(left, top, titolo.width(), titolo.height());
+    bool copre = false;
+    double sotto = top;
+    for (const QRectF& e : etichetteX) {
+        const QRectF r = e.translated(f.topLeft());
+        if (box.intersects(r)) {
+            copre = true;
+            sotto = std::max(sotto, r.bottom());
+        }
+    }
+    if (!copre)
+        return {int(left), int(top)};
+    // On a whole pixel (15 twips), which the window's rounding down keeps.
+    return {int(left), int(std::ceil(sotto / 15) * 15)};
 }
 
 PosizioneTwip PosizioneTitoloMod(const QRectF& f, double larghezzaTitolo)

@@ -14,6 +14,7 @@
 
 #include <QPointF>
 #include <QRectF>
+#include <QSizeF>
 #include <QString>
 
 #include <cstdint>
@@ -103,6 +104,9 @@ struct EtichettaGrafico {
     QString testo;
     AncoraEtichetta ancora = AncoraEtichetta::Sotto;
 };
+// The rectangle, in twips, that a label of the given size takes on its anchor.
+QRectF RettangoloEtichetta(const EtichettaGrafico& e, QSizeF dimensione);
+
 struct GrigliaGrafico {
     // Vertical lines: [0] the Y axis, then the grid lines, the last the right border.
     std::vector<LineaGrafico> lineeX;
@@ -118,8 +122,13 @@ GrigliaGrafico GrigliaMap(const GeometriaMap& g);
 GrigliaGrafico GrigliaMod(const GeometriaMod& g);
 
 // Top-left corner of the X axis title box, in the page's coordinates, for a
-// frame at frameTwips (page coordinates) and a box larghezzaTitolo wide.
-PosizioneTwip PosizioneTitoloMap(const QRectF& frameTwips, double larghezzaTitolo);
+// frame at frameTwips (page coordinates) and a box of size titolo: at the
+// frame's bottom-right corner, in the row of the X labels. Where the box would
+// cover one of those labels (etichetteX, rectangles in the frame's
+// coordinates: a narrow chart, a long title), it keeps its Left and moves down
+// just below them, so that labels and title both stay readable.
+PosizioneTwip PosizioneTitoloMap(const QRectF& frameTwips, QSizeF titolo,
+                                 const std::vector<QRectF>& etichetteX = {});
 PosizioneTwip PosizioneTitoloMod(const QRectF& frameTwips, double larghezzaTitolo);
 
 // Sizes of the Mod chart's painted items, in twips.

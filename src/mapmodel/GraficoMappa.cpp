@@ -5,6 +5,7 @@
 #include "mapmodel/PaginaMappa.h"
 #include "service/WindowUtils.h"
 
+#include <QFontMetricsF>
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -33,6 +34,15 @@ void GraficoMappa::DisponiGrigliaMap()
     griglia_ = GrigliaMap(GraficoMap);
     PosizionaCampioni();
     update();
+}
+
+std::vector<QRectF> GraficoMappa::RettangoliEtichetteX() const
+{
+    const QFontMetricsF fm(font());
+    std::vector<QRectF> r;
+    for (const EtichettaGrafico& e : griglia_.etichetteX)
+        r.push_back(RettangoloEtichetta(e, fm));
+    return r;
 }
 
 void GraficoMappa::PosizionaCampioni()

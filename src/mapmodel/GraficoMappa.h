@@ -12,6 +12,7 @@
 #include <QFrame>
 
 #include <array>
+#include <vector>
 
 // Sizes in twips of the painted items.
 constexpr int LatoCampioneMappa = 105;  // a sample label (LblTgMap, LblTpMap)
@@ -37,6 +38,8 @@ public:
     const std::array<QPointF, NumPuntiMappa>& CentriBnz() const { return bnz_; }
     QPointF CentroPuntoLive() const { return live_; }
     const GrigliaGrafico& Griglia() const { return griglia_; }
+    // Where the X axis labels are painted, in twips inside the frame.
+    std::vector<QRectF> RettangoliEtichetteX() const;
     // Paint events received (the benchmark and tests count repaints).
     int Ridisegni = 0;
 

@@ -4,6 +4,8 @@
 // small for the arithmetic gives zero widths and heights, never negative
 // ones, so a chart gets no room rather than a reversed one.
 
+#include "core/RettangoloTwip.h"
+
 // The narrowest chart or status panel a page gives room to: its smallest
 // size keeps this much beside its right-hand column.
 constexpr double LarghezzaMinimaGrafico = 3000;
@@ -25,11 +27,6 @@ struct LayoutModello {
     double AltezzaFrmMod = 0;
 };
 LayoutModello CalcolaLayoutModello(double larghezzaSst, double altezzaSst, double larghezzaFrmModCmd);
-
-struct RettangoloTwip {
-    double Left = 0, Top = 0, Width = 0, Height = 0;
-    bool operator==(const RettangoloTwip&) const = default;
-};
 
 // Calibration page. What stays at its design value comes in: the buttons'
 // sizes, the status panel's Left, the two labels' Left and Top inside the

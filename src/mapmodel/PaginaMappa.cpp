@@ -140,13 +140,14 @@ void PaginaMappa::Disponi()
     // The chart for the frame's new size.
     InizVarMap(GraficoMap, int(PixelToTwip(FrmMap->width())), int(PixelToTwip(FrmMap->height())));
     FrmMap->DisponiGrigliaMap();
-    // The title box as wide as its text, so that it leaves the X labels free.
+    // The title box as wide as its text, and clear of the X labels.
     TxtMapPressure->setFixedWidth(TxtMapPressure->fontMetrics().horizontalAdvance(TxtMapPressure->text()) + 12);
     const QRect f = FrmMap->geometry();
     const PosizioneTwip titolo =
         PosizioneTitoloMap(QRectF(PixelToTwip(f.x()), PixelToTwip(f.y()), PixelToTwip(f.width()),
                                   PixelToTwip(f.height())),
-                           PixelToTwip(TxtMapPressure->width()));
+                           QSizeF(PixelToTwip(TxtMapPressure->width()), PixelToTwip(TxtMapPressure->height())),
+                           FrmMap->RettangoliEtichetteX());
     TxtMapPressure->move(TwipToPixel(titolo.Left), TwipToPixel(titolo.Top));
     TxtMapPressure->raise();
     TxtMapPetrol->raise();

@@ -22,8 +22,6 @@ constexpr double AltoLblCalStep = 360;
 constexpr double AltoLblCalMsg = 720;
 constexpr double AltezzaBarra = 240;
 
-QRect Pixel(const RettangoloTwip& r) { return TwipRectToPixel(r.Left, r.Top, r.Width, r.Height); }
-
 } // namespace
 
 DisegnoTaratura PaginaTaratura::Disegno()
@@ -93,8 +91,8 @@ void PaginaTaratura::Disponi()
     FrmCalStatus->resize(TwipToPixel(l.LarghezzaFrmCalStatus), TwipToPixel(l.AltezzaFrmCalStatus));
     LblCalStep->resize(TwipToPixel(l.LarghezzaLblCalStep), TwipToPixel(l.AltezzaLblCalStep));
     LblCalMsg->resize(TwipToPixel(l.LarghezzaLblCalMsg), TwipToPixel(l.AltezzaLblCalMsg));
-    ShpCalStep[0]->setGeometry(Pixel(l.ContornoPasso));
-    ShpCalStep[1]->setGeometry(Pixel(l.RiempimentoPasso));
+    ShpCalStep[0]->setGeometry(TwipRectToPixel(l.ContornoPasso));
+    ShpCalStep[1]->setGeometry(TwipRectToPixel(l.RiempimentoPasso));
     LarghezzaBarraPasso = l.LarghezzaBarraPasso;
     LblCalMsg->setFrameShape(QFrame::NoFrame);
 }

@@ -1,6 +1,8 @@
 #pragma once
 // Window helpers shared by all windows.
 
+#include "core/RettangoloTwip.h"
+
 #include <QColor>
 #include <QPalette>
 #include <QRect>
@@ -29,6 +31,7 @@ inline QRect TwipRectToPixel(double left, double top, double width, double heigh
 {
     return {TwipToPixel(left), TwipToPixel(top), TwipToPixel(width), TwipToPixel(height)};
 }
+inline QRect TwipRectToPixel(const RettangoloTwip& r) { return TwipRectToPixel(r.Left, r.Top, r.Width, r.Height); }
 
 // Places a control at a rectangle given in twips.
 void PosizionaTwip(QWidget* controllo, double left, double top, double width, double height);

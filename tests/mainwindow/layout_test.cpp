@@ -23,24 +23,24 @@ TEST(Layout, StatusBarCellsFollowTheWindowWidth)
         SCOPED_TRACE(c.esterna);
         EXPECT_EQ(UnitaBarraStato(c.esterna), c.unita);
         const GeometriaBarraStato g = CalcolaBarraStato(c.esterna, c.esterna - 120, 9000);
-        EXPECT_EQ(g.CmdBarBack, (RettTwip{-15, 9000 - 375 + 30, c.esterna - 120 + 75, 375}));
+        EXPECT_EQ(g.CmdBarBack, (RettangoloTwip{-15, 9000 - 375 + 30, c.esterna - 120 + 75, 375}));
         const auto& t = g.TxtStatusBar;
-        EXPECT_EQ(t[0], (RettTwip{30, 9000 - 255 - 30, 6 * c.unita, 255}));
-        EXPECT_EQ(t[1], (RettTwip{30 + 6 * c.unita + 30, t[0].y, c.unita, 255}));
-        EXPECT_EQ(t[2], (RettTwip{t[1].x + c.unita + 30, t[0].y, 15, 255}));
+        EXPECT_EQ(t[0], (RettangoloTwip{30, 9000 - 255 - 30, 6 * c.unita, 255}));
+        EXPECT_EQ(t[1], (RettangoloTwip{30 + 6 * c.unita + 30, t[0].Top, c.unita, 255}));
+        EXPECT_EQ(t[2], (RettangoloTwip{t[1].Left + c.unita + 30, t[0].Top, 15, 255}));
     }
 }
 
 TEST(Layout, TabControlAndPanelSitBetweenMenuAndStatusBar)
 {
-    const RettTwip sst = GeometriaSstMain(15000, 10000);
-    EXPECT_EQ(sst, (RettTwip{15, 60, 14970, 9400}));
+    const RettangoloTwip sst = GeometriaSstMain(15000, 10000);
+    EXPECT_EQ(sst, (RettangoloTwip{15, 60, 14970, 9400}));
     const GeometriaPannello p = CalcolaPannello(sst, 9655, 1350, 1275);
-    EXPECT_EQ(p.CmdParametri, (RettTwip{30, 9655 - 1350 - 60, 14970, 1350}));
-    EXPECT_EQ(p.FrmParametri.w, 14970 - 90);
-    EXPECT_EQ(p.FrmParametri.y, p.CmdParametri.y + 15);
+    EXPECT_EQ(p.CmdParametri, (RettangoloTwip{30, 9655 - 1350 - 60, 14970, 1350}));
+    EXPECT_EQ(p.FrmParametri.Width, 14970 - 90);
+    EXPECT_EQ(p.FrmParametri.Top, p.CmdParametri.Top + 15);
     // Centred on the button.
-    EXPECT_DOUBLE_EQ(p.FrmParametri.x + p.FrmParametri.w / 2, p.CmdParametri.x + p.CmdParametri.w / 2);
+    EXPECT_DOUBLE_EQ(p.FrmParametri.Left + p.FrmParametri.Width / 2, p.CmdParametri.Left + p.CmdParametri.Width / 2);
 }
 
 TEST(Layout, HeightEachPageAsksFor)
@@ -89,7 +89,7 @@ struct SuperficieProva : SuperficiePagine {
     int tab = 4;
     bool minimizzata = false;
     double li = 15000, ai = 10000, le = 15240, ae = 11000;
-    RettTwip sst{15, 60, 14970, 9400};
+    RettangoloTwip sst{15, 60, 14970, 9400};
     bool sstVisibile = true, pannelloVisibile = false;
     int comState = 1, statoTaratura = 0;
     std::function<void()> durante; // runs inside a page's set-up
@@ -105,8 +105,8 @@ struct SuperficieProva : SuperficiePagine {
     double AltezzaInterna() override { return ai; }
     double LarghezzaEsterna() override { return le; }
     double AltezzaEsterna() override { return ae; }
-    RettTwip GeometriaSst() override { return sst; }
-    void ImpostaGeometriaSst(const RettTwip& g) override { sst = g; }
+    RettangoloTwip GeometriaSst() override { return sst; }
+    void ImpostaGeometriaSst(const RettangoloTwip& g) override { sst = g; }
     void MostraSst(bool v) override { sstVisibile = v; }
     double AltezzaFrmParametri() override { return 1275; }
     double AltezzaCmdParametri() override { return 1350; }
@@ -177,7 +177,7 @@ TEST_F(Pagine, ModelingPageReadsAndRedrawsOnlyWhenItMay)
         EXPECT_EQ(s.quante("DisponiTabModello"), 1);
         EXPECT_EQ(s.quante("MostraFrmMod"), 1);
         EXPECT_EQ(s.quante("fuoco TxtXPos_0"), 1);
-        EXPECT_EQ(s.sst.h, 9400 - 1275);
+        EXPECT_EQ(s.sst.Height, 9400 - 1275);
         EXPECT_EQ(s.chiamate.back(), "cursore");
     }
 }
@@ -207,7 +207,7 @@ TEST_F(Pagine, EachPagePreparesItsOwnControls)
     EXPECT_TRUE(s.pannelloVisibile);
     p.SelezionaTab(TabGenerale);
     EXPECT_FALSE(s.pannelloVisibile);
-    EXPECT_EQ(s.sst.h, 9400 + 150);
+    EXPECT_EQ(s.sst.Height, 9400 + 150);
 }
 
 TEST_F(Pagine, ANestedCheckTabOnlyRestoresThePointer)
@@ -247,12 +247,12 @@ TEST_F(Pagine, ResizeLaysOutEveryChartPageAndKeepsThePage)
         if (tab == TabGenerale) {
             // The tab control keeps the height CheckTab gave it, over the
             // hidden panel.
-            EXPECT_EQ(s.sst.h, 9400 + 150);
+            EXPECT_EQ(s.sst.Height, 9400 + 150);
             EXPECT_FALSE(s.pannelloVisibile);
         } else {
             // Configuration in a window of 11000 twips keeps the panel, like
             // the chart pages.
-            EXPECT_EQ(s.sst.h, 9400 - 1275);
+            EXPECT_EQ(s.sst.Height, 9400 - 1275);
             EXPECT_TRUE(s.pannelloVisibile);
         }
     }
@@ -261,7 +261,7 @@ TEST_F(Pagine, ResizeLaysOutEveryChartPageAndKeepsThePage)
 TEST_F(Pagine, MinimizedOrNestedResizeChangesNothing)
 {
     s.minimizzata = true;
-    const RettTwip prima = s.sst;
+    const RettangoloTwip prima = s.sst;
     p.Ridimensiona();
     EXPECT_TRUE(s.chiamate.empty());
     EXPECT_EQ(s.sst, prima);

@@ -187,8 +187,53 @@ TEST(GeometriaGrafici, DaValoreATwip)
 TEST(GeometriaGrafici, TitoliAgliAngoli)
 {
     const QRectF frame(100, 200, 7000, 5700);
-    EXPECT_EQ(PosizioneTitoloMap(frame, 1200), (PosizioneTwip{100 + 7000 - 1200 + 75, 200 + 5700 - 300}));
+    EXPECT_EQ(PosizioneTitoloMap(frame, QSizeF(1200, 270)), (PosizioneTwip{100 + 7000 - 1200 + 75, 200 + 5700 - 300}));
     EXPECT_EQ(PosizioneTitoloMod(frame, 1200), (PosizioneTwip{100 + 7000 - 1200, 200 + 5700 - 300}));
+}
+
+// The Map chart's X title never covers an X label, from the narrowest frame
+// up; where it would, it drops below the labels' row and keeps its Left.
+// Labels are 105 twips a character plus 30, 225 high; the titles are the
+// English "Vacuum (bar)" and the Italian one in the page's font.
+TEST(GeometriaMap, TitoloXLasciaLibereLeEtichette)
+{
+    struct Caso {
+        int larghezza;    // of the frame, in twips
+        double titolo;    // width of the title box
+        bool alSuoPosto;  // stays at the frame's bottom-right corner
+    };
+    constexpr double Inglese = 1380, Italiano = 1785;
+    const Caso casi[] = {
+        {10020, Inglese, false}, // the main window at its smallest
+        {11000, Inglese, false},
+        {11500, Inglese, true},
+        {12105, Inglese, true}, // the window's usual size
+        {30000, Inglese, true},
+        {10020, Italiano, false},
+        {12105, Italiano, false},
+        {30000, Italiano, true},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(testing::Message() << c.larghezza << " twips, title " << c.titolo);
+        GeometriaMap g;
+        ASSERT_TRUE(InizVarMap(g, c.larghezza, AltezzaMap));
+        const QRectF frame(120, 120, c.larghezza, AltezzaMap);
+        std::vector<QRectF> etichette;
+        for (const EtichettaGrafico& e : GrigliaMap(g).etichetteX)
+            etichette.push_back(RettangoloEtichetta(e, QSizeF(105.0 * e.testo.size() + 30, 225)));
+
+        const QSizeF dimensione(c.titolo, 270);
+        const PosizioneTwip angolo = PosizioneTitoloMap(frame, dimensione);
+        const PosizioneTwip p = PosizioneTitoloMap(frame, dimensione, etichette);
+        EXPECT_EQ(p.Left, angolo.Left);
+        EXPECT_EQ(p == angolo, c.alSuoPosto);
+        const QRectF titolo(p.Left, p.Top, dimensione.width(), dimensione.height());
+        for (const QRectF& e : etichette)
+            EXPECT_FALSE(titolo.intersects(e.translated(frame.topLeft()))) << "label at " << e.left();
+        // Below the labels, still starting inside the frame and within a pixel of them.
+        EXPECT_LT(p.Top, frame.bottom());
+        EXPECT_LE(p.Top, etichette.back().bottom() + frame.top() + 15);
+    }
 }
 
 } // namespace
