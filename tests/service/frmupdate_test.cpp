@@ -11,9 +11,9 @@
 #include "mainwindow/TestiLingua.h"
 #include "service/FrmUpdate.h"
 #include "support/GuiApp.h"
+#include "support/TestSupport.h"
 
 #include <QApplication>
-#include <QEventLoop>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -64,13 +64,11 @@ TEST(FrmUpdate, ShowsTheStepsAndStaysOpenWhileRequestsRun)
     EXPECT_EQ(f.LblMsg->text(), "READY");
     EXPECT_TRUE(f.CmdUpdate->isEnabled());
 
-    // The margin blinks red and orange.
+    // The margin blinks red and orange: three ticks of its timer, however
+    // long a busy machine makes them.
     std::vector<quint32> colori;
     QObject::connect(f.Timer1, &QTimer::timeout, [&] { colori.push_back(f.ColoreBordo()); });
-    QEventLoop attesa;
-    QTimer::singleShot(700, &attesa, &QEventLoop::quit);
-    attesa.exec();
-    ASSERT_GE(colori.size(), 2u);
+    ASSERT_TRUE(AttendiEventi([&] { return colori.size() >= 3; }, 10'000));
     for (size_t i = 1; i < colori.size(); ++i) {
         EXPECT_TRUE(colori[i] == 255 || colori[i] == 33023);
         EXPECT_NE(colori[i], colori[i - 1]);
