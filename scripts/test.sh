@@ -6,15 +6,18 @@
 # and runs every fuzz target of the same build for FUZZ_SECONDS (default 10).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-# The plain build treats every compiler warning as an error.
-CMAKE_EXTRA="${CMAKE_EXTRA:-} -DVT_WERROR=ON" scripts/setup.sh
+# The plain build treats every compiler warning as an error. Its tests report
+# through their own messages, so it carries no debug information (most of the
+# compile and link time); the sanitizer build keeps line tables, so that its
+# stack traces name files and lines.
+CMAKE_EXTRA="${CMAKE_EXTRA:-} -DVT_WERROR=ON -DVT_DEBUG_INFO=${VT_DEBUG_INFO:-none}" scripts/setup.sh
 BUILD_DIR=${BUILD_DIR:-build}
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir "$BUILD_DIR" --output-on-failure --parallel "$(nproc)" --timeout 300
 
 ASAN_DIR=${ASAN_BUILD_DIR:-build-asan}
 BUILD_DIR="$ASAN_DIR" BUILD_TYPE=RelWithDebInfo \
-  CMAKE_EXTRA="-DCMAKE_CXX_COMPILER=clang++ -DVT_SANITIZE=ON -DVT_FUZZ=ON -DVT_BUILD_BENCH=OFF" \
+  CMAKE_EXTRA="-DCMAKE_CXX_COMPILER=clang++ -DVT_SANITIZE=ON -DVT_FUZZ=ON -DVT_BUILD_BENCH=OFF -DVT_DEBUG_INFO=lines" \
   scripts/setup.sh
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan-suppressions.txt}
