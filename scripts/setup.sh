@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 PKGS=(build-essential cmake ninja-build pkg-config
       qt6-base-dev qt6-serialport-dev qt6-translations-l10n libgl-dev libftdi1-2 libftdi1-dev
       libgtest-dev libgmock-dev googletest libbenchmark-dev
-      xvfb xauth x11-apps imagemagick clang libclang-rt-dev)
+      xvfb xauth x11-apps imagemagick clang libclang-rt-dev lld)
 
 missing=()
 for p in "${PKGS[@]}"; do
