@@ -89,6 +89,46 @@ QStringList Nomi(const Tabella& tabella)
     return n;
 }
 
+// The built-in lists, for a file that lacks its own. Made once for each
+// decimal separator (their numbers are written in the system format) and
+// handed out as shared copies, so that reading such a file makes no text per
+// item.
+struct ListePredefinite {
+    QStringList rpm, temp, bar, ritardo, forza, sequenza;
+};
+
+const ListePredefinite& Predefinite()
+{
+    static ListePredefinite liste;
+    static QChar separatore;
+    if (!liste.rpm.isEmpty() && separatore == SeparatoreSistema())
+        return liste;
+    separatore = SeparatoreSistema();
+    liste = ListePredefinite{};
+    liste.rpm.reserve(15);
+    liste.rpm << QStringLiteral("0");
+    for (int v = 400; v <= 3000; v += 200)
+        liste.rpm << QString::number(v);
+    liste.temp.reserve(11);
+    for (int v = 20; v <= 70; v += 5)
+        liste.temp << QString::number(v);
+    liste.bar.reserve(12);
+    for (int k = 1; k <= 12; ++k)
+        liste.bar << NumeroSistemaToString(k / 10.0);
+    liste.ritardo.reserve(18);
+    for (int k = 1; k <= 9; ++k)
+        liste.ritardo << NumeroSistemaToString(k / 10.0);
+    for (int k = 2; k <= 10; ++k)
+        liste.ritardo << NumeroSistemaToString(k / 2.0);
+    liste.forza = {QStringLiteral("0"),   QStringLiteral("30"),  QStringLiteral("60"),
+                   QStringLiteral("90"),  QStringLiteral("120"), QStringLiteral("240"),
+                   QStringLiteral("300"), QStringLiteral("420"), QStringLiteral("600")};
+    liste.sequenza.reserve(13);
+    for (int k = 0; k <= 12; ++k)
+        liste.sequenza << NumeroSistemaToString(k / 2.0);
+    return liste;
+}
+
 // Index of the first item with exactly this value; -1 when none.
 int VoceUguale(const QStringList& voci, double x)
 {
@@ -186,53 +226,23 @@ ListeConfigurazione LeggiListeConfigurazione(const RigheConfigurazione& file)
         g = valore ? valore->toString() : predefinito;
     };
 
-    lista(l.SwtchRpm, QStringLiteral("[RPM DI COMM.]"), [] {
-        QStringList rpm{QStringLiteral("0")};
-        rpm.reserve(15);
-        for (int v = 400; v <= 3000; v += 200)
-            rpm << QString::number(v);
-        return rpm;
-    }, testo);
+    lista(l.SwtchRpm, QStringLiteral("[RPM DI COMM.]"), [] { return Predefinite().rpm; }, testo);
 
-    lista(l.SwtchTemp, QStringLiteral("[TEMP. DI COMM.]"), [] {
-        QStringList temp;
-        temp.reserve(11);
-        for (int v = 20; v <= 70; v += 5)
-            temp << QString::number(v);
-        return temp;
-    }, testo);
+    lista(l.SwtchTemp, QStringLiteral("[TEMP. DI COMM.]"), [] { return Predefinite().temp; }, testo);
 
     globale(SogliaRitardoTempComm, QStringLiteral("[SOGLIA RITARDO TEMP. DI COMM.]"), SogliaRitardoDefault);
     globale(ListaRitardoTempComm, QStringLiteral("[RITARDO TEMP. DI COMM.]"), ListaRitardoDefault);
     globale(ListaRitardoTempComm2, QStringLiteral("[RITARDO TEMP. DI COMM. TAB.2]"), ListaRitardo2Default);
 
-    lista(l.SwtchBar, QStringLiteral("[PRESSIONI DI FINE GAS]"), [] {
-        QStringList bar;
-        bar.reserve(12);
-        for (int k = 1; k <= 12; ++k)
-            bar << NumeroSistemaToString(k / 10.0);
-        return bar;
-    }, decimi);
+    lista(l.SwtchBar, QStringLiteral("[PRESSIONI DI FINE GAS]"), [] { return Predefinite().bar; }, decimi);
 
-    lista(l.SwtchDelayPress, QStringLiteral("[RITARDO DI FINE GAS]"), [] {
-        QStringList ritardo;
-        ritardo.reserve(18);
-        for (int k = 1; k <= 9; ++k)
-            ritardo << NumeroSistemaToString(k / 10.0);
-        for (int k = 2; k <= 10; ++k)
-            ritardo << NumeroSistemaToString(k / 2.0);
-        return ritardo;
-    }, decimi);
+    lista(l.SwtchDelayPress, QStringLiteral("[RITARDO DI FINE GAS]"), [] { return Predefinite().ritardo; }, decimi);
 
     l.EmptyGas = {MsgOpzione0, MsgEmptyGas1};
     l.SwtchCilindri = VociCilindri();
     l.SwtchBobine = l.SwtchCilindri;
 
-    lista(l.SwtchForce, QStringLiteral("[FORZA COMM.]"), [] {
-        return QStringList{QStringLiteral("0"), QStringLiteral("30"), QStringLiteral("60"), QStringLiteral("90"),
-                           QStringLiteral("120"), QStringLiteral("240"), QStringLiteral("300"),
-                           QStringLiteral("420"), QStringLiteral("600")};
-    }, testo);
+    lista(l.SwtchForce, QStringLiteral("[FORZA COMM.]"), [] { return Predefinite().forza; }, testo);
 
     if (!TabTipoLambda.isEmpty() && TabTipoLambda[0].Nome != QLatin1String("NULL"))
         l.SwtchLambdaType = Nomi(TabTipoLambda);
@@ -242,13 +252,8 @@ ListeConfigurazione LeggiListeConfigurazione(const RigheConfigurazione& file)
     l.TpyInj = Nomi(TabTipoInj);
     l.TpyGLS = Nomi(TabLevelGasType);
 
-    lista(l.SwtchSeq, QStringLiteral("[SEQUENZA COMMUTAZIONE]"), [] {
-        QStringList sequenza;
-        sequenza.reserve(13);
-        for (int k = 0; k <= 12; ++k)
-            sequenza << NumeroSistemaToString(k / 2.0);
-        return sequenza;
-    }, decimiSistema);
+    lista(l.SwtchSeq, QStringLiteral("[SEQUENZA COMMUTAZIONE]"), [] { return Predefinite().sequenza; },
+          decimiSistema);
 
     if (errore)
         VisualizzaErrore(QStringLiteral("RiempiCmbSwtch_Err"), QStringLiteral("Config error"));
