@@ -68,6 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             const Lingua& b = ancora.Lingue[k];
             if (a.Nome != b.Nome || a.Voci.size() != b.Voci.size())
                 std::abort();
+            if (a.Voci == b.Voci)
+                continue; // the same texts at the same places
             for (qsizetype v = 0; v < a.Voci.size(); ++v)
                 if (a.Voci.vista(v) != b.Voci.vista(v)
                     && !(a.Voci.vista(v).isEmpty() && b.Voci.vista(v) == QLatin1String("_BLANK_")))

@@ -58,6 +58,10 @@ public:
     operator QStringList() const;
 
     friend bool operator==(const VociLingua& a, const QStringList& b);
+    friend bool operator==(const VociLingua& a, const VociLingua& b)
+    {
+        return a.inizi_ == b.inizi_ && a.testo_ == b.testo_;
+    }
 
 private:
     QString testo_;

@@ -272,6 +272,16 @@ TEST(DizionarioSemplice, LookupsAndEditsMatchThePlainForm)
             voci << QString();
         }
         ConfrontaVoci(d, atteso, "edited");
+
+        // Two languages' entries are equal when all their texts are; the
+        // first entry was edited above.
+        ClsLingue di_nuovo;
+        di_nuovo.LeggiDizionario(bytes);
+        ClsLingue ancora;
+        ancora.LeggiDizionario(bytes);
+        for (size_t l = 0; l < di_nuovo.Lingue.size(); ++l)
+            EXPECT_TRUE(di_nuovo.Lingue[l].Voci == ancora.Lingue[l].Voci) << l;
+        EXPECT_FALSE(d.Lingue[0].Voci == di_nuovo.Lingue[0].Voci);
     }
 }
 
