@@ -3,7 +3,9 @@
 # with ctest; then builds the suite again with clang under AddressSanitizer and
 # UndefinedBehaviorSanitizer (leak checks on; tests/lsan-suppressions.txt
 # lists the system libraries' own leaks) in ./build-asan, runs it there,
-# and runs every fuzz target of the same build for FUZZ_SECONDS (default 10).
+# and runs every fuzz target of the same build for FUZZ_SECONDS (default 20,
+# as fuzz.sh alone: a sanitizer run spends its first seconds filling the
+# allocator's quarantine, so shorter runs understate the rate).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # The plain build treats every compiler warning as an error. Its tests report
@@ -23,4 +25,4 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan-suppressions.txt}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
 ctest --test-dir "$ASAN_DIR" --output-on-failure --parallel "$(nproc)" --timeout 300
-FUZZ_BUILD_DIR="$ASAN_DIR" FUZZ_SECONDS=${FUZZ_SECONDS:-10} scripts/fuzz.sh
+FUZZ_BUILD_DIR="$ASAN_DIR" FUZZ_SECONDS=${FUZZ_SECONDS:-20} scripts/fuzz.sh
