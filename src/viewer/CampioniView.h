@@ -9,8 +9,9 @@
 //
 // TabXCampioni / TabIndiciCampioni: live, element n is the x (twips) of live
 // sample n; review, one entry per drawn segment (x of its earlier sample,
-// index of its later one), element 0 being 0. Within a sweep or a redraw x
-// never decreases, so the cursor finds its sample by binary search.
+// index of its later one), element 0 being 0. Within a sweep, and within a
+// redraw whose times never go back, x never decreases and the cursor finds
+// its sample by binary search; else it looks from the start, in order.
 
 #include "core/Records.h"
 
@@ -27,6 +28,12 @@ struct CampioniView {
     // Last sample of the previous live sweep (the part of it still on the
     // screen lies between NumeroCampioni + 1 and this); 0 when none.
     int32_t FineSweepPrecedente = 0;
+    // The samples' times never decrease (the live clock; a file whose time
+    // steps were all forward). A loader that saw a step back clears it: the
+    // first drawn sample is then looked for in order, not by halves.
+    bool TempiCrescenti = true;
+    // The redraw's TabXCampioni never decreases.
+    bool TabXCrescente = true;
     std::vector<int32_t> TabXCampioni = std::vector<int32_t>(1);
     std::vector<int32_t> TabIndiciCampioni = std::vector<int32_t>(1);
 
@@ -41,6 +48,8 @@ struct CampioniView {
         NumeroCampioni = 0;
         XUltimoCampione = 0;
         FineSweepPrecedente = 0;
+        TempiCrescenti = true;
+        TabXCrescente = true;
     }
     // The sweep starts again at the left edge with an empty buffer; the
     // tables keep their contents.

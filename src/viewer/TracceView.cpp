@@ -52,7 +52,7 @@ std::pair<double, double> ValoriSegmento(int k, const DatiRealTime& prima, const
     return {v1, valore(k, dopo, cil)};
 }
 
-QString TestoLettura(int k, const DatiRealTime& s, int cil)
+QString TestoLettura(int k, const DatiRealTime& s, int cil, bool inizioSegmento)
 {
     const size_t c = size_t(std::clamp(cil, 0, 7));
     switch (k) {
@@ -60,7 +60,7 @@ QString TestoLettura(int k, const DatiRealTime& s, int cil)
         return s.TempiInj1[c] > 0 ? NumeroSistemaToString(s.TempiInjBnz[c] + s.TempiInjGasAgg[c]) : QStringLiteral("0");
     case 2: return NumeroSistemaToString(s.Vacuum / 1000.0);
     case 3: return NumeroSistemaToString(s.PressVap / 1000.0);
-    case 5: return QString::number(s.Giri);
+    case 5: return QString::number(inizioSegmento && s.Giri > GiriMassimiDisegno ? 0 : s.Giri);
     default: return NumeroSistemaToString(valore(k, s, cil));
     }
 }
@@ -333,16 +333,19 @@ void DrawLinee(CampioniView& b, double posizioneMs, const CanaliView& canali, do
 {
     b.TabIndiciCampioni.assign(1, 0);
     b.TabXCampioni.assign(1, 0);
+    b.TabXCrescente = true;
     img.Pulisci();
     const double k = KMsPerTwip(secondiDivisione);
     const auto& buf = b.BufferCampioni;
     const int32_t ultimo = b.ultimoIndice();
     if (ultimo < 0)
         return;
-    // First sample at or after the slider (times never decrease).
+    // First sample at or after the slider: by halves while times never
+    // decrease, else the first one in order.
     const double t0 = buf[0].TimeMs;
-    const auto it = std::partition_point(buf.begin(), buf.begin() + ultimo,
-                                         [&](const DatiRealTime& d) { return d.TimeMs - t0 < posizioneMs; });
+    const auto prima = [&](const DatiRealTime& d) { return d.TimeMs - t0 < posizioneMs; };
+    const auto it = b.TempiCrescenti ? std::partition_point(buf.begin(), buf.begin() + ultimo, prima)
+                                     : std::find_if_not(buf.begin(), buf.begin() + ultimo, prima);
     const int32_t f = int32_t(it - buf.begin());
     const int32_t s = f + 1;
     b.NumeroCampioni = s;
@@ -382,6 +385,8 @@ void DrawLinee(CampioniView& b, double posizioneMs, const CanaliView& canali, do
         const DatiRealTime& dopo = buf[size_t(j)];
         const int32_t x1 = CoordinataTwip((prima.TimeMs - ts) / k);
         const int32_t x2 = CoordinataTwip((dopo.TimeMs - prima.TimeMs) / k + x1);
+        if (x1 < b.TabXCampioni.back())
+            b.TabXCrescente = false;
         b.TabIndiciCampioni.push_back(j);
         b.TabXCampioni.push_back(x1);
         yPrecedente = yValore;
@@ -427,15 +432,17 @@ QString TestoTempoCursore(double tMs)
 
 namespace {
 
-// First i in [da, a] with x <= tab[i] (tab non-decreasing there); -1 none.
-int32_t primoNonMinore(const std::vector<int32_t>& tab, int32_t da, int32_t a, double x)
+// First i in [da, a] with x <= tab[i]; -1 none. By halves where tab never
+// decreases (crescente), else in order.
+int32_t primoNonMinore(const std::vector<int32_t>& tab, int32_t da, int32_t a, double x, bool crescente = true)
 {
     da = std::max(da, 0);
     a = std::min(a, int32_t(tab.size()) - 1);
     if (da > a)
         return -1;
-    const auto it = std::partition_point(tab.begin() + da, tab.begin() + a + 1,
-                                         [x](int32_t v) { return double(v) < x; });
+    const auto minore = [x](int32_t v) { return double(v) < x; };
+    const auto it = crescente ? std::partition_point(tab.begin() + da, tab.begin() + a + 1, minore)
+                              : std::find_if_not(tab.begin() + da, tab.begin() + a + 1, minore);
     return it == tab.begin() + a + 1 ? -1 : int32_t(it - tab.begin());
 }
 
@@ -445,7 +452,7 @@ int32_t CampioneSottoCursore(const CampioniView& b, double x, bool live)
 {
     const int32_t ultimo = int32_t(b.TabXCampioni.size()) - 1;
     if (!live) {
-        const int32_t i = primoNonMinore(b.TabXCampioni, 1, ultimo, x);
+        const int32_t i = primoNonMinore(b.TabXCampioni, 1, ultimo, x, b.TabXCrescente);
         return i < 1 || size_t(i - 1) >= b.TabIndiciCampioni.size() ? -1 : b.TabIndiciCampioni[size_t(i - 1)];
     }
     int32_t i = -1;
@@ -472,7 +479,8 @@ LetturaCursore AggiornaValoriCursore(const CampioniView& b, const CanaliView& ca
             l.etichette[size_t(k)] = nome;
         else
             l.etichette[size_t(k)] = nome + QStringLiteral("\r\n")
-                + (canali.disegnabile(k) ? TestoLettura(k, b.BufferCampioni[size_t(l.indice)], canali.CilindroSelezionato)
+                + (canali.disegnabile(k) ? TestoLettura(k, b.BufferCampioni[size_t(l.indice)], canali.CilindroSelezionato,
+                                                        ctx.live)
                                          : QStringLiteral("- - -"));
     }
     if (valido && !ctx.live)

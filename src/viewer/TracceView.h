@@ -58,8 +58,11 @@ inline int32_t YValore(double valore, const Canale& c)
 // earlier sample injects on that cylinder; an engine speed above 18000 in
 // the earlier sample is drawn as 0 (the sample keeps its value).
 std::pair<double, double> ValoriSegmento(int k, const DatiRealTime& prima, const DatiRealTime& dopo, int cil);
-// The read-out text of channel k in a sample (system number format).
-QString TestoLettura(int k, const DatiRealTime& s, int cil);
+// The read-out text of channel k in a sample (system number format). The
+// read-out shows the value the trace holds there: live the sample read is
+// the earlier one of its segment (inizioSegmento), whose engine speed above
+// 18000 is drawn, and so read, as 0.
+QString TestoLettura(int k, const DatiRealTime& s, int cil, bool inizioSegmento = false);
 
 // The picture of the traces, in twips; remembers the part changed since the
 // last PrendiSporco so that the window repaints only that.

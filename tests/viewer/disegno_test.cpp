@@ -162,6 +162,38 @@ TEST(Disegno, HighEngineSpeedIsDrawnAsZeroButKept)
     EXPECT_EQ(img.pixelTwip(750, 3120), Nero);
 }
 
+TEST(Disegno, LiveReadOutShowsTheSpeedTheTraceHolds)
+{
+    // Live, the sample read is the earlier one of its segment: a speed above
+    // 18000 is held there at 0, and reads 0; review reads the later sample,
+    // whose speed is drawn as it is.
+    const CanaliView c = soloCanale(5);
+    ImmagineTracce img;
+    CampioniView b;
+    b.AvviaLive();
+    int32_t n = -1;
+    for (const int32_t giri : {100, 20000, 18000, 200}) {
+        b.NumeroCampioni = n;
+        n = b.Memorizza(campione(1000 + 1000.0 * (n + 1), giri));
+        DisegnaUltimoCampione(b, n, c, 1.0, img);
+        b.NumeroCampioni = n;
+    }
+    ContestoCursore live;
+    live.live = true;
+    struct Caso { double x; int32_t indice; const char* lettura; int32_t yTraccia; };
+    for (const Caso k : {Caso{700, 0, "C5\r\n100", 3120 - 100}, Caso{2200, 1, "C5\r\n0", 3120},
+                         Caso{3700, 2, "C5\r\n18000", 3120 - 18000}}) {
+        const LetturaCursore l = AggiornaValoriCursore(b, c, k.x, live);
+        EXPECT_EQ(l.indice, k.indice) << k.x;
+        EXPECT_EQ(l.etichette[5], k.lettura) << k.x;
+        if (k.yTraccia >= 0) {
+            EXPECT_EQ(img.pixelTwip(int32_t(k.x), k.yTraccia), Bianco) << k.x;
+        }
+    }
+    EXPECT_EQ(b.BufferCampioni[1].Giri, 20000) << "the sample keeps its value";
+    EXPECT_EQ(TestoLettura(5, b.BufferCampioni[1], 0), "20000");
+}
+
 TEST(Disegno, ReviewNeverDrawsElementZero)
 {
     const CanaliView c = soloCanale(5);
