@@ -73,12 +73,12 @@ double OffsetGiu(double offset, double altezzaPicture, double altezzaMarcatore)
     return tetto < float(o) ? double(tetto) : o;
 }
 
-bool ImpostaScalaTemporale(Cursore& c, double secondiDivisione, int32_t tempoPrimo, int32_t tempoUltimo,
+bool ImpostaScalaTemporale(Cursore& c, double secondiDivisione, int64_t tempoPrimo, int64_t tempoUltimo,
                            bool live, bool reset)
 {
     const int32_t prima = c.valore;
     const double w = std::nearbyint(secondiDivisione * 6);
-    const int64_t span = int64_t(tempoUltimo) - int64_t(tempoPrimo);
+    const int64_t span = tempoUltimo - tempoPrimo;
     if (span < 2)
         return false;
     c.massimo = int32_t(std::min<int64_t>(span, INT32_MAX));

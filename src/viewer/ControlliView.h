@@ -32,11 +32,12 @@ double OffsetGiu(double offset, double altezzaPicture, double altezzaMarcatore);
 // The slider's set-up: maximum = loaded span, large change = half a screen
 // (three divisions, ms). A span below 2 ms leaves the slider as it is; in
 // review a smaller maximum pulls the value down to it; live or reset put the
-// value to 0.
+// value to 0. The span of a recording longer than the slider's range
+// (about 24.8 days) is cut to it.
 struct Cursore {
     int32_t massimo = 0;
     int32_t passoGrande = 0;
     int32_t valore = 0;
 };
-bool ImpostaScalaTemporale(Cursore& c, double secondiDivisione, int32_t tempoPrimo, int32_t tempoUltimo,
+bool ImpostaScalaTemporale(Cursore& c, double secondiDivisione, int64_t tempoPrimo, int64_t tempoUltimo,
                            bool live, bool reset);

@@ -31,6 +31,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 
 #include <cmath>
@@ -168,11 +169,7 @@ void FrmView::creaControlli()
         b->setObjectName(QString::fromLatin1(nomiOpt[i]));
         b->setCheckable(true);
         b->setGeometry(TwipRectToPixel(SinistraPannello + i * 915, 90, 900, 420));
-        connect(b, &QPushButton::clicked, this, [this, i] {
-            OptRun[size_t(i)]->setChecked(true);
-            OptRun[size_t(1 - i)]->setChecked(false);
-            OptRun_Click(i);
-        });
+        connect(b, &QPushButton::clicked, this, [this, i] { OptRun_Premuto(i); });
         OptRun[size_t(i)] = b;
     }
     OptRun[0]->setStyleSheet(QStringLiteral("QPushButton { color: #c00000; font-weight: bold; }"));
@@ -334,6 +331,12 @@ void FrmView::creaControlli()
     ShpLoading->setGeometry(LblLoading->x() + 3, LblLoading->y() + LblLoading->height(), 0, TwipToPixel(300) / 3);
     LblLoading->hide();
     ShpLoading->hide();
+    // Enter presses no button: none is the dialog's default, not even the
+    // one with the focus (REC would start the recording again).
+    for (QPushButton* b : findChildren<QPushButton*>()) {
+        b->setAutoDefault(false);
+        b->setDefault(false);
+    }
 }
 
 // ---------------------------------------------------------------------- load
@@ -451,6 +454,19 @@ void FrmView::SelezionaOpzione(int indice)
     OptRun_Click(indice);
 }
 
+void FrmView::OptRun_Premuto(int indice)
+{
+    // The click has toggled the option: unchecked, it was the one chosen.
+    QPushButton* b = OptRun[size_t(indice)];
+    const bool giaScelta = !b->isChecked();
+    const bool registra = indice == 0 && acquisizione->Abilitato();
+    if (giaScelta || registra || occupato()) {
+        b->setChecked(!b->isChecked());
+        return;
+    }
+    SelezionaOpzione(indice);
+}
+
 void FrmView::OptRun_Click(int)
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -458,6 +474,13 @@ void FrmView::OptRun_Click(int)
         acquisizione->SalvataggioRichiesto = true;
     } else {
         acquisizione->SalvataggioRichiesto = false;
+        // A fresh recording: the slider at its start, the log read from its
+        // first window when the recording is reviewed.
+        BloccoScroll = true;
+        SldSample->setValue(0);
+        BloccoScroll = false;
+        posizioneLog.azzera(QString());
+        PosizioneFinestra = 1;
         SldSample->hide();
         CmdReload->setEnabled(false);
         CmdOpen->setEnabled(false);
@@ -487,6 +510,11 @@ void FrmView::OptRun_Click(int)
 
 void FrmView::ChiediSalvataggio()
 {
+    // Nothing else starts, loads, saves or closes until the recording is
+    // saved (or not) and shown.
+    const bool inCorso = fineRegistrazione_;
+    fineRegistrazione_ = true;
+    const auto fine = qScopeGuard([this, inCorso] { fineRegistrazione_ = inCorso; });
     acquisizione->Abilita(false);
     SldSample->show();
     CmdReload->setEnabled(true);
@@ -507,11 +535,30 @@ void FrmView::ChiediSalvataggio()
     }
 }
 
+bool FrmView::chiusuraRinviata()
+{
+    if (occupato())
+        return true;
+    // Live (or starting), or stopped with the save prompt still to come.
+    if (Live() || acquisizione->Abilitato()) {
+        if (Live())
+            SelezionaOpzione(1);
+        acquisizione->SalvataggioRichiesto = true;
+        acquisizione->ChiusuraRichiesta = true;
+        return true;
+    }
+    return false;
+}
+
+void FrmView::reject()
+{
+    if (!chiusuraRinviata())
+        QDialog::reject();
+}
+
 void FrmView::closeEvent(QCloseEvent* e)
 {
-    if (Live() && acquisizione->Abilitato()) {
-        SelezionaOpzione(1);
-        acquisizione->ChiusuraRichiesta = true;
+    if (chiusuraRinviata()) {
         e->ignore();
         return;
     }
@@ -553,7 +600,7 @@ void FrmView::AggiornaValoriCursore(double x)
     c.live = Live();
     c.secondiDivisione = SecondiDivisione;
     c.posizioneMs = SldSample->value();
-    c.correzioneMs = PosizioneFinestra > 1 ? double(TempoPrimoCampione) - TempoInizioLog : 0.0;
+    c.correzioneMs = PosizioneFinestra > 1 ? double(TempoPrimoCampione - TempoInizioLog) : 0.0;
     const LetturaCursore l = ::AggiornaValoriCursore(campioni, canali, x, c);
     LblOffsetTime->setText(l.tempo);
     for (int k = 0; k < NumCanaliView; ++k)

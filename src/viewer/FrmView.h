@@ -21,6 +21,7 @@
 #include "viewer/AcquisizioneView.h"
 #include "viewer/CampioniView.h"
 #include "viewer/CanaliView.h"
+#include "viewer/RegistrazioniView.h"
 #include "viewer/TracceView.h"
 
 #include <QDialog>
@@ -79,17 +80,21 @@ public:
     std::unique_ptr<AcquisizioneLive> acquisizione;
     IndicatoreCaricamento caricamento;
     bool FormInCaricamento = false;
-    // True while a file loads: mouse moves over the traces are ignored and
-    // a load asked for meanwhile (events run during a load) is refused.
+    // True while a file loads or is saved (events run meanwhile): mouse
+    // moves over the traces are ignored, and REC, STOP, open, reload, save,
+    // seek and close do nothing.
     bool FileInCaricamento = false;
     QString FileCorrente;
     double SecondiDivisione = 5.0;
     int32_t PosizioneFinestra = 1;
     bool BloccoScroll = false;
-    // Loaded span (ms) and the start of the whole log, set by the loaders.
-    int32_t TempoPrimoCampione = 0;
-    int32_t TempoUltimoCampione = 0;
-    int32_t TempoInizioLog = 0;
+    // Loaded span (ms) and the start of the whole log, set by the loaders;
+    // 64 bits, as the link's clock counts from boot.
+    int64_t TempoPrimoCampione = 0;
+    int64_t TempoUltimoCampione = 0;
+    int64_t TempoInizioLog = 0;
+    // Where the windows of the log shown start.
+    PosizioneLog posizioneLog;
 
     // --- controls
     std::array<QPointer<QPushButton>, 2> OptRun{};
@@ -118,6 +123,10 @@ public:
     bool Live() const; // option 0 selected
     static bool FileExists(const QString& percorso);
     void RichiediScriviBlocco2() { acquisizione->RichiediScriviBlocco2(); }
+    // A click on a mode option: the option already chosen, REC while a
+    // recording runs or is being stopped, and either option during a load or
+    // a save change nothing (the option's look goes back as it was).
+    void OptRun_Premuto(int indice);
     void OptRun_Click(int indice);
     void SelezionaOpzione(int indice); // selects an option and runs its handler
     void ChiediSalvataggio();
@@ -176,6 +185,11 @@ public:
     // Reads the window's hot keys (Ctrl+Alt+Shift+S shows the "Setting" frame).
     static bool TastoImpostazioni(int tasto, Qt::KeyboardModifiers m);
 
+    // Every close (Esc, the close button, the window manager) comes here:
+    // refused during a load or a save; while a recording runs it asks for
+    // the save prompt, after which the live timer closes the window.
+    void reject() override;
+
 protected:
     void keyReleaseEvent(QKeyEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
@@ -191,6 +205,11 @@ private:
     void Form_Load();
     void ripristinaBlocco3();
     bool CaricaFile(const QString& percorso, int direzione);
+    // A load, a save or the end of a recording is under way.
+    bool occupato() const { return FileInCaricamento || fineRegistrazione_; }
+    // True when the close waits (see reject).
+    bool chiusuraRinviata();
+    bool fineRegistrazione_ = false;
     bool primaPartenzaLive_ = true;
     bool logRiavviatoAlCaricamento_ = false;
     bool erroreCaricamentoMostrato_ = false;

@@ -127,7 +127,7 @@ void FrmView::seek(int direzione)
 {
     // While live the current file is the log being written and the buffer
     // is the sweep's: a seek waits for review, and for a load to end.
-    if (Live() || FileInCaricamento || !FileExists(FileCorrente))
+    if (Live() || occupato() || !FileExists(FileCorrente))
         return;
     CaricaFileView(FileCorrente, direzione);
     CaricaScalaTemporale(true);

@@ -22,9 +22,6 @@
 // and the slider's set-up after a load.
 
 namespace {
-// Where the windows of the log shown start (one viewer at a time).
-PosizioneLog posizioneLog;
-
 QString cartellaSamples() { return PercorsoRoot(QStringLiteral("SAMPLES")); }
 QString logLive() { return PercorsoRoot(QStringLiteral("BIN/RxTx.TXT")); }
 
@@ -51,7 +48,7 @@ void FrmView::mostraTitolo(const QString& percorso)
 
 void FrmView::CmdOpen_Click()
 {
-    if (FileInCaricamento)
+    if (occupato())
         return;
     const QString scelto = DialogoApri(this, cartellaSamples(),
                                        QStringLiteral("View Files  (*.vfl)|*.vfl|Text Files  (*.txt)|*.txt"));
@@ -68,6 +65,8 @@ void FrmView::CmdOpen_Click()
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     MostraCaricamento(true, QStringLiteral("LOADING"));
+    // A recording opened is reviewed from its first window.
+    posizioneLog.azzera(QString());
     FileCorrente = scelto;
     mostraTitolo(scelto);
     SalvaOsciConfig();
@@ -80,7 +79,7 @@ void FrmView::CmdOpen_Click()
 
 void FrmView::CmdReload_Click()
 {
-    if (FileInCaricamento)
+    if (occupato())
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     CmdReload->setEnabled(false);
@@ -142,6 +141,7 @@ bool FrmView::CaricaFile(const QString& percorso, int direzione)
             return false;
         }
         campioni.BufferCampioni = std::move(r.campioni);
+        campioni.TempiCrescenti = !r.tempiIndietro;
         TempoPrimoCampione = r.TempoPrimoCampione;
         TempoUltimoCampione = r.TempoUltimoCampione;
         PosizioneFinestra = int32_t(std::min<qint64>(r.inizio + 1, INT32_MAX));
@@ -161,6 +161,7 @@ bool FrmView::CaricaFile(const QString& percorso, int direzione)
             return false;
         }
         campioni.BufferCampioni = std::move(r.campioni);
+        campioni.TempiCrescenti = !r.tempiIndietro;
         TempoPrimoCampione = r.TempoPrimoCampione;
         TempoUltimoCampione = r.TempoUltimoCampione;
         // A text file has no windows to step through.
@@ -177,9 +178,12 @@ bool FrmView::CaricaFile(const QString& percorso, int direzione)
 
 void FrmView::CmdSaveLogOsc_Click()
 {
-    if (FileInCaricamento)
+    if (occupato())
         return;
     QCoreApplication::processEvents();
+    // A recording started meanwhile is saved at its end, not now.
+    if (occupato() || Live())
+        return;
     SalvaFileView();
 }
 

@@ -97,6 +97,17 @@ int32_t interoArrotondato(double v)
     return int32_t(std::clamp(r, -2147483648.0, 2147483647.0));
 }
 
+// Whole ms of a sample's time, rounded (halves to even) and held within
+// the times a double keeps exactly.
+constexpr double LimiteTempoMs = 9007199254740992.0; // 2^53
+int64_t tempoIntero(double v)
+{
+    const double r = ArrotondaPari(v);
+    if (!std::isfinite(r))
+        return 0;
+    return int64_t(std::clamp(r, -LimiteTempoMs, LimiteTempoMs));
+}
+
 int16_t corto(double v)
 {
     const double r = ArrotondaPari(v);
@@ -719,7 +730,7 @@ bool CampioneDaRigaLog(QByteArrayView riga, DatiRealTime& d, double kGm, double 
 
 // ================================================================ log windows
 
-bool TempoInizioLogRxTx(const QString& percorso, int32_t* tempo)
+bool TempoInizioLogRxTx(const QString& percorso, int64_t* tempo)
 {
     QFile f(percorso);
     if (!f.open(QIODevice::ReadOnly))
@@ -729,7 +740,7 @@ bool TempoInizioLogRxTx(const QString& percorso, int32_t* tempo)
         double t = 0.0;
         uint8_t b[ByteRispostaRealTime];
         if (rigaRisposta(riga, &t, b)) {
-            *tempo = interoArrotondato(t);
+            *tempo = tempoIntero(t);
             trovato = true;
         }
         return !trovato;
@@ -805,8 +816,10 @@ void campioniFinestra(QByteArrayView blocco, double kGm, double kLambda, const P
         DatiRealTime& d = n < c.size() ? c[n] : c.emplace_back();
         ++n;
         decodificaByte(b, d, kGm, kLambda);
+        if (n > 1 && tempo < c[n - 2].TimeMs)
+            r.tempiIndietro = true;
         d.TimeMs = tempo;
-        r.TempoUltimoCampione = interoArrotondato(tempo);
+        r.TempoUltimoCampione = tempoIntero(tempo);
         if (r.TempoPrimoCampione == 0)
             r.TempoPrimoCampione = r.TempoUltimoCampione;
     });
@@ -980,22 +993,27 @@ bool passoRiga(QByteArrayView riga, char sep, int64_t* passo)
     const char* const fine = riga.data() + riga.size();
     if (NumeroSistemaSemplice(riga.data() + 1, fine, sep, &v) != fine && !passoTempo(riga.sliced(1), &v))
         return false;
-    *passo = int64_t(std::clamp(std::floor(v), -4e9, 4e9));
+    *passo = int64_t(std::clamp(std::floor(v), -LimiteTempoMs, LimiteTempoMs));
     return true;
 }
 
-int64_t dopoPasso(int64_t tempo, int64_t passo) { return std::clamp<int64_t>(tempo + passo, INT32_MIN, INT32_MAX); }
+int64_t dopoPasso(int64_t tempo, int64_t passo)
+{
+    return std::clamp<int64_t>(tempo + passo, -int64_t(LimiteTempoMs), int64_t(LimiteTempoMs));
+}
 
 // The time steps of a run of lines. Each step adds and clamps the running
-// time to 32 bits; clamps compose, so the run takes a time t before it to
-// min(max(t + somma, basso), alto).
+// time to the times a double keeps exactly; clamps compose, so the run takes
+// a time t before it to min(max(t + somma, basso), alto). The sum itself
+// stops at +-2^62: beyond twice the clamp its size changes nothing.
 struct PassiTempo {
     int64_t somma = 0;
     int64_t basso = INT64_MIN / 4;
     int64_t alto = INT64_MAX / 4;
     void aggiungi(int64_t passo)
     {
-        somma += passo;
+        constexpr int64_t Tetto = int64_t(1) << 62;
+        somma = std::clamp<int64_t>(somma + passo, -Tetto, Tetto);
         basso = dopoPasso(basso, passo);
         alto = dopoPasso(alto, passo);
     }
@@ -1040,9 +1058,10 @@ ContoPezzo contaPezzo(QByteArrayView pezzo, char sep, Ritmo* ritmo)
 // the number of the line before it.
 struct EsitoPezzo {
     size_t campioni = 0;          // written, the one where reading stopped included
-    int32_t primoTempo = 0;       // time of the first sample whose time is not 0
+    int64_t primoTempo = 0;       // time of the first sample whose time is not 0
     bool passi = false;           // a ">" line was read
-    int32_t tempoUltimoPasso = 0; // the running time after the last one
+    bool indietro = false;        // one of them was below 0
+    int64_t tempoUltimoPasso = 0; // the running time after the last one
     int rigaInterrotta = 0;       // 1-based line where reading stopped, 0 when whole
 };
 
@@ -1059,7 +1078,7 @@ EsitoPezzo leggiPezzo(QByteArrayView pezzo, DatiRealTime* campioni, int64_t temp
             DatiRealTime& d = campioni[e.campioni++];
             d = DatiRealTime{};
             if (e.primoTempo == 0)
-                e.primoTempo = int32_t(tempo);
+                e.primoTempo = tempo;
             const bool letto = campioneTesto(riga, double(tempo), sep, d);
             if (!letto) {
                 e.rigaInterrotta = numero;
@@ -1075,7 +1094,8 @@ EsitoPezzo leggiPezzo(QByteArrayView pezzo, DatiRealTime* campioni, int64_t temp
             }
             tempo = dopoPasso(tempo, passo);
             e.passi = true;
-            e.tempoUltimoPasso = int32_t(tempo);
+            e.indietro = e.indietro || passo < 0;
+            e.tempoUltimoPasso = tempo;
             break;
         }
         case RigaTesto::Altro: break;
@@ -1313,6 +1333,7 @@ public:
                 r_.TempoPrimoCampione = e.primoTempo;
             if (e.passi)
                 r_.TempoUltimoCampione = e.tempoUltimoPasso;
+            r_.tempiIndietro = r_.tempiIndietro || e.indietro;
             if (e.rigaInterrotta > 0) {
                 r_.rigaInterrotta = e.rigaInterrotta;
                 fermo_ = true;

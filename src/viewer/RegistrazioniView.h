@@ -88,10 +88,13 @@ struct PosizioneLog {
     }
 };
 
+// Times of samples are whole ms in 64 bits: a log written after any uptime
+// (the link's clock counts from boot) keeps its span.
 struct RisultatoLog {
     std::vector<DatiRealTime> campioni = std::vector<DatiRealTime>(1);
-    int32_t TempoPrimoCampione = 0;
-    int32_t TempoUltimoCampione = 0;
+    int64_t TempoPrimoCampione = 0;
+    int64_t TempoUltimoCampione = 0;
+    bool tempiIndietro = false; // a sample's time is below the one before it
     bool finestre = false;  // the file is longer than one window
     bool seekPrev = false;
     bool seekNext = false;
@@ -102,7 +105,7 @@ struct RisultatoLog {
 
 // Time (ms) of the first live-data reply of the file, by lines from the start;
 // false when there is none.
-bool TempoInizioLogRxTx(const QString& percorso, int32_t* tempo);
+bool TempoInizioLogRxTx(const QString& percorso, int64_t* tempo);
 
 // Reads the window of the log in the direction (-1 back to the previous
 // window, 0 the same one, +1 the next one) and decodes its samples. Another
@@ -115,9 +118,10 @@ RisultatoLog CaricaLogRxTx(const QString& percorso, int direzione, PosizioneLog&
 // Text sample file.
 struct RisultatoTesto {
     std::vector<DatiRealTime> campioni = std::vector<DatiRealTime>(1);
-    int32_t TempoPrimoCampione = 0;
-    int32_t TempoUltimoCampione = 0; // the running time
+    int64_t TempoPrimoCampione = 0;
+    int64_t TempoUltimoCampione = 0; // the running time
     int rigaInterrotta = 0;          // 1-based line where reading stopped, 0 when whole
+    bool tempiIndietro = false;      // a ">" step below 0 was read
 };
 RisultatoTesto LeggiLogTesto(QByteArrayView dati, const PassoCaricamento& passo = {});
 // The file read in blocks; the samples go into the buffer of *risultato,

@@ -40,10 +40,13 @@ protected:
         fermo.ComState = ComFermo;
         ObjComm = &fermo;
     }
-    // Online: the simulated ECU answering on COM1.
-    void online()
+    // Online: the simulated ECU answering on COM1; the virtual clock starts
+    // at inizioUs when given (a machine up for that long).
+    void online(double inizioUs = 0)
     {
         banco.emplace();
+        if (inizioUs > 0)
+            banco->tempo.clock.now = inizioUs;
         ImpostaDefaultConfigScale();
         ASSERT_TRUE(banco->connetti());
         ObjComm = &banco->comm;

@@ -78,7 +78,7 @@ TEST(ControlliView, GainAndOffsetLimits)
 TEST(ControlliView, SliderSetUp)
 {
     struct Caso {
-        int32_t primo, ultimo;
+        int64_t primo, ultimo;
         bool live, reset;
         Cursore prima, dopo;
         bool cambiato;
@@ -88,7 +88,10 @@ TEST(ControlliView, SliderSetUp)
              Caso{100, 60100, false, false, {90000, 1, 70000}, {60000, 15000, 60000}, true}, // smaller maximum
              Caso{100, 60100, false, false, {90000, 1, 500}, {60000, 15000, 500}, true},
              Caso{100, 60100, false, true, {90000, 1, 500}, {60000, 15000, 0}, true},
-             Caso{100, 60100, true, false, {90000, 1, 500}, {60000, 15000, 0}, true}}) {
+             Caso{100, 60100, true, false, {90000, 1, 500}, {60000, 15000, 0}, true},
+             // Times of a clock up for more than 2^31 and 2^32 ms.
+             Caso{2147484648, 2147634648, false, true, {0, 0, 0}, {150000, 15000, 0}, true},
+             Caso{4294968296, 4295118296, false, false, {0, 0, 0}, {150000, 15000, 0}, true}}) {
         Cursore s = c.prima;
         EXPECT_EQ(ImpostaScalaTemporale(s, 5.0, c.primo, c.ultimo, c.live, c.reset), c.cambiato);
         EXPECT_EQ(s.massimo, c.dopo.massimo);

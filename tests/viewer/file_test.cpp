@@ -243,9 +243,13 @@ TEST(RegistrazioniView, LogRpmFollowsTheHeaderAndBadRepliesLeaveOneZeroSample)
     QByteArray rotta = hex;
     rotta[12] = rotta[12] == 'F' ? 'E' : 'F';
     scrivi(guasto, Richiesta + rigaR(200, rotta) + rigaR(300, rotta));
+    // Written by a machine up for more than 2^32 ms, its clock stepping back.
+    const QString tardi = root.path("tardi.vfl");
+    scrivi(tardi, Richiesta + rigaR(4294967396, hex) + rigaR(4294967296, hex) + rigaR(4294967496, hex));
 
-    struct Caso { QString file; int giri; size_t n; int32_t primo, ultimo; };
-    for (const Caso& c : {Caso{con, 1500, 1, 200, 200}, Caso{senza, 3000, 2, 200, 300}, Caso{guasto, 0, 1, 0, 0}}) {
+    struct Caso { QString file; int giri; size_t n; int64_t primo, ultimo; bool indietro = false; };
+    for (const Caso& c : {Caso{con, 1500, 1, 200, 200}, Caso{senza, 3000, 2, 200, 300}, Caso{guasto, 0, 1, 0, 0},
+                          Caso{tardi, 3000, 3, 4294967396, 4294967496, true}}) {
         EXPECT_EQ(TipoFileRegistrazione(c.file), TipoRegistrazione::LogRxTx);
         const CostantiLog k = CaricaCostantiRxTx(c.file);
         PosizioneLog pos;
@@ -254,14 +258,17 @@ TEST(RegistrazioniView, LogRpmFollowsTheHeaderAndBadRepliesLeaveOneZeroSample)
         EXPECT_EQ(r.campioni[0].Giri, c.giri);
         EXPECT_EQ(r.TempoPrimoCampione, c.primo);
         EXPECT_EQ(r.TempoUltimoCampione, c.ultimo);
+        EXPECT_EQ(r.tempiIndietro, c.indietro);
         EXPECT_FALSE(r.finestre);
         if (c.giri == 0) {
             EXPECT_EQ(r.campioni[0], DatiRealTime{});
         }
     }
-    int32_t t = -1;
+    int64_t t = -1;
     EXPECT_TRUE(TempoInizioLogRxTx(senza, &t));
     EXPECT_EQ(t, 200);
+    EXPECT_TRUE(TempoInizioLogRxTx(tardi, &t));
+    EXPECT_EQ(t, 4294967396);
 }
 
 TEST(RegistrazioniView, WindowsHoldWholeLinesAndEverySampleOnce)
@@ -361,6 +368,16 @@ TEST(RegistrazioniView, TextSamples)
     EXPECT_EQ(d.TempVap, 32767) << "clamped to 16 bits";
     EXPECT_EQ(d.TempGas, -40);
     EXPECT_DOUBLE_EQ(d.Supply, 12.5);
+    EXPECT_FALSE(r.tempiIndietro);
+
+    // Running times past 2^32 ms, and a step back.
+    r = LeggiLogTesto("heading\r\n>3000000000\r\n" + riga2 + ">3000000000\r\n" + riga2 + ">-10\r\n" + riga2);
+    ASSERT_EQ(r.campioni.size(), 3u);
+    EXPECT_EQ(r.campioni[1].TimeMs, 6000000000.0);
+    EXPECT_EQ(r.campioni[2].TimeMs, 5999999990.0);
+    EXPECT_EQ(r.TempoPrimoCampione, 3000000000);
+    EXPECT_EQ(r.TempoUltimoCampione, 5999999990);
+    EXPECT_TRUE(r.tempiIndietro);
 
     // A field that does not convert, or one missing, stops at that line and
     // keeps what came before, the failing sample with its fields read so far.
@@ -683,6 +700,63 @@ TEST_F(ComandiFile, OpenSeekAndReload)
     EXPECT_TRUE(w.CmdSeekNext->isHidden());
     EXPECT_TRUE(w.CmdSeekPrev->isHidden());
     EXPECT_EQ(w.PosizioneFinestra, 1);
+}
+
+// A text file whose time steps back is drawn and read as the searches in
+// order give: the first drawn sample and the one under the cursor.
+TEST_F(ComandiFile, TextWhoseTimeStepsBackIsSearchedInOrder)
+{
+    FrmView w(nullptr);
+    const QString file = root.path("SAMPLES/indietro.txt");
+    const QByteArray s = "1 | 2 | 3 | 4 | 5 | 6 | 7 | 8 | 9 | 10 | 11 | 12\r\n";
+    // Times 1000, 2000, 800, 1300, 3000, 3000.
+    scrivi(file, "h\r\n>1000\r\n" + s + ">1000\r\n" + s + ">-1200\r\n" + s + ">500\r\n" + s + ">1700\r\n" + s + s +
+                     "last\r\n");
+    scelte = {file};
+    w.CmdOpen->click();
+    const std::vector<DatiRealTime>& b = w.campioni.BufferCampioni;
+    ASSERT_EQ(b.size(), 6u);
+    EXPECT_EQ(b[2].TimeMs, 800);
+    EXPECT_FALSE(w.campioni.TempiCrescenti);
+
+    // The first index from the slider's position on, in order.
+    auto primo = [&](double posizione) {
+        for (size_t i = 0; i + 1 < b.size(); ++i)
+            if (b[i].TimeMs - b[0].TimeMs >= posizione)
+                return int32_t(i);
+        return int32_t(b.size()) - 1;
+    };
+    for (const int posizione : {500, 0, 300, 1500, 1999}) {
+        w.SldSample->setValue(posizione);
+        EXPECT_EQ(w.campioni.NumeroCampioni, primo(posizione) + 1) << posizione;
+    }
+    w.SldSample->setValue(500);
+    EXPECT_EQ(w.campioni.NumeroCampioni, 2) << "drawn from the sample after the one at 2000";
+
+    // At the start the segments' x go 0, 0, -1800, -1050, 1500 (1 s a
+    // division): the cursor reads the first segment whose x is not below it.
+    while (w.SecondiDivisione > 1)
+        w.CmdSecDivM->click();
+    w.SldSample->setValue(0);
+    const auto& tx = w.campioni.TabXCampioni;
+    const auto& ti = w.campioni.TabIndiciCampioni;
+    ASSERT_EQ(tx, (std::vector<int32_t>{0, 0, -1800, -1050, 1500}));
+    for (const double x : {0.0, 1.0, 1500.0, 1501.0}) {
+        int32_t atteso = -1;
+        for (size_t i = 1; i < tx.size(); ++i)
+            if (x <= tx[i]) {
+                atteso = ti[i - 1];
+                break;
+            }
+        w.AggiornaValoriCursore(x);
+        if (atteso >= 0) {
+            EXPECT_TRUE(w.LblSample->text().startsWith(QString::number(atteso) + QLatin1Char(' '))) << x;
+        } else {
+            EXPECT_EQ(w.LblSignal[0]->text(), w.canali.canali[0].nome) << x;
+        }
+    }
+    w.AggiornaValoriCursore(0);
+    EXPECT_EQ(w.LblSample->text(), "0 1000");
 }
 
 TEST_F(ComandiFile, SaveCleansTheCopyAndRefusesTheShownFile)

@@ -1,5 +1,7 @@
 // The viewer window: review-only offline, live at once online, the close
-// while live, the hidden frames, the fuel switch, the traffic log's restart.
+// while live, the hidden frames, the fuel switch, the traffic log's restart;
+// a recording kept whole through keys, clicks during a save or a load, and a
+// clock that has run for weeks.
 
 #include "core/Codecs.h"
 #include "core/GlobFunct.h"
@@ -8,11 +10,13 @@
 #include "core/ScaleSettings.h"
 #include "link/BancoLink.h"
 #include "link/Frames.h"
+#include "service/DialoghiFile.h"
 #include "support/GuiApp.h"
 #include "support/ViewSuBanco.h"
 #include "viewer/FrmView.h"
 #include "viewer/SvegliaManuale.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -23,19 +27,79 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <deque>
 #include <optional>
 
 namespace {
 
 struct FinestraView : ViewSuBanco {
-    // Online, with the ECU's counts of requests from here on.
-    void online()
+    // The files the save and open dialogs give, front first ("" cancels).
+    std::deque<QString> scelte;
+
+    void SetUp() override
     {
-        ViewSuBanco::online();
+        ViewSuBanco::SetUp();
+        setDialogoFile([this](QWidget*, const RichiestaDialogo&) {
+            const QString p = scelte.empty() ? QString() : scelte.front();
+            if (!scelte.empty())
+                scelte.pop_front();
+            return p;
+        });
+    }
+    void TearDown() override
+    {
+        setDialogoFile({});
+        ViewSuBanco::TearDown();
+    }
+    // Online, with the ECU's counts of requests from here on.
+    void online(double inizioUs = 0)
+    {
+        ViewSuBanco::online(inizioUs);
         banco->ecu.azzeraConteggi();
     }
     TempRoot& radice() { return banco->radice; }
     RecordingMessages& caselle() { return banco->caselle; }
+
+    // Live ticks for about ms of the virtual clock; the samples taken.
+    static int registra(FrmView& w, double ms)
+    {
+        const double fine = TempoMicrosecondi() + ms * 1000.0;
+        int presi = 0;
+        while (TempoMicrosecondi() < fine) {
+            if (w.acquisizione->Timer1_Timer())
+                ++presi;
+            else
+                AttesaMicrosecondi(AttesaSenzaRisposta_us);
+        }
+        return presi;
+    }
+    // STOP clicked, then the tick that asks whether to save, answered.
+    void ferma(FrmView& w, MsgResult risposta, const QString& file = QString())
+    {
+        QTest::mouseClick(w.OptRun[1], Qt::LeftButton);
+        caselle().answers = {risposta};
+        if (!file.isEmpty())
+            scelte = {file};
+        w.acquisizione->Timer1_Timer();
+    }
+    // The samples of a saved recording.
+    static std::vector<DatiRealTime> campioniDi(const QString& file)
+    {
+        PosizioneLog p;
+        const CostantiLog k = CaricaCostantiRxTx(file);
+        return CaricaLogRxTx(file, 0, p, k.KGm, k.KLambda).campioni;
+    }
+};
+
+// A clock that moves on at every reading, so that a long save or load lets
+// the window's events run now and then.
+class OrologioCheCorre final : public MicroClock {
+public:
+    explicit OrologioCheCorre(double da) : now(da) {}
+    double now;
+    double micros() override { return now += 60000; }
+    double secondsOfDay() override { return now / 1e6; }
 };
 
 TEST_F(FinestraView, OfflineIsReviewOnly)
@@ -213,6 +277,214 @@ TEST_F(FinestraView, LogThatCannotBeOpenedLeavesTheViewerWorking)
     EXPECT_FALSE(LogRxTxAperto());
     EXPECT_TRUE(w.Live());
     EXPECT_TRUE(w.acquisizione->Timer1_Timer());
+}
+
+TEST_F(FinestraView, EscapeWhileLiveAsksAndYesKeepsTheRecordingInSamples)
+{
+    online();
+    FrmView w(nullptr);
+    w.show();
+    ASSERT_GT(registra(w, 500), 3);
+    const int32_t n = w.campioni.NumeroCampioni;
+    const std::vector<DatiRealTime> live(w.campioni.BufferCampioni.begin(), w.campioni.BufferCampioni.begin() + n + 1);
+    int chiusa = 0;
+    QObject::connect(&w, &QDialog::finished, [&] { ++chiusa; });
+
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &w, Qt::Key_Escape);
+    EXPECT_EQ(chiusa, 0) << "no close before the question";
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(caselle().boxes.empty());
+    QTest::keyClick(&w, Qt::Key_Escape);
+    EXPECT_EQ(chiusa, 0);
+
+    const QString salvato = radice().path(QStringLiteral("SAMPLES/esc.vfl"));
+    caselle().answers = {MsgResult::Yes};
+    scelte = {salvato};
+    EXPECT_TRUE(w.acquisizione->Timer1_Timer()) << "the tick takes its sample first";
+    ASSERT_EQ(caselle().boxes.size(), 1u);
+    EXPECT_EQ(caselle().boxes[0].text, "DO YOU WANT SAVE LAST DATA?");
+    EXPECT_EQ(chiusa, 1);
+    EXPECT_FALSE(w.isVisible());
+
+    // The file holds every sample of the run, and the last tick's.
+    const std::vector<DatiRealTime> letti = campioniDi(salvato);
+    ASSERT_EQ(letti.size(), live.size() + 1);
+    for (size_t i = 0; i < live.size(); ++i) {
+        EXPECT_NEAR(letti[i].TimeMs, live[i].TimeMs, 1.0) << i;
+        EXPECT_EQ(letti[i].Giri, live[i].Giri) << i;
+    }
+}
+
+TEST_F(FinestraView, EnterSpaceAndRecAgainWhileLiveLeaveTheRecordingAlone)
+{
+    online();
+    FrmView w(nullptr);
+    w.show();
+    ASSERT_GT(registra(w, 1000), 3);
+    const std::vector<DatiRealTime> buffer = w.campioni.BufferCampioni;
+    const int32_t n = w.campioni.NumeroCampioni;
+    const QByteArray log = radice().read(QStringLiteral("BIN/RxTx.TXT"));
+    const QByteArray precedente = radice().read(QStringLiteral("BIN/RxTx_Last.TXT"));
+    auto intatta = [&](const QString& dove) {
+        EXPECT_TRUE(w.Live()) << dove.toStdString();
+        EXPECT_TRUE(w.OptRun[0]->isChecked()) << dove.toStdString();
+        EXPECT_FALSE(w.OptRun[1]->isChecked()) << dove.toStdString();
+        EXPECT_TRUE(w.acquisizione->Abilitato()) << dove.toStdString();
+        EXPECT_EQ(w.campioni.NumeroCampioni, n) << dove.toStdString();
+        EXPECT_TRUE(w.campioni.BufferCampioni == buffer) << dove.toStdString();
+        EXPECT_EQ(radice().read(QStringLiteral("BIN/RxTx.TXT")), log) << dove.toStdString();
+        EXPECT_EQ(radice().read(QStringLiteral("BIN/RxTx_Last.TXT")), precedente) << dove.toStdString();
+    };
+    // Enter and Return wherever the focus is: no button is pressed.
+    for (QPushButton* b : w.findChildren<QPushButton*>()) {
+        EXPECT_FALSE(b->isDefault()) << b->objectName().toStdString();
+        if (!b->isVisible() || !b->isEnabled())
+            continue;
+        b->setFocus();
+        for (Qt::Key k : {Qt::Key_Return, Qt::Key_Enter})
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &w, k);
+        intatta(b->objectName());
+    }
+    // REC chosen again, by the mouse or by Space on it.
+    QTest::mouseClick(w.OptRun[0], Qt::LeftButton);
+    intatta(QStringLiteral("REC clicked"));
+    w.OptRun[0]->setFocus();
+    QTest::keyClick(w.OptRun[0], Qt::Key_Space);
+    intatta(QStringLiteral("Space on REC"));
+    EXPECT_TRUE(caselle().boxes.empty());
+
+    // STOP stops it; REC before the save prompt does not start another.
+    QTest::mouseClick(w.OptRun[1], Qt::LeftButton);
+    EXPECT_FALSE(w.Live());
+    QTest::mouseClick(w.OptRun[0], Qt::LeftButton);
+    EXPECT_FALSE(w.Live()) << "the prompt comes first";
+    EXPECT_TRUE(w.OptRun[1]->isChecked());
+    caselle().answers = {MsgResult::No};
+    w.acquisizione->Timer1_Timer();
+    ASSERT_EQ(caselle().boxes.size(), 1u);
+    EXPECT_EQ(radice().read(QStringLiteral("BIN/RxTx_Last.TXT")), precedente) << "the run is still the log";
+}
+
+TEST_F(FinestraView, RecDuringTheSaveAndTheLoadChangesNothingAndTheNextRunSavesItsOwnSamples)
+{
+    online();
+    FrmView w(nullptr);
+    w.show();
+    ASSERT_GT(registra(w, 25000), 100);
+
+    // The save and the load of the end of the run let events run: REC (and
+    // a close) are tried at every chance.
+    OrologioCheCorre corre(TempoMicrosecondi());
+    std::vector<QString> fasi;
+    banco->aOgniPasso = [&] {
+        if (!w.FileInCaricamento)
+            return;
+        fasi.push_back(w.caricamento.testo);
+        QTest::mouseClick(w.OptRun[0], Qt::LeftButton);
+        QTest::keyClick(&w, Qt::Key_Escape);
+        w.close();
+    };
+    const QString a = radice().path(QStringLiteral("SAMPLES/a.vfl"));
+    QTest::mouseClick(w.OptRun[1], Qt::LeftButton);
+    caselle().answers = {MsgResult::Yes};
+    scelte = {a};
+    // From the dialog on, the clock runs.
+    setDialogoFile([&](QWidget*, const RichiestaDialogo&) {
+        setMicroClock(&corre);
+        return a;
+    });
+    w.acquisizione->Timer1_Timer();
+    setMicroClock(&banco->tempo.clock);
+    banco->tempo.clock.now = corre.now;
+    banco->aOgniPasso = nullptr;
+    EXPECT_TRUE(std::find(fasi.begin(), fasi.end(), QStringLiteral("SAVING")) != fasi.end());
+    EXPECT_TRUE(std::find(fasi.begin(), fasi.end(), QStringLiteral("LOADING")) != fasi.end());
+    EXPECT_FALSE(w.Live());
+    EXPECT_FALSE(w.acquisizione->Abilitato());
+    EXPECT_TRUE(w.isVisible()) << "no close under a save or a load";
+    EXPECT_EQ(w.FileCorrente, a);
+    const std::vector<DatiRealTime> primo = campioniDi(a);
+    EXPECT_EQ(w.campioni.BufferCampioni.size(), primo.size()) << "the review shows the saved run";
+
+    // The next run saves its own samples.
+    setDialogoFile([this](QWidget*, const RichiestaDialogo&) {
+        const QString p = scelte.empty() ? QString() : scelte.front();
+        if (!scelte.empty())
+            scelte.pop_front();
+        return p;
+    });
+    QTest::mouseClick(w.OptRun[0], Qt::LeftButton);
+    ASSERT_TRUE(w.Live());
+    registra(w, 1000);
+    const int32_t n = w.campioni.NumeroCampioni;
+    const double ultimo = w.campioni.BufferCampioni[size_t(n)].TimeMs;
+    const QString b = radice().path(QStringLiteral("SAMPLES/b.vfl"));
+    ferma(w, MsgResult::Yes, b);
+    const std::vector<DatiRealTime> secondo = campioniDi(b);
+    EXPECT_NE(radice().read(QStringLiteral("SAMPLES/b.vfl")), radice().read(QStringLiteral("SAMPLES/a.vfl")));
+    ASSERT_GE(secondo.size(), size_t(n));
+    EXPECT_GT(secondo.front().TimeMs, primo.back().TimeMs) << "none of the first run";
+    EXPECT_TRUE(std::any_of(secondo.begin(), secondo.end(),
+                            [&](const DatiRealTime& d) { return std::abs(d.TimeMs - ultimo) <= 1.0; }))
+        << "the second run's last sample";
+}
+
+TEST_F(FinestraView, RunsAfterWeeksOfUptimeScrollFromFirstToLastSampleAndReloadAsRecorded)
+{
+    for (const double inizioMs : {2147483648.0 + 1000, 4294967296.0 + 1000}) {
+        online(inizioMs * 1000.0);
+        scelte.clear();
+        FrmView w(nullptr);
+        ASSERT_GT(registra(w, 20000), 100);
+        const int32_t n = w.campioni.NumeroCampioni;
+        const std::vector<DatiRealTime> live(w.campioni.BufferCampioni.begin(),
+                                             w.campioni.BufferCampioni.begin() + n + 1);
+        ASSERT_GT(live[0].TimeMs, inizioMs);
+        const QString file = radice().path(QStringLiteral("SAMPLES/uptime.vfl"));
+        ferma(w, MsgResult::Yes, file);
+        ASSERT_EQ(w.FileCorrente, file);
+
+        auto controlla = [&](const std::string& dove) {
+            const auto& b = w.campioni.BufferCampioni;
+            ASSERT_EQ(b.size(), live.size() + 1) << dove;
+            for (size_t i = 0; i < live.size(); ++i)
+                ASSERT_NEAR(b[i].TimeMs, live[i].TimeMs, 1.0) << dove << " " << i;
+            EXPECT_EQ(w.TempoPrimoCampione, qint64(b.front().TimeMs)) << dove;
+            EXPECT_EQ(w.TempoUltimoCampione, qint64(b.back().TimeMs)) << dove;
+            EXPECT_EQ(w.SldSample->maximum(), w.TempoUltimoCampione - w.TempoPrimoCampione) << dove;
+            EXPECT_GT(w.SldSample->maximum(), 19000) << dove;
+            // From the first sample...
+            w.SldSample->setValue(0);
+            EXPECT_EQ(w.campioni.NumeroCampioni, 1) << dove;
+            // ... to the last.
+            w.SldSample->setValue(w.SldSample->maximum() - 500);
+            ASSERT_GT(w.campioni.TabIndiciCampioni.size(), 1u) << dove;
+            EXPECT_EQ(w.campioni.TabIndiciCampioni.back(), int32_t(b.size()) - 1) << dove;
+        };
+        controlla("after the save");
+        QTest::mouseClick(w.CmdReload, Qt::LeftButton);
+        controlla("reloaded");
+    }
+}
+
+TEST_F(FinestraView, EachNewRunIsReviewedFromItsStart)
+{
+    online();
+    FrmView w(nullptr);
+    registra(w, 20000);
+    ferma(w, MsgResult::No);
+    ASSERT_FALSE(w.Live());
+    ASSERT_GT(w.SldSample->maximum(), 15000);
+    w.SldSample->setValue(w.SldSample->maximum() - 2000);
+
+    QTest::mouseClick(w.OptRun[0], Qt::LeftButton);
+    ASSERT_TRUE(w.Live());
+    EXPECT_EQ(w.SldSample->value(), 0) << "the live start puts the slider to 0";
+    registra(w, 20000);
+    ferma(w, MsgResult::No);
+    EXPECT_EQ(w.SldSample->value(), 0);
+    EXPECT_EQ(w.campioni.NumeroCampioni, 1) << "drawn from its first samples";
+    EXPECT_EQ(w.PosizioneFinestra, 1);
 }
 
 } // namespace
