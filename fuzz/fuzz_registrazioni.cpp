@@ -143,7 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         RisultatoTesto aBlocchi;
         if (!CaricaLogTesto(in, &aBlocchi, {}, blocco) || aBlocchi.campioni != r.campioni ||
             aBlocchi.rigaInterrotta != r.rigaInterrotta || aBlocchi.TempoPrimoCampione != r.TempoPrimoCampione ||
-            aBlocchi.TempoUltimoCampione != r.TempoUltimoCampione)
+            aBlocchi.TempoUltimoCampione != r.TempoUltimoCampione || aBlocchi.tempiIndietro != r.tempiIndietro)
             std::abort();
     }
 
