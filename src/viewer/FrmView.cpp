@@ -476,9 +476,7 @@ void FrmView::OptRun_Click(int)
         acquisizione->SalvataggioRichiesto = false;
         // A fresh recording: the slider at its start, the log read from its
         // first window when the recording is reviewed.
-        BloccoScroll = true;
-        SldSample->setValue(0);
-        BloccoScroll = false;
+        AzzeraScalaTemporale();
         posizioneLog.azzera(QString());
         PosizioneFinestra = 1;
         SldSample->hide();

@@ -159,6 +159,10 @@ public:
     bool CaricaFileView(const QString& percorso, int direzione);
     bool SalvaFileView();
     void CaricaScalaTemporale(bool reset);
+    // The slider as for a fresh recording (0, with nothing to scroll), before
+    // a live start or the load of a recording opened: a recording too short
+    // for the set-up does not keep the last one's position.
+    void AzzeraScalaTemporale();
     void CmdOpen_Click();
     void CmdReload_Click();
     void CmdSaveLogOsc_Click();

@@ -65,7 +65,8 @@ void FrmView::CmdOpen_Click()
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     MostraCaricamento(true, QStringLiteral("LOADING"));
-    // A recording opened is reviewed from its first window.
+    // A recording opened is reviewed from its start and its first window.
+    AzzeraScalaTemporale();
     posizioneLog.azzera(QString());
     FileCorrente = scelto;
     mostraTitolo(scelto);
@@ -238,6 +239,14 @@ bool FrmView::EsportaCampioniVflf()
         return false;
     }
     return true;
+}
+
+void FrmView::AzzeraScalaTemporale()
+{
+    BloccoScroll = true;
+    SldSample->setMaximum(0);
+    SldSample->setValue(0);
+    BloccoScroll = false;
 }
 
 void FrmView::CaricaScalaTemporale(bool reset)

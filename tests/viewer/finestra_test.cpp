@@ -485,6 +485,18 @@ TEST_F(FinestraView, EachNewRunIsReviewedFromItsStart)
     EXPECT_EQ(w.SldSample->value(), 0);
     EXPECT_EQ(w.campioni.NumeroCampioni, 1) << "drawn from its first samples";
     EXPECT_EQ(w.PosizioneFinestra, 1);
+
+    // A recording opened that spans 1 ms, too short to set the slider up,
+    // is not shown from the last one's position either.
+    w.SldSample->setValue(w.SldSample->maximum() - 2000);
+    const QByteArray s = "1 | 2 | 3 | 4 | 5 | 6 | 7 | 8 | 9 | 10 | 11 | 12\r\n";
+    radice().write(QStringLiteral("SAMPLES/breve.txt"), "h\r\n>1000\r\n" + s + s + ">1\r\n" + s + "last\r\n");
+    scelte = {radice().path(QStringLiteral("SAMPLES/breve.txt"))};
+    QTest::mouseClick(w.CmdOpen, Qt::LeftButton);
+    ASSERT_EQ(w.campioni.BufferCampioni.size(), 3u);
+    EXPECT_EQ(w.SldSample->value(), 0);
+    EXPECT_EQ(w.campioni.NumeroCampioni, 1);
+    EXPECT_EQ(w.campioni.TabIndiciCampioni.size(), 2u) << "its one segment drawn";
 }
 
 } // namespace
