@@ -233,7 +233,7 @@ void PaginaModello::PosizionaTitoli()
     TxtPetrolMod->move(int(fine.x()) - TxtPetrolMod->width() - 2, int(fine.y()) - TxtPetrolMod->height() - 1);
 }
 
-void PaginaModello::DisponiTabModello()
+void PaginaModello::DisponiTabModello(bool animato)
 {
     const LayoutModello l = CalcolaLayoutModello(PixelToTwip(pagina_->width()), PixelToTwip(pagina_->height()),
                                                  PixelToTwip(FrmModCmd->width()));
@@ -242,7 +242,7 @@ void PaginaModello::DisponiTabModello()
     FrmMod->resize(TwipToPixel(l.LarghezzaFrmMod), TwipToPixel(l.AltezzaFrmMod));
     Grafico.Disponi(int(PixelToTwip(FrmMod->width())), int(PixelToTwip(FrmMod->height())));
     PosizionaTitoli();
-    PlottaMatricePuntiMod(true);
+    PlottaMatricePuntiMod(animato);
     AggiornaStatoPuntoMod();
     PlottaLineaRifMod();
     DeselezionaPuntiMod();

@@ -19,6 +19,7 @@
 #include "mainwindow/Menu.h"
 #include "mainwindow/OsservatoreUsb.h"
 #include "mainwindow/PaginaConfigurazione.h"
+#include "mainwindow/PagineMain.h"
 #include "mainwindow/PannelliPrincipali.h"
 #include "mainwindow/PannelloValori.h"
 #include "mapmodel/PaginaModello.h"
@@ -581,6 +582,37 @@ TEST_F(Finestra, LayoutFollowsTheWindowSize)
         EXPECT_EQ(t[1]->x(), t[0]->x() + t[0]->width() + 2);
         EXPECT_EQ(t[2]->width(), 1);
         EXPECT_EQ(w->Pannelli->Valori->TxtRpm[1]->font().pointSize(), c.fontValori);
+    }
+}
+
+// A resize that arrives while the window is laid out, or while the Modeling
+// page is prepared (its points reappear one by one, events running), is laid
+// out after it: the page ends laid out for the last size.
+TEST_F(Finestra, AResizeDuringALayoutEndsLaidOutForTheLastSize)
+{
+    ObjComm->ComState = ComFermo; // nothing to read for the Modeling page
+    w->show();
+    w->Pagine.SelezionaTab(TabModello);
+    QWidget* pagina = w->SstMain->widget(TabModello);
+    QWidget* comandi = w->SstMain->findChild<QWidget*>("FrmModCmd");
+    QWidget* grafico = w->SstMain->findChild<QWidget*>("FrmMod");
+    for (bool inSelezione : {false, true}) {
+        SCOPED_TRACE(inSelezione);
+        w->resize(1024, 740);
+        AttendiEventi([] { return false; }, 300);
+        w->resize(1200, 850);
+        QTimer::singleShot(150, w.get(), [this] { w->resize(1400, 900); });
+        if (inSelezione)
+            w->Pagine.SelezionaTab(TabModello);
+        AttendiEventi([] { return false; }, 1500);
+        ASSERT_EQ(w->size(), QSize(1400, 900));
+        EXPECT_EQ(w->SstMain->width(), w->centralWidget()->width() - 2);
+        EXPECT_TRUE(w->SstMain->isVisible());
+        // The column at the page's right edge, the chart up to it.
+        EXPECT_EQ(comandi->x() + comandi->width(), pagina->width() - 5);
+        EXPECT_EQ(grafico->width(), comandi->x() - 50);
+        EXPECT_EQ(w->Pagine.ResizeRimandato, false);
+        EXPECT_EQ(ResizeInCorso, 0);
     }
 }
 
