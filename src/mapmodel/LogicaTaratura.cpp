@@ -196,6 +196,8 @@ void LogicaTaratura::CmdCalStart_Click()
             break;
         }
         StatoTaratura = TaraStatoInizio;
+        // A hold an abort cut short must not hold the new run.
+        ContatoreAttesa = 0;
         TestoNonRipristinato.clear();
         erroreInizioMostrato_ = false;
         fallimentiFine_ = fallimentiRun_ = 0;
@@ -216,7 +218,11 @@ void LogicaTaratura::CmdCalStart_Click()
             Mostra();
             return; // the next tick of state 20 enables the button again
         }
+        // The ticks of the end prompt that run meanwhile keep the gas text
+        // and leave the button off.
+        accettazioneInCorso_ = true;
         AttesaMicrosecondi(4000000.0);
+        accettazioneInCorso_ = false;
         Schermo.Clessidra = false;
         TaraAvviata = false;
         StatoTaratura = TaraStatoInattivo;
@@ -343,9 +349,14 @@ void LogicaTaratura::TaraInizio()
 
 void LogicaTaratura::TaraFineMessaggio()
 {
-    Pulsanti(true, true);
     Passo(nullptr);
-    Messaggio(Unisci({MsgTara16, MsgTara17}));
+    if (accettazioneInCorso_) {
+        Pulsanti(true, false);
+        Messaggio(MsgTara32);
+    } else {
+        Pulsanti(true, true);
+        Messaggio(Unisci({MsgTara16, MsgTara17}));
+    }
     AggiornaBarraPasso();
 }
 

@@ -203,4 +203,6 @@ private:
     bool erroreInizioMostrato_ = false;
     int fallimentiFine_ = 0;
     int fallimentiRun_ = 0;
+    // The accept's wait: the ticks of the end prompt keep its text.
+    bool accettazioneInCorso_ = false;
 };
