@@ -449,6 +449,8 @@ void FrmZB316::MnuLngT_Click(int Index)
     waiter().processOnce();
     CaricaTestiLingua(Index);
     Pannelli->CambioLingua(); // lambda types, configuration lists and their selections
+    if (frmSetExpert)
+        frmSetExpert->CambioLingua();
     Grafici->LblCalMsg->setText(MsgTara01);
     ImpostaDimensioneMinima();
 }

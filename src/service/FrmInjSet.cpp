@@ -10,6 +10,7 @@
 #include "core/ScaleSettings.h"
 #include "core/StatoProgramma.h"
 #include "link/ClsComm.h"
+#include "service/TestiPropri.h"
 #include "service/WindowUtils.h"
 
 #include <QApplication>
@@ -184,7 +185,7 @@ FrmInjSet::FrmInjSet(QWidget* owner, const QString& tipoIniettore, const std::ar
     LblBadBit[0]->setText(QStringLiteral(" "));
     LblBadBit[0]->setFrameShape(QFrame::Panel);
     LblBadBit[0]->setFrameShadow(QFrame::Sunken);
-    LblBadBit[1]->setText(QStringLiteral(" Sensibility"));
+    LblBadBit[1]->setText(QLatin1Char(' ') + TestoPropri(TestoProprio::Sensibilita));
     LblBadBit[2]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     SldBadBit = new QSlider(Qt::Horizontal, FrmInj);
     SldBadBit->setObjectName(QStringLiteral("SldBadBit"));

@@ -26,6 +26,7 @@
 #include "mapmodel/PagineGrafici.h"
 #include "service/FrmInjSet.h"
 #include "service/FrmLevelSetting.h"
+#include "service/FrmSetExpert.h"
 #include "service/FrmStartUp.h"
 #include "support/GuiApp.h"
 #include "support/FinestraPorteFinte.h"
@@ -270,6 +271,52 @@ TEST_F(Finestra, TextsOutsideTheDictionaryAndQtsDialogsFollowTheLanguage)
         EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QString::fromUtf8(c.annulla));
         EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Save As"), QString::fromUtf8(c.salva));
     }
+}
+
+// The pages' file and reset buttons take the program's own texts, and an
+// open Expert window its title, captions, size and questions, in the language
+// chosen in the menu.
+TEST_F(Finestra, PageButtonsAndAnOpenExpertWindowFollowTheLanguage)
+{
+    PassWord01 = QStringLiteral("x");
+    w->CmdExpert->click();
+    QPointer<FrmSetExpert> expert = w->findChild<FrmSetExpert*>();
+    ASSERT_TRUE(expert);
+    expert->TxtPw->setText(QStringLiteral("x"));
+    QTest::keyRelease(expert->TxtPw, Qt::Key_Return);
+    ASSERT_EQ(expert->Livello(), 2);
+    const int sezione = ObjLingue.CercaSezione(QStringLiteral("[FrmSetExpert]"));
+    struct Caso {
+        int lingua;
+        const char *apri, *azzeraLinea, *titolo, *domanda;
+    };
+    const Caso casi[] = {
+        {1, "Apri", "Azzera linea", "IMPOSTAZIONI", "Riportare la centralina in RUN?"},
+        {0, "Open", "Reset Line", "SETTING", "Put the ECU back in RUN?"},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.lingua);
+        w->MnuLngT[c.lingua]->trigger();
+        for (const char* nome : {"CmdModOpen", "CmdMapOpen"})
+            EXPECT_EQ(w->SstMain->findChild<QPushButton*>(nome)->text(), c.apri);
+        EXPECT_EQ(w->SstMain->findChild<QPushButton*>("CmdResetLine")->text(), c.azzeraLinea);
+        ASSERT_TRUE(expert);
+        EXPECT_EQ(expert->windowTitle(), c.titolo);
+        EXPECT_EQ(expert->ChkAbilComp->text(), ObjLingue.VoceDizionario(c.lingua, sezione + 1));
+        EXPECT_EQ(expert->CmbSafetyCar->itemText(0), MsgOpzione0);
+        // The window still holds both frames.
+        EXPECT_GE(expert->width(), expert->FrmTrueExpert->geometry().right());
+        boxes.boxes.clear();
+        boxes.answers = {MsgResult::No};
+        Blk2.StatoEcu = 1;
+        expert->CmdChangeStatoEcu->click();
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_EQ(boxes.boxes[0].text, c.domanda);
+        EXPECT_EQ(boxes.boxes[0].title, c.titolo);
+    }
+    Blk2.StatoEcu = 0;
+    PassWord01.clear();
+    expert->close();
 }
 
 TEST_F(Finestra, ViewMenuAndItsKeysSelectThePages)

@@ -19,6 +19,7 @@
 #include "mapmodel/GraficoModello.h"
 #include "mapmodel/LogicaTaratura.h"
 #include "mapmodel/PagineGrafici.h"
+#include "service/TestiPropri.h"
 
 #include <gtest/gtest.h>
 
@@ -338,6 +339,7 @@ TEST_F(Taratura, AcceptShowsTheGasTextThroughItsWait)
 // says what the ECU did not get back.
 TEST_F(Taratura, StopTheLinkCannotCarryReturnsToIdleNamingWhatWasNotRestored)
 {
+    ImpostaLinguaTestiPropri(QStringLiteral("Italiano")); // the texts follow the language in use
     tara->CmdCalStart_Click();
     ASSERT_TRUE(finoA([] { return StatoTaratura != TaraStatoInizio; }, 10));
     LineaMod.Offset = 2.0f;
@@ -345,7 +347,9 @@ TEST_F(Taratura, StopTheLinkCannotCarryReturnsToIdleNamingWhatWasNotRestored)
     StatoTaratura = TaraStatoFine;
     ASSERT_TRUE(finoA([this] { return !vista.timer; }, 10));
     EXPECT_EQ(StatoTaratura, TaraStatoInattivo);
-    EXPECT_TRUE(tara->Schermo.LblCalMsg.contains(QStringLiteral("not restored")));
+    EXPECT_EQ(tara->Schermo.LblCalMsg,
+              QStringLiteral("La centralina non ha risposto: non ripristinati: blocchi 3, 5 e 2 (benzina), RUN."));
+    ImpostaLinguaTestiPropri(QStringLiteral("English"));
     EXPECT_EQ(LineaMod.Offset, 0.0f);
     EXPECT_FALSE(EcuTenutaInSlave);
     EXPECT_FALSE(tara->TaraAvviata);
