@@ -52,6 +52,7 @@ constexpr int LarghezzaFrame = 8400;
 constexpr int TopIntestazioni = 240;
 constexpr int TopRiga0 = 720;
 constexpr int AltezzaStriscia = 435;
+constexpr int MargineStriscia = 90;
 
 void Colora(QWidget* w, quint32 colore)
 {
@@ -331,7 +332,9 @@ void FrmInjSet::DimensionaFinestra(int n)
     PosizionaTwip(FrmInj, 120, 120, LarghezzaFrame, altezzaFrame_);
     setFixedSize(TwipToPixel(larghezzaFinestra), TwipToPixel(altezzaBack));
 
-    const int striscia = altezzaFrame_ - AltezzaStriscia;
+    // The strip inside the frame's border, as far from its bottom edge as
+    // from its sides (flush with the edge, its lower border would be hidden).
+    const int striscia = altezzaFrame_ - AltezzaStriscia - MargineStriscia;
     PosizionaTwip(LblBadBit[0], 60, striscia, LarghezzaFrame - 120, AltezzaStriscia);
     PosizionaTwip(LblBadBit[1], XLbl, striscia + 105, XPetrol - XLbl + 240, AltezzaRiga);
     PosizionaTwip(SldBadBit, XGas - 300, striscia + 30, XX - XGas + 300, AltezzaStriscia - 60);
