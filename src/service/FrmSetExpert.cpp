@@ -306,6 +306,7 @@ void FrmSetExpert::CaricaTestiExpert()
     LblSoh_Ton_Comm->setText(t[20]);
     LblSafetyCar->setText(t[21]);
     LblStatoEcu->setText(t[22]);
+    LblPressSens->setText(TestoPropri(TestoProprio::ExpertSensorePressione));
 }
 
 void FrmSetExpert::AdattaColonneAiTesti()

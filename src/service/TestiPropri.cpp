@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr size_t NumTesti = size_t(TestoProprio::ExpertInSlave) + 1;
+constexpr size_t NumTesti = size_t(TestoProprio::ExpertSensorePressione) + 1;
 
 struct TestiLingua {
     const char* codice;
@@ -36,7 +36,8 @@ const TestiLingua Tabella[] = {
       "TaraInizio_Err - Subscript out of range",
       "Clear both work-hour counters of the ECU?",
       "Put the ECU back in RUN?",
-      "Switch the ECU to SLAVE? It stops driving the injectors on its own until it is put back in RUN."}},
+      "Switch the ECU to SLAVE? It stops driving the injectors on its own until it is put back in RUN.",
+      "Pressure sensor"}},
     {"it",
      {"Italiano", "Italian"},
      {"%1 esiste gi\u00e0.\nSostituirlo?",
@@ -57,7 +58,8 @@ const TestiLingua Tabella[] = {
       "Azzerare entrambi i contatori delle ore di lavoro della centralina?",
       "Riportare la centralina in RUN?",
       "Portare la centralina in SLAVE? Smette di comandare da sola gli iniettori finch\u00e9 non viene "
-      "riportata in RUN."}},
+      "riportata in RUN.",
+      "Sensore pressione"}},
 };
 
 const TestiLingua* g_lingua = &Tabella[0];

@@ -24,10 +24,11 @@ enum class TestoProprio {
     TaraMancanti52,
     TaraMancanti2,
     TaraInizioErr,       // no injector type chosen at the start
-    // The Expert page's confirmations.
+    // The Expert page's confirmations and its pressure sensor caption.
     ExpertAzzeraOre,
     ExpertInRun,
     ExpertInSlave,
+    ExpertSensorePressione,
 };
 
 // Chooses the language of the texts below and of Qt's dialogs from the

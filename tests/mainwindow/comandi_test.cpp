@@ -288,11 +288,11 @@ TEST_F(Finestra, PageButtonsAndAnOpenExpertWindowFollowTheLanguage)
     const int sezione = ObjLingue.CercaSezione(QStringLiteral("[FrmSetExpert]"));
     struct Caso {
         int lingua;
-        const char *apri, *azzeraLinea, *titolo, *domanda;
+        const char *apri, *azzeraLinea, *titolo, *domanda, *sensore;
     };
     const Caso casi[] = {
-        {1, "Apri", "Azzera linea", "IMPOSTAZIONI", "Riportare la centralina in RUN?"},
-        {0, "Open", "Reset Line", "SETTING", "Put the ECU back in RUN?"},
+        {1, "Apri", "Azzera linea", "IMPOSTAZIONI", "Riportare la centralina in RUN?", "Sensore pressione"},
+        {0, "Open", "Reset Line", "SETTING", "Put the ECU back in RUN?", "Pressure sensor"},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.lingua);
@@ -304,6 +304,7 @@ TEST_F(Finestra, PageButtonsAndAnOpenExpertWindowFollowTheLanguage)
         EXPECT_EQ(expert->windowTitle(), c.titolo);
         EXPECT_EQ(expert->ChkAbilComp->text(), ObjLingue.VoceDizionario(c.lingua, sezione + 1));
         EXPECT_EQ(expert->CmbSafetyCar->itemText(0), MsgOpzione0);
+        EXPECT_EQ(expert->LblPressSens->text(), c.sensore);
         // The window still holds both frames.
         EXPECT_GE(expert->width(), expert->FrmTrueExpert->geometry().right());
         boxes.boxes.clear();

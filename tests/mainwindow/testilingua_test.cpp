@@ -57,7 +57,7 @@ TEST(TestiLingua, OwnTextsInEveryLanguage)
     for (const char* lingua : {"English", "Italiano"}) {
         SCOPED_TRACE(lingua);
         ImpostaLinguaTestiPropri(QString::fromLatin1(lingua));
-        for (int t = 0; t <= int(TestoProprio::ExpertInSlave); ++t) {
+        for (int t = 0; t <= int(TestoProprio::ExpertSensorePressione); ++t) {
             const QString testo = TestoPropri(TestoProprio(t));
             EXPECT_FALSE(testo.isEmpty()) << t;
             if (inglese.size() <= t) {
