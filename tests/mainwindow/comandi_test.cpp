@@ -635,11 +635,21 @@ TEST_F(Finestra, LayoutFollowsTheWindowSize)
 
 // A resize that arrives while the window is laid out, or while the Modeling
 // page is prepared (its points reappear one by one, events running), is laid
-// out after it: the page ends laid out for the last size.
+// out after it: the page ends laid out for the last size, and the tab control
+// is never hidden meanwhile (the window would grey while events run).
 TEST_F(Finestra, AResizeDuringALayoutEndsLaidOutForTheLastSize)
 {
+    struct ContaNascosto : QObject {
+        int volte = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            volte += e->type() == QEvent::Hide;
+            return false;
+        }
+    } nascosto;
     ObjComm->ComState = ComFermo; // nothing to read for the Modeling page
     w->show();
+    w->SstMain->installEventFilter(&nascosto);
     w->Pagine.SelezionaTab(TabModello);
     QWidget* pagina = w->SstMain->widget(TabModello);
     QWidget* comandi = w->SstMain->findChild<QWidget*>("FrmModCmd");
@@ -662,6 +672,8 @@ TEST_F(Finestra, AResizeDuringALayoutEndsLaidOutForTheLastSize)
         EXPECT_EQ(w->Pagine.ResizeRimandato, false);
         EXPECT_EQ(ResizeInCorso, 0);
     }
+    EXPECT_EQ(nascosto.volte, 0);
+    w->SstMain->removeEventFilter(&nascosto);
 }
 
 TEST_F(Finestra, InjectorAndLevelWindowsAreLaidOutAnewAtEveryOpening)
