@@ -306,6 +306,7 @@ void FrmZB316::CaricaTestiLingua(int IdLingua)
     MnuLng->setTitle(voce(12));
     CmdErrInj->setText(voce(E + 1));
     ApplicaTestiControlli(this, TestiControlliLingua(L, E)); // the other controls' captions, by name
+    ApplicaTestiControlli(SstMain, TestiPropriControlli()); // and those the dictionary has no entry for
     DisponiPannelloParametri(); // the panel's captions sized to their new texts
 }
 

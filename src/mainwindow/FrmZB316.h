@@ -133,7 +133,6 @@ public:
     double AltezzaEsterna() override;
     RettangoloTwip GeometriaSst() override;
     void ImpostaGeometriaSst(const RettangoloTwip& r) override;
-    void MostraSst(bool visibile) override;
     double AltezzaFrmParametri() override;
     double AltezzaCmdParametri() override;
     void ImpostaPannello(const GeometriaPannello& g) override;
@@ -143,7 +142,7 @@ public:
     void Fuoco(const QString& controllo) override;
     void Clessidra() override;
     void DisponiTabMappa() override;
-    void DisponiTabModello() override;
+    void DisponiTabModello(bool animato) override;
     void DisponiTabTaratura() override;
     void PlottaLineaRifMod() override;
     void PlottaMatricePuntiMod(bool cinema) override;

@@ -344,7 +344,6 @@ RettangoloTwip FrmZB316::GeometriaSst()
 }
 
 void FrmZB316::ImpostaGeometriaSst(const RettangoloTwip& r) { SstMain->setGeometry(TwipRectToPixel(r)); }
-void FrmZB316::MostraSst(bool visibile) { SstMain->setVisible(visibile); }
 double FrmZB316::AltezzaFrmParametri() { return PixelToTwip(Pannelli->Valori->FrmParametri->height()); }
 double FrmZB316::AltezzaCmdParametri() { return PixelToTwip(CmdParametri->height()); }
 
@@ -417,7 +416,7 @@ void FrmZB316::AggiornaLblCalRpm()
     l->setAutoFillBackground(opaca);
 }
 
-void FrmZB316::DisponiTabModello() { Grafici->DisponiTabModello(); }
+void FrmZB316::DisponiTabModello(bool animato) { Grafici->DisponiTabModello(animato); }
 void FrmZB316::DisponiTabTaratura() { Grafici->DisponiTabTaratura(); }
 void FrmZB316::PlottaLineaRifMod() { Grafici->PlottaLineaRifMod(); }
 void FrmZB316::PlottaMatricePuntiMod(bool cinema) { Grafici->PlottaMatricePuntiMod(cinema); }
@@ -450,6 +449,8 @@ void FrmZB316::MnuLngT_Click(int Index)
     waiter().processOnce();
     CaricaTestiLingua(Index);
     Pannelli->CambioLingua(); // lambda types, configuration lists and their selections
+    if (frmSetExpert)
+        frmSetExpert->CambioLingua();
     Grafici->LblCalMsg->setText(MsgTara01);
     ImpostaDimensioneMinima();
 }

@@ -2,7 +2,8 @@
 // The pages of the main window's tab control and the layout on a resize:
 // CheckTab prepares the page that has just become current (tab control
 // height, parameters panel, focus, the page's own set-up), the resize handler
-// lays the window out for its new size and every chart page with it. The
+// lays the window out for its new size and the page shown with it (the other
+// chart pages follow the size when they are selected). The
 // window is reached through SuperficiePagine, so the rules run without one.
 
 #include "mainwindow/Layout.h"
@@ -32,7 +33,6 @@ public:
 
     virtual RettangoloTwip GeometriaSst() = 0;
     virtual void ImpostaGeometriaSst(const RettangoloTwip& r) = 0;
-    virtual void MostraSst(bool visibile) = 0;
     virtual double AltezzaFrmParametri() = 0;
     virtual double AltezzaCmdParametri() = 0;
     virtual void ImpostaPannello(const GeometriaPannello& g) = 0;
@@ -46,7 +46,8 @@ public:
 
     // Page set-up of the Map, Modeling and Calibration pages.
     virtual void DisponiTabMappa() = 0;
-    virtual void DisponiTabModello() = 0;
+    // animato: the model's points reappear one by one (events running).
+    virtual void DisponiTabModello(bool animato) = 0;
     virtual void DisponiTabTaratura() = 0;
     virtual void PlottaLineaRifMod() = 0;
     virtual void PlottaMatricePuntiMod(bool cinema) = 0;
@@ -67,21 +68,28 @@ class PagineMain {
 public:
     explicit PagineMain(SuperficiePagine& s) : s_(s) {}
 
-    // Prepares the current page. A call while one runs only restores the
-    // default pointer.
+    // Prepares the current page. A call while one runs restores the default
+    // pointer and has the page current then prepared again after it.
     void CheckTab();
     // Selects tab t and prepares it (also when it is current already).
     void SelezionaTab(int t);
-    // The window's resize handler.
+    // The window's resize handler. A resize that arrives while one is laid
+    // out is laid out after it.
     void Ridimensiona();
     // The status bar for the current size.
     void DisponiBarraStato();
 
     bool CheckTabInCorso = false;
+    bool CheckTabRimandato = false;
+    bool ResizeRimandato = false;
     // Tab control height the layout gave (twips); the page heights derive
     // from it.
     double AltezzaBaseSstMain = 0;
 
 private:
+    void PreparaPagina(bool resize);
+    void DisponiPerDimensione();
+
     SuperficiePagine& s_;
+    bool rimandatoFuoriResize_ = false;
 };

@@ -4,6 +4,9 @@
 #include "core/GlobFunct.h"
 #include "core/Lingue.h"
 #include "core/StatoProgramma.h"
+#include "service/TestiPropri.h"
+
+#include <utility>
 
 int ApplicaMessaggiLingua(int L)
 {
@@ -162,6 +165,19 @@ QList<TestoControllo> TestiControlliLingua(int L, int E)
         const int n = d.dopoErrori ? E + d.voce : d.voce;
         testi.append({QString::fromLatin1(d.controllo), d.proprieta, ObjLingue.VoceDizionario(L, n)});
     }
+    return testi;
+}
+
+QList<TestoControllo> TestiPropriControlli()
+{
+    const std::pair<const char*, TestoProprio> voci[] = {
+        {"CmdModOpen", TestoProprio::Apri},         {"CmdModSave", TestoProprio::Salva},
+        {"CmdMapOpen", TestoProprio::Apri},         {"CmdMapSave", TestoProprio::Salva},
+        {"CmdResetLine", TestoProprio::AzzeraLinea}, {"CmdReset", TestoProprio::Ripristina},
+    };
+    QList<TestoControllo> testi;
+    for (const auto& [controllo, testo] : voci)
+        testi.append({QString::fromLatin1(controllo), ProprietaTesto::Didascalia, TestoPropri(testo)});
     return testi;
 }
 

@@ -48,6 +48,11 @@ struct TestoControllo {
 // ApplicaMessaggiLingua). An entry that is missing gives an empty text.
 QList<TestoControllo> TestiControlliLingua(int L, int E);
 
+// The captions the dictionary has no entry for (the program's own texts, in
+// the language chosen for them): the file and reset buttons of the Modeling
+// and Map pages.
+QList<TestoControllo> TestiPropriControlli();
+
 // Gives each text to the controls of that name below radice (all of them, when
 // several share the name); a name that is not there is skipped.
 void ApplicaTestiControlli(QObject* radice, const QList<TestoControllo>& testi);

@@ -238,6 +238,36 @@ PosizioneTwip PosizioneTitoloMap(const QRectF& f, QSizeF titolo, const std::vect
     return {int(left), int(std::ceil(sotto / 15) * 15)};
 }
 
+PosizioneTwip PosizioneTitoloYMod(const GeometriaMod& g)
+{
+    const double cima = g.OrigineYMod - (g.EstensioneYMod / 15) * double(g.ScalaYMod);
+    return {int(g.OrigineXMod) + 45, int(ArrotondaPari(cima)) + 30};
+}
+
+std::optional<std::array<QPointF, 2>> TagliaSegmento(const QRectF& r, QPointF a, QPointF b)
+{
+    // The segment as a + t (b - a), t from 0 to 1, narrowed edge by edge.
+    double t0 = 0.0, t1 = 1.0;
+    const double dx = b.x() - a.x(), dy = b.y() - a.y();
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {a.x() - r.left(), r.right() - a.x(), a.y() - r.top(), r.bottom() - a.y()};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0.0) {
+            if (q[i] < 0.0)
+                return std::nullopt; // parallel to this edge and outside it
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0.0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+        if (t0 > t1)
+            return std::nullopt;
+    }
+    return std::array<QPointF, 2>{QPointF(a.x() + t0 * dx, a.y() + t0 * dy), QPointF(a.x() + t1 * dx, a.y() + t1 * dy)};
+}
+
 PosizioneTwip PosizioneTitoloMod(const QRectF& f, double larghezzaTitolo)
 {
     return {int(ArrotondaPari(f.left() + f.width() - larghezzaTitolo)), int(ArrotondaPari(f.top() + f.height() - 300))};

@@ -17,7 +17,9 @@
 #include <QSizeF>
 #include <QString>
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 // ---- Map chart
@@ -130,6 +132,16 @@ GrigliaGrafico GrigliaMod(const GeometriaMod& g);
 PosizioneTwip PosizioneTitoloMap(const QRectF& frameTwips, QSizeF titolo,
                                  const std::vector<QRectF>& etichetteX = {});
 PosizioneTwip PosizioneTitoloMod(const QRectF& frameTwips, double larghezzaTitolo);
+// Top-left corner of the Y axis title box of the Mod chart, in the frame's
+// twips: just inside the plot's top-left corner, clear of the Y axis and of
+// the top border (above the plot there is no room for a line of text).
+PosizioneTwip PosizioneTitoloYMod(const GeometriaMod& g);
+
+// The part of the segment a-b that lies inside the rectangle (its edges
+// included); nullopt when none does. Lines that run past the plot (the
+// reference line of the Mod chart ends at 20.096 ms) are drawn up to its
+// border only.
+std::optional<std::array<QPointF, 2>> TagliaSegmento(const QRectF& r, QPointF a, QPointF b);
 
 // Sizes of the Mod chart's painted items, in twips.
 constexpr int LatoEtichettaPuntoMod = 165; // model point labels "0" to "5"

@@ -162,6 +162,11 @@ void GraficoModello::PlottaCurvaMod(const TabellaCorrezione& tabella)
     curvaPosata = true;
 }
 
+bool GraficoModello::NelPiano(PosizioneTwip angolo, int lato) const
+{
+    return griglia.sfondo.contains(QPointF(angolo.Left + lato / 2.0, angolo.Top + lato / 2.0));
+}
+
 void GraficoModello::ImpostaColoreTraccia(quint32 colore)
 {
     if (colore == coloreTraccia0)

@@ -86,6 +86,9 @@ public:
 
     // Index of the point label at a position in twips, -1 for none.
     int PuntoA(QPointF twips) const;
+    // A marker of that side at that corner is drawn: its centre lies on the
+    // plot (the curve's entries past 20 ms, up to 24.4 ms, are not shown).
+    bool NelPiano(PosizioneTwip angolo, int lato) const;
 
 private:
     void Invalida(const QRectF& r);

@@ -19,6 +19,7 @@
 #include "mapmodel/TaraturaAvvio.h"
 #include "mapmodel/TaraturaRicetta.h"
 #include "mapmodel/TaraturaVerifica.h"
+#include "service/TestiPropri.h"
 
 #include <QStringList>
 
@@ -196,6 +197,8 @@ void LogicaTaratura::CmdCalStart_Click()
             break;
         }
         StatoTaratura = TaraStatoInizio;
+        // A hold an abort cut short must not hold the new run.
+        ContatoreAttesa = 0;
         TestoNonRipristinato.clear();
         erroreInizioMostrato_ = false;
         fallimentiFine_ = fallimentiRun_ = 0;
@@ -216,7 +219,11 @@ void LogicaTaratura::CmdCalStart_Click()
             Mostra();
             return; // the next tick of state 20 enables the button again
         }
+        // The ticks of the end prompt that run meanwhile keep the gas text
+        // and leave the button off.
+        accettazioneInCorso_ = true;
         AttesaMicrosecondi(4000000.0);
+        accettazioneInCorso_ = false;
         Schermo.Clessidra = false;
         TaraAvviata = false;
         StatoTaratura = TaraStatoInattivo;
@@ -287,7 +294,7 @@ void LogicaTaratura::TaraInattivo()
         EcuTenutaInSlave = false;
     }
     if (EcuTenutaInSlave) {
-        TestoNonRipristinato = QStringLiteral("The ECU did not answer: it could not be switched back to RUN.");
+        TestoNonRipristinato = TestoPropri(TestoProprio::TaraNonInRun);
         Messaggio(TestoNonRipristinato);
         EcuTenutaInSlave = false;
     }
@@ -321,8 +328,7 @@ void LogicaTaratura::TaraInizio()
     } else if (!erroreInizioMostrato_) {
         // No injector type: the two values keep their old contents.
         erroreInizioMostrato_ = true;
-        MostraMessaggio(QStringLiteral("TaraInizio_Err - Subscript out of range"), TitoloApplicazione,
-                        MsgIcon::Warning);
+        MostraMessaggio(TestoPropri(TestoProprio::TaraInizioErr), TitoloApplicazione, MsgIcon::Warning);
         if (ObjComm)
             ObjComm->LoadWDogSend();
     }
@@ -343,9 +349,14 @@ void LogicaTaratura::TaraInizio()
 
 void LogicaTaratura::TaraFineMessaggio()
 {
-    Pulsanti(true, true);
     Passo(nullptr);
-    Messaggio(Unisci({MsgTara16, MsgTara17}));
+    if (accettazioneInCorso_) {
+        Pulsanti(true, false);
+        Messaggio(MsgTara32);
+    } else {
+        Pulsanti(true, true);
+        Messaggio(Unisci({MsgTara16, MsgTara17}));
+    }
     AggiornaBarraPasso();
 }
 
@@ -406,11 +417,11 @@ void LogicaTaratura::RipristinaLinea()
 
 // The stop could not be carried by the link: the model goes back here, the
 // page returns to idle and names what the ECU did not get back.
-void LogicaTaratura::AbbandonaFine(const QString& mancanti)
+void LogicaTaratura::AbbandonaFine(TestoProprio mancanti)
 {
     RipristinaLinea();
-    ScriviLogRxTx(QStringLiteral("Calibration "), QStringLiteral("stop not completed: ") + mancanti);
-    TestoNonRipristinato = QStringLiteral("The ECU did not answer: not restored: ") + mancanti + QStringLiteral(".");
+    ScriviLogRxTx(QStringLiteral("Calibration "), QStringLiteral("stop not completed: ") + TestoPropri(mancanti));
+    TestoNonRipristinato = TestoPropri(TestoProprio::TaraNonRipristinati).arg(TestoPropri(mancanti));
     TaraAvviata = false;
     EcuTenutaInSlave = false;
     fallimentiFine_ = 0;
@@ -424,13 +435,12 @@ void LogicaTaratura::TaraFine()
     Messaggio(MsgTara15);
     if (TaraAvviata) {
         const bool blocco5 = ObjComm && ObjComm->FirmwareEcuVersNum() > 132;
-        const QString mancanti = blocco5 ? QStringLiteral("blocks 3, 5 and 2 (petrol), RUN")
-                                         : QStringLiteral("blocks 3 and 2 (petrol), RUN");
+        const TestoProprio mancanti = blocco5 ? TestoProprio::TaraMancanti352 : TestoProprio::TaraMancanti32;
         if (LinkFermo()) {
             AbbandonaFine(mancanti);
             return;
         }
-        auto fallita = [&](const QString& cosa) {
+        auto fallita = [&](TestoProprio cosa) {
             if (++fallimentiFine_ >= MaxTentativiFine || LinkFermo())
                 AbbandonaFine(cosa);
         };
@@ -456,7 +466,7 @@ void LogicaTaratura::TaraFine()
             const auto c5 = CodificaBlocco5(Blk5, Blk5Taratura);
             if (!c5
                 || !InviaRichiesta(*ObjComm, CreaMsg(HeaderRichiesta, IndirizzoEcu, CMD_WRT_MEM5, c5->Dati))) {
-                fallita(QStringLiteral("blocks 5 and 2 (petrol), RUN"));
+                fallita(TestoProprio::TaraMancanti52);
                 return;
             }
             Blk5 = c5->Inviato;
@@ -474,7 +484,7 @@ void LogicaTaratura::TaraFine()
         w2.RichiestaAlim = AlimBenzina;
         const auto c2 = CodificaBlocco2(Blk2, w2);
         if (!c2 || !InviaRichiesta(*ObjComm, CreaMsg(HeaderRichiesta, IndirizzoEcu, CMD_WRT_MEM2, c2->Dati))) {
-            fallita(QStringLiteral("block 2 (petrol), RUN"));
+            fallita(TestoProprio::TaraMancanti2);
             return;
         }
         Blk2.RichiestaAlim = c2->Inviato.RichiestaAlim;

@@ -22,6 +22,8 @@
 #include <QString>
 #include <QtGlobal>
 
+enum class TestoProprio;
+
 #include <array>
 #include <functional>
 
@@ -179,7 +181,7 @@ private:
     bool RichiestaAlimentazione(quint8 alimentazione);
     void RichiediStatoEcu(quint8 comando);
     bool LeggiBlocco2FinoA(quint8 statoEcu);
-    void AbbandonaFine(const QString& mancanti);
+    void AbbandonaFine(TestoProprio mancanti);
     void RipristinaLinea();
 
     // Display.
@@ -203,4 +205,6 @@ private:
     bool erroreInizioMostrato_ = false;
     int fallimentiFine_ = 0;
     int fallimentiRun_ = 0;
+    // The accept's wait: the ticks of the end prompt keep its text.
+    bool accettazioneInCorso_ = false;
 };

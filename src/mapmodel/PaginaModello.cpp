@@ -83,14 +83,16 @@ PaginaModello::PaginaModello(QWidget* pagina, QObject* parent) : QObject(parent)
     TxtGasMod = Nuovo<QLineEdit>(FrmMod, QStringLiteral("TxtGasMod"));
     TxtPetrolMod = Nuovo<QLineEdit>(FrmMod, QStringLiteral("TxtPetrolMod"));
     for (QLineEdit* e : {TxtGasMod, TxtPetrolMod}) {
-        // Axis titles: shown, never edited, never focused.
+        // Axis titles: shown, never edited, never focused; on the plot's
+        // white, which hides the grid lines behind the text; as wide as
+        // their text in any language.
         e->setReadOnly(true);
         e->setFrame(false);
         e->setFocusPolicy(Qt::NoFocus);
-        e->setFixedWidth(150);
-        e->setStyleSheet(QStringLiteral("background: transparent"));
+        e->setTextMargins(0, 0, 0, 0);
+        e->setStyleSheet(QStringLiteral("background: white"));
+        connect(e, &QLineEdit::textChanged, this, [this] { PosizionaTitoli(); });
     }
-    TxtGasMod->move(2, 2);
     FrmMod->move(TwipToPixel(SinistraFrmMod), TwipToPixel(AltoColonna));
     // ---- configuration files
     FrmModCmd = Nuovo<QGroupBox>(pagina, QStringLiteral("FrmModCmd"));
@@ -220,7 +222,17 @@ void PaginaModello::MostraCaselle()
 
 void PaginaModello::PosizionaTitoli()
 {
+    for (QLineEdit* e : {TxtGasMod, TxtPetrolMod}) {
+        const QFontMetrics m = e->fontMetrics();
+        e->setFixedSize(m.horizontalAdvance(e->text()) + 6, m.height() + 2);
+    }
     TxtPetrolMod->setAlignment(Qt::AlignRight);
+    if (Grafico.g.Pronta) {
+        const PosizioneTwip y = PosizioneTitoloYMod(Grafico.g);
+        TxtGasMod->move(TwipToPixel(y.Left), TwipToPixel(y.Top));
+    } else {
+        TxtGasMod->move(2, 2);
+    }
     if (!Grafico.g.Pronta) {
         const QRectF frame(0, 0, PixelToTwip(FrmMod->width()), PixelToTwip(FrmMod->height()));
         const PosizioneTwip p = PosizioneTitoloMod(frame, PixelToTwip(TxtPetrolMod->width()));
@@ -233,7 +245,7 @@ void PaginaModello::PosizionaTitoli()
     TxtPetrolMod->move(int(fine.x()) - TxtPetrolMod->width() - 2, int(fine.y()) - TxtPetrolMod->height() - 1);
 }
 
-void PaginaModello::DisponiTabModello()
+void PaginaModello::DisponiTabModello(bool animato)
 {
     const LayoutModello l = CalcolaLayoutModello(PixelToTwip(pagina_->width()), PixelToTwip(pagina_->height()),
                                                  PixelToTwip(FrmModCmd->width()));
@@ -242,7 +254,7 @@ void PaginaModello::DisponiTabModello()
     FrmMod->resize(TwipToPixel(l.LarghezzaFrmMod), TwipToPixel(l.AltezzaFrmMod));
     Grafico.Disponi(int(PixelToTwip(FrmMod->width())), int(PixelToTwip(FrmMod->height())));
     PosizionaTitoli();
-    PlottaMatricePuntiMod(true);
+    PlottaMatricePuntiMod(animato);
     AggiornaStatoPuntoMod();
     PlottaLineaRifMod();
     DeselezionaPuntiMod();

@@ -29,9 +29,9 @@ public:
     GraficoModello Grafico;
 
     // Fits the frames to the page's size, recomputes the chart from FrmMod's
-    // new size, then redraws the
-    // model (animated), the boxes, the reference line, and selects nothing.
-    void DisponiTabModello();
+    // new size, then redraws the model (animated, or at once for a resize),
+    // the boxes, the reference line, and selects nothing.
+    void DisponiTabModello(bool animato = true);
     void PlottaMatricePuntiMod(bool cinema);
     void PlottaLineaRifMod();
     void AggiornaStatoPuntoMod();

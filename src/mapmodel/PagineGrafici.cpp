@@ -49,7 +49,7 @@ PagineGrafici::PagineGrafici(QWidget* m, QWidget* mo, QWidget* t, QObject* paren
 
 // The pages' own layouts follow the tab control's size.
 void PagineGrafici::DisponiTabMappa() { Mappa->Disponi(); }
-void PagineGrafici::DisponiTabModello() { Modello->DisponiTabModello(); }
+void PagineGrafici::DisponiTabModello(bool animato) { Modello->DisponiTabModello(animato); }
 void PagineGrafici::DisponiTabTaratura() { Taratura->Disponi(); }
 
 void PagineGrafici::PlottaLineaRifMod() { Modello->PlottaLineaRifMod(); }

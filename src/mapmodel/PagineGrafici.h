@@ -28,7 +28,7 @@ public:
                   QObject* parent = nullptr);
 
     void DisponiTabMappa();
-    void DisponiTabModello();
+    void DisponiTabModello(bool animato = true);
     void DisponiTabTaratura();
     void PlottaLineaRifMod();
     void PlottaMatricePuntiMod(bool cinema);

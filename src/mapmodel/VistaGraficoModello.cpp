@@ -55,9 +55,11 @@ void VistaGraficoModello::paintEvent(QPaintEvent* e)
     DisegnaGriglia(p, g.griglia, QColor(255, 255, 255));
     p.setRenderHint(QPainter::Antialiasing, true);
 
-    // Reference line, then the model's segments.
+    // Reference line, inside the plot only, then the model's segments.
     p.setPen(QPen(QColor(0, 128, 0), 0, Qt::DashLine));
-    p.drawLine(TwipInPixel(LimitaPerDisegno(g.lineaRif[0])), TwipInPixel(LimitaPerDisegno(g.lineaRif[1])));
+    if (const auto rif = TagliaSegmento(g.griglia.sfondo, LimitaPerDisegno(g.lineaRif[0]),
+                                        LimitaPerDisegno(g.lineaRif[1])))
+        p.drawLine(TwipInPixel((*rif)[0]), TwipInPixel((*rif)[1]));
     p.setPen(QPen(QColor(192, 0, 0), 2));
     for (const SegmentoMod& s : g.segmenti)
         if (s.visibile)
@@ -68,7 +70,8 @@ void VistaGraficoModello::paintEvent(QPaintEvent* e)
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(128, 0, 128));
         for (const PosizioneTwip& c : g.curva)
-            p.drawRect(Quadrato(c, LatoPuntoCurva));
+            if (g.NelPiano(c, LatoPuntoCurva))
+                p.drawRect(Quadrato(c, LatoPuntoCurva));
     }
 
     // The trail, oldest first, so that the newest marker lies on top.

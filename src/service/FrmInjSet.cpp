@@ -10,6 +10,7 @@
 #include "core/ScaleSettings.h"
 #include "core/StatoProgramma.h"
 #include "link/ClsComm.h"
+#include "service/TestiPropri.h"
 #include "service/WindowUtils.h"
 
 #include <QApplication>
@@ -51,6 +52,7 @@ constexpr int LarghezzaFrame = 8400;
 constexpr int TopIntestazioni = 240;
 constexpr int TopRiga0 = 720;
 constexpr int AltezzaStriscia = 435;
+constexpr int MargineStriscia = 90;
 
 void Colora(QWidget* w, quint32 colore)
 {
@@ -184,7 +186,7 @@ FrmInjSet::FrmInjSet(QWidget* owner, const QString& tipoIniettore, const std::ar
     LblBadBit[0]->setText(QStringLiteral(" "));
     LblBadBit[0]->setFrameShape(QFrame::Panel);
     LblBadBit[0]->setFrameShadow(QFrame::Sunken);
-    LblBadBit[1]->setText(QStringLiteral(" Sensibility"));
+    LblBadBit[1]->setText(QLatin1Char(' ') + TestoPropri(TestoProprio::Sensibilita));
     LblBadBit[2]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     SldBadBit = new QSlider(Qt::Horizontal, FrmInj);
     SldBadBit->setObjectName(QStringLiteral("SldBadBit"));
@@ -330,7 +332,9 @@ void FrmInjSet::DimensionaFinestra(int n)
     PosizionaTwip(FrmInj, 120, 120, LarghezzaFrame, altezzaFrame_);
     setFixedSize(TwipToPixel(larghezzaFinestra), TwipToPixel(altezzaBack));
 
-    const int striscia = altezzaFrame_ - AltezzaStriscia;
+    // The strip inside the frame's border, as far from its bottom edge as
+    // from its sides (flush with the edge, its lower border would be hidden).
+    const int striscia = altezzaFrame_ - AltezzaStriscia - MargineStriscia;
     PosizionaTwip(LblBadBit[0], 60, striscia, LarghezzaFrame - 120, AltezzaStriscia);
     PosizionaTwip(LblBadBit[1], XLbl, striscia + 105, XPetrol - XLbl + 240, AltezzaRiga);
     PosizionaTwip(SldBadBit, XGas - 300, striscia + 30, XX - XGas + 300, AltezzaStriscia - 60);

@@ -153,8 +153,12 @@ void FrmLevelSetting::CaricaTestiLivello()
     const int k = ObjLingue.CercaSezione(QStringLiteral("[FrmLevel]"));
     const int l = ObjLingue.IdLingua();
     const int indice = IndiceLevelGasType(Blk3.TpyGLS);
+    const QString titolo = ObjLingue.VoceDizionario(l, k + 1);
     if (indice > 0)
-        setWindowTitle(ObjLingue.VoceDizionario(l, k + 1) + QStringLiteral(" - ") + TabLevelGasType[indice].Nome);
+        setWindowTitle(titolo + QStringLiteral(" - ") + TabLevelGasType[indice].Nome);
+    else if (!titolo.isEmpty())
+        setWindowTitle(titolo); // the design title in the language in use
+
     LblGasLevel->setText(ObjLingue.VoceDizionario(l, k + 2));
     CmdDefaultLevel->setText(ObjLingue.VoceDizionario(l, k + 3));
 }

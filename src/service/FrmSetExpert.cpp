@@ -9,6 +9,7 @@
 #include "link/ClsComm.h"
 #include "service/LayoutExpert.h"
 #include "service/LogicaExpert.h"
+#include "service/TestiPropri.h"
 #include "service/TestiSezione.h"
 #include "service/WindowUtils.h"
 
@@ -28,7 +29,7 @@
 
 namespace {
 
-const QString TitoloExpert = QStringLiteral("SETTING");
+const QString TitoloDesign = QStringLiteral("SETTING");
 constexpr int LarghezzaBloccata = 3555; // twips: the password row only
 constexpr int AltezzaBloccata = 1050;
 constexpr quint32 ColoreModificato = 0x00FFFF; // yellow, 0xBBGGRR
@@ -85,7 +86,7 @@ FrmSetExpert::FrmSetExpert(QWidget* owner)
 {
     setObjectName(QStringLiteral("FrmSetExpert"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(TitoloExpert);
+    setWindowTitle(TitoloDesign);
     Costruisci();
     CaricaTestiExpert();
     AdattaColonneAiTesti();
@@ -277,6 +278,10 @@ void FrmSetExpert::Costruisci()
 
 void FrmSetExpert::CaricaTestiExpert()
 {
+    // The title in capitals, from the main window's "Setting" (the entry
+    // that follows the end of the ECU error texts by 25).
+    const QString titolo = TestiSezione(QStringLiteral("[END_ERROR_ECU]"), 25).value(24).toUpper();
+    setWindowTitle(titolo.isEmpty() ? TitoloDesign : titolo);
     const QStringList t = TestiSezione(QStringLiteral("[FrmSetExpert]"), 23);
     ChkAbilComp->setText(t[0]);
     LblTempVo->setText(t[1]);
@@ -301,6 +306,7 @@ void FrmSetExpert::CaricaTestiExpert()
     LblSoh_Ton_Comm->setText(t[20]);
     LblSafetyCar->setText(t[21]);
     LblStatoEcu->setText(t[22]);
+    LblPressSens->setText(TestoPropri(TestoProprio::ExpertSensorePressione));
 }
 
 void FrmSetExpert::AdattaColonneAiTesti()
@@ -376,24 +382,45 @@ void FrmSetExpert::Sblocca()
     const int livello = LivelloPassword(TxtPw->text());
     if (livello == 0)
         return; // the text stays in the box
-    const int esterno = Twip(FrmExp->x());
-    const int altezza = Twip(FrmExp->y()) + Twip(FrmExp->height()) + 495;
-    int larghezza = 0;
     if (livello == 1) {
         FrmExp->show();
         FrmTrueExpert->hide();
-        larghezza = esterno * 2 + Twip(FrmExp->width()) + 90;
     } else {
         FrmExp->show();
         FrmTrueExpert->show();
-        larghezza = esterno + Twip(FrmTrueExpert->x()) + Twip(FrmTrueExpert->width()) + 90;
     }
-    setFixedSize(std::max(1, TwipToPixel(larghezza)), std::max(1, TwipToPixel(altezza)));
+    DimensionaPerLivello();
     CentraForm(this);
     if (livello == 1)
         LayoutExpertDaFile();
     else
         MostraTuttiControlli(this);
+}
+
+void FrmSetExpert::DimensionaPerLivello()
+{
+    const int livello = Livello();
+    if (livello == 0)
+        return; // the password row keeps its size
+    const int esterno = Twip(FrmExp->x());
+    const int altezza = Twip(FrmExp->y()) + Twip(FrmExp->height()) + 495;
+    const int larghezza = livello == 1 ? esterno * 2 + Twip(FrmExp->width()) + 90
+                                       : esterno + Twip(FrmTrueExpert->x()) + Twip(FrmTrueExpert->width()) + 90;
+    setFixedSize(std::max(1, TwipToPixel(larghezza)), std::max(1, TwipToPixel(altezza)));
+}
+
+void FrmSetExpert::CambioLingua()
+{
+    CaricaTestiExpert();
+    AdattaColonneAiTesti();
+    DimensionaPerLivello();
+    {
+        const QSignalBlocker blocco(CmbSafetyCar);
+        const QStringList voci{MsgOpzione0, MsgOpzione1};
+        for (int i = 0; i < CmbSafetyCar->count() && i < voci.size(); ++i)
+            CmbSafetyCar->setItemText(i, voci[i]);
+    }
+    AggiornaOre(minutiMostrati_[0], minutiMostrati_[1]);
 }
 
 void FrmSetExpert::Aggiorna()
@@ -461,6 +488,7 @@ void FrmSetExpert::VisualizzaExpert2()
 
 void FrmSetExpert::AggiornaOre(double minuti1, double minuti2)
 {
+    minutiMostrati_ = {minuti1, minuti2};
     LblTimeWork->setText(TestoOreLavoro(testoMinutiLavoro1_, testoMinutiLavoro2_, minuti1, minuti2));
 }
 
@@ -495,7 +523,7 @@ void FrmSetExpert::ChkSingleChComm_Click()
     if (DatiRT.Key != 0) {
         // Not with the ignition key on: the box keeps the user's tick until
         // the next refresh, and nothing is stored.
-        MostraMessaggio(MsgSingleChComm, TitoloExpert, MsgIcon::Critical, MsgButtons::Ok);
+        MostraMessaggio(MsgSingleChComm, windowTitle(), MsgIcon::Critical, MsgButtons::Ok);
         if (ObjComm)
             ObjComm->LoadWDogSend();
         return;
@@ -506,8 +534,8 @@ void FrmSetExpert::ChkSingleChComm_Click()
 
 void FrmSetExpert::CmdClearHoursCnt_Click()
 {
-    const MsgResult r = MostraMessaggio(QStringLiteral("Clear both work-hour counters of the ECU?"), TitoloExpert,
-                                        MsgIcon::Question, MsgButtons::YesNo);
+    const MsgResult r = MostraMessaggio(TestoPropri(TestoProprio::ExpertAzzeraOre), windowTitle(), MsgIcon::Question,
+                                        MsgButtons::YesNo);
     if (ObjComm)
         ObjComm->LoadWDogSend();
     if (r != MsgResult::Yes)
@@ -520,10 +548,8 @@ void FrmSetExpert::CmdClearHoursCnt_Click()
 
 void FrmSetExpert::CmdChangeStatoEcu_Click()
 {
-    const QString testo = Blk2.StatoEcu == 1 ? QStringLiteral("Put the ECU back in RUN?")
-                                             : QStringLiteral("Switch the ECU to SLAVE? It stops driving the "
-                                                              "injectors on its own until it is put back in RUN.");
-    const MsgResult r = MostraMessaggio(testo, TitoloExpert, MsgIcon::Question, MsgButtons::YesNo);
+    const QString testo = TestoPropri(Blk2.StatoEcu == 1 ? TestoProprio::ExpertInRun : TestoProprio::ExpertInSlave);
+    const MsgResult r = MostraMessaggio(testo, windowTitle(), MsgIcon::Question, MsgButtons::YesNo);
     if (ObjComm)
         ObjComm->LoadWDogSend();
     if (r == MsgResult::Yes)

@@ -16,6 +16,8 @@
 #include <QList>
 #include <QStringList>
 
+#include <array>
+
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -37,6 +39,10 @@ public:
     void LayoutExpertDaFile();
     // 0 locked, 1 or 2.
     int Livello() const;
+    // After a change of language: the title, the captions, the columns and
+    // the window's size for them, the diagnosis items and the hour counters'
+    // captions in the new language. Writes nothing.
+    void CambioLingua();
 
     QLabel* LblPw = nullptr;
     QLineEdit* TxtPw = nullptr;
@@ -103,6 +109,8 @@ private:
     // right over by as much; the frames grow with it.
     void AdattaColonneAiTesti();
     void Sblocca();
+    // The window's size for the level shown (nothing while locked).
+    void DimensionaPerLivello();
     void VisualizzaExpert2();
     void AggiornaOre(double minuti1, double minuti2);
     void CmbRpmHight_Click();
@@ -116,4 +124,5 @@ private:
     QList<QWidget*> controlli_;
     QString testoMinutiLavoro1_;
     QString testoMinutiLavoro2_;
+    std::array<double, 2> minutiMostrati_{};
 };

@@ -9,22 +9,57 @@
 
 namespace {
 
+constexpr size_t NumTesti = size_t(TestoProprio::ExpertSensorePressione) + 1;
+
 struct TestiLingua {
     const char* codice;
-    std::array<const char*, 2> nomi;       // dictionary names that select it
-    std::array<const char*, 2> testi;      // in TestoProprio order, UTF-8
+    std::array<const char*, 2> nomi;         // dictionary names that select it
+    std::array<const char*, NumTesti> testi; // in TestoProprio order, UTF-8, every one given
 };
 
 const TestiLingua Tabella[] = {
     {"en",
      {"English", "Inglese"},
      {"%1 already exists.\nReplace it?",
-      "The traffic log %1 cannot be opened.\r\nThe program runs without a traffic log."}},
+      "The traffic log %1 cannot be opened.\r\nThe program runs without a traffic log.",
+      "Open",
+      "Save",
+      "Reset Line",
+      "Reset",
+      "Sensitivity",
+      "The ECU did not answer: it could not be switched back to RUN.",
+      "The ECU did not answer: not restored: %1.",
+      "blocks 3, 5 and 2 (petrol), RUN",
+      "blocks 3 and 2 (petrol), RUN",
+      "blocks 5 and 2 (petrol), RUN",
+      "block 2 (petrol), RUN",
+      "TaraInizio_Err - Subscript out of range",
+      "Clear both work-hour counters of the ECU?",
+      "Put the ECU back in RUN?",
+      "Switch the ECU to SLAVE? It stops driving the injectors on its own until it is put back in RUN.",
+      "Pressure sensor"}},
     {"it",
      {"Italiano", "Italian"},
      {"%1 esiste gi\u00e0.\nSostituirlo?",
       "Il registro del traffico %1 non pu\u00f2 essere aperto.\r\n"
-      "Il programma funziona senza registro del traffico."}},
+      "Il programma funziona senza registro del traffico.",
+      "Apri",
+      "Salva",
+      "Azzera linea",
+      "Ripristina",
+      "Sensibilit\u00e0",
+      "La centralina non ha risposto: non \u00e8 stato possibile riportarla in RUN.",
+      "La centralina non ha risposto: non ripristinati: %1.",
+      "blocchi 3, 5 e 2 (benzina), RUN",
+      "blocchi 3 e 2 (benzina), RUN",
+      "blocchi 5 e 2 (benzina), RUN",
+      "blocco 2 (benzina), RUN",
+      "TaraInizio_Err - Indice non incluso nell'intervallo",
+      "Azzerare entrambi i contatori delle ore di lavoro della centralina?",
+      "Riportare la centralina in RUN?",
+      "Portare la centralina in SLAVE? Smette di comandare da sola gli iniettori finch\u00e9 non viene "
+      "riportata in RUN.",
+      "Sensore pressione"}},
 };
 
 const TestiLingua* g_lingua = &Tabella[0];

@@ -9,6 +9,26 @@
 enum class TestoProprio {
     FileEsistente,      // %1: file name; the save dialog's overwrite question
     LogNonApribile,     // %1: path of the traffic log that cannot be opened
+    // Buttons of the Modeling and Map pages.
+    Apri,
+    Salva,
+    AzzeraLinea,
+    Ripristina,
+    // The injector window's slider group.
+    Sensibilita,
+    // The calibration: a stop or a RUN the ECU did not answer.
+    TaraNonInRun,
+    TaraNonRipristinati, // %1: what the ECU did not get back (one of the four below)
+    TaraMancanti352,
+    TaraMancanti32,
+    TaraMancanti52,
+    TaraMancanti2,
+    TaraInizioErr,       // no injector type chosen at the start
+    // The Expert page's confirmations and its pressure sensor caption.
+    ExpertAzzeraOre,
+    ExpertInRun,
+    ExpertInSlave,
+    ExpertSensorePressione,
 };
 
 // Chooses the language of the texts below and of Qt's dialogs from the

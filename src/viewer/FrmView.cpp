@@ -589,6 +589,9 @@ void FrmView::DrawLinee()
 {
     ::DrawLinee(campioni, SldSample->value(), canali, SecondiDivisione, tracce);
     PctSignal->AggiornaSporco();
+    // The read-out follows what is drawn under the cursor (a file just
+    // opened, a new scale), not only the mouse.
+    AggiornaValoriCursore(PctSignal->cursore());
 }
 
 void FrmView::AggiornaValoriCursore(double x)

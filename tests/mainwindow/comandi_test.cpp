@@ -19,12 +19,14 @@
 #include "mainwindow/Menu.h"
 #include "mainwindow/OsservatoreUsb.h"
 #include "mainwindow/PaginaConfigurazione.h"
+#include "mainwindow/PagineMain.h"
 #include "mainwindow/PannelliPrincipali.h"
 #include "mainwindow/PannelloValori.h"
 #include "mapmodel/PaginaModello.h"
 #include "mapmodel/PagineGrafici.h"
 #include "service/FrmInjSet.h"
 #include "service/FrmLevelSetting.h"
+#include "service/FrmSetExpert.h"
 #include "service/FrmStartUp.h"
 #include "support/GuiApp.h"
 #include "support/FinestraPorteFinte.h"
@@ -269,6 +271,53 @@ TEST_F(Finestra, TextsOutsideTheDictionaryAndQtsDialogsFollowTheLanguage)
         EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QString::fromUtf8(c.annulla));
         EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Save As"), QString::fromUtf8(c.salva));
     }
+}
+
+// The pages' file and reset buttons take the program's own texts, and an
+// open Expert window its title, captions, size and questions, in the language
+// chosen in the menu.
+TEST_F(Finestra, PageButtonsAndAnOpenExpertWindowFollowTheLanguage)
+{
+    PassWord01 = QStringLiteral("x");
+    w->CmdExpert->click();
+    QPointer<FrmSetExpert> expert = w->findChild<FrmSetExpert*>();
+    ASSERT_TRUE(expert);
+    expert->TxtPw->setText(QStringLiteral("x"));
+    QTest::keyRelease(expert->TxtPw, Qt::Key_Return);
+    ASSERT_EQ(expert->Livello(), 2);
+    const int sezione = ObjLingue.CercaSezione(QStringLiteral("[FrmSetExpert]"));
+    struct Caso {
+        int lingua;
+        const char *apri, *azzeraLinea, *titolo, *domanda, *sensore;
+    };
+    const Caso casi[] = {
+        {1, "Apri", "Azzera linea", "IMPOSTAZIONI", "Riportare la centralina in RUN?", "Sensore pressione"},
+        {0, "Open", "Reset Line", "SETTING", "Put the ECU back in RUN?", "Pressure sensor"},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.lingua);
+        w->MnuLngT[c.lingua]->trigger();
+        for (const char* nome : {"CmdModOpen", "CmdMapOpen"})
+            EXPECT_EQ(w->SstMain->findChild<QPushButton*>(nome)->text(), c.apri);
+        EXPECT_EQ(w->SstMain->findChild<QPushButton*>("CmdResetLine")->text(), c.azzeraLinea);
+        ASSERT_TRUE(expert);
+        EXPECT_EQ(expert->windowTitle(), c.titolo);
+        EXPECT_EQ(expert->ChkAbilComp->text(), ObjLingue.VoceDizionario(c.lingua, sezione + 1));
+        EXPECT_EQ(expert->CmbSafetyCar->itemText(0), MsgOpzione0);
+        EXPECT_EQ(expert->LblPressSens->text(), c.sensore);
+        // The window still holds both frames.
+        EXPECT_GE(expert->width(), expert->FrmTrueExpert->geometry().right());
+        boxes.boxes.clear();
+        boxes.answers = {MsgResult::No};
+        Blk2.StatoEcu = 1;
+        expert->CmdChangeStatoEcu->click();
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_EQ(boxes.boxes[0].text, c.domanda);
+        EXPECT_EQ(boxes.boxes[0].title, c.titolo);
+    }
+    Blk2.StatoEcu = 0;
+    PassWord01.clear();
+    expert->close();
 }
 
 TEST_F(Finestra, ViewMenuAndItsKeysSelectThePages)
@@ -582,6 +631,49 @@ TEST_F(Finestra, LayoutFollowsTheWindowSize)
         EXPECT_EQ(t[2]->width(), 1);
         EXPECT_EQ(w->Pannelli->Valori->TxtRpm[1]->font().pointSize(), c.fontValori);
     }
+}
+
+// A resize that arrives while the window is laid out, or while the Modeling
+// page is prepared (its points reappear one by one, events running), is laid
+// out after it: the page ends laid out for the last size, and the tab control
+// is never hidden meanwhile (the window would grey while events run).
+TEST_F(Finestra, AResizeDuringALayoutEndsLaidOutForTheLastSize)
+{
+    struct ContaNascosto : QObject {
+        int volte = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            volte += e->type() == QEvent::Hide;
+            return false;
+        }
+    } nascosto;
+    ObjComm->ComState = ComFermo; // nothing to read for the Modeling page
+    w->show();
+    w->SstMain->installEventFilter(&nascosto);
+    w->Pagine.SelezionaTab(TabModello);
+    QWidget* pagina = w->SstMain->widget(TabModello);
+    QWidget* comandi = w->SstMain->findChild<QWidget*>("FrmModCmd");
+    QWidget* grafico = w->SstMain->findChild<QWidget*>("FrmMod");
+    for (bool inSelezione : {false, true}) {
+        SCOPED_TRACE(inSelezione);
+        w->resize(1024, 740);
+        AttendiEventi([] { return false; }, 300);
+        w->resize(1200, 850);
+        QTimer::singleShot(150, w.get(), [this] { w->resize(1400, 900); });
+        if (inSelezione)
+            w->Pagine.SelezionaTab(TabModello);
+        AttendiEventi([] { return false; }, 1500);
+        ASSERT_EQ(w->size(), QSize(1400, 900));
+        EXPECT_EQ(w->SstMain->width(), w->centralWidget()->width() - 2);
+        EXPECT_TRUE(w->SstMain->isVisible());
+        // The column at the page's right edge, the chart up to it.
+        EXPECT_EQ(comandi->x() + comandi->width(), pagina->width() - 5);
+        EXPECT_EQ(grafico->width(), comandi->x() - 50);
+        EXPECT_EQ(w->Pagine.ResizeRimandato, false);
+        EXPECT_EQ(ResizeInCorso, 0);
+    }
+    EXPECT_EQ(nascosto.volte, 0);
+    w->SstMain->removeEventFilter(&nascosto);
 }
 
 TEST_F(Finestra, InjectorAndLevelWindowsAreLaidOutAnewAtEveryOpening)

@@ -90,7 +90,7 @@ struct SuperficieProva : SuperficiePagine {
     bool minimizzata = false;
     double li = 15000, ai = 10000, le = 15240, ae = 11000;
     RettangoloTwip sst{15, 60, 14970, 9400};
-    bool sstVisibile = true, pannelloVisibile = false;
+    bool pannelloVisibile = false;
     int comState = 1, statoTaratura = 0;
     std::function<void()> durante; // runs inside a page's set-up
     PagineMain* pagine = nullptr;
@@ -107,7 +107,6 @@ struct SuperficieProva : SuperficiePagine {
     double AltezzaEsterna() override { return ae; }
     RettangoloTwip GeometriaSst() override { return sst; }
     void ImpostaGeometriaSst(const RettangoloTwip& g) override { sst = g; }
-    void MostraSst(bool v) override { sstVisibile = v; }
     double AltezzaFrmParametri() override { return 1275; }
     double AltezzaCmdParametri() override { return 1350; }
     void ImpostaPannello(const GeometriaPannello&) override { r("ImpostaPannello"); }
@@ -118,9 +117,11 @@ struct SuperficieProva : SuperficiePagine {
     void Clessidra() override {}
     void CursorePredefinito() override { r("cursore"); }
     void DisponiTabMappa() override { r("DisponiTabMappa"); }
-    void DisponiTabModello() override
+    void DisponiTabModello(bool animato) override
     {
         r("DisponiTabModello");
+        if (animato)
+            r("DisponiTabModello animato");
         if (durante)
             durante();
     }
@@ -210,22 +211,31 @@ TEST_F(Pagine, EachPagePreparesItsOwnControls)
     EXPECT_EQ(s.sst.Height, 9400 + 150);
 }
 
-TEST_F(Pagine, ANestedCheckTabOnlyRestoresThePointer)
+// A page change while a page is prepared (the model's animated redraw lets
+// events in): the page current then is prepared after it.
+TEST_F(Pagine, ANestedCheckTabPreparesItsPageAfterTheRunningOne)
 {
     s.durante = [this] {
+        s.durante = nullptr;
         s.tab = TabMappa;
         p.CheckTab();
+        EXPECT_EQ(s.quante("DisponiTabMappa"), 0); // not inside the running one
     };
     p.SelezionaTab(TabModello);
-    EXPECT_EQ(s.quante("DisponiTabMappa"), 0);
+    EXPECT_EQ(s.quante("DisponiTabModello"), 1);
     EXPECT_EQ(s.quante("PlottaMatricePuntiMod+"), 1);
-    EXPECT_EQ(s.quante("cursore"), 3); // nested, inside the model redraw, at the end
+    EXPECT_EQ(s.quante("DisponiTabMappa"), 1);
+    EXPECT_EQ(s.quante("MostraFrmMap"), 1);
+    EXPECT_EQ(s.chiamate.back(), "cursore");
     EXPECT_FALSE(p.CheckTabInCorso);
+    EXPECT_FALSE(p.CheckTabRimandato);
 }
 
-TEST_F(Pagine, ResizeLaysOutEveryChartPageAndKeepsThePage)
+// A resize lays out the page shown, without the model's animation; the other
+// chart pages follow the size when they are selected.
+TEST_F(Pagine, ResizeLaysOutThePageShownAndKeepsThePage)
 {
-    for (int tab : {int(TabGenerale), int(TabConfigurazione), int(TabMappa)}) {
+    for (int tab : {int(TabGenerale), int(TabConfigurazione), int(TabMappa), int(TabModello), int(TabTaratura)}) {
         SCOPED_TRACE(tab);
         s.chiamate.clear();
         s.tab = tab;
@@ -234,15 +244,15 @@ TEST_F(Pagine, ResizeLaysOutEveryChartPageAndKeepsThePage)
         s.ae = 11000;
         p.Ridimensiona();
         EXPECT_EQ(s.tab, tab);
-        EXPECT_EQ(s.quante("DisponiTabMappa"), 1 + (tab == TabMappa));
-        EXPECT_EQ(s.quante("DisponiTabModello"), 1);
-        EXPECT_EQ(s.quante("DisponiTabTaratura"), 1);
+        EXPECT_EQ(s.quante("DisponiTabMappa"), int(tab == TabMappa));
+        EXPECT_EQ(s.quante("DisponiTabModello"), int(tab == TabModello));
+        EXPECT_EQ(s.quante("DisponiTabTaratura"), int(tab == TabTaratura));
+        EXPECT_EQ(s.quante("DisponiTabModello animato"), 0);
         EXPECT_EQ(s.quante("LeggiTabellaCorrezione"), 0);
         EXPECT_EQ(s.quante("PlottaMatricePuntiMod+"), 0);
         EXPECT_EQ(s.quante("DisponiBarraStato"), 1);
         EXPECT_EQ(s.quante("DisponiPannelloParametri"), 1);
         EXPECT_EQ(p.AltezzaBaseSstMain, 10000 - 600);
-        EXPECT_TRUE(s.sstVisibile);
         EXPECT_EQ(ResizeInCorso, 0);
         if (tab == TabGenerale) {
             // The tab control keeps the height CheckTab gave it, over the
@@ -256,20 +266,54 @@ TEST_F(Pagine, ResizeLaysOutEveryChartPageAndKeepsThePage)
             EXPECT_TRUE(s.pannelloVisibile);
         }
     }
+    // Selected later, a chart page is laid out for the size then.
+    s.chiamate.clear();
+    p.SelezionaTab(TabModello);
+    EXPECT_EQ(s.quante("DisponiTabModello animato"), 1);
 }
 
-TEST_F(Pagine, MinimizedOrNestedResizeChangesNothing)
+// A resize that arrives while one is laid out (or while a page is prepared)
+// is laid out after it, for the window's size then: the last size wins.
+TEST_F(Pagine, AResizeDuringALayoutIsLaidOutAfterIt)
+{
+    for (bool inSelezione : {false, true}) {
+        SCOPED_TRACE(inSelezione);
+        s.chiamate.clear();
+        s.tab = TabModello;
+        s.li = 15000;
+        s.ai = 10000;
+        s.durante = [this] {
+            s.durante = nullptr;
+            s.li = 18000;
+            s.ai = 12000;
+            p.Ridimensiona();
+        };
+        if (inSelezione)
+            p.SelezionaTab(TabModello);
+        else
+            p.Ridimensiona();
+        EXPECT_EQ(s.sst.Width, 18000 - 30);
+        EXPECT_EQ(p.AltezzaBaseSstMain, 12000 - 600);
+        EXPECT_EQ(s.sst.Height, 12000 - 600 - 1275);
+        EXPECT_EQ(s.quante("DisponiTabModello"), 2);
+        // The layout of the new size is the last.
+        const auto ultimo = std::find(s.chiamate.rbegin(), s.chiamate.rend(), "DisponiTabModello");
+        EXPECT_EQ(std::count(s.chiamate.rbegin(), ultimo, "DisponiBarraStato"), 0);
+        EXPECT_TRUE(s.pannelloVisibile);
+        EXPECT_EQ(ResizeInCorso, 0);
+        EXPECT_FALSE(p.ResizeRimandato);
+        EXPECT_FALSE(p.CheckTabInCorso);
+    }
+}
+
+TEST_F(Pagine, MinimizedResizeChangesNothing)
 {
     s.minimizzata = true;
     const RettangoloTwip prima = s.sst;
     p.Ridimensiona();
     EXPECT_TRUE(s.chiamate.empty());
     EXPECT_EQ(s.sst, prima);
-    s.minimizzata = false;
-    ResizeInCorso = 1;
-    p.Ridimensiona();
-    EXPECT_TRUE(s.chiamate.empty());
-    EXPECT_EQ(ResizeInCorso, 1);
+    EXPECT_EQ(ResizeInCorso, 0);
 }
 
 } // namespace

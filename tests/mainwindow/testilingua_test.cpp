@@ -3,6 +3,7 @@
 #include "core/Lingue.h"
 #include "core/StatoProgramma.h"
 #include "mainwindow/TestiLingua.h"
+#include "service/TestiPropri.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -46,6 +47,29 @@ TEST(TestiLingua, ShippedDictionaryFillsEveryTargetInBothLanguages)
         for (int i = 1; i <= n; ++i)
             EXPECT_FALSE(ObjLingue.VoceDizionario(1, k + i).isEmpty()) << marca << i;
     }
+}
+
+// The program's own texts (those the dictionary has no entry for) exist in
+// each language it knows, in that language, with their placeholders.
+TEST(TestiLingua, OwnTextsInEveryLanguage)
+{
+    QStringList inglese;
+    for (const char* lingua : {"English", "Italiano"}) {
+        SCOPED_TRACE(lingua);
+        ImpostaLinguaTestiPropri(QString::fromLatin1(lingua));
+        for (int t = 0; t <= int(TestoProprio::ExpertSensorePressione); ++t) {
+            const QString testo = TestoPropri(TestoProprio(t));
+            EXPECT_FALSE(testo.isEmpty()) << t;
+            if (inglese.size() <= t) {
+                inglese << testo;
+                continue;
+            }
+            EXPECT_NE(testo, inglese[t]) << t; // translated
+            EXPECT_EQ(testo.contains(QStringLiteral("%1")), inglese[t].contains(QStringLiteral("%1"))) << t;
+        }
+    }
+    ImpostaLinguaTestiPropri(QStringLiteral("English"));
+    EXPECT_EQ(TestoPropri(TestoProprio::Sensibilita), "Sensitivity");
 }
 
 TEST(TestiLingua, ErrorListLimits)

@@ -191,6 +191,50 @@ TEST(GeometriaGrafici, TitoliAgliAngoli)
     EXPECT_EQ(PosizioneTitoloMod(frame, 1200), (PosizioneTwip{100 + 7000 - 1200, 200 + 5700 - 300}));
 }
 
+// The Mod chart's Y title lies inside the plot, clear of the Y axis and of
+// the top border, at every frame size.
+TEST(GeometriaMod, TitoloYDentroIlGraficoSottoIlBordo)
+{
+    for (QSize frame : {QSize(7000, 5700), QSize(4000, 2400), QSize(16000, 11000)}) {
+        GeometriaMod g;
+        ASSERT_TRUE(InizVarMod(g, frame.width(), frame.height()));
+        const GrigliaGrafico griglia = GrigliaMod(g);
+        const double cima = griglia.lineeY.back().da.y(); // the top border
+        const PosizioneTwip p = PosizioneTitoloYMod(g);
+        EXPECT_GE(p.Top, cima + 15) << frame.width();
+        EXPECT_GE(p.Left, g.OrigineXMod + 15) << frame.width();
+        EXPECT_TRUE(griglia.sfondo.contains(QPointF(p.Left, p.Top))) << frame.width();
+    }
+}
+
+// A segment clipped to a rectangle: the reference line, which ends at
+// 20.096 ms, is drawn up to the plot's right border and no further.
+TEST(GeometriaGrafici, SegmentoTagliatoSulRettangolo)
+{
+    const QRectF r(0, 0, 100, 50);
+    using S = std::array<QPointF, 2>;
+    struct Caso { QPointF a, b; std::optional<S> atteso; };
+    const Caso casi[] = {
+        {{10, 10}, {90, 40}, S{QPointF(10, 10), QPointF(90, 40)}},      // inside
+        {{0, 50}, {200, 0}, S{QPointF(0, 50), QPointF(100, 25)}},       // past the right edge
+        {{-50, 25}, {150, 25}, S{QPointF(0, 25), QPointF(100, 25)}},    // across, both ends outside
+        {{50, -10}, {50, 60}, S{QPointF(50, 0), QPointF(50, 50)}},      // vertical
+        {{120, 10}, {150, 40}, std::nullopt},                           // wholly right of it
+        {{-10, 60}, {20, 80}, std::nullopt},                            // below
+    };
+    for (const Caso& c : casi)
+        EXPECT_EQ(TagliaSegmento(r, c.a, c.b), c.atteso) << c.a.x() << "," << c.a.y();
+
+    GeometriaMod g;
+    ASSERT_TRUE(InizVarMod(g, 7000, 5700));
+    const QRectF piano = GrigliaMod(g).sfondo;
+    const QPointF fine = PuntoMod(g, 20.096, 20.096 * 1.1 + 0.5);
+    const auto rif = TagliaSegmento(piano, PuntoMod(g, 0, 0.5), fine);
+    ASSERT_TRUE(rif);
+    EXPECT_DOUBLE_EQ((*rif)[1].x(), piano.right());
+    EXPECT_LT((*rif)[1].x(), fine.x());
+}
+
 // The Map chart's X title never covers an X label, from the narrowest frame
 // up; where it would, it drops below the labels' row and keeps its Left.
 // Labels are 105 twips a character plus 30, 225 high; the titles are the

@@ -58,6 +58,18 @@ TEST_F(Grafico, TracciaTrattenutaAiBordi)
     }
 }
 
+// The correction curve is drawn on the plot only: the entries past 20 ms
+// (156 x 0.128 = 19.968 ms is the last inside) are not shown beyond its
+// right edge.
+TEST_F(Grafico, CurvaSoloDentroIlPiano)
+{
+    TabellaCorrezione t{};
+    g.ImpostaEsperto(true);
+    g.PlottaCurvaMod(t);
+    for (int i = 0; i < NumVociTabCorr; ++i)
+        EXPECT_EQ(g.NelPiano(g.curva[size_t(i)], LatoPuntoCurva), i <= 156) << i;
+}
+
 TEST_F(Grafico, RidisegnoAnimatoQuarantaMsPerElemento)
 {
     for (int volta = 0; volta < 2; ++volta) { // the second time on an unchanged line

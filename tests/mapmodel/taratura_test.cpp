@@ -19,6 +19,7 @@
 #include "mapmodel/GraficoModello.h"
 #include "mapmodel/LogicaTaratura.h"
 #include "mapmodel/PagineGrafici.h"
+#include "service/TestiPropri.h"
 
 #include <gtest/gtest.h>
 
@@ -295,10 +296,50 @@ TEST_F(Taratura, AcceptAnsweredWithAnErrorStaysAtTheEndPrompt)
     EXPECT_FALSE(vista.timer);
 }
 
+// Accepting waits 4 s while the car goes on gas; Timer3 ticks on meanwhile,
+// and the end prompt's ticks keep the gas text and the button off, so the
+// first press does not look ignored.
+TEST_F(Taratura, AcceptShowsTheGasTextThroughItsWait)
+{
+    banco.ecu.impostaModo(ModoEcu::Slave);
+    ASSERT_TRUE(InviaRichiestaLettura(banco.comm, 2));
+    vista.timer = true;
+    StatoTaratura = TaraStatoFineMessaggio;
+    tara->TaraAvviata = true;
+    tick();
+    ASSERT_EQ(tara->Schermo.LblCalMsg, MsgTara16 + "\r\n\r\n" + MsgTara17);
+    ASSERT_TRUE(tara->Schermo.StartAbilitato);
+    QStringList testi;
+    int abilitato = 0;
+    const auto rinfresco = banco.aOgniPasso;
+    double prossimo = TempoMicrosecondi() + TickTaraturaUs;
+    bool inTick = false;
+    banco.aOgniPasso = [&] {
+        rinfresco();
+        if (inTick || TempoMicrosecondi() < prossimo)
+            return;
+        inTick = true;
+        prossimo += TickTaraturaUs;
+        tara->Timer3_Timer();
+        testi << tara->Schermo.LblCalMsg;
+        abilitato += tara->Schermo.StartAbilitato;
+        inTick = false;
+    };
+    tara->CmdCalStart_Click();
+    banco.aOgniPasso = rinfresco;
+    EXPECT_GE(testi.size(), 12);
+    EXPECT_EQ(testi.filter(MsgTara32).size(), testi.size()) << testi.join(" | ").toStdString();
+    EXPECT_EQ(abilitato, 0);
+    EXPECT_EQ(StatoTaratura, TaraStatoInattivo);
+    EXPECT_TRUE(tara->Schermo.StartAbilitato);
+    EXPECT_EQ(uint8_t(banco.ecu.blocco2[0]), 3);
+}
+
 // Without a link to carry it, the stop gives up, restores the model here and
 // says what the ECU did not get back.
 TEST_F(Taratura, StopTheLinkCannotCarryReturnsToIdleNamingWhatWasNotRestored)
 {
+    ImpostaLinguaTestiPropri(QStringLiteral("Italiano")); // the texts follow the language in use
     tara->CmdCalStart_Click();
     ASSERT_TRUE(finoA([] { return StatoTaratura != TaraStatoInizio; }, 10));
     LineaMod.Offset = 2.0f;
@@ -306,7 +347,9 @@ TEST_F(Taratura, StopTheLinkCannotCarryReturnsToIdleNamingWhatWasNotRestored)
     StatoTaratura = TaraStatoFine;
     ASSERT_TRUE(finoA([this] { return !vista.timer; }, 10));
     EXPECT_EQ(StatoTaratura, TaraStatoInattivo);
-    EXPECT_TRUE(tara->Schermo.LblCalMsg.contains(QStringLiteral("not restored")));
+    EXPECT_EQ(tara->Schermo.LblCalMsg,
+              QStringLiteral("La centralina non ha risposto: non ripristinati: blocchi 3, 5 e 2 (benzina), RUN."));
+    ImpostaLinguaTestiPropri(QStringLiteral("English"));
     EXPECT_EQ(LineaMod.Offset, 0.0f);
     EXPECT_FALSE(EcuTenutaInSlave);
     EXPECT_FALSE(tara->TaraAvviata);
@@ -524,6 +567,40 @@ TEST_F(TaraturaAuto, ReleaseInMidRunLeavesTheEcuInRunOnPetrol)
             ASSERT_TRUE(corriFinoA([this] { return !vista.timer; }, 40));
         }
     }
+}
+
+// The engine stops in a TaraMax cycle, the hold counts three ticks, then Esc,
+// Esc: the hold's countdown must not hold the next run, which takes its
+// copies and puts the ECU in SLAVE.
+TEST_F(TaraturaAuto, AnAbortDuringTheHoldLeavesTheNextRunFree)
+{
+    offsetVero(1.248);
+    ASSERT_TRUE(avvia());
+    ASSERT_TRUE(corriFinoA([] { return StatoTaratura == TaraStatoCicloMax; }));
+    guida = false;
+    giri(0);
+    for (int i = 0; i < 3; ++i)
+        avanti();
+    ASSERT_EQ(tara->Schermo.LblCalMsg, MsgTara19);
+    tara->CmdCalCancel_Click();
+    avanti();
+    tara->CmdCalCancel_Click();
+    ASSERT_TRUE(corriFinoA([this] { return !vista.timer; }, 20));
+    ASSERT_EQ(banco.ecu.modo(), ModoEcu::Run);
+    ASSERT_FALSE(tara->TaraAvviata);
+
+    guida = true;
+    giri(900);
+    avanti();
+    avanti();
+    ASSERT_TRUE(avvia());
+    EXPECT_TRUE(corriFinoA([] { return StatoTaratura == TaraStatoAttesaMin; }, 20)) << StatoTaratura;
+    EXPECT_TRUE(tara->TaraAvviata);
+    EXPECT_EQ(banco.ecu.modo(), ModoEcu::Slave);
+    EXPECT_EQ(tara->ContatoreAttesa, 0);
+    tara->CmdCalCancel_Click();
+    tara->CmdCalCancel_Click();
+    ASSERT_TRUE(corriFinoA([this] { return !vista.timer; }, 20));
 }
 
 // Pause in a TaraMax cycle and resume: the cycle goes on with its counter

@@ -97,8 +97,12 @@ TEST_F(Iniettori, RowsFollowTheCylinderCountWithTheirColours)
         const int n = valido ? c.cilindri : 1;
         EXPECT_EQ(f->AltezzaFrame(), n * (f->AltezzaEtichetta() + 330) + 1275);
         EXPECT_EQ(f->FrmInj->height(), TwipToPixel(f->AltezzaFrame()));
-        // The sensitivity strip stands on the frame's bottom edge.
-        EXPECT_EQ(f->LblBadBit[0]->geometry().bottom() + 1, f->FrmInj->height());
+        // The sensitivity strip lies inside the frame's border, as far from
+        // its bottom edge as from its sides, and holds the slider whole.
+        const QRect striscia = f->LblBadBit[0]->geometry();
+        EXPECT_EQ(f->FrmInj->height() - (striscia.bottom() + 1), TwipToPixel(90));
+        EXPECT_TRUE(f->FrmInj->contentsRect().contains(striscia));
+        EXPECT_TRUE(striscia.contains(f->SldBadBit->geometry()));
     }
 }
 
@@ -107,6 +111,7 @@ TEST_F(Iniettori, TextsComeFromTheDictionaryOrStayEmpty)
     auto f = apri();
     EXPECT_EQ(f->windowTitle(), QStringLiteral("Injectors - FAST 2 Ohm"));
     EXPECT_EQ(f->LblInjNum->text(), QStringLiteral("Injector"));
+    EXPECT_EQ(f->LblBadBit[1]->text(), QStringLiteral(" Sensitivity"));
     EXPECT_EQ(f->Righe()[1].CmbSelect->itemText(2), QStringLiteral("Petrol"));
 
     QByteArray diz = radice.read("LNG/V5.diz");

@@ -3,6 +3,7 @@
 // the simulated ECU.
 
 #include "core/GlobFunct.h"
+#include "core/Lingue.h"
 #include "core/Records.h"
 #include "core/Requests.h"
 #include "core/ScaleSettings.h"
@@ -91,7 +92,8 @@ TEST_F(Livello, BarsShowTheThresholdsInTheTypesOrientation)
         for (int k = 0; k < 4; ++k) {
             const auto& r = f->Righe()[size_t(k)];
             EXPECT_EQ(r.LblLevel->text(), QStringLiteral("%1/4").arg(k + 1));
-            EXPECT_EQ(r.LblMisura->text(), QStringLiteral("Ohm"));
+            // The rows show volts, like the live reading below them.
+            EXPECT_EQ(r.LblMisura->text(), QStringLiteral("V"));
             EXPECT_FALSE(r.HScrLevel->isHidden());
         }
         // 4/4 on top, 1/4 at the bottom, one pitch (285 + 225 twips) apart.
@@ -111,6 +113,23 @@ TEST_F(Livello, BarsShowTheThresholdsInTheTypesOrientation)
         auto f = apri();
         EXPECT_EQ(f->Righe()[0].TxtLevel->text(), v.testo) << v.fondo;
     }
+}
+
+// The title in the language in use, with or without the type's name.
+TEST_F(Livello, TitleInTheLanguageInUse)
+{
+    struct Caso { int lingua; uint8_t tipo; QString titolo; };
+    const Caso casi[] = {
+        {0, Normale, "Level"},
+        {1, Normale, "Livello"},
+        {1, Invertito, "Livello - Resistive 90-0 Ohm"},
+    };
+    for (const Caso& c : casi) {
+        ObjLingue.setIdLingua(c.lingua);
+        Blk3.TpyGLS = c.tipo;
+        EXPECT_EQ(apri()->windowTitle(), c.titolo);
+    }
+    ObjLingue.setIdLingua(0);
 }
 
 TEST_F(Livello, AMovedBarIsHeldBetweenItsNeighboursAndStored)
@@ -223,6 +242,7 @@ TEST_F(Livello, ATypeChangeRefillsTheBarsWithinOnePoll)
     auto f = apri();
     EXPECT_EQ(Barre(*f), (std::array<int, 4>{823, 618, 409, 204}));
     TabLevelGasType[2].Invertito = 0;
+    TabLevelGasType[2].Misura = QStringLiteral("mV");
     Blk3.TpyGLS = 2;
     // Until the poll refills them, a bar edits the element it shows.
     f->Righe()[1].HScrLevel->setValue(700);
@@ -231,7 +251,7 @@ TEST_F(Livello, ATypeChangeRefillsTheBarsWithinOnePoll)
     Blk3.SoglieLivello = {0, 205, 410, 614, 819, 1023, 0};
     f->Timer1_Timer();
     EXPECT_EQ(Barre(*f), (std::array<int, 4>{205, 410, 614, 819}));
-    EXPECT_EQ(f->Righe()[0].LblMisura->text(), QStringLiteral("Ohm")); // units keep the opening's
+    EXPECT_EQ(f->Righe()[0].LblMisura->text(), QStringLiteral("V")); // units keep the opening's
     EXPECT_EQ(Blk3DaScrivere.SoglieLivello[1], NessunaModificaInteger);
 }
 

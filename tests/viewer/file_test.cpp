@@ -759,6 +759,37 @@ TEST_F(ComandiFile, TextWhoseTimeStepsBackIsSearchedInOrder)
     EXPECT_EQ(w.LblSample->text(), "0 1000");
 }
 
+// The read-out under the cursor follows a file just opened, as a mouse move
+// over the same place would show it, without waiting for one.
+TEST_F(ComandiFile, OpenRefreshesTheReadOutUnderTheCursor)
+{
+    FrmView w(nullptr);
+    const QString a = root.path("SAMPLES/a.vfl"), b = root.path("SAMPLES/b.vfl");
+    QByteArray la = Richiesta, lb = Richiesta;
+    for (int i = 0; i < 200; ++i) {
+        la += rigaR(100000 + 20 * i, risposta(datiRealTime(5000)));
+        lb += rigaR(300000 + 30 * i, risposta(datiRealTime(2500, 3)));
+    }
+    scrivi(a, la);
+    scrivi(b, lb);
+    auto lettura = [&w] {
+        QStringList l{w.LblOffsetTime->text(), w.LblSample->text()};
+        for (const auto& s : w.LblSignal)
+            l << s->text();
+        return l;
+    };
+    scelte = {a};
+    w.CmdOpen->click();
+    w.AggiornaValoriCursore(900); // the mouse over the traces
+    const QStringList suA = lettura();
+    scelte = {b};
+    w.CmdOpen->click();
+    const QStringList aperta = lettura();
+    w.AggiornaValoriCursore(w.PctSignal->cursore());
+    EXPECT_EQ(aperta, lettura());
+    EXPECT_NE(aperta, suA);
+}
+
 TEST_F(ComandiFile, SaveCleansTheCopyAndRefusesTheShownFile)
 {
     FrmView w(nullptr);
