@@ -17,6 +17,7 @@
 #include "service/DialoghiFile.h"
 #include "mainwindow/FrmZB316.h"
 #include "mainwindow/LogicaPrincipale.h"
+#include "mainwindow/PagineMain.h"
 #include "mapmodel/PaginaModello.h"
 #include "mapmodel/PagineGrafici.h"
 #include "support/GuiApp.h"
@@ -95,6 +96,9 @@ TEST_F(PaginaComandi, ResetAllSoloConIlSuoFile)
 TEST_F(PaginaComandi, ResetAllChiedePrimaEOffreDiSalvare)
 {
     w->show();
+    w->Pagine.SelezionaTab(TabModello);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    ASSERT_TRUE(pagina().CmdReserVar->isVisible());
     struct Caso {
         const char* nome;
         std::vector<MsgResult> risposte;
