@@ -63,8 +63,9 @@ bool ComandoSalvaConfigurazione(const AzioniConfigurazione& azioni);
 // owed: the tries that follow run on petrol, and gas is asked for once,
 // through the scheduler's block-2 write, when no try follows (the file left
 // the queue, the link is stopped, or ServiConfigurazioneInAttesa gives the
-// load up), so a failed load never leaves the engine on petrol and the fuel
-// does not flip at every try.
+// load up), so the fuel does not flip at every try and a failed load does
+// not leave the engine on petrol (going offline drops that request with
+// every other pending write).
 bool ApriConfigurazione(const QString& percorso, const AzioniConfigurazione& azioni);
 
 // Loads that fail on the link are retried at each run of the scheduler's
