@@ -51,15 +51,38 @@ void FileMancante(const QString& percorso)
         ObjComm->LoadWDogSend();
 }
 
-// A failed load switched the ECU from gas to petrol and asked for gas again.
+// A failed load switched the ECU from gas to petrol: gas is owed to it once
+// the load is over (it succeeded, or no try follows).
 bool g_gasDaRidare = false;
+
+// Asks for the gas that a failed load owes through the scheduler's block-2
+// write, which goes out as soon as the link is back.
+void RidaiGas()
+{
+    if (!g_gasDaRidare)
+        return;
+    g_gasDaRidare = false;
+    Blk2DaScrivere.RichiestaAlim = 3;
+    RitardoScritturaBlk2 = 1.0;
+}
 
 // Failed tries in a row of the queued file.
 int g_tentativi = 0;
 QString g_fileTentato;
 } // namespace
 
-void ComandoConfigurazioneDefault()
+namespace {
+MsgResult Chiedi(const QString& testo, MsgButtons pulsanti)
+{
+    const MsgResult r = MostraMessaggio(testo, TitoloApplicazione, MsgIcon::Question, pulsanti);
+    // The time spent in the box does not count against a pending reply.
+    if (ObjComm)
+        ObjComm->LoadWDogSend();
+    return r;
+}
+} // namespace
+
+void ComandoConfigurazioneDefault(const AzioniConfigurazione& azioni)
 {
     if (!FileConfigInAttesa.isEmpty())
         return;
@@ -68,7 +91,21 @@ void ComandoConfigurazioneDefault()
         FileMancante(percorso);
         return;
     }
-    FileConfigInAttesa = percorso;
+    if (Chiedi(MsgConfigFabbrica, MsgButtons::YesNo) != MsgResult::Yes)
+        return;
+    switch (Chiedi(MsgSalvaPrimaDiFabbrica, MsgButtons::YesNoCancel)) {
+    case MsgResult::Yes:
+        if (!ComandoSalvaConfigurazione(azioni))
+            return; // not saved: the configuration stays as it is
+        break;
+    case MsgResult::No:
+        break;
+    default:
+        return;
+    }
+    // A load queued meanwhile (from the File menu while a box was open) keeps its turn.
+    if (FileConfigInAttesa.isEmpty())
+        FileConfigInAttesa = percorso;
 }
 
 void ServiConfigurazioneInAttesa(bool& caricamentoInCorso, const std::function<bool(const QString&)>& apri)
@@ -90,25 +127,28 @@ void ServiConfigurazioneInAttesa(bool& caricamentoInCorso, const std::function<b
     if (FileConfigInAttesa != file) { // taken out of the queue by the load itself
         caricamentoInCorso = false;
         g_fileTentato.clear();
+        RidaiGas();
         return;
     }
     if (++g_tentativi < MaxTentativiCaricamento)
-        return;
+        return; // the next try runs on petrol as well
     FileConfigInAttesa.clear();
     caricamentoInCorso = false;
     g_fileTentato.clear();
+    RidaiGas();
     MostraMessaggio(MsgComunicazione, TitoloApplicazione, MsgIcon::Warning);
     if (ObjComm)
         ObjComm->LoadWDogSend();
 }
 
-void ComandoSalvaConfigurazione(const AzioniConfigurazione& azioni)
+bool ComandoSalvaConfigurazione(const AzioniConfigurazione& azioni)
 {
     const QString percorso = Dialogo(azioni.dialogoSalva);
     if (percorso.isEmpty())
-        return;
-    SalvaFileConfigurazione(percorso);
+        return false;
+    const bool salvato = SalvaFileConfigurazione(percorso);
     Chiama(azioni.aggiornaTitolo);
+    return salvato;
 }
 
 bool ApriConfigurazione(const QString& percorso, const AzioniConfigurazione& azioni)
@@ -120,15 +160,10 @@ bool ApriConfigurazione(const QString& percorso, const AzioniConfigurazione& azi
 
     // Stopped, the link sends nothing at all.
     const bool offline = comm.ComState == ComFermo;
-    bool eraGas = false;
-    if (g_gasDaRidare) {
-        // An earlier try left the ECU on petrol with gas asked for back: the
-        // request waits for this try, so that the load runs on petrol.
-        g_gasDaRidare = false;
-        eraGas = true;
-        if (Blk2DaScrivere.RichiestaAlim == 3)
-            Blk2DaScrivere.RichiestaAlim = NessunaModificaByte;
-    }
+    // An earlier try left the ECU on petrol with gas owed: this one runs on
+    // petrol too, and gives the gas back when it is the last.
+    bool eraGas = g_gasDaRidare;
+    g_gasDaRidare = false;
     if (!offline && Blk2.StatoAlim == 3) {
         ProceduraBlocco2(); // asks for petrol
         eraGas = true;
@@ -158,11 +193,12 @@ bool ApriConfigurazione(const QString& percorso, const AzioniConfigurazione& azi
     if (risultato && eraGas) {
         ProceduraBlocco2(); // back to gas
     } else if (eraGas) {
-        // The link failed (and is being reopened): gas is asked for again
-        // through the scheduler's block-2 write as soon as the link is back.
-        Blk2DaScrivere.RichiestaAlim = 3;
-        RitardoScritturaBlk2 = 1.0;
+        // The load failed: gas is owed. Asked for now when no try of this
+        // file follows (it left the queue, or the link is stopped); otherwise
+        // after the last try, so that the fuel does not flip at every try.
         g_gasDaRidare = true;
+        if (offline || FileConfigInAttesa != file)
+            RidaiGas();
     }
 
     Chiama(azioni.aggiornaTitolo);

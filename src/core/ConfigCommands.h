@@ -37,12 +37,17 @@ QString ScegliFileConfigurazione(const AzioniConfigurazione& azioni);
 // "Load configuration": when nothing is queued, queues the chosen file (a
 // cancelled dialog or a file that does not exist queues nothing).
 void ComandoCaricaConfigurazione(const AzioniConfigurazione& azioni);
-// "Reset All": when nothing is queued, queues LNG/Default.Xar; a missing
-// file is reported in a box and nothing is queued.
-void ComandoConfigurazioneDefault();
+// "Reset All": when nothing is queued, queues LNG/Default.Xar, which
+// replaces the ECU's whole configuration. It asks first (MsgConfigFabbrica,
+// Yes/No; No queues nothing), then offers to save the current configuration
+// (MsgSalvaPrimaDiFabbrica, Yes/No/Cancel: Yes saves through the save
+// command and queues only when the file was written, No queues without
+// saving, Cancel queues nothing). A missing file is reported in a box before
+// any question and nothing is queued.
+void ComandoConfigurazioneDefault(const AzioniConfigurazione& azioni);
 // "Save configuration": save dialog, then SalvaFileConfigurazione and the
-// caption; a cancelled dialog does nothing.
-void ComandoSalvaConfigurazione(const AzioniConfigurazione& azioni);
+// caption; a cancelled dialog does nothing. True when the file was written.
+bool ComandoSalvaConfigurazione(const AzioniConfigurazione& azioni);
 
 // Loads a configuration into the ECU with the main scheduler stopped: a
 // running engine is switched to petrol for the load (and back to gas when it
@@ -55,9 +60,12 @@ void ComandoSalvaConfigurazione(const AzioniConfigurazione& azioni);
 // that it is not tried again; a missing file stays queued.
 // A missing file is reported likewise and taken out of the queue. When the
 // load switched an ECU that ran on gas to petrol and then failed, gas is
-// asked for again through the scheduler's block-2 write (the link is being
-// reopened after the failure), so a failed load never leaves the engine on
-// petrol; a retry of the load takes that request over and runs on petrol.
+// owed: the tries that follow run on petrol, and gas is asked for once,
+// through the scheduler's block-2 write, when no try follows (the file left
+// the queue, the link is stopped, or ServiConfigurazioneInAttesa gives the
+// load up), so the fuel does not flip at every try and a failed load does
+// not leave the engine on petrol (going offline drops that request with
+// every other pending write).
 bool ApriConfigurazione(const QString& percorso, const AzioniConfigurazione& azioni);
 
 // Loads that fail on the link are retried at each run of the scheduler's
@@ -68,6 +76,6 @@ constexpr int MaxTentativiCaricamento = 5;
 // caricamentoInCorso raised it hands FileConfigInAttesa to apri; success
 // clears the queue and the flag. A file that left the queue (damaged or
 // missing) clears the flag as well; after MaxTentativiCaricamento failures
-// in a row the load is given up: MsgComunicazione is shown, the queue and
-// the flag are cleared.
+// in a row the load is given up: the gas a failed try owes is asked for,
+// MsgComunicazione is shown, the queue and the flag are cleared.
 void ServiConfigurazioneInAttesa(bool& caricamentoInCorso, const std::function<bool(const QString&)>& apri);

@@ -32,6 +32,20 @@ constexpr double TempoCoda = 20.096; // petrol time of entry 157, ms
 // back (the scan of the table uses the single-precision step).
 constexpr double PassoIndice = 0.128;
 
+// The gas shift of a point read back from the table. The table holds the
+// point's gas time rounded to thousandths (in a file) or to a whole count of
+// K_Time_Inj (in the ECU), so the shift comes back up to half a count off:
+// enough to show a step less in the editor's boxes, which round down. A
+// shift within that of a whole number of the editor's steps is that number
+// of steps; any other (a calibration's) is kept as read.
+double ScostamentoDaTabella(double d)
+{
+    const double passo = double(PassoTempoGas);
+    const double passi = ArrotondaPari(d / passo);
+    const double tolleranza = K_Time_Inj / 2 + 0.0005 + 1e-9;
+    return std::fabs(d - passi * passo) <= tolleranza ? passi * passo : d;
+}
+
 bool InviaTabella(ClsComm& Comm, const QByteArray& msg)
 {
     const bool ok = InviaAttendi(Comm, msg);
@@ -124,7 +138,7 @@ void NormalizzaTabellaCorrezione()
         LineaMod.DeltaX[h] = 0.0f;
         LineaMod.X[h] = LineaMod.XBase[h];
         if (n >= 0 && n < NumVociTabCorr)
-            LineaMod.DeltaY[h] = static_cast<float>(T[int(n)] - offset - (alfa - 1.0) * xb);
+            LineaMod.DeltaY[h] = static_cast<float>(ScostamentoDaTabella(T[int(n)] - offset - (alfa - 1.0) * xb));
         LineaMod.Y[h] = static_cast<float>(alfa * double(LineaMod.X[h]) + double(LineaMod.DeltaY[h]) + offset);
     }
 }

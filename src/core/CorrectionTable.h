@@ -36,7 +36,9 @@ void CalcolaCorrezione(TabellaCorrezione& Tab, const TipoLineaMod& Linea);
 
 // Bounds the point-index entries of TabCorrezione, takes Offset and Alfa from
 // entries 184 and 185 and rebuilds points 0..5 of LineaMod so that each lies
-// on the table.
+// on the table: to within the table's rounding, a gas shift that is a whole
+// number of the editor's steps comes back as that number of steps, so a line
+// saved and opened again (through a file or the ECU) shows what it showed.
 void NormalizzaTabellaCorrezione();
 
 // Wire form of one chunk: 48 signed 16-bit little-endian values (96 bytes)

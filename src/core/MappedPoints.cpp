@@ -274,17 +274,16 @@ bool CaricaPuntiDaTesto(const QString& percorso, const QByteArray& testo)
             double punto = 0;
             const bool isX = c % 2 == 0;
             // A leading "0" makes an empty line read as 0 and a signed one fail.
-            // A number so large that the point it rounds to could not be
-            // saved and read back (an infinity, or a value whose 15-digit
-            // text lies beyond the largest double) is refused too.
+            // A point beyond what the ECU's samples can hold (the limits of
+            // the reply decoder) is refused too: a time of 99999 ms would
+            // leave the map chart without a scale.
             const QStringView pulita = QStringView(riga).trimmed();
             conZero.resize(1);
             conZero.append(pulita.data(), pulita.size());
             bool ok = VistaSistemaToDouble(QStringView(conZero.data(), conZero.size()), &valore) && valore >= 0;
             if (ok) {
                 punto = isX ? ArrotondaVacuum(valore) : ArrotondaTempo(valore);
-                double riletto = 0;
-                ok = std::isfinite(punto) && StringaSistemaToDouble(NumeroSistemaToString(punto), &riletto);
+                ok = std::isfinite(punto) && punto <= (isX ? MassimoVacuum : MassimoTempo);
             }
             if (!ok) {
                 VisualizzaErrore(etichetta, percorso + QStringLiteral(" "),

@@ -62,9 +62,11 @@ bool SalvaFilePunti(const QString& percorso);
 // The bytes SalvaFilePunti writes.
 QByteArray TestoFilePunti();
 // Reads a map file into the four arrays. A short file repeats its last line,
-// an empty one gives all zeros. A line that is not a number, or a negative
-// one, refuses the whole file with a message and leaves the points as they
-// were; the result is then false (also when the file cannot be read).
+// an empty one gives all zeros. A line that is not a number, a negative one,
+// or one beyond the limits of the ECU's samples (a time above 50 ms or a
+// vacuum above 6000, after the rounding to their steps) refuses the whole
+// file with a message naming the line and leaves the points as they were;
+// the result is then false (also when the file cannot be read).
 bool CaricaFilePunti(const QString& percorso);
 // The same on the file's bytes, read already (percorso names the file in the
 // message).

@@ -14,6 +14,7 @@ QString MsgAggiornaEsc, MsgAggiornaRelEcu, MsgAggiornaRelFle, MsgAggiornaInizio;
 QString MsgAggiornaPronto, MsgAggiornaFine;
 QString MsgResetModello, MsgComunicazione, MsgSingleChComm, MsgModoIniettore;
 QString MsgMotore, MsgResetLinea;
+QString MsgConfigFabbrica, MsgSalvaPrimaDiFabbrica;
 QString MsgTara01, MsgTara02, MsgTara03, MsgTara04, MsgTara05, MsgTara06, MsgTara07, MsgTara08;
 QString MsgTara09, MsgTara10, MsgTara11, MsgTara12, MsgTara13, MsgTara14, MsgTara15, MsgTara16;
 QString MsgTara17, MsgTara18, MsgTara19, MsgTara20, MsgTara21, MsgTara22, MsgTara23, MsgTara24;

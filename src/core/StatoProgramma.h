@@ -37,6 +37,8 @@ extern QString MsgAggiornaEsc, MsgAggiornaRelEcu, MsgAggiornaRelFle, MsgAggiorna
 extern QString MsgAggiornaPronto, MsgAggiornaFine;
 extern QString MsgResetModello, MsgComunicazione, MsgSingleChComm, MsgModoIniettore;
 extern QString MsgMotore, MsgResetLinea;
+// The factory configuration's question and its offer to save the current one first.
+extern QString MsgConfigFabbrica, MsgSalvaPrimaDiFabbrica;
 extern QString MsgTara01, MsgTara02, MsgTara03, MsgTara04, MsgTara05, MsgTara06, MsgTara07, MsgTara08;
 extern QString MsgTara09, MsgTara10, MsgTara11, MsgTara12, MsgTara13, MsgTara14, MsgTara15, MsgTara16;
 extern QString MsgTara17, MsgTara18, MsgTara19, MsgTara20, MsgTara21, MsgTara22, MsgTara23, MsgTara24;

@@ -207,7 +207,7 @@ void FrmZB316::ConnettiComandi()
     connect(MnuFileLoadConf, &QAction::triggered, this, [this] { MnuFileLoadConf_Click(); });
     connect(MnuFileSaveConf, &QAction::triggered, this, [this] { MnuFileSaveConf_Click(); });
     Grafici->Modello->cmdModOpen = [this] { MnuFileLoadConf_Click(); };
-    Grafici->Modello->cmdReserVar = [] { ComandoConfigurazioneDefault(); };
+    Grafici->Modello->cmdReserVar = [this] { ComandoConfigurazioneDefault(AzioniConfig()); };
     Grafici->Modello->cmdModSave = [this] { MnuFileSaveConf_Click(); };
     for (int i = 0; i < 5; ++i)
         connect(MnuViewTab[i], &QAction::triggered, this, [this, i] { MnuViewTab_Click(i); });

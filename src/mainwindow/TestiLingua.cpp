@@ -33,6 +33,8 @@ int ApplicaMessaggiLingua(int L)
     n = VociMain::PrimoMessaggioTara;
     for (QString* m : tara)
         *m = voce(n++);
+    MsgConfigFabbrica = voce(VociMain::MessaggiFabbrica);
+    MsgSalvaPrimaDiFabbrica = voce(VociMain::MessaggiFabbrica + 1);
 
     // Error texts up to the end marker; an empty list still keeps one
     // (empty) element, which the error display expects. The texts are taken

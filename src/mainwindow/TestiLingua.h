@@ -13,6 +13,7 @@ constexpr int PrimaDidascalia = 1;       // 1..25: menus and labels
 constexpr int PrimoMessaggio = 26;       // 26..42 messages
 constexpr int CmdCalStart = 43;
 constexpr int PrimoMessaggioTara = 44;   // 44..69 messages
+constexpr int MessaggiFabbrica = 70;     // 70, 71: the factory configuration's question and offer
 constexpr int PrimoErrore = 72;          // ECU error texts up to the end marker
 constexpr int MaxErrori = 256;
 } // namespace VociMain

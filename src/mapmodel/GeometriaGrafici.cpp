@@ -55,11 +55,16 @@ bool InizVarMap(GeometriaMap& g, int larghezzaFrame, int altezzaFrame)
 
 void ImpostaMaxYMap(GeometriaMap& g, double maxY)
 {
-    g.MaxYMap = maxY > 0 ? maxY : 8.0;
-    const double sy = ScalaYMapPer(g, g.MaxYMap);
-    if (sy > 0)
+    const double massimo = maxY > 0 ? maxY : 8.0;
+    const double sy = ScalaYMapPer(g, massimo);
+    // A maximum the chart has no room for would leave it without a scale,
+    // and the samples' rescaling (an empty map keeps MaxYMap) would never
+    // bring it back: the chart keeps its maximum and scale.
+    if (sy > 0) {
+        g.MaxYMap = massimo;
         g.ScalaYMap = sy;
-    g.Pronta = sy > 0 && g.ScalaXMap > 0;
+    }
+    g.Pronta = g.ScalaYMap > 0 && g.ScalaXMap > 0;
 }
 
 bool InizVarMod(GeometriaMod& g, int larghezzaFrame, int altezzaFrame)

@@ -62,8 +62,8 @@ extern GeometriaMod GraficoMod;
 // is raised to 8 when below it and otherwise kept. Returns Pronta.
 bool InizVarMap(GeometriaMap& g, int larghezzaFrame, int altezzaFrame);
 // Sets MaxYMap (the map's rescaling, the opening of a map file) and the Y
-// scale that goes with it: round((OrigineYMap - 300) / MaxYMap). A scale that
-// would not be positive leaves the chart not ready.
+// scale that goes with it: round((OrigineYMap - 300) / MaxYMap). A maximum
+// whose scale would not be positive is not taken: MaxYMap and the scale stay.
 void ImpostaMaxYMap(GeometriaMap& g, double maxY);
 // Computes the Mod chart's geometry from its frame's size in twips. Returns Pronta.
 bool InizVarMod(GeometriaMod& g, int larghezzaFrame, int altezzaFrame);

@@ -96,12 +96,15 @@ PaginaModello::PaginaModello(QWidget* pagina, QObject* parent) : QObject(parent)
     FrmMod->move(TwipToPixel(SinistraFrmMod), TwipToPixel(AltoColonna));
     // ---- configuration files
     FrmModCmd = Nuovo<QGroupBox>(pagina, QStringLiteral("FrmModCmd"));
-    auto* cmd = new QHBoxLayout(FrmModCmd);
+    auto* cmd = new QGridLayout(FrmModCmd);
     CmdModOpen = Nuovo<QPushButton>(FrmModCmd, QStringLiteral("CmdModOpen"), QStringLiteral("Open"));
     CmdReserVar = Nuovo<QPushButton>(FrmModCmd, QStringLiteral("CmdReserVar"), QStringLiteral("Reset All"));
     CmdModSave = Nuovo<QPushButton>(FrmModCmd, QStringLiteral("CmdModSave"), QStringLiteral("Save"));
-    for (QPushButton* b : {CmdModOpen, CmdReserVar, CmdModSave})
-        cmd->addWidget(b);
+    // Open and Save side by side; the factory configuration, which replaces
+    // everything, on a row of its own with room for a caption that says so.
+    cmd->addWidget(CmdModOpen, 0, 0);
+    cmd->addWidget(CmdModSave, 0, 1);
+    cmd->addWidget(CmdReserVar, 1, 0, 1, 2);
     connect(CmdModOpen, &QPushButton::clicked, this, [this] {
         if (cmdModOpen)
             cmdModOpen();

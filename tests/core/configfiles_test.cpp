@@ -14,6 +14,7 @@
 #include "link/BancoLink.h"
 #include "link/ClsComm.h"
 #include "link/Frames.h"
+#include "mapmodel/EditorModello.h"
 #include "support/BlocchiEcu.h"
 #include "support/TestSupport.h"
 
@@ -480,6 +481,83 @@ TEST_F(CaricamentoSuEcu, DamagedFileIsDroppedFromTheQueueAfterOneBox)
     EXPECT_EQ(b.ecu.richieste(CMD_WRT_MEM3), 0);
 }
 
+// A line shaped with the editor's buttons: every field a whole number of
+// steps, summed in single precision as the buttons sum them.
+TipoLineaMod LineaAPassi(int passiAlfa, int passiOffset, const std::array<int, 6>& passiX,
+                         const std::array<int, 6>& passiY)
+{
+    auto somma = [](int n, float passo) {
+        float v = 0;
+        for (int k = 0; k < std::abs(n); ++k)
+            v = float(double(v) + (n < 0 ? -double(passo) : double(passo)));
+        return v;
+    };
+    TipoLineaMod l = LineaFabbrica();
+    l.Alfa = float(1.0 + double(somma(passiAlfa, PassoAlfa)));
+    l.Offset = somma(passiOffset, PassoTempoGas);
+    for (int i = 0; i < 6; ++i) {
+        l.DeltaX[size_t(i)] = somma(passiX[size_t(i)], PassoTempoBnz);
+        l.DeltaY[size_t(i)] = somma(passiY[size_t(i)], PassoTempoGas);
+    }
+    CalcolaLineaMod(l);
+    return l;
+}
+
+TEST_F(CaricamentoSuEcu, SavedLineReopensAsItWasFromTheFileAndFromTheEcu)
+{
+    struct Caso {
+        const char* nome;
+        TipoLineaMod linea;
+    };
+    const Caso casi[] = {
+        // Slope 1.00, the calibration's offset 0,6, P1 at 5,7, P2 shifted to
+        // 2,7 and P3 at 0,0.
+        {"calibrated car",
+         [] {
+             TipoLineaMod l = LineaAPassi(0, 0, {0, 15, 0, 0, 0, 0}, {0, 0, 26, 0, 0, 0});
+             l.Offset = 0.603f;
+             CalcolaLineaMod(l);
+             return l;
+         }()},
+        {"slope 1.20", LineaAPassi(20, 2, {0, 0, 3, -2, 0, 0}, {0, 3, 26, 0, -4, 1})},
+        {"slope 0.93", LineaAPassi(-7, 0, {0, -5, 0, 4, 1, 0}, {0, -1, 0, 7, 0, 13})},
+        {"slope 1.07", LineaAPassi(7, 3, {0, 2, 4, -3, 0, 0}, {0, 2, 0, -3, 0, 1})},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        // The edit reaches the ECU as the scheduler writes it, and is saved.
+        LineaMod = c.linea;
+        CalcolaCorrezione(TabCorrezione, LineaMod);
+        ASSERT_TRUE(AggiornaTabellaCorrezione(b.comm));
+        ASSERT_TRUE(SalvaFileConfigurazione(par));
+        // Opened again: first from the file, then from what the ECU holds
+        // once the blocks are read again.
+        LineaMod = LineaFabbrica();
+        ASSERT_TRUE(ApriConfigurazione(par, reg.azioni()));
+        for (int volta = 0; volta < 2; ++volta) {
+            SCOPED_TRACE(volta == 0 ? "file" : "ECU");
+            if (volta == 1) {
+                TabCorrezione = TabCorrezioneEcu;
+                NormalizzaTabellaCorrezione();
+            }
+            // The boxes of the Modeling page read as before, and the values
+            // are the saved ones to well below a step.
+            EXPECT_EQ(FormattaSingolo(LineaMod.Alfa, 2, 1), FormattaSingolo(c.linea.Alfa, 2, 1));
+            EXPECT_EQ(FormattaSingolo(LineaMod.Offset, 1, 1), FormattaSingolo(c.linea.Offset, 1, 1));
+            EXPECT_NEAR(LineaMod.Offset, c.linea.Offset, 1e-5);
+            for (int i = 1; i < 6; ++i) {
+                EXPECT_EQ(FormattaSingolo(LineaMod.X[size_t(i)], 1, 1), FormattaSingolo(c.linea.X[size_t(i)], 1, 1))
+                    << "P" << i;
+                EXPECT_EQ(FormattaSingolo(LineaMod.DeltaY[size_t(i)], 1, 1),
+                          FormattaSingolo(c.linea.DeltaY[size_t(i)], 1, 1))
+                    << "P" << i;
+                EXPECT_NEAR(LineaMod.X[size_t(i)], c.linea.X[size_t(i)], 1e-5) << "P" << i;
+                EXPECT_NEAR(LineaMod.DeltaY[size_t(i)], c.linea.DeltaY[size_t(i)], 1e-5) << "P" << i;
+            }
+        }
+    }
+}
+
 TEST_F(CaricamentoSuEcu, OpenCommandQueuesOnlyAnExistingFileAndOnlyOne)
 {
     FileConfigInAttesa.clear();
@@ -492,11 +570,13 @@ TEST_F(CaricamentoSuEcu, OpenCommandQueuesOnlyAnExistingFileAndOnlyOne)
     ComandoCaricaConfigurazione(a);
     EXPECT_EQ(FileConfigInAttesa, par);
     ComandoCaricaConfigurazione(a); // queued: no dialog
-    ComandoConfigurazioneDefault();
+    ComandoConfigurazioneDefault(a); // nor a question
     EXPECT_EQ(dialoghi, 2);
+    EXPECT_TRUE(b.caselle.boxes.empty());
     EXPECT_EQ(FileConfigInAttesa, par);
     FileConfigInAttesa.clear();
-    ComandoConfigurazioneDefault();
+    b.caselle.answers = {MsgResult::Yes, MsgResult::No}; // replace, without saving first
+    ComandoConfigurazioneDefault(a);
     EXPECT_EQ(FileConfigInAttesa, PercorsoDefaultXar());
     FileConfigInAttesa.clear();
 }

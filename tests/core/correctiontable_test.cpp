@@ -120,7 +120,9 @@ TEST_F(TabellaTest, NormalisationBoundsThePointIndicesAndRebuildsPointsOnTheTabl
         EXPECT_FLOAT_EQ(LineaMod.XBase[h], float(n * 0.128)) << h;
         EXPECT_FLOAT_EQ(LineaMod.X[h], LineaMod.XBase[h]) << h;
         EXPECT_FLOAT_EQ(LineaMod.DeltaX[h], 0.0f) << h;
-        EXPECT_NEAR(LineaMod.Y[h] - LineaMod.X[h], T[n], 1e-5) << h; // the point lies on the table
+        // The point lies on the table, to within its rounding (a shift that
+        // close to a whole number of editor steps is taken as those steps).
+        EXPECT_NEAR(LineaMod.Y[h] - LineaMod.X[h], T[n], 0.0045) << h;
     }
 }
 

@@ -1,5 +1,6 @@
-// Map files with numbers at the edge of what a double holds: whatever a map
-// file loads, the program can save and load again.
+// Map files with numbers at the edge of what the ECU's samples hold (and of
+// what a double holds): a point beyond them is refused with a box naming its
+// line; whatever a map file loads, the program can save and load again.
 
 #include "core/MappedPoints.h"
 #include "support/TestSupport.h"
@@ -12,11 +13,14 @@ TEST(MapFileLimits, WhatLoadsSavesAndLoadsAgain)
     RecordingMessages boxes;
     struct Caso { const char* contenuto; bool carica; };
     const Caso casi[] = {
-        {"1000\r\n1E308\r\n", false},  // a time that overflows its 0.2 ms steps
-        {"1000\r\n4E307\r\n", false},
-        {"1,7976931348623157E308\r\n1\r\n", false}, // saved with 15 digits it would overflow
-        {"1E308\r\n1\r\n", true},      // a vacuum of 1E308 still fits its steps
-        {"1000\r\n3E307\r\n", true},
+        {"1000\r\n99999\r\n", false}, // would leave the map chart without a scale
+        {"1000\r\n50,2\r\n", false},  // beyond the 50 ms the ECU's samples hold
+        {"1000\r\n50,1\r\n", true},   // 50 ms on its 0.2 ms steps
+        {"6020\r\n1\r\n", false},     // beyond a vacuum of 6000
+        {"6010\r\n1\r\n", true},      // 6000 on its steps of 20
+        {"1000\r\n1E308\r\n", false},
+        {"1,7976931348623157E308\r\n1\r\n", false},
+        {"1E308\r\n1\r\n", false},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.contenuto);
@@ -26,7 +30,10 @@ TEST(MapFileLimits, WhatLoadsSavesAndLoadsAgain)
         root.write("SAMPLES/limite.cal", c.contenuto);
         EXPECT_EQ(CaricaFilePunti(root.path("SAMPLES/limite.cal")), c.carica);
         if (!c.carica) {
-            EXPECT_EQ(boxes.boxes.size(), 1u);
+            ASSERT_EQ(boxes.boxes.size(), 1u);
+            const int riga = QByteArray(c.contenuto).startsWith("1000") ? 2 : 1;
+            EXPECT_TRUE(boxes.boxes[0].text.contains(QStringLiteral("line %1:").arg(riga)))
+                << boxes.boxes[0].text.toStdString();
             EXPECT_DOUBLE_EQ(Y_TinjBnz[0], 7.0);
             continue;
         }

@@ -10,7 +10,7 @@
 
 TEST_F(Schermate, Modeling)
 {
-    avvia();
+    avvia([](EcuSim& sim) { sim.blocco2[12] = 1; }); // Auto Tuning allowed: the vacuum box shows too
     VistaEsperto = false;
     FinestraPrincipale->MostraVistaEsperto(true);
     VistaEsperto = true;

@@ -61,6 +61,7 @@ TEST_F(Revisione, ItalianWindows)
         sim.errori[0] = 1;
         sim.errori[32 + 10] = 1;
         sim.blocco3[73] = 5;
+        sim.blocco2[12] = 1; // Auto Tuning allowed: the vacuum box shows too
     });
     FinestraPrincipale->MnuLngT[1]->trigger();
     LasciaGirare(800);

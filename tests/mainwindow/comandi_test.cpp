@@ -75,13 +75,13 @@ TEST(Menu, AboutTextHasElevenLines)
     v.Build = QStringLiteral("42");
     v.ServicePack = QStringLiteral("x86_64");
     const QStringList righe =
-        TestoAbout({"E: ", "F: ", "P: ", "G: "}, comm, b, v).split(QStringLiteral("\r\n"));
+        TestoAbout({"E: ", "F: ", "G: ", "P: "}, comm, b, v).split(QStringLiteral("\r\n"));
     ASSERT_EQ(righe.size(), 11);
     EXPECT_EQ(righe[1], " Rel. #2.03 (20090714)");
     EXPECT_EQ(righe[3], "E: " + comm.FirmwareEcuDataStr() + comm.FirmwareEcuVersStr());
     EXPECT_EQ(righe[4], "F: " + comm.FirmwareFleDataStr() + comm.FirmwareFleVersStr());
-    EXPECT_EQ(righe[6], "P: 1");
-    EXPECT_EQ(righe[7], "G: 10");
+    EXPECT_EQ(righe[6], "G: 1");  // counter 2: hours on gas
+    EXPECT_EQ(righe[7], "P: 10"); // counter 1: hours on petrol
     EXPECT_EQ(righe[10], "Windows version: Linux 6.1 build 42 (x86_64)");
     for (int i : {0, 2, 5, 8, 9})
         EXPECT_TRUE(righe[i].isEmpty()) << i;
@@ -94,7 +94,7 @@ TEST(Menu, AboutLabelsComeAfterTheirMarker)
     const QStringList e = EtichetteAbout(0);
     ASSERT_EQ(e.size(), 4);
     EXPECT_EQ(e[0], "Firmware ECU: ");
-    EXPECT_EQ(e[3], "Hours on gas: ");
+    EXPECT_EQ(e[3], "Hours on petrol: ");
     root.write("LNG/V5.diz", "###\r\n#English\r\nTitle\r\nFirmware ECU: \r\n");
     ObjLingue.LoadDizionario();
     EXPECT_EQ(EtichetteAbout(0), QStringList(4));
@@ -560,8 +560,36 @@ TEST_F(Finestra, AboutBoxNeverOffersAnUpdateOffline)
     EXPECT_FALSE(w->frmStartUp->Command1->isHidden());
     const QStringList righe = w->frmStartUp->LblVersioneVal->text().split("\r\n");
     ASSERT_EQ(righe.size(), 11);
-    EXPECT_EQ(righe[6], "Hours on petrol: 2");
+    EXPECT_EQ(righe[6], "Hours on gas: 2");
     w->frmStartUp->close();
+}
+
+// The About box and the Expert page name the same block-2 counter the same
+// way: counter 1 counts the hours on petrol, counter 2 those on gas.
+TEST_F(Finestra, AboutAndExpertPageNameTheWorkCountersAlike)
+{
+    ObjComm->ComState = ComFermo;
+    Blk2.MinutiLavoro1 = 2 * 60;  // petrol
+    Blk2.MinutiLavoro2 = 20 * 60; // gas
+    struct Caso { int lingua; const char* gas; const char* benzina; };
+    for (const Caso& c : {Caso{0, "Hours on gas: 20", "Hours on petrol: 2"},
+                          Caso{1, "Ore a gas: 20", "Ore a benzina: 2"}}) {
+        SCOPED_TRACE(c.lingua);
+        w->MnuLngT[c.lingua]->trigger();
+        w->MnuInfoAbout->trigger();
+        ASSERT_TRUE(w->frmStartUp);
+        const QStringList about = w->frmStartUp->LblVersioneVal->text().split("\r\n");
+        ASSERT_EQ(about.size(), 11);
+        EXPECT_EQ(about[6], c.gas);
+        EXPECT_EQ(about[7], c.benzina);
+        w->frmStartUp->close();
+
+        FrmSetExpert expert(nullptr);
+        QEvent attiva(QEvent::WindowActivate);
+        QApplication::sendEvent(&expert, &attiva);
+        EXPECT_EQ(expert.LblTimeWork->text().remove(QLatin1Char('\r')).split(QLatin1Char('\n')), QStringList({c.gas, c.benzina}));
+    }
+    w->MnuLngT[0]->trigger();
 }
 
 TEST_F(Finestra, LanguageSwitchRefreshesTheCalibrationMessage)

@@ -1,7 +1,7 @@
 // The Modeling page's configuration buttons and the queued load behind them:
 // no dialog while a file is queued, Reset All only with its file, a load that
-// keeps failing is given up, an ECU that ran on gas gets gas back, and the
-// caption is the program title.
+// keeps failing is given up, an ECU that ran on gas gets gas back once, and
+// the caption is the program title.
 
 #include "core/ConfigCommands.h"
 #include "core/ConfigFiles.h"
@@ -17,6 +17,7 @@
 #include "service/DialoghiFile.h"
 #include "mainwindow/FrmZB316.h"
 #include "mainwindow/LogicaPrincipale.h"
+#include "mainwindow/PagineMain.h"
 #include "mapmodel/PaginaModello.h"
 #include "mapmodel/PagineGrafici.h"
 #include "support/GuiApp.h"
@@ -25,7 +26,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QPushButton>
+#include <QTest>
 
 #include <memory>
 
@@ -75,6 +78,7 @@ TEST_F(PaginaComandi, ApriNonMostraDialogoConUnFileInCoda)
 
 TEST_F(PaginaComandi, ResetAllSoloConIlSuoFile)
 {
+    boxes.answers = {MsgResult::Yes, MsgResult::No};
     pagina().CmdReserVar->click();
     EXPECT_EQ(FileConfigInAttesa, PercorsoDefaultXar());
     FileConfigInAttesa.clear();
@@ -82,8 +86,69 @@ TEST_F(PaginaComandi, ResetAllSoloConIlSuoFile)
     boxes.boxes.clear();
     pagina().CmdReserVar->click();
     EXPECT_TRUE(FileConfigInAttesa.isEmpty());
-    ASSERT_EQ(boxes.boxes.size(), 1u);
+    ASSERT_EQ(boxes.boxes.size(), 1u); // no question: there is nothing to load
     EXPECT_TRUE(boxes.boxes[0].text.contains("Default.Xar"));
+}
+
+// The factory configuration replaces everything the ECU holds: a click asks
+// first, offers to save the current configuration, and queues (the only way
+// anything reaches the ECU) only when the user went all the way.
+TEST_F(PaginaComandi, ResetAllChiedePrimaEOffreDiSalvare)
+{
+    w->show();
+    w->Pagine.SelezionaTab(TabModello);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    ASSERT_TRUE(pagina().CmdReserVar->isVisible());
+    struct Caso {
+        const char* nome;
+        std::vector<MsgResult> risposte;
+        QString salvaIn; // the save dialog's answer; "" cancelled
+        int domande, dialoghi;
+        bool inCoda;
+    };
+    const QString salvato = root.path("before.par");
+    const Caso casi[] = {
+        {"No", {MsgResult::No}, QString(), 1, 0, false},
+        {"Yes, Cancel", {MsgResult::Yes, MsgResult::Cancel}, QString(), 2, 0, false},
+        {"Yes, save, dialog cancelled", {MsgResult::Yes, MsgResult::Yes}, QString(), 2, 1, false},
+        {"Yes, save", {MsgResult::Yes, MsgResult::Yes}, salvato, 2, 1, true},
+        {"Yes, do not save", {MsgResult::Yes, MsgResult::No}, QString(), 2, 0, true},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        FileConfigInAttesa.clear();
+        root.remove("before.par");
+        boxes.boxes.clear();
+        boxes.answers = c.risposte;
+        dialoghi = 0;
+        scelta = c.salvaIn;
+        QTest::mouseClick(pagina().CmdReserVar, Qt::LeftButton);
+        ASSERT_EQ(int(boxes.boxes.size()), c.domande);
+        EXPECT_EQ(boxes.boxes[0].text, MsgConfigFabbrica);
+        EXPECT_EQ(boxes.boxes[0].buttons, MsgButtons::YesNo);
+        if (c.domande > 1) {
+            EXPECT_EQ(boxes.boxes[1].text, MsgSalvaPrimaDiFabbrica);
+            EXPECT_EQ(boxes.boxes[1].buttons, MsgButtons::YesNoCancel);
+        }
+        EXPECT_EQ(dialoghi, c.dialoghi);
+        EXPECT_EQ(QFile::exists(salvato), !c.salvaIn.isEmpty());
+        EXPECT_EQ(FileConfigInAttesa, c.inCoda ? PercorsoDefaultXar() : QString());
+    }
+    FileConfigInAttesa.clear();
+}
+
+// The button and its question say what it does, in every language.
+TEST_F(PaginaComandi, ResetAllDiceCosaFa)
+{
+    struct Caso { int lingua; const char* didascalia; const char* parola; };
+    for (const Caso& c : {Caso{0, "Factory reset", "factory"}, Caso{1, "Reset di fabbrica", "fabbrica"}}) {
+        SCOPED_TRACE(c.lingua);
+        w->MnuLngT[c.lingua]->trigger();
+        EXPECT_EQ(pagina().CmdReserVar->text(), c.didascalia);
+        EXPECT_TRUE(MsgConfigFabbrica.contains(QLatin1String(c.parola))) << MsgConfigFabbrica.toStdString();
+        EXPECT_FALSE(MsgSalvaPrimaDiFabbrica.isEmpty());
+    }
+    w->MnuLngT[0]->trigger();
 }
 
 TEST_F(PaginaComandi, DopoCaricamentoOSalvataggioIlTitoloEIlProgramma)
@@ -151,46 +216,75 @@ TEST(CodaConfigurazione, CaricamentoCheFallisceVieneAbbandonato)
     EXPECT_FALSE(inCorso);
 }
 
-// A load on the simulated ECU that runs on gas and then fails.
-TEST(CaricamentoSuGas, EcuSulGasRiceveDiNuovoIlGas)
+// A load on the simulated ECU that runs on gas and fails at some tries: the
+// tries run on petrol, and gas is asked for once, after the success or the
+// last try, so the fuel changes twice in all.
+TEST(CaricamentoSuGas, IlGasTornaUnaVoltaDopoLUltimoTentativo)
 {
-    BancoLink b;
-    ImpostaDefaultConfigScale();
-    ObjComm = &b.comm;
-    b.comm.FirmwareEcu = QStringLiteral("013301012008 ZB316 CLI COD");
-    ASSERT_TRUE(b.connetti());
-    AzzeraRichiesteScrittura();
-    ASSERT_TRUE(InviaRichiestaLettura(b.comm, 2));
-    ASSERT_TRUE(InviaRichiestaLettura(b.comm, 3));
-    ASSERT_TRUE(InviaRichiestaLettura(b.comm, 5));
-    const QString par = b.radice.path(QStringLiteral("auto.par"));
-    ASSERT_TRUE(SalvaFileConfigurazione(par));
-    b.ecu.blocco2[0] = 3;
-    b.ecu.blocco2[1] = 3;
-    ASSERT_TRUE(InviaRichiestaLettura(b.comm, 2));
-    ASSERT_EQ(Blk2.StatoAlim, 3);
-    // The block-3 write never gets an answer: the load fails on the link.
-    Guasto g;
-    g.tipo = TipoGuasto::Perso;
-    g.comando = CMD_WRT_MEM3;
-    b.ecu.aggiungiGuasto(g);
-    b.ecu.azzeraConteggi();
-    FileConfigInAttesa = par;
-    EXPECT_FALSE(ApriConfigurazione(FileConfigInAttesa, AzioniConfigurazione{}));
-    EXPECT_EQ(FileConfigInAttesa, par); // kept for the next try
-    EXPECT_EQ(uint8_t(b.ecu.blocco2[0]), 0); // the load had switched it to petrol
-    // Gas is asked for again through the scheduler's block-2 write, which
-    // goes out once the link is back.
-    EXPECT_EQ(Blk2DaScrivere.RichiestaAlim, 3);
-    EXPECT_EQ(RitardoScritturaBlk2, 1.0);
-    ASSERT_TRUE(b.finoA([&] { return b.comm.ComState == ComPronto; }, 5'000'000));
-    ASSERT_TRUE(InviaRichiestaScrittura(b.comm, 2));
-    EXPECT_EQ(uint8_t(b.ecu.blocco2[0]), 3);
-    EXPECT_EQ(Blk2DaScrivere.RichiestaAlim, NessunaModificaByte); // acknowledged
-    EXPECT_EQ(b.ecu.modo(), ModoEcu::Run);
-    RitardoScritturaBlk2 = 0;
-    FileConfigInAttesa.clear();
-    ObjComm = nullptr;
+    struct Caso {
+        const char* nome;
+        int falliti; // tries whose block-3 write gets no answer
+        int tentativi;
+    };
+    for (const Caso& c : {Caso{"given up", MaxTentativiCaricamento, MaxTentativiCaricamento},
+                          Caso{"third try loads", 2, 3}}) {
+        SCOPED_TRACE(c.nome);
+        BancoLink b;
+        ImpostaDefaultConfigScale();
+        ObjComm = &b.comm;
+        b.comm.FirmwareEcu = QStringLiteral("013301012008 ZB316 CLI COD");
+        ASSERT_TRUE(b.connetti());
+        AzzeraRichiesteScrittura();
+        RitardoScritturaBlk2 = 0;
+        ASSERT_TRUE(InviaRichiestaLettura(b.comm, 2));
+        ASSERT_TRUE(InviaRichiestaLettura(b.comm, 3));
+        ASSERT_TRUE(InviaRichiestaLettura(b.comm, 5));
+        const QString par = b.radice.path(QStringLiteral("auto.par"));
+        ASSERT_TRUE(SalvaFileConfigurazione(par));
+        b.ecu.blocco2[0] = 3;
+        b.ecu.blocco2[1] = 3;
+        b.ecu.ritardoCommutazioneUs = 1'500'000;
+        ASSERT_TRUE(InviaRichiestaLettura(b.comm, 2));
+        ASSERT_EQ(Blk2.StatoAlim, 3);
+        Guasto g;
+        g.tipo = TipoGuasto::Perso;
+        g.comando = CMD_WRT_MEM3;
+        b.ecu.aggiungiGuasto(g);
+
+        std::vector<int> carburante{uint8_t(b.ecu.blocco2[0])};
+        auto annota = [&] {
+            if (uint8_t(b.ecu.blocco2[0]) != carburante.back())
+                carburante.push_back(uint8_t(b.ecu.blocco2[0]));
+        };
+        bool inCorso = false;
+        int tentativi = 0;
+        FileConfigInAttesa = par;
+        while (!FileConfigInAttesa.isEmpty() && tentativi < 10) {
+            ASSERT_TRUE(b.finoA([&] { return b.comm.ComState == ComPronto; }, 5'000'000));
+            ServiConfigurazioneInAttesa(inCorso, [&](const QString& f) {
+                if (++tentativi > c.falliti)
+                    b.ecu.azzeraGuasti();
+                return ApriConfigurazione(f, AzioniConfigurazione{});
+            });
+            annota();
+            // Between two tries the scheduler writes block 2 when asked to.
+            if (RitardoScritturaBlk2 > 0) {
+                ASSERT_TRUE(b.finoA([&] { return b.comm.ComState == ComPronto; }, 5'000'000));
+                ASSERT_TRUE(InviaRichiestaScrittura(b.comm, 2));
+                RitardoScritturaBlk2 = 0;
+                b.finoA([&] { return uint8_t(b.ecu.blocco2[0]) == 3; }, 3'000'000);
+                annota();
+            }
+            if (!FileConfigInAttesa.isEmpty()) { // the ECU stays on petrol between the tries
+                EXPECT_EQ(uint8_t(b.ecu.blocco2[0]), 0) << tentativi;
+            }
+        }
+        EXPECT_EQ(tentativi, c.tentativi);
+        EXPECT_EQ(carburante, (std::vector<int>{3, 0, 3}));
+        EXPECT_EQ(b.ecu.modo(), ModoEcu::Run);
+        FileConfigInAttesa.clear();
+        ObjComm = nullptr;
+    }
 }
 
 } // namespace

@@ -12,10 +12,13 @@
 #include "link/TrafficLog.h"
 #include "mainwindow/ContaAttese.h"
 #include "mainwindow/FrmZB316.h"
+#include "mainwindow/PannelliPrincipali.h"
+#include "mainwindow/PannelloValori.h"
 #include "mainwindow/TestiLingua.h"
 #include "support/GuiApp.h"
 #include "support/FinestraPorteFinte.h"
 #include "support/TestSupport.h"
+#include "viewer/FrmView.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -247,6 +250,65 @@ TEST_F(FinestraLingua, SwitchingLanguageChangesTheCaptionsAndWritesNothingToTheE
     w->MnuLngT[0]->trigger();
     EXPECT_EQ(didascalie(), inglese);
     EXPECT_TRUE(boxes.boxes.empty());
+}
+
+// The parameter panel's captions read what the boxes under them show, and
+// the viewer's channels take the same names, in every language: the gas
+// pressure is never called vacuum.
+TEST_F(FinestraLingua, ParameterCaptionsAndViewerChannelsNameTheirValues)
+{
+    carica();
+    w->show();
+    struct Caso {
+        int lingua;
+        // R.P.M., pressure, petrol time, gas time, vaporiser and gas
+        // temperatures, vacuum, lambda
+        std::array<const char*, 8> nomi;
+    };
+    const Caso casi[] = {
+        {0, {"R.P.M.", "Pressure", "Petrol time", "Gas time", "Vap. temp.", "Gas temp.", "Vacuum", "Lambda"}},
+        {1, {"R.P.M.", "Pressione", "Tempo benzina", "Tempo gas", "Temp. riduttore", "Temp. gas", "Depressione", "Lambda"}},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.lingua);
+        w->MnuLngT[c.lingua]->trigger();
+        const PannelloValori& v = *w->Pannelli->Valori;
+        const std::array<QWidget*, 8> caselle{v.TxtRpm[1], v.TxtPressure[1], v.TxtInjTimePet[1], v.TxtInjTimeGas[1],
+                                              v.TxtTmpVap[1], v.TxtTmpGas[1], v.TxtVacuum, v.TxtLambda[1]};
+        // The caption right above a box, in the same column.
+        auto sopra = [](QWidget* casella) {
+            const QLabel* vicina = nullptr;
+            for (const QLabel* l : casella->parentWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+                const int centro = l->geometry().center().x();
+                if (centro < casella->x() || centro > casella->geometry().right() || l->y() >= casella->y())
+                    continue;
+                if (!vicina || l->y() > vicina->y())
+                    vicina = l;
+            }
+            return vicina ? vicina->text().trimmed().toStdString() : std::string();
+        };
+        for (size_t k = 0; k < caselle.size(); ++k)
+            EXPECT_EQ(sopra(caselle[k]), c.nomi[k]) << caselle[k]->objectName().toStdString();
+        // The General page calls the gas pressure the same.
+        EXPECT_EQ(v.LblParPressure->text().toStdString(), c.nomi[1]);
+
+        // The viewer's channels, by their fixed keys.
+        std::map<std::string, std::string> canali;
+        setMostraFrmView([&](QWidget* owner) {
+            FrmView viewer(owner);
+            for (int k = 0; k < NumCanaliView; ++k)
+                canali[viewer.ChkSignal[size_t(k)]->text().toStdString()] =
+                    viewer.TxtSignal[size_t(k)]->text().toStdString();
+        });
+        w->ApriOscilloscopio();
+        setMostraFrmView({});
+        const std::map<std::string, std::string> attesi{
+            {"T Inj Gas", c.nomi[3]}, {"T Inj Benz", c.nomi[2]}, {"Vacuum", c.nomi[6]}, {"Press", c.nomi[1]},
+            {"Lambda", c.nomi[7]},    {"Rpm", c.nomi[0]},         {"Temp Inj", c.nomi[5]}, {"Temp Gas", c.nomi[4]},
+        };
+        EXPECT_EQ(canali, attesi);
+    }
+    w->MnuLngT[0]->trigger();
 }
 
 TEST_F(FinestraLingua, ALanguageIndexBeyondTheDictionaryFallsBackToTheFirst)

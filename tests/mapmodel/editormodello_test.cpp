@@ -141,6 +141,50 @@ TEST_F(Editor, PuntiCheNonSiMuovono)
     }
 }
 
+// One press of each button moves its value by one step, in its own
+// direction: Left raises the point's petrol time and Right lowers it, Up
+// raises the gas shift and Down lowers it.
+TEST_F(Editor, OgniTastoUnPassoNelSuoVerso)
+{
+    struct Caso {
+        TastoModello tasto;
+        int punto; // selected point; -1: the slope or offset box
+        float TipoLineaMod::*campo;
+        std::array<float, NumPuntiLineaMod> TipoLineaMod::*array;
+        double passo;
+    };
+    const Caso casi[] = {
+        {TastoModello::Left, 2, nullptr, &TipoLineaMod::DeltaX, +0.128},
+        {TastoModello::Right, 2, nullptr, &TipoLineaMod::DeltaX, -0.128},
+        {TastoModello::Up, 3, nullptr, &TipoLineaMod::DeltaY, +0.104},
+        {TastoModello::Down, 3, nullptr, &TipoLineaMod::DeltaY, -0.104},
+        {TastoModello::AlfaUp, -1, &TipoLineaMod::Alfa, nullptr, +0.01},
+        {TastoModello::AlfaDown, -1, &TipoLineaMod::Alfa, nullptr, -0.01},
+        {TastoModello::OffsetUp, -1, &TipoLineaMod::Offset, nullptr, +0.104},
+        {TastoModello::OffsetDown, -1, &TipoLineaMod::Offset, nullptr, -0.104},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(int(c.tasto));
+        DisponiMatriceModDefault(LineaMod);
+        LineaMod.Offset = 1.04f;
+        CalcolaLineaMod();
+        ed.DeselezionaPuntiMod();
+        if (c.punto >= 0)
+            ed.LblPntMod_Click(c.punto);
+        const TipoLineaMod prima = LineaMod;
+        Tieni(c.tasto, 1);
+        if (c.campo) {
+            EXPECT_NEAR(LineaMod.*c.campo - prima.*c.campo, c.passo, 1e-5);
+        } else {
+            EXPECT_NEAR((LineaMod.*c.array)[size_t(c.punto)] - (prima.*c.array)[size_t(c.punto)], c.passo, 1e-5);
+            CalcolaLineaMod();
+            const auto& nuovo = c.array == &TipoLineaMod::DeltaX ? LineaMod.X : LineaMod.Y;
+            const auto& vecchio = c.array == &TipoLineaMod::DeltaX ? prima.X : prima.Y;
+            EXPECT_NEAR(nuovo[size_t(c.punto)] - vecchio[size_t(c.punto)], c.passo, 1e-5); // the point moves with it
+        }
+    }
+}
+
 TEST_F(Editor, SelezioneNeiColori)
 {
     ed.TxtYPos_Click(2);

@@ -156,12 +156,18 @@ TEST(GeometriaGrafici, FrameTroppoPiccoloAttendeSpazio)
         EXPECT_GT(g.ScalaXMap, 0);
         EXPECT_GT(g.ScalaYMap, 0);
     }
-    // A rescaling that leaves no room for the Y axis does not take a zero scale either.
+    // A maximum that leaves no room for the Y axis is not taken: the chart
+    // keeps its maximum and scale, and draws on.
     GeometriaMap g;
     ASSERT_TRUE(InizVarMap(g, LarghezzaMap, 1000)); // 295 twips of Y axis
-    ImpostaMaxYMap(g, 600);
-    EXPECT_FALSE(g.Pronta);
-    EXPECT_GT(g.ScalaYMap, 0);
+    for (double massimo : {600.0, 100000.0}) {
+        ImpostaMaxYMap(g, massimo);
+        EXPECT_TRUE(g.Pronta);
+        EXPECT_EQ(g.MaxYMap, 8);
+        EXPECT_EQ(g.ScalaYMap, 37);
+    }
+    ImpostaMaxYMap(g, 10); // one it has room for is taken
+    EXPECT_EQ(g.ScalaYMap, 30);
 }
 
 TEST(GeometriaGrafici, DaValoreATwip)

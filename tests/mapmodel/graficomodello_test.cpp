@@ -203,6 +203,36 @@ struct Pagina : ::testing::Test {
     void TearDown() override { GraficoMod = GeometriaMod{}; }
 };
 
+// The page colours the boxes against the calibration's limits (slope 0.75 to
+// 1.25, offset 0 to 5 ms by default) and the newest trail marker by block
+// 3's volumetric-compensation flag: orange when it is 1, dark blue otherwise.
+TEST_F(Pagina, ColoriDaiLimitiDellaTaraturaEDalBloccoTre)
+{
+    struct Caso {
+        float alfa, offset;
+        int16_t volumetrica;
+        quint32 alfaColore, offsetColore, traccia;
+    };
+    const Caso casi[] = {
+        {1.00f, 2.0f, 1, ColoreBianco, ColoreBianco, 33023},
+        {1.25f, 4.992f, 0, ColoreBianco, ColoreBianco, 0xC00000},
+        {1.30f, 0.0f, 2, ColoreRosso, ColoreBianco, 0xC00000},
+        {0.74f, 5.2f, 1, ColoreRosso, ColoreRosso, 33023},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.offset);
+        pagina->Editor.DeselezionaPuntiMod();
+        LineaMod.Alfa = c.alfa;
+        LineaMod.Offset = c.offset;
+        Blk3.SoglieLivello[6] = c.volumetrica;
+        pagina->ColoraAlfaOffset();
+        EXPECT_EQ(pagina->Editor.TxtALfaPos.colore, c.alfaColore);
+        EXPECT_EQ(pagina->Editor.TxtOffsetPos.colore, c.offsetColore);
+        EXPECT_EQ(pagina->Grafico.coloreTraccia0, c.traccia);
+    }
+    Blk3.SoglieLivello[6] = 0;
+}
+
 TEST_F(Pagina, AggiornaMatriceModSoloQuandoCambiaOSeForzato)
 {
     // The table in use and the one read from the ECU say the same line.

@@ -419,6 +419,20 @@ TEST_F(Pagina, MapFilesThroughTheButtonsKeepTheScaleOfARefusedFile)
     EXPECT_EQ(caselle.boxes.size(), 1u);
     EXPECT_EQ(GraficoMap.MaxYMap, 12);
     EXPECT_EQ(Y_TinjBnz, bnz);
+    // A time beyond what the ECU's samples hold: refused by its line, and
+    // the chart keeps a scale.
+    root.write("enorme.cal", "420\r\n4,0\r\n400\r\n99999\r\n");
+    scelta = root.path("enorme.cal");
+    mappa->CmdMapOpen->click();
+    ASSERT_EQ(caselle.boxes.size(), 2u);
+    EXPECT_TRUE(caselle.boxes[1].text.contains("line 4:")) << caselle.boxes[1].text.toStdString();
+    EXPECT_EQ(Y_TinjBnz, bnz);
+    RidisegnaMappa = true;
+    mappa->AggiornaMappa(false);
+    EXPECT_EQ(GraficoMap.MaxYMap, 12);
+    EXPECT_TRUE(GraficoMap.Pronta);
+    EXPECT_GT(GraficoMap.ScalaYMap, 0);
+    caselle.boxes.pop_back();
     // A cancelled dialog and a vanished file: nothing.
     for (const QString& nome : {QString(), root.path("sparito.cal")}) {
         scelta = nome;

@@ -40,6 +40,32 @@ TEST(RicettaTaratura, ShiftThenStraightLineAppliesTheYShiftOnceMore)
         EXPECT_FLOAT_EQ(l.DeltaY[i], 0.0f) << i;
 }
 
+// After the R item puts point 2 back on the line from P1 to P4, its Y
+// operation is applied again, evaluated on Y(2) as it stood before that
+// interpolation: "+" and "-" add their value once more, "*" scales that Y
+// again, and "#" adds nothing (that Y already held its value).
+TEST(RicettaTaratura, YOperationAgainAfterTheStraightLineForEveryOperator)
+{
+    const double y2 = XBaseFabbrica[2]; // factory line: Y = X
+    struct Caso {
+        const char* ricetta;
+        double deltaY2;
+    };
+    const Caso casi[] = {
+        {"P2|0|+0,208;R0|1|4", 0.208},
+        {"P2|0|-0,208;R0|1|4", -0.208},
+        {"P2|0|*2;R0|1|4", 2 * y2},      // Y(2) = 2 y2 before the line: + 2 y2
+        {"P2|0|*0,5;R0|1|4", -y2 / 4},   // Y(2) = y2 / 2 before the line: - y2 / 4
+        {"P2|0|#10;R0|1|4", 0.0},        // Y(2) = 10 before the line: # 10 adds nothing
+    };
+    for (const Caso& c : casi) {
+        TipoLineaMod l = LineaFabbrica();
+        ApplicaRicetta(LeggiRicetta(QString::fromLatin1(c.ricetta)), l);
+        EXPECT_NEAR(l.DeltaY[2], c.deltaY2, 1e-4) << c.ricetta;
+        EXPECT_NEAR(l.DeltaY[3], 0.0, 1e-6) << c.ricetta; // on the line, no operation of its own
+    }
+}
+
 TEST(RicettaTaratura, OperationsAndLaterItemsReplaceEarlier)
 {
     struct Caso {

@@ -17,6 +17,7 @@
 #include "support/GeometriaControlli.h"
 #include "support/GuiApp.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -197,6 +198,37 @@ TEST_F(PaginaExpert, CaptionsComeFromTheDictionarySection)
     EXPECT_EQ(f->windowTitle(), "SETTING");
 }
 
+// Every caption takes its own entry after the section marker.
+TEST_F(PaginaExpert, EachCaptionTakesItsEntryOfTheSection)
+{
+    QByteArray diz = "###\r\n#English\r\nTitle\r\nOther\r\n[FrmSetExpert]\r\n";
+    for (int n = 1; n <= 23; ++n)
+        diz += "C" + QByteArray::number(n) + "\r\n";
+    banco.radice.write("LNG/V5.diz", diz);
+    ObjLingue.LoadDizionario();
+    Blk2.MinutiLavoro1 = 60;  // 1 hour
+    Blk2.MinutiLavoro2 = 120; // 2 hours
+    apri();
+    auto testo = [](QWidget* w) {
+        if (auto* b = qobject_cast<QAbstractButton*>(w))
+            return b->text();
+        return static_cast<QLabel*>(w)->text();
+    };
+    const std::vector<std::pair<QWidget*, const char*>> attesi{
+        {f->ChkAbilComp, "C1"},       {f->LblTempVo, "C2"},         {f->LblPressVo, "C3"},
+        {f->ChkMinRpmAbil, "C4"},     {f->LblMinPowerSol, "C5"},    {f->LblMinPowerSoh, "C6"},
+        {f->ChkMaxPower, "C7"},       {f->ChkAbilCompRpm, "C8"},    {f->LblTempSens, "C9"},
+        {f->LblValuePreInj, "C10"},   {f->LblTemperUnderPreInj, "C11"}, {f->LblDefTimeSovra, "C12"},
+        {f->LblSogliaInj, "C13"},     {f->CmdClearHoursCnt, "C16"}, {f->LblnotOsservaRpm, "C17"},
+        {f->LblversoComm, "C18"},     {f->ChkSingleChComm, "C19"},  {f->Lblsoh_Tfra_Comm, "C20"},
+        {f->LblSoh_Ton_Comm, "C21"},  {f->LblSafetyCar, "C22"},     {f->LblStatoEcu, "C23"},
+    };
+    for (const auto& [w, t] : attesi)
+        EXPECT_EQ(testo(w).toStdString(), t) << w->objectName().toStdString();
+    // Entries 14 and 15 name work-time counters 1 and 2, counter 2 first.
+    EXPECT_EQ(f->LblTimeWork->text().toStdString(), "C15: 2\nC14: 1");
+}
+
 TEST_F(PaginaExpert, RecordValuesSelectTheFirstItemNotBelowAndFillingWritesNothing)
 {
     struct Caso {
@@ -242,23 +274,37 @@ TEST_F(PaginaExpert, UserChoicesWriteTheirBlock)
 {
     apri();
     sblocca(2);
+    // Each choice sets its own to-write field and nothing else: the three
+    // to-write blocks are compared whole.
+    using Atteso = std::function<void(BloccoParametri2&, BloccoParametri3&, BloccoParametri5&)>;
     struct Caso {
         const char* nome;
         std::function<void(FrmSetExpert&)> azione;
-        std::function<bool()> scritto;
+        Atteso atteso;
         double* ritardo;
     };
     const Caso casi[] = {
-        {"sensitivity 0.6", [](FrmSetExpert& p) { scegli(p.CmbBadBit, N(0.6)); }, [] { return Blk3DaScrivere.BadBit == 1; }, &RitardoScritturaBlk3},
-        {"sensitivity 3", [](FrmSetExpert& p) { scegli(p.CmbBadBit, "3"); }, [] { return Blk3DaScrivere.BadBit == 25; }, &RitardoScritturaBlk3},
-        {"pressure", [](FrmSetExpert& p) { scegli(p.CmbpressVolRef, "1500"); }, [] { return Blk3DaScrivere.PressVolRef == 1500; }, &RitardoScritturaBlk3},
-        {"pre-injection", [](FrmSetExpert& p) { scegli(p.CmbValuePreInj, N(1.5)); }, [] { return Blk5DaScrivere.ValuePreInj == 1.5; }, &RitardoScritturaBlk5},
-        {"volumetric flag", [](FrmSetExpert& p) { p.ChkAbilComp->click(); }, [] { return Blk3DaScrivere.SoglieLivello[6] == 1; }, &RitardoScritturaBlk3},
-        {"rpm compensation", [](FrmSetExpert& p) { p.ChkAbilCompRpm->click(); }, [] { return Blk2DaScrivere.AbilCompRpm == 1; }, &RitardoScritturaBlk2},
-        {"map sensor", [](FrmSetExpert& p) { scegli(p.CmbTypSensMap, "Abs 4 bar"); }, [] { return Blk3DaScrivere.TypSensMap == 2; }, &RitardoScritturaBlk3},
-        {"versoComm", [](FrmSetExpert& p) { p.ChkversoComm->click(); }, [] { return Blk5DaScrivere.versoComm == 1; }, &RitardoScritturaBlk5},
+        {"sensitivity 0.6", [](FrmSetExpert& p) { scegli(p.CmbBadBit, N(0.6)); }, [](auto&, auto& b3, auto&) { b3.BadBit = 1; }, &RitardoScritturaBlk3},
+        {"sensitivity 3", [](FrmSetExpert& p) { scegli(p.CmbBadBit, "3"); }, [](auto&, auto& b3, auto&) { b3.BadBit = 25; }, &RitardoScritturaBlk3},
+        {"pressure", [](FrmSetExpert& p) { scegli(p.CmbpressVolRef, "1500"); }, [](auto&, auto& b3, auto&) { b3.PressVolRef = 1500; }, &RitardoScritturaBlk3},
+        {"temperature", [](FrmSetExpert& p) { scegli(p.CmbtempVolRef, "44"); }, [](auto&, auto& b3, auto&) { b3.TempVolRef = 44; }, &RitardoScritturaBlk3},
+        {"pre-injection time", [](FrmSetExpert& p) { scegli(p.CmbValuePreInj, N(1.5)); }, [](auto&, auto&, auto& b5) { b5.ValuePreInj = 1.5; }, &RitardoScritturaBlk5},
+        {"pre-injection period", [](FrmSetExpert& p) { scegli(p.CmbDefTimeSovra, "10"); }, [](auto&, auto&, auto& b5) { b5.DefTimeSovra = 10; }, &RitardoScritturaBlk5},
+        {"pre-injection temperature", [](FrmSetExpert& p) { scegli(p.CmbTemperUnderPreInj, "15"); }, [](auto&, auto&, auto& b5) { b5.TemperUnderPreInj = 15; }, &RitardoScritturaBlk5},
+        {"volumetric flag", [](FrmSetExpert& p) { p.ChkAbilComp->click(); }, [](auto&, auto& b3, auto&) { b3.SoglieLivello[6] = 1; }, &RitardoScritturaBlk3},
+        {"rpm compensation", [](FrmSetExpert& p) { p.ChkAbilCompRpm->click(); }, [](auto& b2, auto&, auto&) { b2.AbilCompRpm = 1; }, &RitardoScritturaBlk2},
+        {"maximum power", [](FrmSetExpert& p) { p.ChkMaxPower->click(); }, [](auto&, auto& b3, auto&) { b3.MaxPower = 1; }, &RitardoScritturaBlk3},
+        {"maximum power rpm", [](FrmSetExpert& p) { scegli(p.CmbMaxPowerSoh, "4600"); }, [](auto&, auto& b3, auto&) { b3.MaxPowerSoh = 4600; }, &RitardoScritturaBlk3},
+        {"temperature sensor", [](FrmSetExpert& p) { scegli(p.CmbTypSensTemp, "4.7 Kohm"); }, [](auto&, auto& b3, auto&) { b3.TypSensTemp = 1; }, &RitardoScritturaBlk3},
+        {"map sensor", [](FrmSetExpert& p) { scegli(p.CmbTypSensMap, "Abs 4 bar"); }, [](auto&, auto& b3, auto&) { b3.TypSensMap = 2; }, &RitardoScritturaBlk3},
+        {"diagnosis", [](FrmSetExpert& p) { scegli(p.CmbSafetyCar, "On"); }, [](auto&, auto& b3, auto&) { b3.SafetyCar = 1; }, &RitardoScritturaBlk3},
+        {"minimum power", [](FrmSetExpert& p) { p.ChkMinRpmAbil->click(); }, [](auto&, auto&, auto& b5) { b5.MinRpmAbil = 1; }, &RitardoScritturaBlk5},
+        {"notOsservaRpm", [](FrmSetExpert& p) { p.ChknotOsservaRpm->click(); }, [](auto&, auto&, auto& b5) { b5.notOsservaRpm = 1; }, &RitardoScritturaBlk5},
+        {"versoComm", [](FrmSetExpert& p) { p.ChkversoComm->click(); }, [](auto&, auto&, auto& b5) { b5.versoComm = 1; }, &RitardoScritturaBlk5},
+        {"Soh_Ton_Comm", [](FrmSetExpert& p) { invio(p.TxtSoh_Ton_Comm, "100"); }, [](auto&, auto&, auto& b5) { b5.Soh_Ton_Comm = 100; }, &RitardoScritturaBlk5},
+        {"soh_Tfra_Comm", [](FrmSetExpert& p) { invio(p.Txtsoh_Tfra_Comm, "90"); }, [](auto&, auto&, auto& b5) { b5.soh_Tfra_Comm = 90; }, &RitardoScritturaBlk5},
         {"rpm low above high", [](FrmSetExpert& p) { scegli(p.CmbRpmLow, "1200"); },
-         [] { return Blk5DaScrivere.RpmLow == 1200 && Blk5DaScrivere.RpmHight == 1300; }, &RitardoScritturaBlk5},
+         [](auto&, auto&, auto& b5) { b5.RpmLow = 1200; b5.RpmHight = 1300; }, &RitardoScritturaBlk5},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
@@ -266,7 +312,13 @@ TEST_F(PaginaExpert, UserChoicesWriteTheirBlock)
         RitardoScritturaBlk2 = RitardoScritturaBlk3 = RitardoScritturaBlk5 = 0;
         attiva();
         c.azione(*f);
-        EXPECT_TRUE(c.scritto());
+        BloccoParametri2 b2 = DaScrivereVuoto2();
+        BloccoParametri3 b3 = DaScrivereVuoto3();
+        BloccoParametri5 b5 = DaScrivereVuoto5();
+        c.atteso(b2, b3, b5);
+        EXPECT_TRUE(Blk2DaScrivere == b2);
+        EXPECT_TRUE(Blk3DaScrivere == b3);
+        EXPECT_TRUE(Blk5DaScrivere == b5);
         EXPECT_EQ(*c.ritardo, 1.0);
     }
 }
