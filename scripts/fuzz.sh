@@ -14,7 +14,8 @@
 # crash, a leak, undefined behaviour or a hang stops the run of that target;
 # the script then names the input file and fails after the other targets ran.
 # Quiet when everything passes, except for one line per target with its
-# executions and executions a second.
+# executions and executions a second; a rate below 3000 a second is flagged
+# on that line (not failed: on a busy machine every target is slower).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -72,7 +73,13 @@ for name in "${names[@]}"; do
         "$work" "fuzz/corpus/$name" >"$log" 2>&1; then
     runs=$(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || true)
     rate=$(grep -m1 -o 'stat::average_exec_per_sec: *[0-9]*' "$log" | grep -o '[0-9]*$' || true)
-    echo "fuzz $name: ${runs:-?} runs, ${rate:-?} exec/s (target >= 3000), no failure"
+    # The rate is information: below the 3000 a second aimed at, the run
+    # is flagged, not failed (a busy machine slows every target).
+    note=""
+    if [ -z "$rate" ] || [ "$rate" -lt 3000 ]; then
+      note=" -- BELOW the 3000 exec/s aimed at (a busy machine, or a target to speed up)"
+    fi
+    echo "fuzz $name: ${runs:-?} runs, ${rate:-?} exec/s, no failure$note"
   else
     echo "fuzz $name: FAILED" >&2
     grep -E 'ERROR|runtime error|SUMMARY|Test unit written|^ +#[0-9]+ ' "$log" | head -40 >&2

@@ -5,9 +5,11 @@
 # polls without real hardware. "scripts/run.sh --real" starts the program in
 # the staged tree (build/root) for use with a real cable or COM port.
 # Without a display either runs in a virtual one (Xvfb) and says so.
+# The build is the one scripts/test.sh makes (setup.sh --plain), so either
+# command reuses the other's.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+scripts/setup.sh --plain
 
 BUILD_DIR=${BUILD_DIR:-build}
 
@@ -27,7 +29,39 @@ avvia() {
   xvfb-run -a "$albero/BIN/VESKAR_TQL"
 }
 
+# The value on the line after a key of the link settings file, trimmed
+# (keys in any letter case; the last one wins), or nothing.
+impostazione() {
+  local file=$1 chiave=$2
+  [ -f "$file" ] || return 0
+  tr -d '\r' <"$file" | awk -v k="$chiave" '
+    prima { v = $0; gsub(/^[ \t]+|[ \t]+$/, "", v); prima = 0 }
+    { t = $0; gsub(/^[ \t]+|[ \t]+$/, "", t); if (tolower(t) == tolower(k)) prima = 1 }
+    END { print v }'
+}
+
+# What the program in the tree $1 looks for, in one line: the port the link
+# settings fix, or the search over the USB cable and COM1 to COM9.
+porta_cercata() {
+  local bin=$1/BIN set=$1/BIN/SetCom.ini ricerca porta usb
+  ricerca=$(impostazione "$set" "[SearchCom]")
+  if [ -f "$set" ] && { [ -z "$ricerca" ] || [ "$ricerca" = 255 ]; }; then
+    porta=$(impostazione "$set" "[ComPort]")
+    usb=$(impostazione "$set" "[UsbCom]")
+    if [ "$usb" = 1 ]; then
+      echo "The program talks to the ECU on the USB interface cable (FTDI 0403:6001/6014/6015), the port $set fixes;"
+    elif [[ $porta =~ ^[1-9]$ ]]; then
+      echo "The program talks to the ECU on COM$porta ($bin/COM$porta if that link exists, else /dev/ttyS$((porta - 1))), the port $set fixes;"
+    else
+      echo "The program talks to the ECU on the port $set fixes;"
+    fi
+  else
+    echo "The program searches for an ECU on the USB interface cable (FTDI 0403:6001/6014/6015) and on COM1 to COM9 ($bin/COMn where that link exists, else /dev/ttyS0 to ttyS8), in turn, until one answers;"
+  fi
+}
+
 if [ "${1:-}" = "--real" ]; then
+  echo "$(porta_cercata "$BUILD_DIR/root") its traffic log is $BUILD_DIR/root/BIN/RxTx.TXT."
   avvia "$BUILD_DIR/root"
   exit
 fi

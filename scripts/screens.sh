@@ -7,7 +7,7 @@
 #   scripts/screens.sh [gtest filter]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+scripts/setup.sh --plain
 BUILD_DIR=${BUILD_DIR:-build}
 OUT="$PWD/$BUILD_DIR/screens"
 mkdir -p "$OUT"

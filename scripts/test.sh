@@ -11,8 +11,10 @@ cd "$(dirname "$0")/.."
 # The plain build treats every compiler warning as an error. Its tests report
 # through their own messages, so it carries no debug information (most of the
 # compile and link time); the sanitizer build keeps line tables, so that its
-# stack traces name files and lines.
-CMAKE_EXTRA="${CMAKE_EXTRA:-} -DVT_WERROR=ON -DVT_DEBUG_INFO=${VT_DEBUG_INFO:-none}" scripts/setup.sh
+# stack traces name files and lines. scripts/run.sh configures a new `build`
+# with the same settings (setup.sh --plain), so that either command reuses the
+# other's build; --force sets them on a build configured otherwise.
+scripts/setup.sh --plain --force
 BUILD_DIR=${BUILD_DIR:-build}
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir "$BUILD_DIR" --output-on-failure --parallel "$(nproc)" --timeout 300

@@ -339,13 +339,25 @@ void BoxFirmware(const QString& testo)
 
 } // namespace
 
+bool LogicaPrincipale::FileFirmwareDaGuardare(bool ecuPronta)
+{
+    const double ora = TempoMicrosecondi();
+    if (!ecuPronta && fileFirmwareVistoUs_ >= 0 && ora >= fileFirmwareVistoUs_
+        && ora - fileFirmwareVistoUs_ < PeriodoFileFirmwareSenzaEcu)
+        return false;
+    fileFirmwareVistoUs_ = ora;
+    return true;
+}
+
 void LogicaPrincipale::VerificaFirmwareEcu()
 {
     if (!ObjComm)
         return;
     ClsComm& comm = *ObjComm;
 
-    if (!FileFirmwareUtilizzabile(PathFirmwareDefault)) {
+    // Searching, this runs 71 times a second for as long as no ECU answers:
+    // the file is looked at once a second then, and before every use.
+    if (FileFirmwareDaGuardare(comm.ComState == ComPronto) && !FileFirmwareUtilizzabile(PathFirmwareDefault)) {
         BoxFirmware(PathFirmwareDefault + QStringLiteral(" ") + Crlf + MsgFirmwareMancante);
         FirmwareVerificato = false;
         comm.LoadWDogSend();

@@ -39,6 +39,11 @@ public:
     // carry the request. Sends and waits: never from the link pump.
     void RilasciaSlave();
 
+    // While no ECU answers, the firmware check runs on every tick and can
+    // only find the file gone: it looks at the file at most this often then
+    // (microseconds). An ECU that answers has it looked at on every run.
+    static constexpr double PeriodoFileFirmwareSenzaEcu = 1'000'000.0;
+
     bool Timer1Occupato = false;
     bool Timer2Occupato = false;
     bool CaricamentoInCorso = false;
@@ -57,7 +62,11 @@ private:
     void Slot5();
     void ApplicaModificheOffline();
 
+    bool FileFirmwareDaGuardare(bool ecuPronta);
+
     VistaPrincipale& vista_;
+    // When the firmware file was last looked at (microsecond clock); < 0: never.
+    double fileFirmwareVistoUs_ = -1;
 };
 
 // Countdown rule of the block writes: one application per run of the slot

@@ -43,6 +43,8 @@ Riga Modella(const QFont& font, const QString& testo, const QTextOption& opzione
     return {l.glyphRuns(), riga.naturalTextWidth(), riga.ascent()};
 }
 
+} // namespace
+
 // Printable ASCII characters of one font, each with its glyph and advance as
 // the shaper gives them alone, and the pairs of them the shaper places as the
 // two characters apart (no kerning, no ligature): each character and each
@@ -143,6 +145,8 @@ private:
     std::array<qreal, 95> basso_{};
     QHash<int, bool> coppie_;
 };
+
+namespace {
 
 // One table per font and direction, shared by every box.
 GlifiSemplici& Glifi(const QFont& font, const QTextOption& opzione)
@@ -251,7 +255,11 @@ void CasellaValore::disponiTesto()
     opzione.setFlags(QTextOption::IncludeTrailingSpaces);
     const QFontMetrics fm = fontMetrics();
     qreal larghezza = 0, ascesa = 0, alto = 0, basso = 0;
-    composto_ = Glifi(font(), opzione).Componi(mostrato, glifi_, posizioni_, larghezza, ascesa, alto, basso, raw_);
+    // The font's table, looked up once per font and direction (a font's key
+    // is a text built anew at every call).
+    if (!glifiSemplici_)
+        glifiSemplici_ = &Glifi(font(), opzione);
+    composto_ = glifiSemplici_->Componi(mostrato, glifi_, posizioni_, larghezza, ascesa, alto, basso, raw_);
     if (composto_) {
         // What the line and the font metrics give for the same glyphs.
         ascesaReale_ = ascesa;
@@ -403,6 +411,7 @@ void CasellaValore::changeEvent(QEvent* e)
     case QEvent::FontChange:
     case QEvent::LayoutDirectionChange:
         disposto_ = false;
+        glifiSemplici_ = nullptr;
         break;
     case QEvent::StyleChange:
         sfondoPronto_ = false;

@@ -26,6 +26,8 @@
 #include <tuple>
 
 class QStyleOptionFrame;
+// The glyphs of plain characters in one font, shared by the boxes (see the source).
+class GlifiSemplici;
 
 class CasellaValore : public QWidget {
     Q_OBJECT
@@ -73,6 +75,7 @@ private:
     // Or, for a text of plain characters, its glyphs composed (see the
     // source): no shaping at each new value.
     bool composto_ = false;
+    GlifiSemplici* glifiSemplici_ = nullptr; // the table of the box's font and direction
     QRawFont raw_;
     QList<quint32> glifi_;
     QList<QPointF> posizioni_;

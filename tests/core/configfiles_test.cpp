@@ -23,6 +23,8 @@
 #include <QStringList>
 
 #include <functional>
+#include <ostream>
+#include <string>
 
 namespace {
 
@@ -207,6 +209,8 @@ struct Danno {
     int riga; // line named in the box, 0 = none
 };
 
+void PrintTo(const Danno& d, std::ostream* os) { *os << d.nome; }
+
 class FileDanneggiato : public FileConfigurazione, public ::testing::WithParamInterface<Danno> {};
 
 // Whatever is wrong, nothing changes, and one box names the line.
@@ -280,10 +284,14 @@ TEST_F(FileConfigurazione, Block5AloneFromTheDefaultFile)
 }
 
 struct CasoVariante {
+    const char* nome;
     int parola;       // the ECU's variant word
     bool fileDefault; // the path is LNG/Default.Xar
     int cilindri;     // expected count (the file holds 4)
 };
+
+// ctest names a parameterised test by its printed parameter: the case's name.
+void PrintTo(const CasoVariante& c, std::ostream* os) { *os << c.nome; }
 
 class VarianteDefault : public FileConfigurazione, public ::testing::WithParamInterface<CasoVariante> {};
 
@@ -308,8 +316,11 @@ TEST_P(VarianteDefault, AdaptsTheCylinderCountOfTheDefaultFileOnly)
 }
 
 INSTANTIATE_TEST_SUITE_P(Casi, VarianteDefault,
-                         ::testing::Values(CasoVariante{6, true, 6}, CasoVariante{8, true, 8},
-                                           CasoVariante{0x1234, true, 4}, CasoVariante{8, false, 4}));
+                         ::testing::Values(CasoVariante{"six_cylinders", 6, true, 6},
+                                           CasoVariante{"eight_cylinders", 8, true, 8},
+                                           CasoVariante{"unknown_word_keeps_four", 0x1234, true, 4},
+                                           CasoVariante{"other_file_keeps_four", 8, false, 4}),
+                         [](const auto& info) { return std::string(info.param.nome); });
 
 // ---- through the real link, into the simulated ECU ---------------------------
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -23,6 +24,9 @@ struct Caso {
     bool finito;               // request finished
     bool armato;               // block-3 write armed
 };
+
+// ctest names a parameterised test by its printed parameter: the case's name.
+void PrintTo(const Caso& c, std::ostream* os) { *os << c.nome; }
 
 const std::array<uint8_t, 8> M0{};
 

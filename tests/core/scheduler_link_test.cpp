@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <vector>
 
 namespace {
@@ -93,6 +94,9 @@ struct CasoGuasti {
     const char* nome;
     std::vector<Guasto> guasti;
 };
+
+// ctest names a parameterised test by its printed parameter: the case's name.
+void PrintTo(const CasoGuasti& c, std::ostream* os) { *os << c.nome; }
 
 class SchedulerConGuasti : public SchedulerSuLink, public ::testing::WithParamInterface<CasoGuasti> {};
 

@@ -14,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -397,11 +399,15 @@ TEST_F(SchedulerTest, FuelProcedureAlreadyInSlaveStaysThere)
 }
 
 struct CasoFallimento {
+    const char* nome;
     uint8_t comandoCheFallisce;
     bool ancheRun;      // the RUN retries fail too
     bool ecuInRun;      // where the ECU ends
     MsgIcon icona;
 };
+
+// ctest names a parameterised test by its printed parameter: the case's name.
+void PrintTo(const CasoFallimento& c, std::ostream* os) { *os << c.nome; }
 
 class FallimentoProcedura : public SchedulerTest,
                             public ::testing::WithParamInterface<CasoFallimento> {};
@@ -426,9 +432,10 @@ TEST_P(FallimentoProcedura, PutsTheEcuBackInRunAndTellsTheUser)
 
 INSTANTIATE_TEST_SUITE_P(
     Casi, FallimentoProcedura,
-    ::testing::Values(CasoFallimento{CMD_READ_MEM2, false, true, MsgIcon::Warning},
-                      CasoFallimento{CMD_WRT_MEM2, false, true, MsgIcon::Warning},
-                      CasoFallimento{CMD_WRT_MEM2, true, false, MsgIcon::Critical}));
+    ::testing::Values(CasoFallimento{"read_fails", CMD_READ_MEM2, false, true, MsgIcon::Warning},
+                      CasoFallimento{"write_fails", CMD_WRT_MEM2, false, true, MsgIcon::Warning},
+                      CasoFallimento{"write_and_run_fail", CMD_WRT_MEM2, true, false, MsgIcon::Critical}),
+    [](const auto& info) { return std::string(info.param.nome); });
 
 TEST_F(SchedulerTest, FuelProcedureThatNeverLeftRunTellsNobody)
 {
@@ -473,10 +480,14 @@ TEST_F(SchedulerTest, FailedFuelToggleLeavesNoFuelRequestBehind)
 // ---- firmware date ------------------------------------------------------------
 
 struct CasoData {
+    const char* nome;
     const char* riferimento;
     const char* ecu; // version (4), day, month, year
     uint8_t atteso;
 };
+
+// ctest names a parameterised test by its printed parameter: the case's name.
+void PrintTo(const CasoData& c, std::ostream* os) { *os << c.nome; }
 
 class DataFirmware : public ::testing::TestWithParam<CasoData> {};
 
@@ -492,13 +503,14 @@ TEST_P(DataFirmware, ComparesVersionAndDateIndependently)
 
 INSTANTIATE_TEST_SUITE_P(
     Casi, DataFirmware,
-    ::testing::Values(CasoData{"013301012008", "013301012008", 1},  // same day
-                      CasoData{"013301012008", "013202012008", 1},  // later day
-                      CasoData{"013301012008", "013231122007", 0},  // older everything
-                      CasoData{"013301012008", "013401012000", 1},  // newer version, older date
-                      CasoData{"013301012008", "013201022008", 1},  // later month
-                      CasoData{"013301012008", "013201012009", 1},  // later year
-                      CasoData{"", "013401012009", 0},              // no reference
-                      CasoData{"01330101200X", "013401012009", 0}));
+    ::testing::Values(CasoData{"same_day", "013301012008", "013301012008", 1},
+                      CasoData{"later_day", "013301012008", "013202012008", 1},
+                      CasoData{"older_everything", "013301012008", "013231122007", 0},
+                      CasoData{"newer_version_older_date", "013301012008", "013401012000", 1},
+                      CasoData{"later_month", "013301012008", "013201022008", 1},
+                      CasoData{"later_year", "013301012008", "013201012009", 1},
+                      CasoData{"no_reference", "", "013401012009", 0},
+                      CasoData{"reference_not_a_date", "01330101200X", "013401012009", 0}),
+    [](const auto& info) { return std::string(info.param.nome); });
 
 } // namespace

@@ -23,8 +23,9 @@
 // has struck once and each block has reached the ECU a few times. SOAK_SECONDS
 // makes it a long run of that many seconds with faults at rates and the
 // shipped link settings, in which each of blocks 2, 3, 5 and the table must
-// reach the ECU at least once every 9 s (100 times in 900 s); the run prints
-// how often each did. SOAK_SEED (default 1) seeds the user and the ECU's
+// reach the ECU at least once every 9 s on average (100 times in 900 s); the
+// run prints how often each did, the longest time each went without, and how
+// many replies each kind of fault spoiled. SOAK_SEED (default 1) seeds the user and the ECU's
 // faults. scripts/soak.sh runs it long.
 
 #include "core/CorrectionTable.h"
@@ -51,6 +52,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <iterator>
@@ -424,6 +426,24 @@ TEST_F(Soak, EditsSurviveAFaultyLine)
         }
         ++modifiche;
     });
+    // The longest time each block (4 the table) went without a write
+    // reaching the ECU, sampled every 50 ms from the start of the edits.
+    std::map<int, qint64> ultimaScrittura, vuotoMassimo;
+    std::map<int, int> scritteViste;
+    auto sondaScritture = [&] {
+        const qint64 ora = orologio.elapsed();
+        for (const auto& [blocco, n] : scritture()) {
+            vuotoMassimo[blocco] = std::max(vuotoMassimo[blocco], ora - ultimaScrittura[blocco]);
+            if (n != scritteViste[blocco]) {
+                scritteViste[blocco] = n;
+                ultimaScrittura[blocco] = ora;
+            }
+        }
+    };
+    scritteViste = scritture();
+    QTimer sonda;
+    QObject::connect(&sonda, &QTimer::timeout, sondaScritture);
+    sonda.start(50);
     ultimoColpo = orologio.elapsed();
     utente.start(10);
     if (lungo) {
@@ -434,6 +454,8 @@ TEST_F(Soak, EditsSurviveAFaultyLine)
             << "faults struck: " << armato << " of " << std::size(tipi);
     }
     utente.stop();
+    sonda.stop();
+    sondaScritture();
     EXPECT_FALSE(RichiestaUscita);
     // The user's actions ran while requests waited for their replies: the
     // waits keep the event loop going.
@@ -453,8 +475,18 @@ TEST_F(Soak, EditsSurviveAFaultyLine)
     const int tardive = perTipo[TipoGuasto::Tardi], staccato = perTipo[TipoGuasto::Cavo];
     std::printf("soak: writes that reached the ECU: block 2 %d, block 3 %d, block 5 %d, correction table %d\n",
                 scritte.at(2), scritte.at(3), scritte.at(5), scritte.at(4));
-    // A long run writes each block at least once every 9 s (100 times in
-    // 900 s); a short one has seen every kind of fault.
+    std::printf("soak: longest time without a write reaching the ECU: block 2 %.1f s, block 3 %.1f s, block 5 %.1f s, "
+                "correction table %.1f s\n",
+                vuotoMassimo[2] / 1000.0, vuotoMassimo[3] / 1000.0, vuotoMassimo[5] / 1000.0,
+                vuotoMassimo[4] / 1000.0);
+    std::printf("soak: spoiled replies by kind: bad checksum %d, wrong echo %d, error status %d, lost %d, late %d, "
+                "garbage first %d, cable pulled %d\n",
+                perTipo[TipoGuasto::CheckSum], perTipo[TipoGuasto::Eco], perTipo[TipoGuasto::Stato],
+                perTipo[TipoGuasto::Perso], perTipo[TipoGuasto::Tardi], perTipo[TipoGuasto::Spazzatura],
+                perTipo[TipoGuasto::Cavo]);
+    // A long run writes each block 100 times in 900 s (once every 9 s on
+    // average; a write delayed by a late reply makes a longer gap, which is
+    // printed above, not checked); a short one has seen every kind of fault.
     for (const auto& [blocco, n] : scritte)
         EXPECT_GE(n, lungo ? secondi / 9 : scrittureBreve)
             << (blocco == 4 ? std::string("the correction table") : "block " + std::to_string(blocco));

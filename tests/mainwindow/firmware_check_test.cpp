@@ -2,6 +2,7 @@
 // link, on the virtual clock: the firmware check's outcomes, the polling once
 // accepted, and an edit of block 3 travelling to the ECU.
 
+#include "core/Clock.h"
 #include "core/Codecs.h"
 #include "core/ModelLine.h"
 #include "core/Records.h"
@@ -210,12 +211,29 @@ TEST_F(LogicaConEcu, MissingOrDamagedFileEndsTheProgram)
         } else {
             banco.radice.remove("BIN/6W4410_C.frh");
         }
-        finoA([&] { return RichiestaUscita; }, 100'000);
+        // Until an ECU answers, the file is looked at once a second.
+        finoA([&] { return RichiestaUscita; }, LogicaPrincipale::PeriodoFileFirmwareSenzaEcu + 100'000);
         EXPECT_TRUE(RichiestaUscita);
         EXPECT_FALSE(FirmwareVerificato);
         ASSERT_FALSE(banco.caselle.boxes.empty());
         EXPECT_EQ(banco.caselle.boxes.back().text, PathFirmwareDefault + " \r\nMISSING");
     }
+}
+
+// While no ECU answers, the check runs on every tick and looks at the file
+// only once a second: a file removed meanwhile still ends the program, within
+// that second.
+TEST_F(LogicaConEcu, FileRemovedWhileNoEcuAnswersEndsTheProgramWithinASecond)
+{
+    banco.suCom.clear();
+    EXPECT_FALSE(finoA([] { return RichiestaUscita || FirmwareVerificato; }, 3'000'000));
+    banco.radice.remove("BIN/6W4410_C.frh");
+    const double tolto = TempoMicrosecondi();
+    ASSERT_TRUE(finoA([] { return RichiestaUscita; }, 2'000'000));
+    EXPECT_LE(TempoMicrosecondi() - tolto, LogicaPrincipale::PeriodoFileFirmwareSenzaEcu + 14'000);
+    EXPECT_FALSE(FirmwareVerificato);
+    ASSERT_EQ(banco.caselle.boxes.size(), 1u);
+    EXPECT_EQ(banco.caselle.boxes.back().text, PathFirmwareDefault + " \r\nMISSING");
 }
 
 TEST_F(LogicaConEcu, AcceptedEcuIsPolledAndABlockThreeEditReachesIt)

@@ -4,8 +4,8 @@
 // simulated ECU on a pseudo-terminal (COM1). scripts/screens.sh runs every
 // test program named e2e_schermate_* with VT_SCREENS_DIR set; each test
 // brings the window it shows into the state wanted and saves it with
-// salva("name"), which writes VT_SCREENS_DIR/name.png. Without VT_SCREENS_DIR
-// (the normal suite) the tests skip themselves.
+// salva("name"), which writes VT_SCREENS_DIR/name.png. ctest does not list
+// them; run without VT_SCREENS_DIR, they skip themselves.
 //
 // Header only: it needs the simulated ECU and the main window, which the test
 // programs link and the support library does not.
