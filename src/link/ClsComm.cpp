@@ -136,6 +136,11 @@ void ClsComm::AggiornaIndVar(const QByteArray& risposta)
 
 // ------------------------------------------------------------- port driver
 
+bool ClsComm::PortaSostituita() const
+{
+    return UsbCom != 1 && porta().altroDispositivo();
+}
+
 PortDriver& ClsComm::porta() const
 {
     return UsbCom == 1 ? usbDriver() : comDriver();

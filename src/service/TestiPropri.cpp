@@ -12,19 +12,21 @@ namespace {
 struct TestiLingua {
     const char* codice;
     std::array<const char*, 2> nomi;       // dictionary names that select it
-    std::array<const char*, 2> testi;      // in TestoProprio order, UTF-8
+    std::array<const char*, 3> testi;      // in TestoProprio order, UTF-8
 };
 
 const TestiLingua Tabella[] = {
     {"en",
      {"English", "Inglese"},
      {"%1 already exists.\nReplace it?",
-      "The traffic log %1 cannot be opened.\r\nThe program runs without a traffic log."}},
+      "The traffic log %1 cannot be opened.\r\nThe program runs without a traffic log.",
+      "Check the cable and that the ignition key is on."}},
     {"it",
      {"Italiano", "Italian"},
      {"%1 esiste gi\u00e0.\nSostituirlo?",
       "Il registro del traffico %1 non pu\u00f2 essere aperto.\r\n"
-      "Il programma funziona senza registro del traffico."}},
+      "Il programma funziona senza registro del traffico.",
+      "Controllare il cavo e che la chiave sia accesa."}},
 };
 
 const TestiLingua* g_lingua = &Tabella[0];

@@ -9,6 +9,7 @@
 enum class TestoProprio {
     FileEsistente,      // %1: file name; the save dialog's overwrite question
     LogNonApribile,     // %1: path of the traffic log that cannot be opened
+    ControllaCavoChiave, // what to check while no ECU answers
 };
 
 // Chooses the language of the texts below and of Qt's dialogs from the
