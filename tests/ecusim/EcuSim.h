@@ -234,9 +234,11 @@ public:
     // Requests begun and dropped unanswered: the rest came after pausaMassimaUs.
     int richiesteInterrotte() const { return interrotte_; }
     // Requests received whole: the longest time from a request's first byte
-    // to its last, the longest pause between two bytes of one request, and
-    // how many requests had a pause longer than sogliaPausaUs in them.
+    // to its last, the longest pause between two bytes of one request (the
+    // time the line was seen silent between them), and how many requests
+    // had a pause longer than sogliaPausaUs in them.
     double campataMassimaUs() const { return campataMassima_; }
+    double campataMassimaBreviUs() const { return campataBrevi_; } // requests of 16 bytes at most
     double pausaMassimaInRichiestaUs() const { return pausaMassimaIn_; }
     int richiesteSparse() const { return sparse_; }
     double sogliaPausaUs = 10'000;
@@ -275,6 +277,7 @@ private:
     double primoByteUs_ = 0; // when the request in ingresso_ began
     double pausaIn_ = 0;      // its longest pause between two bytes so far
     double campataMassima_ = 0;
+    double campataBrevi_ = 0;
     double pausaMassimaIn_ = 0;
     int sparse_ = 0;
     struct ByteInUscita { double dovutoUs; char byte; bool stacca; };
