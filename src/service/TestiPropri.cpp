@@ -20,13 +20,13 @@ const TestiLingua Tabella[] = {
      {"English", "Inglese"},
      {"%1 already exists.\nReplace it?",
       "The traffic log %1 cannot be opened.\r\nThe program runs without a traffic log.",
-      "Check the cable and that the ignition key is on."}},
+      "Check the cable and the ignition key."}},
     {"it",
      {"Italiano", "Italian"},
      {"%1 esiste gi\u00e0.\nSostituirlo?",
       "Il registro del traffico %1 non pu\u00f2 essere aperto.\r\n"
       "Il programma funziona senza registro del traffico.",
-      "Controllare il cavo e che la chiave sia accesa."}},
+      "Controllare il cavo e la chiave."}},
 };
 
 const TestiLingua* g_lingua = &Tabella[0];

@@ -99,8 +99,8 @@ TEST(FrmInit, WhileNoEcuAnswersItSaysSoAndWhatToCheck)
     const int k = ObjLingue.CercaSezione("[FrmInit]");
     struct Caso { const char* lingua; int l; const char* nessuna; const char* controlla; };
     const Caso casi[] = {
-        {"English", 0, "No answer from the ECU.", "Check the cable and that the ignition key is on."},
-        {"Italiano", 1, "La centralina non risponde.", "Controllare il cavo e che la chiave sia accesa."},
+        {"English", 0, "No answer from the ECU.", "Check the cable and the ignition key."},
+        {"Italiano", 1, "La centralina non risponde.", "Controllare il cavo e la chiave."},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.lingua);
