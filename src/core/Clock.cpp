@@ -121,6 +121,14 @@ double TempoMicrosecondi() { return microClock().micros(); }
 
 void AttesaMicrosecondi(double durataUs) { waiter().waitMicros(durataUs); }
 
+void PausaSenzaEventi(double durataUs) { waiter().sleepMicros(durataUs); }
+
+void Waiter::sleepMicros(double us)
+{
+    if (us > 0)
+        std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long long>(us)));
+}
+
 bool AttesaFinoA(const std::function<bool()>& fatto, double durataUs) { return waiter().waitFor(fatto, durataUs); }
 
 bool Waiter::waitFor(const std::function<bool()>& fatto, double us)

@@ -29,6 +29,12 @@ public:
     // over the events, so the wait ends with the event that settled it and
     // sleeps whole in between. This default steps waitMicros(1000).
     virtual bool waitFor(const std::function<bool()>& fatto, double us);
+    // Sleeps us without running any event: the pause between two bytes of a
+    // frame, during which no handler may run (one that waits, paints at
+    // length or sends would hold the frame's remaining bytes back, and the
+    // ECU drops a request whose bytes come too far apart). What falls due
+    // meanwhile runs at the next wait. This default sleeps the thread.
+    virtual void sleepMicros(double us);
 };
 
 // The installed clock and waiter (the real ones unless a test replaced them).
@@ -46,6 +52,8 @@ Waiter& eventLoopWaiter();
 double TempoMicrosecondi();
 // Waits that let timers and control events run meanwhile.
 void AttesaMicrosecondi(double durataUs);
+// A pause that runs no event at all (Waiter::sleepMicros).
+void PausaSenzaEventi(double durataUs);
 void AttesaSecondi(double durataS);
 // Waits, events running, until fatto() holds (true) or durataUs have passed
 // (false); see Waiter::waitFor.

@@ -29,7 +29,15 @@ MsgResult PrimoPulsante(MsgButtons buttons)
 MessageService& messageService() { return g_service ? *g_service : g_default; }
 void setMessageService(MessageService* s) { g_service = s; }
 
+namespace {
+std::function<void()> g_primaDiOgniMessaggio;
+} // namespace
+
+void ImpostaPrimaDiOgniMessaggio(std::function<void()> f) { g_primaDiOgniMessaggio = std::move(f); }
+
 MsgResult MostraMessaggio(const QString& text, const QString& title, MsgIcon icon, MsgButtons buttons)
 {
+    if (g_primaDiOgniMessaggio)
+        g_primaDiOgniMessaggio();
     return messageService().show(text, title, icon, buttons);
 }

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 enum class MsgIcon { None, Information, Warning, Critical, Question };
 enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel, AbortRetryIgnore };
 enum class MsgResult { Ok, Cancel, Yes, No, Retry, Abort, Ignore };
@@ -21,6 +23,12 @@ MsgResult PrimoPulsante(MsgButtons buttons);
 // first button (Ok / Yes / Retry / Abort).
 MessageService& messageService();
 void setMessageService(MessageService* s); // nullptr restores the default; not owned
+
+// Runs before every box that MostraMessaggio shows (empty: nothing). The main
+// window brings its link status line up to date here, so that a box shown
+// from inside a step of the link (the expert view's error boxes) never sits
+// over a line that still reports the state before it.
+void ImpostaPrimaDiOgniMessaggio(std::function<void()> f);
 
 // Shorthand for the common call.
 MsgResult MostraMessaggio(const QString& text, const QString& title = QString(),

@@ -136,6 +136,11 @@ void ClsComm::AggiornaIndVar(const QByteArray& risposta)
 
 // ------------------------------------------------------------- port driver
 
+bool ClsComm::PortaSostituita() const
+{
+    return UsbCom != 1 && porta().altroDispositivo();
+}
+
 PortDriver& ClsComm::porta() const
 {
     return UsbCom == 1 ? usbDriver() : comDriver();
@@ -302,6 +307,11 @@ bool ClsComm::SendMsg(const QByteArray& msg)
         if (ComState != ComPronto && TempoMicrosecondi() > limite)
             return false;
     }
+    // From the first byte to the last, the pauses run no event: a handler
+    // run in between (a timer tick that sends and waits for the link, a long
+    // repaint) would hold the rest of the frame back, and the ECU drops a
+    // request whose bytes come too far apart. What falls due meanwhile runs
+    // once the frame is out, while the request waits for its reply.
     ComState = ComInvio;
     OutBuffer = msg;
     int esito = 0;
@@ -328,7 +338,7 @@ bool ClsComm::SendMsg(const QByteArray& msg)
                 errore = d.lastError();
                 logFalloUsb("FT_Write Send", errore);
             }
-            AttesaMicrosecondi(AttesaByteTx_usec);
+            PausaSenzaEventi(AttesaByteTx_usec);
             if (FtStatus != 0) {
                 esito = 2;
                 break;
@@ -360,7 +370,7 @@ bool ClsComm::SendMsg(const QByteArray& msg)
                 errore = d.lastError();
                 logFalloCom("WriteFile Send", errore);
             }
-            AttesaMicrosecondi(AttesaByteTx_usec);
+            PausaSenzaEventi(AttesaByteTx_usec);
             if (FtStatus == 0) {
                 esito = 2;
                 break;

@@ -157,6 +157,10 @@ public:
     bool TableFlashDimensionata() const { return flashDim_; }
 
     bool IsOpen() const;
+    // The COM port open is no longer the port its number names (its link in
+    // the installation tree now leads elsewhere): nothing it sends can reach
+    // the ECU that port now names.
+    bool PortaSostituita() const;
     void AggiornaIndVar(const QByteArray& risposta);
     void AttesaGlobale_usec_Default() { AttesaGlobale_usec = AttesaGlobaleDefault_usec; }
 

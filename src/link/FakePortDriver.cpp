@@ -76,6 +76,7 @@ bool FakePortDriver::open(int n)
         return fail(EBUSY);
     }
     opened = n;
+    altroDispositivoScript = false;
     writes = 0;
     pulled_ = false;
     error_ = 0;

@@ -41,6 +41,9 @@ public:
     bool failCount = false;       // the adapter count fails
     int32_t lineErrors = 0;       // what errorFlags reports
     int32_t failStatus = 4;       // status() after a failure
+    // The name the open port was opened by leads to another device now
+    // (altroDispositivo); cleared by the next open.
+    bool altroDispositivoScript = false;
     // The cable is pulled: every call on the open port fails (EIO), nothing
     // more arrives; with adjustAdapters the adapter count drops by one.
     void pullCable(bool adjustAdapters = true);
@@ -69,6 +72,7 @@ public:
     bool purgeInput() override;
     bool purgeOutput() override;
     bool countAdapters(int32_t& count) override;
+    bool altroDispositivo() const override { return opened >= 0 && altroDispositivoScript; }
     int lastError() const override { return error_; }
     int32_t errorFlags() const override { return lineErrors; }
     int32_t status() const override { return status_; }

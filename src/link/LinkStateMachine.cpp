@@ -62,6 +62,7 @@ void pronto(ClsComm& comm)
 void attesaRisposta(ClsComm& comm)
 {
     bool inTempo = false;
+    bool sostituita = false; // the port's name leads to another device now
     azione([&] { inTempo = comm.CkWDogSend(); });
     if (inTempo) {
         comm.RicezioneFallita = false;
@@ -82,25 +83,38 @@ void attesaRisposta(ClsComm& comm)
         comm.RispostaMancata = true;
     } else {
         comm.RispostaMancata = true; // the reply deadline passed
+        // The port's link now leads to another device (the ECU came back on
+        // a new terminal while we sent to what the name led to meanwhile):
+        // resending here cannot reach it. Give up now; the port is opened
+        // again under its name.
+        azione([&] { sostituita = comm.PortaSostituita(); });
         bool rinviato = false;
-        azione([&] { rinviato = RinviaMsg(comm, comm.OutBuffer); });
+        if (!sostituita)
+            azione([&] { rinviato = RinviaMsg(comm, comm.OutBuffer); });
         if (rinviato)
             return;
+        if (sostituita)
+            comm.NumReSendState = 0;
     }
     AbbandonaRichiestaInVolo();
     if (!ricerca(comm)) {
-        if (VistaEsperto)
-            azione([&] {
-                MostraMessaggio(QString::fromLatin1(TestoErrWDog), TitoloApplicazione, MsgIcon::Critical,
-                                MsgButtons::Ok);
-            });
+        // The link is in error before the box shows, so that the status line,
+        // redrawn while the box is open, says what the box says.
         comm.InBuffer.clear();
         comm.WDogPresente = true;
         comm.SetNumWDogSend(comm.NumWDogSend() + 1);
         azione([&] { comm.TimeCom_RSet(); });
         comm.ComState = ComErrore;
+        if (VistaEsperto)
+            azione([&] {
+                MostraMessaggio(QString::fromLatin1(TestoErrWDog), TitoloApplicazione, MsgIcon::Critical,
+                                MsgButtons::Ok);
+            });
     } else {
-        comm.FlagRicercaCom = uint8_t(comm.FlagRicercaCom + 1);
+        // A port whose name now leads elsewhere is tried again under its
+        // name; any other moves the search on.
+        if (!sostituita)
+            comm.FlagRicercaCom = uint8_t(comm.FlagRicercaCom + 1);
         azione([&] { comm.CloseComPort(); });
         comm.ComState = ComApertura;
     }
@@ -152,6 +166,8 @@ void apertura(ClsComm& comm)
         return;
     }
     comm.ComState = ComChiuso;
+    // No ECU can answer on a port that does not open.
+    comm.RispostaMancata = true;
     if (ricerca(comm)) {
         azione([&] { AttesaMicrosecondi(PausaAperturaFallita_usec); });
         comm.FlagRicercaCom = comm.FlagRicercaCom >= 9 ? 0 : uint8_t(comm.FlagRicercaCom + 1);

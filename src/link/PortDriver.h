@@ -61,6 +61,11 @@ public:
     // link is polled).
     virtual int descrittoreLettura() const { return -1; }
 
+    // True when the name the open port was opened by now leads to another
+    // device (a COM port's link in the installation tree was made or moved
+    // since): the open device is no longer that port.
+    virtual bool altroDispositivo() const { return false; }
+
     // OS error number (errno) of the last failed call, 0 when none.
     virtual int lastError() const = 0;
     // Line error flags of the last status query (overrun, parity, framing).

@@ -83,6 +83,8 @@ public:
             return fail(e);
         }
         fd_ = fd;
+        numero_ = n;
+        dispositivo_ = dev;
         blocco_ = std::move(blocco);
         timeoutScritturaMs_ = 55;
         errore_ = 0;
@@ -148,6 +150,8 @@ public:
     bool isOpen() const override { return fd_ >= 0; }
     int32_t handle() const override { return fd_ >= 0 ? fd_ : 0; }
     int descrittoreLettura() const override { return fd_; }
+    // One look at the port's link: only asked when a reply is overdue.
+    bool altroDispositivo() const override { return fd_ >= 0 && DispositivoCom(numero_) != dispositivo_; }
 
     bool queued(int32_t& count) override
     {
@@ -250,6 +254,8 @@ private:
     }
 
     int fd_ = -1;
+    int numero_ = 0;       // the COM number the open port was opened by
+    QString dispositivo_;  // the device that number led to then
     std::unique_ptr<QLockFile> blocco_;
     int errore_ = 0;
     int timeoutScritturaMs_ = 55;

@@ -55,9 +55,11 @@ void rinviaOFallisci(ClsComm& comm, const char* testo)
         comm.ComState = ComApertura;
         return;
     }
+    // In error before the box shows: the status line, redrawn while the box
+    // is open, says what the box says.
+    comm.ComState = ComErrore;
     if (VistaEsperto)
         MostraMessaggio(QString::fromLatin1(testo), TitoloApplicazione, MsgIcon::Critical, MsgButtons::Ok);
-    comm.ComState = ComErrore;
 }
 
 } // namespace

@@ -11,6 +11,7 @@ public:
     void waitMicros(double us) override;
     void processOnce() override;
     bool waitFor(const std::function<bool()>& fatto, double us) override;
+    void sleepMicros(double us) override { base_.sleepMicros(us); }
     int profondita() const { return profondita_; }
 
 private:

@@ -101,10 +101,15 @@ FrmZB316::FrmZB316()
     timerChiusura_ = new QTimer(this);
     timerChiusura_->setInterval(5);
     connect(timerChiusura_, &QTimer::timeout, this, [this] { PassoChiusura(); });
+
+    // A box shown from inside a link step (the expert view's error boxes)
+    // finds the status line saying what the box says.
+    ImpostaPrimaDiOgniMessaggio([this] { AggiornaStatoCom(); });
 }
 
 FrmZB316::~FrmZB316()
 {
+    ImpostaPrimaDiOgniMessaggio(nullptr);
     delete Calibrazione;
     delete vistaTaratura;
     if (FinestraPrincipale == this)

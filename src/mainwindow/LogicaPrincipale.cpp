@@ -17,6 +17,8 @@
 #include "link/Firmware.h"
 #include "link/Frames.h"
 #include "link/LinkStateMachine.h"
+#include "mapmodel/LogicaTaratura.h"
+#include "mapmodel/PagineGrafici.h"
 
 
 namespace {
@@ -228,6 +230,15 @@ void LogicaPrincipale::TickTimer2()
         vista_.Scarica();
 }
 
+// While a calibration runs, its tick reads the live data and block 2 four
+// times a second, which fills most of the line (each request holds it for its
+// 100 ms of quiet at least). The periodic reads of blocks 1, 2, 3 and 5 wait
+// meanwhile: each would make a tick's reads wait for the line, push the tick
+// past its 250 ms and lose the next one, so that every step of the
+// calibration would last longer than its tick count says. Reads after a
+// write and the writes themselves go on.
+bool LogicaPrincipale::TaraturaLeggeStato() { return ::StatoTaratura != TaraStatoInattivo; }
+
 void LogicaPrincipale::Slot0()
 {
     if (ObjComm)
@@ -252,7 +263,8 @@ void LogicaPrincipale::Slot1()
     ContaRitardoBlocco(RitardoScritturaBlk3, RichiestaLetturaBlk3, RichiestaScritturaBlk3);
     if (ObjComm && ObjComm->FirmwareEcuVersNum() > 132)
         ContaRitardoBlocco(RitardoScritturaBlk5, RichiestaLetturaBlk5, RichiestaScritturaBlk5);
-    RichiestaLetturaBlk1 = true;
+    if (!TaraturaLeggeStato())
+        RichiestaLetturaBlk1 = true;
     ServiConfigurazioneInAttesa(CaricamentoInCorso,
                                 [this](const QString& file) { return vista_.ApriConfigurazione(file); });
     vista_.VisualizzaLambda();
@@ -272,7 +284,8 @@ void LogicaPrincipale::Slot2()
 
 void LogicaPrincipale::Slot3()
 {
-    RichiestaLetturaBlk2 = true;
+    if (!TaraturaLeggeStato())
+        RichiestaLetturaBlk2 = true;
     vista_.AggiornaIndicatoriStato();
     vista_.VisualizzaPressione();
     if (ModoInjRichiesta != 0)
@@ -293,9 +306,11 @@ void LogicaPrincipale::Slot4()
         vista_.AggiornaMappa(false);
     else if (tab == 1)
         vista_.PlottaCurvaMod();
-    RichiestaLetturaBlk3 = true;
-    if (ObjComm && ObjComm->FirmwareEcuVersNum() > 132)
-        RichiestaLetturaBlk5 = true;
+    if (!TaraturaLeggeStato()) {
+        RichiestaLetturaBlk3 = true;
+        if (ObjComm && ObjComm->FirmwareEcuVersNum() > 132)
+            RichiestaLetturaBlk5 = true;
+    }
     if (RitardoLetturaPunti > 0) {
         RitardoLetturaPunti -= 1;
         if (RitardoLetturaPunti < 1)

@@ -54,6 +54,7 @@ public:
     static constexpr double Ricarica[6] = {1, 4, 17, 23, 53, 503};
 
 private:
+    static bool TaraturaLeggeStato();
     void Slot0();
     void Slot1();
     void Slot2();

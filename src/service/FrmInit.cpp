@@ -5,6 +5,7 @@
 #include "core/Requests.h"
 #include "core/StatoProgramma.h"
 #include "link/ClsComm.h"
+#include "service/TestiPropri.h"
 #include "service/WindowUtils.h"
 
 #include <QFrame>
@@ -56,6 +57,7 @@ FrmInit::FrmInit(QWidget* owner)
     QFont grassetto = lblMsg_->font();
     grassetto.setBold(true);
     lblMsg_->setFont(grassetto);
+    lblMsg_->setWordWrap(true);
     lblMsg_->setGeometry(TwipRectToPixel(180, 300, 4335, 285));
     label1_ = new QLabel(this);
     label1_->setObjectName(QStringLiteral("Label1"));
@@ -108,12 +110,35 @@ QString FrmInit::Messaggio() const
 
 void FrmInit::PosizionaBlocco()
 {
-    shape1_->setGeometry(TwipRectToPixel(blocco_.left, BinarioTop, blocco_.larghezza, BinarioAltezza));
+    const int top = BinarioTop + (nessunaRisposta_ ? AltezzaNessunaRisposta : 0);
+    shape1_->setGeometry(TwipRectToPixel(blocco_.left, top, blocco_.larghezza, BinarioAltezza));
+}
+
+// The window as designed, or taller by the two lines that say that no ECU
+// answers: the message area grows and the track moves down.
+void FrmInit::DisponiNessunaRisposta(bool nessuna)
+{
+    if (nessuna == nessunaRisposta_)
+        return;
+    nessunaRisposta_ = nessuna;
+    const int extra = nessuna ? AltezzaNessunaRisposta : 0;
+    const QPoint centro = geometry().center();
+    setFixedSize(TwipToPixel(Larghezza), TwipToPixel(Altezza + extra));
+    move(centro.x() - width() / 2, centro.y() - height() / 2);
+    lblBackGrd_->setGeometry(TwipRectToPixel(60, 60, Larghezza - 120, Altezza + extra - 120));
+    lblMsg_->setGeometry(nessuna ? TwipRectToPixel(180, 180, 4335, 285 + extra + 60)
+                                 : TwipRectToPixel(180, 300, 4335, 285));
+    label1_->setGeometry(TwipRectToPixel(BinarioLeft, BinarioTop + extra, BinarioLarghezza, BinarioAltezza));
+    PosizionaBlocco();
 }
 
 void FrmInit::Timer1_Timer()
 {
-    lblMsg_->setText(testi_[tipoMessaggio_]);
+    if (nessunaRisposta_)
+        lblMsg_->setText(testi_[tipoMessaggio_] + QLatin1Char('\n') + MsgComunicazione + QLatin1Char('\n')
+                         + TestoPropri(TestoProprio::ControllaCavoChiave));
+    else
+        lblMsg_->setText(testi_[tipoMessaggio_]);
     PassoBlocco(blocco_, BinarioLeft, BinarioLarghezza);
     PosizionaBlocco();
 }
@@ -135,15 +160,19 @@ void FrmInit::ElaboraMsgCom()
             hide();
         return;
     }
+    const bool nessunaRisposta = ObjComm && ObjComm->RispostaMancata;
     if (ObjComm && ObjComm->FlagRicercaCom < 255) {
         if (tipoMessaggio_ != 3)
             setTipoMessaggio(3);
+        DisponiNessunaRisposta(nessunaRisposta);
         MostraFinestra();
     } else if (ConnessioneInCorso) {
         setTipoMessaggio(0);
+        DisponiNessunaRisposta(nessunaRisposta);
         MostraFinestra();
     } else if (!isHidden()) {
         hide();
         lblMsg_->clear();
+        DisponiNessunaRisposta(false);
     }
 }

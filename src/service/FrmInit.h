@@ -5,7 +5,10 @@
 // a block that slides to and fro under the text while it waits.
 //
 // The main scheduler calls ElaboraMsgCom on every tick; it alone decides
-// whether the window shows and which message. The window's own 100 ms timer
+// whether the window shows and which message. While no ECU answers (a reply
+// deadline passed, or the port could not be opened, and no good reply came
+// since) the message says so under its first line, with what to check, and
+// the window grows to hold the two more lines. The window's own 100 ms timer
 // puts the message in the label and moves the block. Sizes are in twips.
 
 #include <QString>
@@ -46,6 +49,9 @@ public:
     // block one step on.
     void Timer1_Timer();
 
+    // True while the message says that no ECU answers.
+    bool NessunaRisposta() const { return nessunaRisposta_; }
+
     QTimer* Timer1() const { return timer1_; }
     QString Messaggio() const;
     const BloccoScorrevole& Blocco() const { return blocco_; }
@@ -57,11 +63,14 @@ public:
     static constexpr int BinarioTop = 720;
     static constexpr int BinarioLarghezza = 4335;
     static constexpr int BinarioAltezza = 285;
+    // Height added while the message says that no ECU answers.
+    static constexpr int AltezzaNessunaRisposta = 600;
 
 private:
     void CaricaTestiInit();
     void MostraFinestra();
     void PosizionaBlocco();
+    void DisponiNessunaRisposta(bool nessuna);
 
     QLabel* lblBackGrd_;
     QLabel* lblMsg_;
@@ -70,5 +79,6 @@ private:
     QTimer* timer1_;
     QString testi_[4];
     int tipoMessaggio_ = 0;
+    bool nessunaRisposta_ = false;
     BloccoScorrevole blocco_;
 };

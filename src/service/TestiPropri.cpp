@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr size_t NumTesti = size_t(TestoProprio::ExpertSensorePressione) + 1;
+constexpr size_t NumTesti = size_t(TestoProprio::ControllaCavoChiave) + 1;
 
 struct TestiLingua {
     const char* codice;
@@ -17,7 +17,7 @@ struct TestiLingua {
     std::array<const char*, NumTesti> testi; // in TestoProprio order, UTF-8, every one given
 };
 
-const TestiLingua Tabella[] = {
+constexpr TestiLingua Tabella[] = {
     {"en",
      {"English", "Inglese"},
      {"%1 already exists.\nReplace it?",
@@ -37,7 +37,8 @@ const TestiLingua Tabella[] = {
       "Clear both work-hour counters of the ECU?",
       "Put the ECU back in RUN?",
       "Switch the ECU to SLAVE? It stops driving the injectors on its own until it is put back in RUN.",
-      "Pressure sensor"}},
+      "Pressure sensor",
+      "Check the cable and the ignition key."}},
     {"it",
      {"Italiano", "Italian"},
      {"%1 esiste gi\u00e0.\nSostituirlo?",
@@ -59,8 +60,20 @@ const TestiLingua Tabella[] = {
       "Riportare la centralina in RUN?",
       "Portare la centralina in SLAVE? Smette di comandare da sola gli iniettori finch\u00e9 non viene "
       "riportata in RUN.",
-      "Sensore pressione"}},
+      "Sensore pressione",
+      "Controllare il cavo e la chiave."}},
 };
+
+// A text left out of a language would be a null pointer at run time.
+constexpr bool OgniTestoDato()
+{
+    for (const TestiLingua& t : Tabella)
+        for (const char* testo : t.testi)
+            if (testo == nullptr)
+                return false;
+    return true;
+}
+static_assert(OgniTestoDato(), "every language gives every text");
 
 const TestiLingua* g_lingua = &Tabella[0];
 std::unique_ptr<QTranslator> g_traduttore;

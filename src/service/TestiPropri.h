@@ -29,6 +29,7 @@ enum class TestoProprio {
     ExpertInRun,
     ExpertInSlave,
     ExpertSensorePressione,
+    ControllaCavoChiave, // what to check while no ECU answers
 };
 
 // Chooses the language of the texts below and of Qt's dialogs from the

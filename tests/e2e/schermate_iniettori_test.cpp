@@ -60,4 +60,10 @@ TEST_F(Schermate, StartupWindow)
     LasciaGirare(450);
     salva(f, QStringLiteral("startup"));
     ConnessioneInCorso = false;
+
+    // The ECU goes: the window says so and what to check.
+    ecu.ferma();
+    ASSERT_TRUE(AttendiSchermata([f] { return !f->isHidden() && f->NessunaRisposta(); }, 60000));
+    LasciaGirare(450);
+    salva(f, QStringLiteral("startup-no-answer"));
 }

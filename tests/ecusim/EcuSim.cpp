@@ -252,6 +252,9 @@ void EcuSim::azzeraConteggi()
     salvataggi_ = 0;
     scrittureTabella_ = 0;
     interrotte_ = 0;
+    campataMassima_ = campataBrevi_ = 0;
+    pausaMassimaIn_ = 0;
+    sparse_ = 0;
     storico_.clear();
 }
 
@@ -353,7 +356,17 @@ double EcuSim::scadenzaPausaUs() const
 void EcuSim::ricevi(const QByteArray& in, double oraUs, double arrivoDaUs)
 {
     lineaVuota(std::min(arrivoDaUs, oraUs));
+    // The line was seen empty up to arrivoDaUs: the silence before these
+    // bytes lasted that long at least (a reader that looked late does not
+    // make it longer).
+    const double silenzioFino = std::min(arrivoDaUs, oraUs);
     for (char c : in) {
+        if (ingresso_.isEmpty()) {
+            primoByteUs_ = oraUs;
+            pausaIn_ = 0;
+        } else {
+            pausaIn_ = std::max(pausaIn_, silenzioFino - ultimoByteUs_);
+        }
         ingresso_.append(c);
         ultimoByteUs_ = oraUs;
         for (;;) {
@@ -361,6 +374,10 @@ void EcuSim::ricevi(const QByteArray& in, double oraUs, double arrivoDaUs)
                 break;
             if (uint8_t(ingresso_[0]) != HeaderRichiesta) {
                 ingresso_.remove(0, 1);
+                if (ingresso_.size() == 1) { // what is left came with this byte
+                    primoByteUs_ = oraUs;
+                    pausaIn_ = 0;
+                }
                 continue;
             }
             if (ingresso_.size() >= 2 && uint8_t(ingresso_[1]) != IndirizzoEcu) {
@@ -378,6 +395,14 @@ void EcuSim::ricevi(const QByteArray& in, double oraUs, double arrivoDaUs)
                 break;
             const QByteArray frame = ingresso_.left(len + 2);
             ingresso_.remove(0, len + 2);
+            campataMassima_ = std::max(campataMassima_, oraUs - primoByteUs_);
+            if (frame.size() <= 16)
+                campataBrevi_ = std::max(campataBrevi_, oraUs - primoByteUs_);
+            pausaMassimaIn_ = std::max(pausaMassimaIn_, pausaIn_);
+            if (pausaIn_ > sogliaPausaUs)
+                ++sparse_;
+            primoByteUs_ = oraUs;
+            pausaIn_ = 0;
             elaboraFrame(frame, oraUs);
         }
     }

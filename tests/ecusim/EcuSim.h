@@ -233,6 +233,15 @@ public:
     int richiesteCorrotte() const { return corrotte_; }   // requests with a bad checksum
     // Requests begun and dropped unanswered: the rest came after pausaMassimaUs.
     int richiesteInterrotte() const { return interrotte_; }
+    // Requests received whole: the longest time from a request's first byte
+    // to its last, the longest pause between two bytes of one request (the
+    // time the line was seen silent between them), and how many requests
+    // had a pause longer than sogliaPausaUs in them.
+    double campataMassimaUs() const { return campataMassima_; }
+    double campataMassimaBreviUs() const { return campataBrevi_; } // requests of 16 bytes at most
+    double pausaMassimaInRichiestaUs() const { return pausaMassimaIn_; }
+    int richiesteSparse() const { return sparse_; }
+    double sogliaPausaUs = 10'000;
     // Replies a fault struck (or a pull replaced), in all and by kind.
     int risposteGuaste() const { return guaste_; }
     int risposteGuaste(TipoGuasto t) const { return guastePerTipo_[size_t(t)]; }
@@ -265,6 +274,12 @@ private:
     std::map<uint32_t, uint8_t> flash_;
     QByteArray ingresso_;
     double ultimoByteUs_ = 0;
+    double primoByteUs_ = 0; // when the request in ingresso_ began
+    double pausaIn_ = 0;      // its longest pause between two bytes so far
+    double campataMassima_ = 0;
+    double campataBrevi_ = 0;
+    double pausaMassimaIn_ = 0;
+    int sparse_ = 0;
     struct ByteInUscita { double dovutoUs; char byte; bool stacca; };
     std::deque<ByteInUscita> uscita_;
     double lineaLiberaUs_ = 0;

@@ -426,3 +426,43 @@ TEST(LinkFlow, PulledCableEndsTheRequestAtOnceAndTheLinkReopens)
     ASSERT_TRUE(b.connetti());
     EXPECT_TRUE(InviaAttendi(b.comm, richiesta(CMD_READ_MEM2)));
 }
+
+TEST(LinkFlow, EcuBackUnderThePortsNameIsFoundAtTheNextReplyDeadline)
+{
+    BancoLink b;
+    ASSERT_TRUE(b.connetti());
+    // The ECU goes: COM1's name leads to a port with nothing behind it, on
+    // which the keep-alives go unanswered.
+    b.suCom.erase(1);
+    b.corri(20e6);
+    ASSERT_TRUE(b.comm.RispostaMancata);
+    const int aperture = b.porte.com.openCalls;
+    // It comes back on a new terminal: COM1 names it again, and the port
+    // still open is a stranger. Only opening COM1 anew reaches it.
+    b.porte.com.altroDispositivoScript = true;
+    b.porte.com.onOpen = [&](int n) {
+        if (n == 1)
+            b.suCom[1] = &b.ecu;
+    };
+    const double ritorno = TempoMicrosecondi();
+    ASSERT_TRUE(b.finoA([&] { return b.comm.ComState == ComPronto && !b.comm.RispostaMancata; }, 60e6));
+    // Found after the reply deadline running when it came back (4.1 s at
+    // most), the close pause and the opening echo: not after the rest of the
+    // request's eleven sends on the stranger.
+    EXPECT_LT(TempoMicrosecondi() - ritorno, 5e6);
+    EXPECT_EQ(b.porte.com.openCalls, aperture + 1);
+    EXPECT_TRUE(InviaAttendi(b.comm, richiesta(CMD_READ_MEM2)));
+}
+
+TEST(LinkFlow, PortThatDoesNotOpenCountsAsNoAnswer)
+{
+    BancoLink b;
+    b.porte.com.presenti = {2};
+    b.corri(2e6);
+    EXPECT_NE(b.comm.ComState, ComPronto);
+    EXPECT_TRUE(b.comm.RispostaMancata);
+    b.porte.com.presenti = {1};
+    ASSERT_TRUE(b.connetti());
+    ASSERT_TRUE(InviaAttendi(b.comm, richiesta(CMD_READ_MEM2)));
+    EXPECT_FALSE(b.comm.RispostaMancata);
+}

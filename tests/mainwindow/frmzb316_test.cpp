@@ -9,7 +9,10 @@
 #include "core/Scheduler.h"
 #include "link/Firmware.h"
 #include "link/Frames.h"
+#include "link/LinkStateMachine.h"
+#include "link/SendWait.h"
 #include "link/TrafficLog.h"
+#include "mainwindow/StatoCom.h"
 #include "mainwindow/CaricamentoMain.h"
 #include "mainwindow/ContaAttese.h"
 #include "mainwindow/FrmZB316.h"
@@ -151,6 +154,47 @@ TEST_F(Finestra, SilentEcuShowsWdogAndStaleValuesUntilAGoodReply)
         EXPECT_EQ(stato->text(), QString::fromLatin1(c.testo));
         EXPECT_EQ(!giri->isEnabled(), c.vecchi) << c.testo;
     }
+}
+
+TEST_F(Finestra, ExpertViewErrorBoxFindsTheStatusLineInError)
+{
+    carica();
+    QLineEdit* stato = w->findChild<QLineEdit*>(QStringLiteral("TxtStatusBar_1"));
+    ASSERT_NE(stato, nullptr);
+    CasellaValore* giri = w->Pannelli->Valori->TxtRpm[0];
+    VistaEsperto = true;
+    // A request awaiting its reply on a fixed port, the line showing "COM OK"
+    // over live values; then the link's step gives it up: the port failed
+    // under it (the ECU's terminal went), or its last reply deadline passed.
+    for (bool portaCaduta : {true, false}) {
+        SCOPED_TRACE(portaCaduta ? "port failed" : "last deadline passed");
+        boxes.boxes.clear();
+        ObjComm->FlagRicercaCom = 255;
+        ObjComm->ComState = ComAttesaRisposta;
+        ObjComm->RispostaMancata = false;
+        ObjComm->InBuffer.clear();
+        ObjComm->LoadWDogSend();
+        ObjComm->ScadenzaIdle = 0;
+        if (!portaCaduta) {
+            ObjComm->UnloadWDogSend();
+            ObjComm->NumReSendState = ObjComm->NumReSendEffettivo();
+        }
+        w->AggiornaStatoCom();
+        ASSERT_TRUE(stato->text().startsWith(QLatin1String("COM OK")));
+        QString vistoSotto;
+        bool valoriVecchi = false;
+        boxes.allaComparsa = [&] {
+            vistoSotto = stato->text();
+            valoriVecchi = !giri->isEnabled();
+        };
+        GestioneComunicazione(*ObjComm); // the port is not open: its calls fail
+        boxes.allaComparsa = nullptr;
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_EQ(boxes.boxes[0].text, TestoErrWDog);
+        EXPECT_EQ(vistoSotto, TestiStatoCom::Errore);
+        EXPECT_TRUE(valoriVecchi);
+    }
+    VistaEsperto = false;
 }
 
 TEST_F(Finestra, DeviceMenuHasTenItemsAndChecksTheChosenPort)

@@ -5,13 +5,16 @@
 #include "core/Requests.h"
 #include "core/StatoProgramma.h"
 #include "link/ClsComm.h"
+#include "mainwindow/TestiLingua.h"
 #include "service/FrmInit.h"
+#include "service/TestiPropri.h"
 #include "service/WindowUtils.h"
 #include "support/GuiApp.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -79,6 +82,58 @@ TEST(FrmInit, MessageFollowsTheLink)
     senzaFile.ElaboraMsgCom();
     senzaFile.Timer1_Timer();
     EXPECT_EQ(senzaFile.Messaggio(), lettura);
+    ObjComm = nullptr;
+    ConnessioneInCorso = false;
+}
+
+TEST(FrmInit, WhileNoEcuAnswersItSaysSoAndWhatToCheck)
+{
+    guiApp();
+    TempRoot root;
+    root.caricaDizionario();
+    ClsComm comm;
+    ObjComm = &comm;
+    ModoOffline = false;
+    FrmInit f;
+    const QSize normale = f.size();
+    const int k = ObjLingue.CercaSezione("[FrmInit]");
+    struct Caso { const char* lingua; int l; const char* nessuna; const char* controlla; };
+    const Caso casi[] = {
+        {"English", 0, "No answer from the ECU.", "Check the cable and the ignition key."},
+        {"Italiano", 1, "La centralina non risponde.", "Controllare il cavo e la chiave."},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.lingua);
+        ImpostaLinguaTestiPropri(QString::fromLatin1(c.lingua));
+        MsgComunicazione = ObjLingue.VoceDizionario(c.l, VociMain::PrimoMessaggio + 12);
+        ASSERT_EQ(MsgComunicazione, QString::fromLatin1(c.nessuna));
+        const QString lettura = ObjLingue.VoceDizionario(0, k + 1);
+        // Reading after a connection, then searching, while no ECU answers.
+        for (uint8_t ricerca : {uint8_t(255), uint8_t(1)}) {
+            comm.FlagRicercaCom = ricerca;
+            ConnessioneInCorso = true;
+            comm.RispostaMancata = true;
+            f.ElaboraMsgCom();
+            f.Timer1_Timer();
+            EXPECT_TRUE(f.NessunaRisposta());
+            const QString prima = ricerca == 255 ? lettura : QStringLiteral("SEARCH COM");
+            EXPECT_EQ(f.Messaggio(), prima + "\n" + c.nessuna + "\n" + QString::fromUtf8(c.controlla));
+            EXPECT_GT(f.height(), normale.height());
+            // The three lines fit the message area.
+            const QLabel* etichetta = f.findChild<QLabel*>(QStringLiteral("LblMsg"));
+            ASSERT_NE(etichetta, nullptr);
+            EXPECT_LE(etichetta->heightForWidth(etichetta->width()), etichetta->height());
+        }
+        // A good reply: the message and the window as designed.
+        comm.FlagRicercaCom = 255;
+        comm.RispostaMancata = false;
+        f.ElaboraMsgCom();
+        f.Timer1_Timer();
+        EXPECT_FALSE(f.NessunaRisposta());
+        EXPECT_EQ(f.Messaggio(), ObjLingue.VoceDizionario(0, k + 1));
+        EXPECT_EQ(f.size(), normale);
+    }
+    ImpostaLinguaTestiPropri(QStringLiteral("English"));
     ObjComm = nullptr;
     ConnessioneInCorso = false;
 }

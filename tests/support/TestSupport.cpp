@@ -21,6 +21,8 @@ extern "C" const char* __lsan_default_suppressions()
 MsgResult RecordingMessages::show(const QString& text, const QString& title, MsgIcon icon, MsgButtons buttons)
 {
     boxes.push_back({text, title, icon, buttons});
+    if (allaComparsa)
+        allaComparsa();
     if (!answers.empty()) {
         MsgResult r = answers.front();
         answers.erase(answers.begin());

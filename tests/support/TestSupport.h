@@ -47,6 +47,8 @@ public:
             processOnce();
         }
     }
+    // No event runs: the time passes, the hook is not called.
+    void sleepMicros(double us) override { clock.advance(us > 0 ? us : 0); }
 };
 
 // Installs a FakeClock and FakeWaiter for the lifetime of the object.
@@ -63,6 +65,7 @@ public:
     struct Box { QString text, title; MsgIcon icon; MsgButtons buttons; };
     std::vector<Box> boxes;
     std::vector<MsgResult> answers; // consumed front first
+    std::function<void()> allaComparsa; // runs as each box shows, before it is answered
     MsgResult show(const QString& text, const QString& title, MsgIcon icon, MsgButtons buttons) override;
     RecordingMessages() { setMessageService(this); }
     ~RecordingMessages() override { setMessageService(nullptr); }
