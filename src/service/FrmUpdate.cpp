@@ -29,9 +29,12 @@ void Colora(QWidget* w, QPalette::ColorRole ruolo, quint32 colore)
 
 } // namespace
 
-FrmUpdate::FrmUpdate(QWidget* owner, ClsComm& comm, bool recupero)
+FrmUpdate::FrmUpdate(QWidget* owner, ClsComm& comm, bool recupero, const QString& percorsoCopie)
     : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint), Logica(comm, recupero)
 {
+    CopieUpdate copie;
+    if (recupero && !percorsoCopie.isEmpty() && LeggiCopie(percorsoCopie, copie))
+        Logica.ImpostaCopieRecupero(copie, percorsoCopie);
     setObjectName(QStringLiteral("FrmUpdate"));
     setWindowTitle(AggiornamentoFirmware::TitoloFinestra);
     setModal(true);
@@ -174,11 +177,11 @@ void FrmUpdate::reject()
         Logica.Esc();
 }
 
-EsitoAggiornamento MostraFrmUpdate(QWidget* owner, bool recupero)
+EsitoAggiornamento MostraFrmUpdate(QWidget* owner, bool recupero, const QString& percorsoCopie)
 {
     if (!ObjComm)
         return EsitoAggiornamento::NonAvviato;
-    FrmUpdate finestra(owner, *ObjComm, recupero);
+    FrmUpdate finestra(owner, *ObjComm, recupero, percorsoCopie);
     finestra.exec();
     return finestra.Logica.Esito();
 }
