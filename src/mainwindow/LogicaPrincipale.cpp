@@ -23,6 +23,8 @@
 
 #include <QDir>
 
+#include <utility>
+
 namespace {
 
 constexpr double PartenzaSlot[6] = {3, 7, 17, 23, 53, 101};
@@ -337,6 +339,7 @@ struct EsameEcu {
     bool letto = false;          // it answered its test data or its mode byte
     QString matricola;           // its test-data record; "" when it cannot give it
     bool programmazione = false; // its mode byte says programming or flash write
+    bool altraPorta = false;     // a search moved on meanwhile: this ECU is gone
 };
 
 bool AttendiLinkPronto(ClsComm& comm)
@@ -357,6 +360,7 @@ bool AttendiLinkPronto(ClsComm& comm)
 EsameEcu EsaminaEcu(ClsComm& comm)
 {
     EsameEcu e;
+    const auto porta = std::pair{comm.UsbCom, comm.ComPort()};
     if (InviaAttendi(comm, CreaMsg(HeaderRichiesta, IndirizzoEcu, CMD_READ_DCOL_FL, {}))) {
         e.letto = true;
         e.matricola = MatricolaCollaudo(comm.MemoDataCollaudo);
@@ -364,6 +368,10 @@ EsameEcu EsaminaEcu(ClsComm& comm)
     }
     if (!AttendiLinkPronto(comm))
         return e;
+    if (comm.FlagRicercaCom < 255 || porta != std::pair{comm.UsbCom, comm.ComPort()}) {
+        e.altraPorta = true;
+        return e;
+    }
     if (InviaAttendi(comm, CreaMsg(HeaderRichiesta, IndirizzoEcu, CMD_READ_MEM_ZONE,
                                    QByteArray::fromHex("0000013A") + char(1)))) {
         e.letto = true;
@@ -418,8 +426,8 @@ void LogicaPrincipale::VerificaFirmwareEcu()
     // shipped file instead of being refused for ever.
     const bool statoLink = comm.EcuState == EcuPrg || comm.EcuState == EcuFlash;
     const EsameEcu esame = EsaminaEcu(comm);
-    if (!esame.letto && comm.ComState != ComPronto)
-        return; // the link is reopening: the next tick looks again
+    if (esame.altraPorta || (!esame.letto && comm.ComState != ComPronto))
+        return; // the link is reopening or searching on: the next tick looks again
     QString copieRecord;
     for (const QString& p : sospesi) {
         CopieUpdate c;

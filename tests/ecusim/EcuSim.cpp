@@ -934,15 +934,9 @@ QByteArray EcuSim::rispondi(const QByteArray& richiesta, double oraUs)
     }
     case CMD_GET_ECO:
         return ok(dati);
-    case CMD_WRT_FLASH_END: {
-        // The ECU restarts on its new firmware, unless its reset vectors (the
-        // last zone) are erased: then its boot loader stays.
-        const uint32_t vettori = rangeFlash.isEmpty() ? 0xFFFF80 : rangeFlash.last().fine - 127;
-        if (modo_ == ModoEcu::Scrittura && leggiFlash(vettori, 128) == QByteArray(128, char(0xFF)))
-            return ok();
-        impostaModo(ModoEcu::Run);
+    case CMD_WRT_FLASH_END:
+        impostaModo(ModoEcu::Run); // the ECU restarts on its new firmware
         return ok();
-    }
     case CMD_READ_MEM1:
         return ok(datiRealTime(oraUs));
     case CMD_READ_MEM2:

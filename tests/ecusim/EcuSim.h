@@ -217,8 +217,7 @@ public:
     // The state an update left when it stopped before its last zones: the
     // boot loader in flash-write mode, the flash from daIndirizzo to the end
     // of the last range erased (the identity before it still written). Its
-    // default is the last zone, which holds the reset vectors; while that
-    // zone is erased a write end leaves the ECU in its boot loader.
+    // default is the last zone, which holds the reset vectors.
     void interrompiAggiornamento(uint32_t daIndirizzo = 0xFFFF80);
     // A zone at this address is acknowledged but stored with its first byte
     // wrong (< 0: none).

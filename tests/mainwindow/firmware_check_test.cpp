@@ -15,6 +15,7 @@
 #include "mainwindow/LogicaPrincipale.h"
 #include "service/AggiornamentoFirmware.h"
 #include "service/CopieAggiornamento.h"
+#include "service/TestiPropri.h"
 #include "support/LogicaSuBanco.h"
 
 #include <QDir>
@@ -445,6 +446,24 @@ TEST_F(AggiornamentoConEcu, AbandonedUpdateIsRecoveredAtTheNextStartWithTheCarsO
         EXPECT_TRUE(CopieInSospeso().isEmpty());
         EXPECT_FALSE(RichiestaUscita);
     }
+}
+
+TEST_F(AggiornamentoConEcu, EcuInItsBootLoaderIsOfferedTheRecoveryAndRestored)
+{
+    // Flash-write state, identity written, reset vectors erased; no saved
+    // settings: the question says the factory settings replace the car's.
+    banco.ecu.impostaIdentita(135, 15, 3, 2010, QByteArray(" TQL16 VESKAR 6W4410"));
+    banco.ecu.interrompiAggiornamento(0xFFFFFC);
+    banco.caselle.answers = {MsgResult::Yes};
+    ASSERT_TRUE(finoA([] { return FirmwareVerificato && !LetturaIniziale; }, 60'000'000));
+    ASSERT_EQ(banco.caselle.boxes.size(), 1u);
+    EXPECT_TRUE(banco.caselle.boxes[0].text.startsWith(TestoPropri(TestoProprio::RecProgrammazione)));
+    EXPECT_TRUE(banco.caselle.boxes[0].text.contains(TestoPropri(TestoProprio::RecFabbrica)));
+    EXPECT_EQ(vista.recuperi, 1);
+    EXPECT_EQ(banco.ecu.modo(), ModoEcu::Run);
+    EXPECT_EQ(banco.ecu.leggiFlash(0xFFFFFC, 4), QByteArray::fromHex("00FF8000"));
+    EXPECT_GT(banco.ecu.richieste(CMD_READ_MEM1), 0);
+    EXPECT_FALSE(RichiestaUscita);
 }
 
 TEST_F(AggiornamentoConEcu, SettingsOfOneEcuNeverReachAnother)
