@@ -340,6 +340,7 @@ struct EsameEcu {
     QString matricola;           // its test-data record; "" when it cannot give it
     bool programmazione = false; // its mode byte says programming or flash write
     bool altraPorta = false;     // a search moved on meanwhile: this ECU is gone
+    bool modoLetto = false;      // its mode byte was read (then the link's own idea of it is not needed)
 };
 
 bool AttendiLinkPronto(ClsComm& comm)
@@ -355,27 +356,35 @@ bool AttendiLinkPronto(ClsComm& comm)
     return true;
 }
 
-// An ECU that runs its firmware answers its test data (its serial); one that
-// an update left in its boot loader refuses it and tells its mode instead.
+// The ECU's mode byte tells whether an update left it in its boot loader
+// (which answers no normal request); an ECU that runs its firmware then gives
+// its test data (its serial). An ECU that cannot tell its mode is asked for
+// its test data alone: one that refuses it too, on the same port, is in its
+// boot loader.
 EsameEcu EsaminaEcu(ClsComm& comm)
 {
     EsameEcu e;
     const auto porta = std::pair{comm.UsbCom, comm.ComPort()};
+    auto stessaPorta = [&] {
+        if (comm.FlagRicercaCom < 255 || porta != std::pair{comm.UsbCom, comm.ComPort()})
+            e.altraPorta = true;
+        return !e.altraPorta;
+    };
+    const bool modo = InviaAttendi(comm, CreaMsg(HeaderRichiesta, IndirizzoEcu, CMD_READ_MEM_ZONE,
+                                                 QByteArray::fromHex("0000013A") + char(1)));
+    if (modo && (comm.EcuState == EcuPrg || comm.EcuState == EcuFlash)) {
+        e.letto = e.modoLetto = e.programmazione = true;
+        return e;
+    }
+    e.modoLetto = modo;
+    if (!modo && !(AttendiLinkPronto(comm) && stessaPorta()))
+        return e;
     if (InviaAttendi(comm, CreaMsg(HeaderRichiesta, IndirizzoEcu, CMD_READ_DCOL_FL, {}))) {
         e.letto = true;
         e.matricola = MatricolaCollaudo(comm.MemoDataCollaudo);
-        return e;
-    }
-    if (!AttendiLinkPronto(comm))
-        return e;
-    if (comm.FlagRicercaCom < 255 || porta != std::pair{comm.UsbCom, comm.ComPort()}) {
-        e.altraPorta = true;
-        return e;
-    }
-    if (InviaAttendi(comm, CreaMsg(HeaderRichiesta, IndirizzoEcu, CMD_READ_MEM_ZONE,
-                                   QByteArray::fromHex("0000013A") + char(1)))) {
-        e.letto = true;
-        e.programmazione = comm.EcuState == EcuPrg || comm.EcuState == EcuFlash;
+    } else if (!modo && AttendiLinkPronto(comm) && stessaPorta()) {
+        // Neither its mode nor its test data: not a firmware that runs.
+        e.letto = e.programmazione = true;
     }
     return e;
 }
@@ -425,7 +434,9 @@ void LogicaPrincipale::VerificaFirmwareEcu()
     // record of an update in progress) is offered a recovery flash of the
     // shipped file instead of being refused for ever.
     const bool statoLink = comm.EcuState == EcuPrg || comm.EcuState == EcuFlash;
-    const EsameEcu esame = EsaminaEcu(comm);
+    EsameEcu esame = EsaminaEcu(comm);
+    if (!esame.modoLetto && statoLink)
+        esame.programmazione = true;
     if (esame.altraPorta || (!esame.letto && comm.ComState != ComPronto))
         return; // the link is reopening or searching on: the next tick looks again
     QString copieRecord;
@@ -441,14 +452,14 @@ void LogicaPrincipale::VerificaFirmwareEcu()
         return;
     }
     const bool senzaMatricola = esame.matricola.isEmpty();
-    const bool recupero = !copieRecord.isEmpty() || esame.programmazione || !utilizzabile || statoLink
+    const bool recupero = !copieRecord.isEmpty() || esame.programmazione || !utilizzabile
         || (!sospesi.isEmpty() && senzaMatricola);
     if (!recupero && !esame.letto)
         return; // neither its test data nor its mode: asked again at the next tick
     if (recupero) {
         OffriRecupero(comm, esame.matricola, sospesi, copieRecord,
                       !copieRecord.isEmpty() ? TestoProprio::RecInSospeso
-                          : esame.programmazione || statoLink ? TestoProprio::RecProgrammazione
+                          : esame.programmazione ? TestoProprio::RecProgrammazione
                                                               : TestoProprio::RecIdentita);
         TentativiFirmware = 0;
         return;

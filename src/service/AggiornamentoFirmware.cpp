@@ -192,7 +192,16 @@ bool AggiornamentoFirmware::linkPronto()
 
 bool AggiornamentoFirmware::invia(const QByteArray& msg) { return linkPronto() && InviaAttendi(comm_, msg); }
 
-bool AggiornamentoFirmware::leggiDatiRealTime() { return invia(Richiesta(CMD_READ_MEM1)); }
+bool AggiornamentoFirmware::leggiDatiRealTime()
+{
+    // A boot loader has no live data: a recovery asks the ECU's mode first
+    // and does not ask a boot loader for them (a refused request would only
+    // make the link reopen its port).
+    if (recupero_ && invia(Richiesta(CMD_READ_MEM_ZONE, QByteArray::fromHex("0000013A") + char(1)))
+        && (comm_.EcuState == EcuPrg || comm_.EcuState == EcuFlash))
+        return false;
+    return invia(Richiesta(CMD_READ_MEM1));
+}
 
 bool AggiornamentoFirmware::motoreFermo() const { return DatiRT.Key == 0 && DatiRT.Giri == 0; }
 

@@ -189,8 +189,15 @@ TEST_F(LogicaConEcu, EcuLeftByAnUpdateIsOfferedARecoveryFlash)
         {"programming mode, erased", [&] { banco.ecu.cancellaFlash(); banco.ecu.impostaModo(ModoEcu::Programmazione); },
          MsgResult::Yes, true},
         {"erased, recovery declined", [&] { banco.ecu.cancellaFlash(); }, MsgResult::No, false},
-        {"link left in the flash state", [&] { banco.comm.EcuState = EcuFlash; }, MsgResult::Yes, true},
-        {"link left in programming mode, update fails", [&] { banco.comm.EcuState = EcuPrg; }, MsgResult::Yes, false},
+        {"flash-write mode, flash whole", [&] { banco.ecu.impostaModo(ModoEcu::Scrittura); }, MsgResult::Yes, true},
+        {"programming mode, update fails", [&] { banco.ecu.impostaModo(ModoEcu::Programmazione); }, MsgResult::Yes,
+         false},
+        {"mode unreadable, normal reads refused",
+         [&] {
+             banco.ecu.impostaModo(ModoEcu::Programmazione);
+             banco.ecu.aggiungiGuasto({TipoGuasto::Stato, CMD_READ_MEM_ZONE});
+         },
+         MsgResult::Yes, true},
         {"boot loader with its identity written", [&] { banco.ecu.interrompiAggiornamento(0xFFFFFC); }, MsgResult::Yes,
          true},
     };
@@ -214,6 +221,7 @@ TEST_F(LogicaConEcu, EcuLeftByAnUpdateIsOfferedARecoveryFlash)
         EXPECT_EQ(RichiestaUscita, !c.accettata);
         banco.ecu.caricaFirmware(QStringLiteral(VT_DATA_DIR "/BIN/6W4410_C.frh"));
         banco.ecu.impostaModo(ModoEcu::Run);
+        banco.ecu.azzeraGuasti();
         banco.comm.EcuState = EcuRun;
     }
 }
@@ -462,7 +470,7 @@ TEST_F(AggiornamentoConEcu, EcuInItsBootLoaderIsOfferedTheRecoveryAndRestored)
     EXPECT_EQ(vista.recuperi, 1);
     EXPECT_EQ(banco.ecu.modo(), ModoEcu::Run);
     EXPECT_EQ(banco.ecu.leggiFlash(0xFFFFFC, 4), QByteArray::fromHex("00FF8000"));
-    EXPECT_GT(banco.ecu.richieste(CMD_READ_MEM1), 0);
+    EXPECT_TRUE(finoA([&] { return banco.ecu.richieste(CMD_READ_MEM1) > 0; }, 3'000'000)); // polled
     EXPECT_FALSE(RichiestaUscita);
 }
 
