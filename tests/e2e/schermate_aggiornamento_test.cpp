@@ -107,18 +107,30 @@ protected:
         FotoCaselle caselle(prefisso, [](QWidget* w, const QString& n) { salva(w, n); });
         setMessageService(&caselle);
         bool fotografata = false;
+        bool premuto = false;
         QTimer guarda;
         QObject::connect(&guarda, &QTimer::timeout, [&] {
             auto* f = FinestraPrincipale->findChild<FrmUpdate*>();
-            if (!f || fotografata)
+            if (!f)
                 return;
+            // The buttons are pressed outside this timer's call, so that the
+            // update runs while the timer goes on looking.
+            QPushButton* premi = nullptr;
             if (f->Logica.PassoUpdate <= 1 && !f->Logica.Occupato() && f->CmdUpdate->isEnabled()
-                && !f->CmdUpdate->isHidden()) {
-                f->CmdUpdate->click(); // Next, Next: the recovery runs
+                && !f->CmdUpdate->isHidden())
+                premi = f->CmdUpdate; // Next, Next: the recovery runs
+            else if (f->Logica.PassoUpdate == 4 && !f->CmdEsc->isHidden())
+                premi = f->CmdEsc; // done
+            if (premi && !premuto) {
+                premuto = true;
+                QTimer::singleShot(0, premi, [premi, &premuto] {
+                    premuto = false;
+                    premi->click();
+                });
                 return;
             }
-            if (f->Logica.Stato.barraTesto == TestoPropri(TestoProprio::AggRilettura)
-                && f->Logica.Stato.barraLarghezza > LarghezzaInizialeBarra) {
+            if (!fotografata && f->Logica.Stato.barraTesto == TestoPropri(TestoProprio::AggRilettura)
+                && f->Logica.Stato.barraLarghezza > LarghezzaPienaBarra / 3) {
                 fotografata = true;
                 salva(f, prefisso + QStringLiteral("-readback"));
             }
