@@ -16,6 +16,7 @@
 #include "service/CopieAggiornamento.h"
 #include "service/TestiPropri.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 
@@ -541,6 +542,48 @@ TEST_F(Aggiornamento, RecoveryWithoutSavedSettingsWritesTheFactoryConfiguration)
     EXPECT_EQ(banco.ecu.richieste(CMD_READ_MEM2), 0);
     EXPECT_EQ(banco.ecu.richieste(CMD_WRIT_DCOL), 0);
     EXPECT_EQ(banco.ecu.richieste(CMD_WRT_MEM3), 1);
+}
+
+TEST(CopieAggiornamento, SettingsFileReadsBackWhatWasSavedAndADamagedOneIsRefused)
+{
+    TempRoot radice;
+    CopieUpdate c;
+    c.blk2 = QByteArray(14, '\x02');
+    c.blk3 = QByteArray(74, '\x03');
+    c.blk5 = QByteArray(23, '\x05');
+    c.tabella = QByteArray(384, '\x7F');
+    c.datiCollaudo = CreaMsg(0x42, 0x01, CMD_READ_DCOL_FL, QByteArray(1, '\0') + "TQL16 0000123456");
+    c.identita = QStringLiteral("013515032010 TQL16 VESKAR 6W4410");
+    c.quando = QDateTime(QDate(2026, 12, 15), QTime(17, 40, 5));
+    c.valide = true;
+    // Two updates of one ECU in the same second keep both files.
+    QString p1, p2;
+    ASSERT_TRUE(SalvaCopie(c, &p1, nullptr));
+    ASSERT_TRUE(SalvaCopie(c, &p2, nullptr));
+    EXPECT_NE(p1, p2);
+    EXPECT_EQ(CopieInSospeso().size(), 2);
+    CopieUpdate letta;
+    ASSERT_TRUE(LeggiCopie(p1, letta));
+    EXPECT_EQ(TestoCopie(letta), TestoCopie(c));
+    EXPECT_EQ(MatricolaCopie(letta), "TQL16 0000123456");
+    EXPECT_EQ(UltimeCopieDi("TQL16 0000123456").isEmpty(), false);
+    EXPECT_TRUE(UltimeCopieDi("OTHER").isEmpty());
+    ChiudiRecord(p1);
+    EXPECT_EQ(CopieInSospeso(), QStringList{p2});
+    EXPECT_TRUE(QFileInfo::exists(p1)); // the settings stay
+
+    const QByteArray testo = TestoCopie(c);
+    const QByteArray danni[] = {
+        testo.left(testo.size() / 2),                           // cut short
+        QByteArray(testo).replace("[Block3]", "[Blok3]"),       // a key missing
+        QByteArray(testo).replace("03030303", "0303G303"),      // not hex
+        QByteArray(testo).replace("0303030303\r\n", "03030303\r\n"), // a block of the wrong size
+    };
+    for (const QByteArray& d : danni) {
+        CopieUpdate r;
+        EXPECT_FALSE(CopieDaTesto(d, r));
+        EXPECT_FALSE(r.valide);
+    }
 }
 
 } // namespace
