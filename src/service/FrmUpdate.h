@@ -51,6 +51,7 @@ private:
     void Timer1_Timer();
     void chiudi();
 
+    QLabel* testoBarra_ = nullptr; // LblBackBar's caption, over the bar
     quint32 coloreBordo_ = 33023;
     int passoAttesa_ = 0;
     bool puoChiudere_ = false;
