@@ -6,7 +6,9 @@
 // blinks and the bar steps, and the quiet time the link keeps after every
 // request before it reads the reply (Idle_usec, 100 ms). The replies come in
 // during that quiet time, so their wire time is inside (b) and not added
-// again. Target: wall <= 1.2 x (a) + (b).
+// again. Every written zone is read back after the write end; those requests
+// are counted like the others. Target: wall <= 1.2 x (a) + (b), and the whole
+// update of the 32 KB image under 2 minutes.
 
 #include "core/Clock.h"
 #include "core/Paths.h"
@@ -81,6 +83,7 @@ int ByteRisposta(uint8_t cmd)
     static const std::map<uint8_t, int> dati = {
         {CMD_READ_MEM1, 85}, {CMD_READ_MEM2, 14}, {CMD_READ_MEM3, 74}, {CMD_READ_MEM5, 23},
         {CMD_READ_TBL_COR, 96}, {CMD_READ_DCOL_FL, 16}, {CMD_READ_FIRMWARE, 38}, {CMD_GET_ECO, 0},
+        {CMD_READ_MEM_ZONE, 128},
     };
     const auto it = dati.find(cmd);
     return 6 + (it == dati.end() ? 0 : it->second);
@@ -148,7 +151,7 @@ void BM_AggiornamentoCompleto(benchmark::State& state)
     pompa.stop();
 
     double inviati = 0, oltreQuiete = 0;
-    int zone = 0, richieste = 0;
+    int zone = 0, richieste = 0, riletture = 0;
     ecu.conSim([&](EcuSim& s) {
         for (const QByteArray& f : s.storico()) {
             // Keep-alive echoes go out while the update waits (after the
@@ -160,6 +163,7 @@ void BM_AggiornamentoCompleto(benchmark::State& state)
             // A reply longer than the quiet time would run past it.
             oltreQuiete += std::max(0.0, ByteRisposta(uint8_t(f[3])) * 10.0 / Baud - comm.Idle_usec / 1e6);
             zone += uint8_t(f[3]) == CMD_WRT_FLASH_ZONE;
+            riletture += uint8_t(f[3]) == CMD_READ_MEM_ZONE;
         }
         return 0;
     });
@@ -176,6 +180,9 @@ void BM_AggiornamentoCompleto(benchmark::State& state)
     state.counters["target_s"] = 1.2 * filo + fisse;
     state.counters["wall_vs_target"] = muro / (1.2 * filo + fisse);
     state.counters["zones"] = zone;
+    state.counters["read_back"] = riletture;
+    state.counters["limit_s"] = 120;
+    state.counters["wall_vs_limit"] = muro / 120;
     state.counters["completed"] = completato;
     comm.CloseComPort();
     ecu.ferma();

@@ -244,15 +244,13 @@ void ElaboraReadMemZone(ClsComm& comm)
     const QByteArray dati = GetDatiMsg(comm.InBuffer);
     const QString indirizzo = hex8(comm.OutBuffer.mid(4, 4));
     if (indirizzo == QLatin1String("0000013A")) {
-        if (!dati.isEmpty()) {
-            if (uint8_t(dati[0]) == 0)
-                comm.EcuState = EcuRun;
-            else if (uint8_t(dati[0]) == 1)
-                comm.EcuState = EcuSlave;
-        }
-    } else if (indirizzo == QLatin1String("00FFE000") || indirizzo == QLatin1String("00FF8006")) {
-        if (!dati.isEmpty())
-            AccodaRisposta(dati);
+        // The ECU's mode byte: run, slave, programming, flash write.
+        if (!dati.isEmpty() && uint8_t(dati[0]) <= EcuFlash)
+            comm.EcuState = uint8_t(dati[0]);
+    } else if (!dati.isEmpty()) {
+        // Any other zone (the identity, the read-back of a firmware update)
+        // goes to its reader through the queue.
+        AccodaRisposta(dati);
     }
 }
 

@@ -382,10 +382,10 @@ int FrmZB316::TabCorrente()
     return SstMain->currentIndex();
 }
 
-EsitoAggiornamento FrmZB316::EseguiAggiornamento(bool recupero)
+EsitoAggiornamento FrmZB316::EseguiAggiornamento(bool recupero, const QString& percorsoCopie)
 {
     Timer2->stop();
-    const EsitoAggiornamento esito = MostraFrmUpdate(this, recupero);
+    const EsitoAggiornamento esito = MostraFrmUpdate(this, recupero, percorsoCopie);
     if (fase_ == Fase::Aperta)
         Timer2->start();
     return esito;

@@ -52,7 +52,7 @@ public:
     // VistaPrincipale
     void ElaboraMsgCom() override;
     int TabCorrente() override;
-    EsitoAggiornamento EseguiAggiornamento(bool recupero) override;
+    EsitoAggiornamento EseguiAggiornamento(bool recupero, const QString& percorsoCopie = {}) override;
     void CursorePredefinito() override;
     void Scarica() override;
     void AggiornaMatriceMod(bool forza) override;

@@ -17,9 +17,15 @@
 #include "link/Firmware.h"
 #include "link/Frames.h"
 #include "link/LinkStateMachine.h"
+#include "link/SendWait.h"
 #include "mapmodel/LogicaTaratura.h"
 #include "mapmodel/PagineGrafici.h"
+#include "service/CopieAggiornamento.h"
+#include "service/TestiPropri.h"
 
+#include <QDir>
+
+#include <utility>
 
 namespace {
 
@@ -343,9 +349,64 @@ bool DataFilePiuRecente(const ClsComm& c)
     return c.FirmwareFleDayNum() > c.FirmwareEcuDayNum();
 }
 
-const QString TestoRecuperoFirmware =
-    QStringLiteral("The ECU answers no usable firmware identity: an earlier firmware update did not complete.\r\n\r\n"
-                   "Write the firmware file into the ECU again?");
+// What the ECU tells of itself beyond its identity.
+struct EsameEcu {
+    bool letto = false;          // it answered its test data or its mode byte
+    QString matricola;           // its test-data record; "" when it cannot give it
+    bool programmazione = false; // its mode byte says programming or flash write
+    bool altraPorta = false;     // a search moved on meanwhile: this ECU is gone
+    bool modoLetto = false;      // its mode byte was read (then the link's own idea of it is not needed)
+};
+
+bool AttendiLinkPronto(ClsComm& comm)
+{
+    // A refused request makes the link reopen its port: wait for it, within
+    // a bound.
+    const double fine = TempoMicrosecondi() + 10e6;
+    while (comm.ComState != ComPronto) {
+        if (comm.ComState == ComFermo || TempoMicrosecondi() >= fine)
+            return false;
+        AttesaMicrosecondi(1000);
+    }
+    return true;
+}
+
+// The ECU's mode byte tells whether an update left it in its boot loader
+// (which answers no normal request); an ECU that runs its firmware then gives
+// its test data (its serial). An ECU that cannot tell its mode is asked for
+// its test data alone: one that refuses it too, on the same port, is in its
+// boot loader.
+EsameEcu EsaminaEcu(ClsComm& comm)
+{
+    EsameEcu e;
+    const auto porta = std::pair{comm.UsbCom, comm.ComPort()};
+    auto stessaPorta = [&] {
+        if (comm.FlagRicercaCom < 255 || porta != std::pair{comm.UsbCom, comm.ComPort()})
+            e.altraPorta = true;
+        return !e.altraPorta;
+    };
+    const bool modo = InviaAttendi(comm, CreaMsg(HeaderRichiesta, IndirizzoEcu, CMD_READ_MEM_ZONE,
+                                                 QByteArray::fromHex("0000013A") + char(1)));
+    if (modo && (comm.EcuState == EcuPrg || comm.EcuState == EcuFlash)) {
+        e.letto = e.modoLetto = e.programmazione = true;
+        return e;
+    }
+    e.modoLetto = modo;
+    if (!modo && !(AttendiLinkPronto(comm) && stessaPorta()))
+        return e;
+    if (InviaAttendi(comm, CreaMsg(HeaderRichiesta, IndirizzoEcu, CMD_READ_DCOL_FL, {}))) {
+        e.letto = true;
+        e.matricola = MatricolaCollaudo(comm.MemoDataCollaudo);
+    } else if (!modo && AttendiLinkPronto(comm) && stessaPorta()) {
+        // Neither its mode nor its test data: not a firmware that runs.
+        e.letto = e.programmazione = true;
+    }
+    return e;
+}
+
+QString DataCopie(const CopieUpdate& c) { return c.quando.toString(QStringLiteral("yyyy-MM-dd HH:mm")); }
+
+QString NomeFile(const QString& p) { return QDir::toNativeSeparators(p); }
 
 void BoxFirmware(const QString& testo)
 {
@@ -384,40 +445,50 @@ void LogicaPrincipale::VerificaFirmwareEcu()
     if (!LeggiFirmware(comm))
         return;
 
-    // An ECU that an update left in programming mode or erased answers no
-    // usable identity: it is offered a recovery flash of the shipped file
-    // instead of being refused for ever.
-    if (comm.EcuState == EcuPrg || comm.EcuState == EcuFlash || !IdentitaEcuUtilizzabile(comm)) {
-        const MsgResult r = MostraMessaggio(TestoRecuperoFirmware, QStringLiteral(" Firmware "), MsgIcon::Question,
-                                            MsgButtons::YesNo);
-        comm.LoadWDogSend();
-        FirmwareVerificato = false;
-        if (r == MsgResult::Yes) {
-            vista_.CursorePredefinito();
-            vista_.EseguiAggiornamento(true);
-        }
-        RichiestaUscita = !FirmwareVerificato;
-        TentativiFirmware = 0;
+    const QString ecu = comm.DescProgettoEcu_CODICE().toUpper();
+    const QString fle = comm.DescProgettoFle_CODICE().toUpper();
+    const bool utilizzabile = IdentitaEcuUtilizzabile(comm);
+    // An erased ECU names no product; one that names another is refused,
+    // whatever state its firmware is in.
+    const bool prodottoDiverso = !fle.isEmpty() && ecu != fle && (utilizzabile || !ecu.isEmpty());
+    const QStringList sospesi = CopieInSospeso();
+    if (prodottoDiverso && sospesi.isEmpty()) {
+        RifiutaProdotto(comm);
         return;
     }
 
-    const QString ecu = comm.DescProgettoEcu_CODICE().toUpper();
-    const QString fle = comm.DescProgettoFle_CODICE().toUpper();
-    if (!(ecu == fle || fle.isEmpty())) {
-        if (TentativiFirmware <= 20) {
-            ++TentativiFirmware;
-        } else {
-            BoxFirmware(MsgProgettoDiverso + Crlf + Crlf + TestoRelease + Crlf + Crlf
-                        + QStringLiteral("Firmware Ecu ") + comm.FirmwareEcuVersStr() + QStringLiteral(" ")
-                        + comm.FirmwareEcuDataStr() + QStringLiteral(" - ") + comm.FirmwareFleVersStr()
-                        + QStringLiteral(" ") + comm.FirmwareFleDataStr() + Crlf);
-            TentativiFirmware = 0;
+    // An ECU left by an update (in its boot loader, erased, or named by the
+    // record of an update in progress) is offered a recovery flash of the
+    // shipped file instead of being refused for ever.
+    const bool statoLink = comm.EcuState == EcuPrg || comm.EcuState == EcuFlash;
+    EsameEcu esame = EsaminaEcu(comm);
+    if (!esame.modoLetto && statoLink)
+        esame.programmazione = true;
+    if (esame.altraPorta || (!esame.letto && comm.ComState != ComPronto))
+        return; // the link is reopening or searching on: the next tick looks again
+    QString copieRecord;
+    for (const QString& p : sospesi) {
+        CopieUpdate c;
+        if (!esame.matricola.isEmpty() && LeggiCopie(p, c) && MatricolaCopie(c) == esame.matricola) {
+            copieRecord = p;
+            break;
         }
-        FirmwareVerificato = false;
-        comm.LoadWDogSend();
-        comm.ComState = ComChiuso;
-        if (comm.FlagRicercaCom < 255)
-            ++comm.FlagRicercaCom;
+    }
+    if (copieRecord.isEmpty() && prodottoDiverso) {
+        RifiutaProdotto(comm);
+        return;
+    }
+    const bool senzaMatricola = esame.matricola.isEmpty();
+    const bool recupero = !copieRecord.isEmpty() || esame.programmazione || !utilizzabile
+        || (!sospesi.isEmpty() && senzaMatricola);
+    if (!recupero && !esame.letto)
+        return; // neither its test data nor its mode: asked again at the next tick
+    if (recupero) {
+        OffriRecupero(comm, esame.matricola, sospesi, copieRecord,
+                      !copieRecord.isEmpty() ? TestoProprio::RecInSospeso
+                          : esame.programmazione ? TestoProprio::RecProgrammazione
+                                                              : TestoProprio::RecIdentita);
+        TentativiFirmware = 0;
         return;
     }
 
@@ -426,15 +497,30 @@ void LogicaPrincipale::VerificaFirmwareEcu()
     if (AggiornamentoForzato || vFle > vEcu) {
         AggiornamentoForzato = false;
         vista_.CursorePredefinito();
-        vista_.EseguiAggiornamento(false);
-        RichiestaUscita = !FirmwareVerificato;
+        const EsitoAggiornamento esito = vista_.EseguiAggiornamento(false);
+        if (!FirmwareVerificato) {
+            if (esito == EsitoAggiornamento::Interrotto) {
+                // The settings read before the erase wait on disk for the
+                // next start's recovery.
+                const QString file = CopieInSospeso().value(0);
+                BoxFirmware(TestoPropri(TestoProprio::UscitaInterrotta)
+                                .arg(file.isEmpty() ? QStringLiteral("-") : NomeFile(file)));
+                RichiestaUscita = true;
+            } else if (vFle > vEcu) {
+                BoxFirmware(TestoPropri(TestoProprio::UscitaNonAggiornata));
+                RichiestaUscita = true;
+            } else if (vFle < vEcu) {
+                BoxFileVecchio(comm);
+                RichiestaUscita = true;
+            } else {
+                // An optional update left before the ECU was touched: the
+                // firmware it runs stays accepted.
+                FirmwareVerificato = true;
+            }
+            comm.LoadWDogSend();
+        }
     } else if (vFle < vEcu) {
-        BoxFirmware(MsgFirmwareFileVecchio + Crlf + Crlf + TestoRelease + Crlf + Crlf
-                    + QStringLiteral("Firmware Ecu  ver ") + comm.FirmwareEcuVersStr() + QStringLiteral(" - ")
-                    + comm.FirmwareEcuDataStr() + QStringLiteral(" - ") + comm.DescProgettoEcu_CLIENTE() + Crlf
-                    + Crlf + QStringLiteral("Firmware File ver ") + comm.FirmwareFleVersStr()
-                    + QStringLiteral(" - ") + comm.FirmwareFleDataStr() + QStringLiteral(" - ")
-                    + comm.DescProgettoFle_CLIENTE() + Crlf);
+        BoxFileVecchio(comm);
         comm.LoadWDogSend();
         FirmwareVerificato = false;
         RichiestaUscita = true;
@@ -453,4 +539,86 @@ void LogicaPrincipale::VerificaFirmwareEcu()
         ObjComm->WriteSetCom(QStringLiteral("BIN/SetCom.ini"));
     }
     TentativiFirmware = 0;
+}
+
+void LogicaPrincipale::RifiutaProdotto(ClsComm& comm)
+{
+    if (TentativiFirmware <= 20) {
+        ++TentativiFirmware;
+    } else {
+        BoxFirmware(MsgProgettoDiverso + Crlf + Crlf + TestoRelease + Crlf + Crlf + QStringLiteral("Firmware Ecu ")
+                    + comm.FirmwareEcuVersStr() + QStringLiteral(" ") + comm.FirmwareEcuDataStr()
+                    + QStringLiteral(" - ") + comm.FirmwareFleVersStr() + QStringLiteral(" ")
+                    + comm.FirmwareFleDataStr() + Crlf);
+        TentativiFirmware = 0;
+    }
+    FirmwareVerificato = false;
+    comm.LoadWDogSend();
+    comm.ComState = ComChiuso;
+    if (comm.FlagRicercaCom < 255)
+        ++comm.FlagRicercaCom;
+}
+
+void LogicaPrincipale::BoxFileVecchio(ClsComm& comm)
+{
+    BoxFirmware(MsgFirmwareFileVecchio + Crlf + Crlf + TestoRelease + Crlf + Crlf
+                + QStringLiteral("Firmware Ecu  ver ") + comm.FirmwareEcuVersStr() + QStringLiteral(" - ")
+                + comm.FirmwareEcuDataStr() + QStringLiteral(" - ") + comm.DescProgettoEcu_CLIENTE() + Crlf + Crlf
+                + QStringLiteral("Firmware File ver ") + comm.FirmwareFleVersStr() + QStringLiteral(" - ")
+                + comm.FirmwareFleDataStr() + QStringLiteral(" - ") + comm.DescProgettoFle_CLIENTE() + Crlf);
+}
+
+void LogicaPrincipale::OffriRecupero(ClsComm& comm, const QString& matricola, const QStringList& sospesi,
+                                     const QString& copieRecord, TestoProprio motivo)
+{
+    // Settings go back only to their own ECU: the record that names it, else
+    // its newest settings file; an ECU that cannot tell its test data is
+    // offered the record's file for the user to confirm.
+    QString percorso = copieRecord;
+    if (percorso.isEmpty() && !matricola.isEmpty())
+        percorso = UltimeCopieDi(matricola);
+    bool daConfermare = false;
+    if (percorso.isEmpty() && matricola.isEmpty() && !sospesi.isEmpty()) {
+        percorso = sospesi.first();
+        daConfermare = true;
+    }
+    CopieUpdate copie;
+    if (!percorso.isEmpty() && !LeggiCopie(percorso, copie)) {
+        percorso.clear();
+        daConfermare = false;
+    }
+    if (motivo == TestoProprio::RecInSospeso && percorso.isEmpty())
+        motivo = TestoProprio::RecIdentita;
+
+    QString testo = TestoPropri(motivo);
+    if (motivo == TestoProprio::RecInSospeso)
+        testo = testo.arg(DataCopie(copie));
+    testo += QLatin1String(Crlf) + QLatin1String(Crlf);
+    MsgButtons pulsanti = MsgButtons::YesNo;
+    if (daConfermare) {
+        testo += TestoPropri(TestoProprio::RecCopieDaConfermare)
+                     .arg(MatricolaCopie(copie), DataCopie(copie), NomeFile(percorso));
+        pulsanti = MsgButtons::YesNoCancel;
+    } else {
+        testo += percorso.isEmpty()
+            ? TestoPropri(TestoProprio::RecFabbrica)
+            : TestoPropri(TestoProprio::RecCopieProprie).arg(MatricolaCopie(copie), DataCopie(copie), NomeFile(percorso));
+        testo += QLatin1String(Crlf) + QLatin1String(Crlf) + TestoPropri(TestoProprio::RecDomanda);
+    }
+    const MsgResult r = MostraMessaggio(testo, QStringLiteral(" Firmware "), MsgIcon::Question, pulsanti);
+    comm.LoadWDogSend();
+    FirmwareVerificato = false;
+    if (r == MsgResult::Yes || (daConfermare && r == MsgResult::No)) {
+        if (r == MsgResult::No)
+            percorso.clear(); // the factory settings, as the user chose
+        vista_.CursorePredefinito();
+        const EsitoAggiornamento esito = vista_.EseguiAggiornamento(true, percorso);
+        if (!FirmwareVerificato) {
+            const QString file = esito == EsitoAggiornamento::Interrotto ? CopieInSospeso().value(0) : QString();
+            BoxFirmware(file.isEmpty() ? TestoPropri(TestoProprio::RecUscita)
+                                       : TestoPropri(TestoProprio::UscitaInterrotta).arg(NomeFile(file)));
+            comm.LoadWDogSend();
+        }
+    }
+    RichiestaUscita = !FirmwareVerificato;
 }

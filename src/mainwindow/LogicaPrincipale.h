@@ -6,6 +6,9 @@
 
 #include "link/LinkStateMachine.h"
 #include "mainwindow/VistaPrincipale.h"
+#include "service/TestiPropri.h"
+
+#include <QStringList>
 
 #include <QtGlobal>
 
@@ -62,6 +65,13 @@ private:
     void Slot4();
     void Slot5();
     void ApplicaModificheOffline();
+    // Firmware check: refuses an ECU of another product (reopens the link);
+    // shows the box of a firmware file older than the ECU's; asks for and
+    // runs the recovery flash of an ECU that an update left unsound.
+    void RifiutaProdotto(ClsComm& comm);
+    void BoxFileVecchio(ClsComm& comm);
+    void OffriRecupero(ClsComm& comm, const QString& matricola, const QStringList& sospesi,
+                       const QString& copieRecord, TestoProprio motivo);
 
     bool FileFirmwareDaGuardare(bool ecuPronta);
 

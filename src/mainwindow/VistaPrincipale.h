@@ -63,8 +63,13 @@ public:
     virtual bool AutoTuning() { return false; }
 
     // Runs the firmware update window modally, Timer2 stopped around it.
-    // recupero: a recovery flash of an ECU left in programming mode or erased.
-    virtual EsitoAggiornamento EseguiAggiornamento(bool /*recupero*/) { return EsitoAggiornamento::NonAvviato; }
+    // recupero: a recovery flash of an ECU left in programming mode or erased;
+    // it writes back the settings saved in percorsoCopie, or the factory
+    // settings when that is "".
+    virtual EsitoAggiornamento EseguiAggiornamento(bool /*recupero*/, const QString& /*percorsoCopie*/ = {})
+    {
+        return EsitoAggiornamento::NonAvviato;
+    }
     virtual void CursorePredefinito() {}
     // Asks for LogicaPrincipale::RilasciaSlave to run outside the link pump
     // (it sends and waits, which the pump must never do).

@@ -1,5 +1,7 @@
 #include "service/AggiornamentoFirmware.h"
 
+#include "service/TestiPropri.h"
+
 #include "core/Clock.h"
 #include "core/Codecs.h"
 #include "core/ConfigFiles.h"
@@ -9,9 +11,14 @@
 #include "core/Paths.h"
 #include "core/StatoProgramma.h"
 #include "link/ClsComm.h"
+#include "link/Dispatcher.h"
 #include "link/Firmware.h"
 #include "link/Frames.h"
 #include "link/SendWait.h"
+#include "link/TrafficLog.h"
+
+#include <QDateTime>
+#include <QDir>
 
 #include <stdexcept>
 
@@ -25,20 +32,40 @@ QByteArray Richiesta(uint8_t comando, const QByteArray& dati = {})
     return CreaMsg(HeaderRichiesta, IndirizzoEcu, comando, dati);
 }
 
+// A reply frame of the ECU carrying these data, for the block decoders: what
+// is written back is also what the program then holds.
+QByteArray RispostaCon(uint8_t comando, const QByteArray& dati)
+{
+    return CreaMsg(HeaderRisposta, IndirizzoPc, comando, QByteArray(1, char(StatoOk)) + dati);
+}
+
+QByteArray TabellaInChunk(const TabellaCorrezione& t)
+{
+    QByteArray b;
+    for (int s = 0; s < NumVociTabCorr; s += NumVociBloccoTabCorr)
+        b += CodificaBloccoTabCorr(t, s);
+    return b;
+}
+
+bool TabellaDaChunk(const QByteArray& b, TabellaCorrezione& t)
+{
+    const int chunk = NumVociBloccoTabCorr * 2;
+    if (b.size() != NumVociTabCorr * 2)
+        return false;
+    for (int s = 0; s < NumVociTabCorr; s += NumVociBloccoTabCorr)
+        if (!DecodificaBloccoTabCorr(t, s, b.mid(s * 2, chunk)))
+            return false;
+    return true;
+}
+
+QString Zona(long li) { return QStringLiteral("%1").arg(li, 6, 16, QLatin1Char('0')).toUpper(); }
+
 } // namespace
 
 const QString AggiornamentoFirmware::TitoloFinestra = QStringLiteral("FrmUpdate");
 const QString AggiornamentoFirmware::TestoErroreInvio = QStringLiteral("COMUNICATION ERROR, SEND MESSAGE");
 const QString AggiornamentoFirmware::TestoNonCaricato =
     QStringLiteral("Il Programma non \u00e8 stato Caricato Correttamente !");
-const QString AggiornamentoFirmware::TestoCosaFare =
-    QStringLiteral("Check that the cable is plugged in and the ignition key is off, then press Next to try again.");
-
-CopieUpdate& CopieUltimoUpdate()
-{
-    static CopieUpdate copie;
-    return copie;
-}
 
 QByteArray DatiScritturaCollaudo(const QByteArray& risposta)
 {
@@ -123,6 +150,12 @@ AggiornamentoFirmware::AggiornamentoFirmware(ClsComm& comm, bool recupero) : com
     mostraIdentita();
 }
 
+void AggiornamentoFirmware::ImpostaCopieRecupero(const CopieUpdate& copie, const QString& percorso)
+{
+    copie_ = copie;
+    percorsoCopie_ = percorso;
+}
+
 EsitoAggiornamento AggiornamentoFirmware::Esito() const
 {
     if (completato_)
@@ -159,7 +192,16 @@ bool AggiornamentoFirmware::linkPronto()
 
 bool AggiornamentoFirmware::invia(const QByteArray& msg) { return linkPronto() && InviaAttendi(comm_, msg); }
 
-bool AggiornamentoFirmware::leggiDatiRealTime() { return invia(Richiesta(CMD_READ_MEM1)); }
+bool AggiornamentoFirmware::leggiDatiRealTime()
+{
+    // A boot loader has no live data: a recovery asks the ECU's mode first
+    // and does not ask a boot loader for them (a refused request would only
+    // make the link reopen its port).
+    if (recupero_ && invia(Richiesta(CMD_READ_MEM_ZONE, QByteArray::fromHex("0000013A") + char(1)))
+        && (comm_.EcuState == EcuPrg || comm_.EcuState == EcuFlash))
+        return false;
+    return invia(Richiesta(CMD_READ_MEM1));
+}
 
 bool AggiornamentoFirmware::motoreFermo() const { return DatiRT.Key == 0 && DatiRT.Giri == 0; }
 
@@ -217,7 +259,7 @@ void AggiornamentoFirmware::Avanti()
             Stato.messaggio = MsgAggiornaPronto;
         } else if (!letto) {
             // No engine check on an unanswered read: the user is asked to leave.
-            Stato.messaggio = MsgComunicazione + Crlf + TestoCosaFare;
+            Stato.messaggio = MsgComunicazione + Crlf + TestoPropri(TestoProprio::AggCosaFare);
             aggiorna();
             for (int i = 0; i < 11; ++i)
                 aspetta(100000);
@@ -254,7 +296,7 @@ void AggiornamentoFirmware::fallimento(bool riprova)
 {
     // Back to the start: Next checks the engine again and retries.
     PassoUpdate = riprova ? 0 : 5;
-    Stato.messaggio = MsgComunicazione + (riprova ? Crlf + TestoCosaFare : QString());
+    Stato.messaggio = MsgComunicazione + (riprova ? Crlf + TestoPropri(TestoProprio::AggCosaFare) : QString());
     Stato.nextVisibile = riprova;
     Stato.escVisibile = true;
     Stato.barraVisibile = false;
@@ -270,28 +312,76 @@ bool AggiornamentoFirmware::letture()
     CopieUpdate copie;
     if (!leggi3(CMD_READ_MEM2))
         return false;
-    copie.blk2 = Blk2;
+    const auto c2 = CodificaBlocco2(Blk2, Blk2);
     if (!leggi3(CMD_READ_MEM3))
         return false;
-    copie.blk3 = Blk3;
+    const auto c3 = CodificaBlocco3(Blk3, Blk3);
     bool tabella = false;
     for (int t = 0; t < Tentativi && !tabella; ++t)
         tabella = linkPronto() && LeggiTabellaCorrezione(comm_);
     if (!tabella)
         return false;
     TabCorrezione = TabCorrezioneEcu;
-    copie.tabella = TabCorrezione;
+    copie.tabella = TabellaInChunk(TabCorrezione);
     if (comm_.FirmwareEcuVersNum() < 133)
         CaricaBlocco5DaFile(PercorsoDefaultXar());
     else if (!leggi3(CMD_READ_MEM5))
         return false;
-    copie.blk5 = Blk5;
+    const auto c5 = CodificaBlocco5(Blk5, Blk5);
     if (!leggi3(CMD_READ_DCOL_FL))
         return false;
+    if (!c2 || !c3 || !c5)
+        return false;
+    copie.blk2 = c2->Dati;
+    copie.blk3 = c3->Dati;
+    copie.blk5 = c5->Dati;
     copie.datiCollaudo = comm_.MemoDataCollaudo;
+    copie.identita = comm_.FirmwareEcu;
+    copie.quando = QDateTime::currentDateTime();
     copie.valide = true;
-    CopieUltimoUpdate() = copie;
+    copie_ = copie;
+    percorsoCopie_.clear();
     return true;
+}
+
+bool AggiornamentoFirmware::salvaCopie()
+{
+    // Copies given by a recovery, or saved by an earlier try of this window,
+    // are on disk already.
+    if (!copie_.valide || !percorsoCopie_.isEmpty())
+        return true;
+    QString errore;
+    if (SalvaCopie(copie_, &percorsoCopie_, &errore))
+        return true;
+    percorsoCopie_.clear();
+    const QString testo = TestoPropri(TestoProprio::AggCopieNonSalvate)
+                              .arg(QDir::toNativeSeparators(CartellaCopie()), errore);
+    ScriviLogRxTx(QStringLiteral("UPDATE "), QString(testo).replace(Crlf, QStringLiteral(" ")));
+    MostraMessaggio(testo, TitoloFinestra, MsgIcon::Critical);
+    fermato(testo);
+    return false;
+}
+
+void AggiornamentoFirmware::fermato(const QString& testo)
+{
+    // Nothing reached the ECU: Esc closes the window.
+    PassoUpdate = 5;
+    Stato.messaggio = testo;
+    Stato.nextVisibile = false;
+    Stato.escVisibile = true;
+    Stato.barraVisibile = false;
+    Stato.clessidra = false;
+    FirmwareVerificato = false;
+    aggiorna();
+}
+
+bool AggiornamentoFirmware::identitaComeFile() const
+{
+    const ClsComm& c = comm_;
+    return IdentitaEcuUtilizzabile(c) && c.FirmwareEcuVersNum() == c.FirmwareFleVersNum()
+        && c.FirmwareEcuDayNum() == c.FirmwareFleDayNum() && c.FirmwareEcuMonthNum() == c.FirmwareFleMonthNum()
+        && c.FirmwareEcuYearNum() == c.FirmwareFleYearNum()
+        && c.DescProgettoEcu_CODICE().toUpper() == c.DescProgettoFle_CODICE().toUpper();
 }
 
 void AggiornamentoFirmware::aggiornamento()
@@ -330,6 +420,10 @@ void AggiornamentoFirmware::aggiornamento()
         }
         return;
     }
+
+    // The car's own settings go to disk before anything is erased.
+    if (!salvaCopie())
+        return;
 
     Stato.clessidra = true;
     Stato.nextVisibile = Stato.escVisibile = false;
@@ -371,12 +465,32 @@ void AggiornamentoFirmware::aggiornamento()
     }
     lampeggiaBarra(21);
 
-    // The ECU must now carry the file's firmware.
+    // What the ECU acknowledged must also be what it holds.
+    Stato.barraTesto = TestoPropri(TestoProprio::AggRilettura);
+    Stato.barraAccesa = true;
+    Stato.barraLarghezza = LarghezzaInizialeBarra;
+    aggiorna();
+    if (!Rilettura()) {
+        fallimento(true);
+        if (!difettoRilettura_.isEmpty()) {
+            Stato.messaggio = difettoRilettura_ + Crlf + Stato.messaggio;
+            aggiorna();
+        }
+        return;
+    }
+
+    // The ECU must now carry the file's firmware: its version, date and
+    // product code.
     const bool identita = linkPronto() && LeggiFirmware(comm_);
     mostraIdentita();
     aggiorna();
-    if (!identita || comm_.FirmwareEcu != comm_.FirmwareFle) {
+    if (!identita || !identitaComeFile()) {
         fallimento(true);
+        if (identita) {
+            ScriviLogRxTx(QStringLiteral("UPDATE "), TestoPropri(TestoProprio::AggIdentitaDiversa));
+            Stato.messaggio = TestoPropri(TestoProprio::AggIdentitaDiversa) + Crlf + Stato.messaggio;
+            aggiorna();
+        }
         return;
     }
 
@@ -404,10 +518,14 @@ void AggiornamentoFirmware::aggiornamento()
     aggiorna();
     lampeggiaBarra(10);
 
+    // Verified: the update is no longer in progress.
+    ChiudiRecord(percorsoCopie_);
     completato_ = true;
     FirmwareVerificato = true;
     PassoUpdate = 4;
     Stato.messaggio = MsgAggiornaFine;
+    if (riletturaRifiutata_)
+        Stato.messaggio += Crlf + Crlf + TestoPropri(TestoProprio::AggRiletturaRifiutata);
     Stato.nextVisibile = false;
     Stato.escVisibile = true;
     Stato.barraVisibile = false;
@@ -479,10 +597,7 @@ bool AggiornamentoFirmware::scritturaZone(bool& abbandonato)
             if (scritta)
                 break;
             const MsgResult r = MostraMessaggio(
-                TestoErroreInvio + Crlf + Crlf
-                    + QStringLiteral("Zone %1 not written. RETRY TO TRY AGAIN, CANCEL TO ABANDON!")
-                          .arg(li, 6, 16, QLatin1Char('0'))
-                          .toUpper(),
+                TestoErroreInvio + Crlf + Crlf + TestoPropri(TestoProprio::AggZonaNonScritta).arg(Zona(li)),
                 TitoloFinestra + QStringLiteral(" - ScaricaFirmwareDefaultParametri "), MsgIcon::None,
                 MsgButtons::RetryCancel);
             comm_.LoadWDogSend();
@@ -529,30 +644,81 @@ void AggiornamentoFirmware::lampeggiaBarra(int volte)
     }
 }
 
+bool AggiornamentoFirmware::Rilettura()
+{
+    riletturaRifiutata_ = false;
+    difettoRilettura_.clear();
+    int letti = 0;
+    const QList<long> zone = ZoneFlash(comm_);
+    for (const long li : zone) {
+        const QByteArray atteso = FrameZonaFlash(comm_, li).mid(8, ByteZonaFlash);
+        if (atteso == QByteArray(ByteZonaFlash, char(0xFF)))
+            continue; // never written
+        QByteArray dati;
+        dati.append(char(0x00));
+        dati.append(char((li >> 16) & 0xFF));
+        dati.append(char((li >> 8) & 0xFF));
+        dati.append(char(li & 0xFF));
+        dati.append(char(ByteZonaFlash));
+        QByteArray letto;
+        bool risposta = false;
+        for (int t = 0; t < Tentativi && !risposta; ++t) {
+            risposta = invia(Richiesta(CMD_READ_MEM_ZONE, dati));
+            letto = risposta ? EstraiCodaRisposte() : QByteArray();
+        }
+        if (!risposta) {
+            // An ECU that answers its identity but not a single memory read
+            // refuses such reads: said once, and the acknowledgements stand.
+            if (letti > 0 || !(linkPronto() && LeggiIdentitaEcu(comm_)))
+                return false;
+            riletturaRifiutata_ = true;
+            const QString nota = TestoPropri(TestoProprio::AggRiletturaRifiutata);
+            ScriviLogRxTx(QStringLiteral("UPDATE "), nota);
+            Stato.messaggio = nota;
+            aggiorna();
+            return true;
+        }
+        ++letti;
+        if (letto != atteso) {
+            difettoRilettura_ = TestoPropri(TestoProprio::AggRiletturaDiversa).arg(Zona(li));
+            ScriviLogRxTx(QStringLiteral("UPDATE "), difettoRilettura_);
+            return false;
+        }
+        Stato.barraLarghezza = comm_.LargFlash > 0
+            ? int(qint64(LarghezzaPienaBarra) * (li - comm_.BFlash(0, 0)) / comm_.LargFlash)
+            : LarghezzaPienaBarra;
+        aggiorna();
+    }
+    return true;
+}
+
 bool AggiornamentoFirmware::configurazione()
 {
-    CopieUpdate copie = CopieUltimoUpdate();
+    CopieUpdate copie = copie_;
     if (!copie.valide) {
-        // Nothing read in this run: the factory configuration.
+        // No settings of this car: the factory configuration, which the
+        // user agreed to before the recovery began.
         if (!CaricaConfigurazioneSenzaInvio(PercorsoDefaultXar()))
             return false;
-        copie.blk2 = Blk2;
-        copie.blk3 = Blk3;
-        copie.blk5 = Blk5;
-        copie.tabella = TabCorrezione;
+        const auto c2 = CodificaBlocco2(Blk2, Blk2);
+        const auto c3 = CodificaBlocco3(Blk3, Blk3);
+        const auto c5 = CodificaBlocco5(Blk5, Blk5);
+        if (!c2 || !c3 || !c5)
+            return false;
+        copie.blk2 = c2->Dati;
+        copie.blk3 = c3->Dati;
+        copie.blk5 = c5->Dati;
+        copie.tabella = TabellaInChunk(TabCorrezione);
     }
-    TabCorrezione = copie.tabella;
-    passoBarra();
-
-    Blk2 = copie.blk2;
-    const auto c2 = CodificaBlocco2(Blk2, copie.blk2);
-    if (!c2 || !invia3(CMD_WRT_MEM2, c2->Dati))
+    if (!TabellaDaChunk(copie.tabella, TabCorrezione))
         return false;
     passoBarra();
 
-    Blk3 = copie.blk3;
-    const auto c3 = CodificaBlocco3(Blk3, copie.blk3);
-    if (!c3 || !invia3(CMD_WRT_MEM3, c3->Dati))
+    if (!DecodificaBlocco2(RispostaCon(CMD_READ_MEM2, copie.blk2)) || !invia3(CMD_WRT_MEM2, copie.blk2))
+        return false;
+    passoBarra();
+
+    if (!DecodificaBlocco3(RispostaCon(CMD_READ_MEM3, copie.blk3)) || !invia3(CMD_WRT_MEM3, copie.blk3))
         return false;
     passoBarra();
 
@@ -564,9 +730,7 @@ bool AggiornamentoFirmware::configurazione()
     passoBarra();
 
     if (comm_.FirmwareEcuVersNum() >= 133) {
-        Blk5 = copie.blk5;
-        const auto c5 = CodificaBlocco5(Blk5, copie.blk5);
-        if (!c5 || !invia3(CMD_WRT_MEM5, c5->Dati))
+        if (!DecodificaBlocco5(RispostaCon(CMD_READ_MEM5, copie.blk5)) || !invia3(CMD_WRT_MEM5, copie.blk5))
             return false;
         passoBarra();
     }

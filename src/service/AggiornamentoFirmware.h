@@ -12,13 +12,19 @@
 // and the save answered, the ECU's new identity equal to the file's) sets
 // FirmwareVerificato and ends Completato.
 //
+// Before anything is erased, the copies read from the ECU are saved to disk
+// with a record of the update in progress (service/CopieAggiornamento.h); a
+// failed save stops the update before the ECU is touched. After the write
+// end every written zone is read back and compared with the image; only then
+// is the identity checked (version, date, product code) and the record
+// removed once the configuration is written back and saved.
+//
 // A recovery flash (an ECU left in programming mode or erased) skips the
-// reads the ECU cannot answer and writes back the copies an earlier update of
-// this run read, or LNG/Default.Xar when there are none.
+// reads the ECU cannot answer and writes back the copies it was given (the
+// ECU's own saved settings), or LNG/Default.Xar when it was given none.
 
-#include "core/CorrectionTable.h"
-#include "core/Records.h"
 #include "mainwindow/VistaPrincipale.h"
+#include "service/CopieAggiornamento.h"
 
 #include <QByteArray>
 #include <QString>
@@ -50,18 +56,6 @@ struct StatoAggiornamento {
     bool clessidra = false;
     bool attesaLunga = false;   // a long reply wait runs: the window keeps the bar moving
 };
-
-// What an update read before touching the flash, kept for the write-back.
-struct CopieUpdate {
-    BloccoParametri2 blk2;
-    BloccoParametri3 blk3;
-    BloccoParametri5 blk5;
-    TabellaCorrezione tabella{};
-    QByteArray datiCollaudo; // the whole CMD_READ_DCOL_FL reply
-    bool valide = false;
-};
-// The copies of the last update of this run that read them.
-CopieUpdate& CopieUltimoUpdate();
 
 // The 16 data bytes of CMD_WRIT_DCOL from a saved CMD_READ_DCOL_FL reply:
 // 22 zero bytes put in front, the last 22 kept, of these bytes 6 to 21.
@@ -100,17 +94,28 @@ public:
     bool Recupero() const { return recupero_; }
     EsitoAggiornamento Esito() const;
 
+    // A recovery writes back these saved settings (read from percorso).
+    void ImpostaCopieRecupero(const CopieUpdate& copie, const QString& percorso);
+    // What this update read (or was given), and its settings file ("" when
+    // none was saved).
+    const CopieUpdate& Copie() const { return copie_; }
+    QString PercorsoCopie() const { return percorsoCopie_; }
+    // The ECU refused the read-back: the update relied on its acknowledgements.
+    bool RiletturaRifiutata() const { return riletturaRifiutata_; }
+
     // The steps (public for the tests).
     bool InizializzaUpdate();
     bool EraseAllFlash();
     QString WriteMemoryToTab(long li);
     bool ConcludiScrittura();
+    // Reads every written zone back; false when one differs from the image
+    // or the ECU stopped answering.
+    bool Rilettura();
 
     // Fixed texts.
     static const QString TitoloFinestra;     // "FrmUpdate"
     static const QString TestoErroreInvio;   // "COMUNICATION ERROR, SEND MESSAGE"
     static const QString TestoNonCaricato;   // "Il Programma non è stato Caricato Correttamente !"
-    static const QString TestoCosaFare;      // what to do after a communication failure
 
 private:
     void aggiorna();
@@ -130,10 +135,17 @@ private:
     void passoBarra();
     void lampeggiaBarra(int volte);
     void mostraIdentita();
+    void fermato(const QString& testo);
+    bool salvaCopie();
+    bool identitaComeFile() const;
 
     ClsComm& comm_;
     bool recupero_ = false;
     bool occupato_ = false;
     bool toccata_ = false;
     bool completato_ = false;
+    bool riletturaRifiutata_ = false;
+    QString difettoRilettura_;
+    CopieUpdate copie_;
+    QString percorsoCopie_;
 };

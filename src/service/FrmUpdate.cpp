@@ -29,9 +29,12 @@ void Colora(QWidget* w, QPalette::ColorRole ruolo, quint32 colore)
 
 } // namespace
 
-FrmUpdate::FrmUpdate(QWidget* owner, ClsComm& comm, bool recupero)
+FrmUpdate::FrmUpdate(QWidget* owner, ClsComm& comm, bool recupero, const QString& percorsoCopie)
     : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint), Logica(comm, recupero)
 {
+    CopieUpdate copie;
+    if (recupero && !percorsoCopie.isEmpty() && LeggiCopie(percorsoCopie, copie))
+        Logica.ImpostaCopieRecupero(copie, percorsoCopie);
     setObjectName(QStringLiteral("FrmUpdate"));
     setWindowTitle(AggiornamentoFirmware::TitoloFinestra);
     setModal(true);
@@ -86,6 +89,30 @@ FrmUpdate::FrmUpdate(QWidget* owner, ClsComm& comm, bool recupero)
     ShpBarUpDate->setObjectName(QStringLiteral("ShpBarUpDate"));
     Colora(ShpBarUpDate, QPalette::Window, 0xC08000);
     ShpBarUpDate->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // The caption naming the step is drawn over the bar, so that a full bar
+    // does not hide it.
+    const QColor testo = LblBackBar->palette().color(QPalette::WindowText);
+    {
+        QPalette p = LblBackBar->palette();
+        p.setColor(QPalette::WindowText, Qt::transparent);
+        LblBackBar->setPalette(p);
+    }
+    testoBarra_ = new QLabel(LblBackBar);
+    {
+        QPalette p = testoBarra_->palette();
+        p.setColor(QPalette::WindowText, testo);
+        testoBarra_->setPalette(p);
+    }
+    testoBarra_->setObjectName(QStringLiteral("LblBackBarTesto"));
+    testoBarra_->setGeometry(0, 0, LblBackBar->width(), LblBackBar->height());
+    testoBarra_->setAlignment(Qt::AlignCenter);
+    testoBarra_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    {
+        QFont f = testoBarra_->font();
+        f.setBold(true);
+        testoBarra_->setFont(f);
+    }
+    testoBarra_->raise();
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -123,6 +150,7 @@ void FrmUpdate::mostra()
     CmdEsc->setVisible(s.escVisibile);
     LblBackBar->setVisible(s.barraVisibile);
     LblBackBar->setText(s.barraTesto);
+    testoBarra_->setText(s.barraTesto);
     const int larghezza = s.attesaLunga
         ? LarghezzaInizialeBarra + (passoAttesa_ * 150) % (LarghezzaPienaBarra - LarghezzaInizialeBarra)
         : s.barraLarghezza;
@@ -174,11 +202,11 @@ void FrmUpdate::reject()
         Logica.Esc();
 }
 
-EsitoAggiornamento MostraFrmUpdate(QWidget* owner, bool recupero)
+EsitoAggiornamento MostraFrmUpdate(QWidget* owner, bool recupero, const QString& percorsoCopie)
 {
     if (!ObjComm)
         return EsitoAggiornamento::NonAvviato;
-    FrmUpdate finestra(owner, *ObjComm, recupero);
+    FrmUpdate finestra(owner, *ObjComm, recupero, percorsoCopie);
     finestra.exec();
     return finestra.Logica.Esito();
 }

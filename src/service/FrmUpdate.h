@@ -21,7 +21,8 @@ class QTimer;
 class FrmUpdate : public QDialog {
     Q_OBJECT
 public:
-    FrmUpdate(QWidget* owner, ClsComm& comm, bool recupero);
+    // percorsoCopie: a recovery's saved settings ("" for the factory ones).
+    FrmUpdate(QWidget* owner, ClsComm& comm, bool recupero, const QString& percorsoCopie = {});
     ~FrmUpdate() override;
 
     AggiornamentoFirmware Logica;
@@ -50,6 +51,7 @@ private:
     void Timer1_Timer();
     void chiudi();
 
+    QLabel* testoBarra_ = nullptr; // LblBackBar's caption, over the bar
     quint32 coloreBordo_ = 33023;
     int passoAttesa_ = 0;
     bool puoChiudere_ = false;
@@ -57,5 +59,6 @@ private:
 };
 
 // Shows the window modally over owner; tells how the update ended. recupero:
-// a recovery flash of an ECU left in programming mode or erased.
-EsitoAggiornamento MostraFrmUpdate(QWidget* owner, bool recupero = false);
+// a recovery flash of an ECU left in programming mode or erased, writing back
+// the settings saved in percorsoCopie (the factory ones when "" or unreadable).
+EsitoAggiornamento MostraFrmUpdate(QWidget* owner, bool recupero = false, const QString& percorsoCopie = {});

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr size_t NumTesti = size_t(TestoProprio::ControllaCavoChiave) + 1;
+constexpr size_t NumTesti = size_t(TestoProprio::UscitaInterrotta) + 1;
 
 struct TestiLingua {
     const char* codice;
@@ -38,7 +38,28 @@ constexpr TestiLingua Tabella[] = {
       "Put the ECU back in RUN?",
       "Switch the ECU to SLAVE? It stops driving the injectors on its own until it is put back in RUN.",
       "Pressure sensor",
-      "Check the cable and the ignition key."}},
+      "Check the cable and the ignition key.",
+      "Check that the cable is plugged in and the ignition key is off, then press Next to try again.",
+      "Zone %1 not written. RETRY TO TRY AGAIN, CANCEL TO ABANDON!",
+      "The ECU's settings cannot be saved to %1:\r\n%2\r\n\r\nThe update stops: nothing was written to the ECU.",
+      "Read Back",
+      "The ECU does not allow its memory to be read back: the update relies on the ECU's acknowledgements.",
+      "The zone %1 read back differs from the firmware file: the update has failed.",
+      "The ECU's firmware identity after writing differs from the file's: the update has failed.",
+      "The ECU answers no usable firmware identity: an earlier firmware update did not complete.",
+      "The ECU is still in its programming state: an earlier firmware update did not complete.",
+      "A firmware update of this ECU began on %1 and did not complete.",
+      "The car's own settings (test data %1, saved on %2, file %3) will be written back.",
+      "The ECU cannot tell its test data. Settings were saved before an unfinished update: test data %1, saved on %2, file %3.\r\n\r\n"
+      "Yes: write back these settings (only if they belong to this car).\r\n"
+      "No: write the factory settings instead; the car's own settings will be replaced.\r\n"
+      "Cancel: write nothing; the program ends.",
+      "The car's own settings are not available: they will be replaced by the factory settings (LNG/Default.Xar).",
+      "Write the firmware file into the ECU again?\r\n(No: nothing is written and the program ends.)",
+      "The ECU still has no sound firmware: the program ends now. At the next start it offers to write the firmware again.",
+      "The ECU's firmware is older than the firmware file and was not updated: the program ends now.",
+      "The firmware update did not complete. The car's settings are saved in %1.\r\n"
+      "The program ends now; at the next start it offers to write the firmware again and to give the car back its settings."}},
     {"it",
      {"Italiano", "Italian"},
      {"%1 esiste gi\u00e0.\nSostituirlo?",
@@ -61,7 +82,34 @@ constexpr TestiLingua Tabella[] = {
       "Portare la centralina in SLAVE? Smette di comandare da sola gli iniettori finch\u00e9 non viene "
       "riportata in RUN.",
       "Sensore pressione",
-      "Controllare il cavo e la chiave."}},
+      "Controllare il cavo e la chiave.",
+      "Controllare che il cavo sia collegato e la chiave spenta, poi premere Next per riprovare.",
+      "Zona %1 non scritta. RIPROVA PER RITENTARE, ANNULLA PER ABBANDONARE!",
+      "Le impostazioni della centralina non possono essere salvate in %1:\r\n%2\r\n\r\n"
+      "L'aggiornamento si ferma: nulla \u00e8 stato scritto nella centralina.",
+      "Rilettura",
+      "La centralina non permette di rileggere la sua memoria: l'aggiornamento si basa sulle conferme della centralina.",
+      "La zona %1 riletta \u00e8 diversa dal file del firmware: l'aggiornamento \u00e8 fallito.",
+      "L'identit\u00e0 del firmware della centralina dopo la scrittura \u00e8 diversa da quella del file: "
+      "l'aggiornamento \u00e8 fallito.",
+      "La centralina non fornisce un'identit\u00e0 del firmware valida: un aggiornamento precedente non \u00e8 stato completato.",
+      "La centralina \u00e8 ancora in programmazione: un aggiornamento precedente non \u00e8 stato completato.",
+      "Un aggiornamento del firmware di questa centralina \u00e8 iniziato il %1 e non \u00e8 stato completato.",
+      "Verranno riscritte le impostazioni proprie dell'auto (dati di collaudo %1, salvate il %2, file %3).",
+      "La centralina non sa dare i suoi dati di collaudo. Prima di un aggiornamento non completato sono state salvate "
+      "delle impostazioni: dati di collaudo %1, salvate il %2, file %3.\r\n\r\n"
+      "S\u00ec: riscrivere queste impostazioni (solo se sono di questa auto).\r\n"
+      "No: scrivere invece le impostazioni di fabbrica; quelle proprie dell'auto verranno sostituite.\r\n"
+      "Annulla: non scrivere nulla; il programma termina.",
+      "Le impostazioni proprie dell'auto non sono disponibili: verranno sostituite da quelle di fabbrica (LNG/Default.Xar).",
+      "Scrivere di nuovo il file del firmware nella centralina?\r\n(No: non viene scritto nulla e il programma termina.)",
+      "La centralina non ha ancora un firmware valido: il programma ora termina. Al prossimo avvio propone di nuovo "
+      "di scrivere il firmware.",
+      "Il firmware della centralina \u00e8 pi\u00f9 vecchio del file del firmware e non \u00e8 stato aggiornato: "
+      "il programma ora termina.",
+      "L'aggiornamento del firmware non \u00e8 stato completato. Le impostazioni dell'auto sono salvate in %1.\r\n"
+      "Il programma ora termina; al prossimo avvio propone di scrivere di nuovo il firmware e di ridare all'auto "
+      "le sue impostazioni."}},
 };
 
 // A text left out of a language would be a null pointer at run time.

@@ -30,6 +30,24 @@ enum class TestoProprio {
     ExpertInSlave,
     ExpertSensorePressione,
     ControllaCavoChiave, // what to check while no ECU answers
+    // Firmware update and its recovery.
+    AggCosaFare,            // hint after a communication failure
+    AggZonaNonScritta,      // %1: zone address; the Retry/Cancel question
+    AggCopieNonSalvate,     // %1: path, %2: why; the update stops before the ECU is touched
+    AggRilettura,           // the bar's caption while the written zones are read back
+    AggRiletturaRifiutata,  // the ECU refuses memory reads: acknowledgements only
+    AggRiletturaDiversa,    // %1: zone address; what was read back differs from the file
+    AggIdentitaDiversa,     // the identity after writing differs from the file's
+    RecIdentita,            // recovery: the ECU answers no usable identity
+    RecProgrammazione,      // recovery: the ECU is in its programming or flash-write state
+    RecInSospeso,           // %1: saved on; recovery: the record of an unfinished update names this ECU
+    RecCopieProprie,        // %1: serial, %2: saved on, %3: file; its own settings will be written back
+    RecCopieDaConfermare,   // %1: serial, %2: saved on, %3: file; Yes/No/Cancel
+    RecFabbrica,            // the car's own settings are missing: factory values replace them
+    RecDomanda,             // write the firmware again? No ends the program
+    RecUscita,              // a recovery left without completing: the program ends
+    UscitaNonAggiornata,    // an older ECU left without the update: the program ends
+    UscitaInterrotta,       // %1: settings file; an update that did not complete: the program ends
 };
 
 // Chooses the language of the texts below and of Qt's dialogs from the

@@ -280,6 +280,22 @@ void EcuSim::scriviFlash(uint32_t indirizzo, const QByteArray& dati)
         flash_[indirizzo + uint32_t(i)] = uint8_t(dati[i]);
 }
 
+void EcuSim::interrompiAggiornamento(uint32_t daIndirizzo)
+{
+    const uint32_t fine = rangeFlash.isEmpty() ? daIndirizzo : rangeFlash.last().fine;
+    for (uint32_t a = daIndirizzo; a <= fine && a >= daIndirizzo; ++a)
+        flash_.erase(a);
+    impostaModo(ModoEcu::Scrittura);
+}
+
+void EcuSim::impostaMatricola(const QByteArray& matricola)
+{
+    QByteArray d = datiCollaudo.leftJustified(16, ' ', true);
+    const QByteArray m = matricola.right(10).rightJustified(10, '0');
+    d.replace(6, 10, m);
+    datiCollaudo = d;
+}
+
 void EcuSim::impostaDescrittore(const QByteArray& byte38)
 {
     scriviFlash(indirizzoDescrittore, byte38.left(38));
@@ -845,7 +861,7 @@ QByteArray EcuSim::leggiZona(uint32_t indirizzo, int n, bool* ok) const
         return b;
     }
     for (const RangeFlashSim& r : rangeFlash)
-        if (indirizzo >= r.inizio && indirizzo + uint32_t(n) - 1 <= r.fine)
+        if (!rifiutaLettureFlash && indirizzo >= r.inizio && indirizzo + uint32_t(n) - 1 <= r.fine)
             return leggiFlash(indirizzo, n);
     *ok = false;
     return {};
@@ -936,6 +952,8 @@ QByteArray EcuSim::rispondi(const QByteArray& richiesta, double oraUs)
         // erased keeps the zeros it had.
         for (int i = 0; i < 128; ++i)
             flash_[adr + uint32_t(i)] = leggiFlash(adr + uint32_t(i)) & uint8_t(dati[4 + i]);
+        if (int64_t(adr) == zonaMalScritta)
+            flash_[adr] = uint8_t(flash_[adr] ^ 0x01);
         impostaModo(ModoEcu::Scrittura);
         return ok();
     }

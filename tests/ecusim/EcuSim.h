@@ -214,6 +214,19 @@ public:
     QByteArray leggiFlash(uint32_t indirizzo, int n) const;
     void scriviFlash(uint32_t indirizzo, const QByteArray& dati); // plain store, no erase rule
     void cancellaFlash() { flash_.clear(); }
+    // The state an update left when it stopped before its last zones: the
+    // boot loader in flash-write mode, the flash from daIndirizzo to the end
+    // of the last range erased (the identity before it still written). Its
+    // default is the last zone, which holds the reset vectors.
+    void interrompiAggiornamento(uint32_t daIndirizzo = 0xFFFF80);
+    // A zone at this address is acknowledged but stored with its first byte
+    // wrong (< 0: none).
+    int64_t zonaMalScritta = -1;
+    // Reads of the flash by CMD_READ_MEM_ZONE are refused with the error
+    // status (the mode byte in RAM is still served).
+    bool rifiutaLettureFlash = false;
+    // The serial of the test-data record: its last ten bytes.
+    void impostaMatricola(const QByteArray& matricola);
     // Loads a firmware file (S2 records, "[AdrFrmwarEcu]", plain or
     // scrambled) as the flash content, checked against rangeFlash by the
     // program's own reader; false (nothing changed) when the file is missing

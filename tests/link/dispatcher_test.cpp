@@ -71,12 +71,14 @@ TEST_F(Dispatcher, MemoryZoneRepliesByAddress)
     const Caso casi[] = {
         {"0000013A", QByteArray(1, '\x01'), EcuSlave, {}},
         {"0000013A", QByteArray(1, '\x00'), EcuRun, {}},
-        {"0000013A", QByteArray(1, '\x02'), 7, {}},
+        {"0000013A", QByteArray(1, '\x02'), EcuPrg, {}},
+        {"0000013A", QByteArray(1, '\x03'), EcuFlash, {}},
+        {"0000013A", QByteArray(1, '\x04'), 7, {}},
         {"0000013A", {}, 7, {}},
         {"00FF8006", {}, 7, {}},
         {"00FF8006", "TEXT", 7, "TEXT"},
         {"00FFE000", "\x01\x35\x15\x03\x20\x10", 7, "\x01\x35\x15\x03\x20\x10"},
-        {"00001000", "DATA", 7, {}},
+        {"00FF9000", "DATA", 7, "DATA"},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.indirizzo);

@@ -4,6 +4,7 @@
 
 #include "core/Clock.h"
 #include "core/Codecs.h"
+#include "core/ConfigFiles.h"
 #include "core/ModelLine.h"
 #include "core/Records.h"
 #include "core/Requests.h"
@@ -13,7 +14,12 @@
 #include "link/Frames.h"
 #include "mainwindow/CaricamentoMain.h"
 #include "mainwindow/LogicaPrincipale.h"
+#include "service/AggiornamentoFirmware.h"
+#include "service/CopieAggiornamento.h"
+#include "service/TestiPropri.h"
 #include "support/LogicaSuBanco.h"
+
+#include <QDir>
 
 #include <gtest/gtest.h>
 
@@ -37,10 +43,30 @@ struct VistaBanco : VistaPrincipale {
     bool accettaAggiornamento = false; // the window completed the update
     int scariche = 0;
     int recuperi = 0;
-    EsitoAggiornamento EseguiAggiornamento(bool recupero) override
+    QString copieRecupero; // the settings file a recovery was given
+    // When set, the real update runs instead (its two presses of Next; the
+    // boxes answered from the bench's queue).
+    ClsComm* reale = nullptr;
+    std::function<void(AggiornamentoFirmware&)> dopoAvanti;
+    EsitoAggiornamento EseguiAggiornamento(bool recupero, const QString& percorsoCopie) override
     {
         ++aggiornamenti;
         recuperi += recupero;
+        copieRecupero = percorsoCopie;
+        if (reale) {
+            AggiornamentoFirmware a(*reale, recupero);
+            CopieUpdate c;
+            if (recupero && !percorsoCopie.isEmpty() && LeggiCopie(percorsoCopie, c))
+                a.ImpostaCopieRecupero(c, percorsoCopie);
+            a.Avanti();
+            a.Avanti();
+            if (dopoAvanti)
+                dopoAvanti(a);
+            if (a.PassoUpdate != 4 || a.Esito() == EsitoAggiornamento::Completato)
+                a.Esc();
+            a.Esc();
+            return a.Esito();
+        }
         if (accettaAggiornamento)
             FirmwareVerificato = true;
         return esito;
@@ -106,7 +132,10 @@ TEST_F(LogicaConEcu, FirmwareCheckOutcomes)
         {"file dated later, update broken off", 0, -1, nullptr, EsitoAggiornamento::Interrotto, false, false, 2,
          nullptr},
         {"ECU dated a day later", 0, 1, nullptr, EsitoAggiornamento::NonAvviato, true, false, 0, nullptr},
-        {"newer file, update abandoned", -1, 0, nullptr, EsitoAggiornamento::NonAvviato, false, true, 1, nullptr},
+        {"newer file, update left untouched", -1, 0, nullptr, EsitoAggiornamento::NonAvviato, false, true, 1,
+         "The ECU's firmware is older"},
+        {"newer file, update broken off", -1, 0, nullptr, EsitoAggiornamento::Interrotto, false, true, 1,
+         "The firmware update did not complete"},
         {"older file", 1, 0, nullptr, EsitoAggiornamento::NonAvviato, false, true, 0, "OLDER"},
         {"other product", 0, 0, "9X9999", EsitoAggiornamento::NonAvviato, false, false, 0, nullptr},
     };
@@ -161,8 +190,17 @@ TEST_F(LogicaConEcu, EcuLeftByAnUpdateIsOfferedARecoveryFlash)
         {"programming mode, erased", [&] { banco.ecu.cancellaFlash(); banco.ecu.impostaModo(ModoEcu::Programmazione); },
          MsgResult::Yes, true},
         {"erased, recovery declined", [&] { banco.ecu.cancellaFlash(); }, MsgResult::No, false},
-        {"link left in the flash state", [&] { banco.comm.EcuState = EcuFlash; }, MsgResult::Yes, true},
-        {"link left in programming mode, update fails", [&] { banco.comm.EcuState = EcuPrg; }, MsgResult::Yes, false},
+        {"flash-write mode, flash whole", [&] { banco.ecu.impostaModo(ModoEcu::Scrittura); }, MsgResult::Yes, true},
+        {"programming mode, update fails", [&] { banco.ecu.impostaModo(ModoEcu::Programmazione); }, MsgResult::Yes,
+         false},
+        {"mode unreadable, normal reads refused",
+         [&] {
+             banco.ecu.impostaModo(ModoEcu::Programmazione);
+             banco.ecu.aggiungiGuasto({TipoGuasto::Stato, CMD_READ_MEM_ZONE});
+         },
+         MsgResult::Yes, true},
+        {"boot loader with its identity written", [&] { banco.ecu.interrompiAggiornamento(0xFFFFFC); }, MsgResult::Yes,
+         true},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
@@ -172,8 +210,11 @@ TEST_F(LogicaConEcu, EcuLeftByAnUpdateIsOfferedARecoveryFlash)
         vista.accettaAggiornamento = c.accettata;
         c.prepara();
         finoA([&] { return RichiestaUscita || FirmwareVerificato; }, 3'000'000);
-        ASSERT_EQ(banco.caselle.boxes.size(), 1u);
+        // A recovery that did not complete says that the program ends.
+        ASSERT_EQ(banco.caselle.boxes.size(), c.accettata || c.risposta == MsgResult::No ? 1u : 2u);
         EXPECT_EQ(banco.caselle.boxes[0].buttons, MsgButtons::YesNo);
+        // No settings of this car on disk: the question says so.
+        EXPECT_TRUE(banco.caselle.boxes[0].text.contains("factory settings"));
         EXPECT_EQ(banco.caselle.boxes[0].title, " Firmware ");
         EXPECT_EQ(vista.recuperi, c.risposta == MsgResult::Yes ? 1 : 0);
         EXPECT_EQ(vista.aggiornamenti, vista.recuperi);
@@ -181,6 +222,7 @@ TEST_F(LogicaConEcu, EcuLeftByAnUpdateIsOfferedARecoveryFlash)
         EXPECT_EQ(RichiestaUscita, !c.accettata);
         banco.ecu.caricaFirmware(QStringLiteral(VT_DATA_DIR "/BIN/6W4410_C.frh"));
         banco.ecu.impostaModo(ModoEcu::Run);
+        banco.ecu.azzeraGuasti();
         banco.comm.EcuState = EcuRun;
     }
 }
@@ -293,6 +335,220 @@ TEST_F(LogicaConEcu, FailedModelLineWriteIsRetried)
     banco.ecu.azzeraConteggi();
     ASSERT_TRUE(finoA([] { return RitardoScritturaTabCorr == 0; }, 5'000'000));
     EXPECT_GE(banco.ecu.richieste(CMD_WRT_TBL_COR), 1);
+}
+
+// The real update behind the check, on the bench: an ECU of firmware 132 (the
+// block-5 rule: block 5 comes from LNG/Default.Xar and is written to the new
+// firmware) with settings of its own.
+struct AggiornamentoConEcu : LogicaConEcu {
+    QByteArray blocco2, blocco3, collaudo;
+    std::array<int16_t, 192> tabella{};
+
+    void SetUp() override
+    {
+        LogicaConEcu::SetUp();
+        vista.reale = &banco.comm;
+        banco.ecu.chiave = banco.ecu.motoreAcceso = false;
+        auto& e = banco.ecu;
+        e.impostaIdentita(132, 15, 3, 2010, QByteArray(" TQL16 VESKAR 6W4410"));
+        e.impostaMatricola("0000000A01");
+        e.blocco3[1] = 6;
+        e.blocco3[2] = 40;
+        for (int n = 0; n < 184; ++n)
+            e.tabellaCorrezione[n] = int16_t(2 * n - 50);
+        ricorda();
+    }
+    void ricorda()
+    {
+        blocco2 = banco.ecu.blocco2;
+        blocco3 = banco.ecu.blocco3;
+        collaudo = banco.ecu.datiCollaudo;
+        tabella = banco.ecu.tabellaCorrezione;
+    }
+    // The program started again with the ECU as it was left.
+    void riavvia()
+    {
+        const EcuSim ecu = banco.ecu;
+        const auto b2 = blocco2, b3 = blocco3, dc = collaudo;
+        const auto t = tabella;
+        NuovoAvvio();
+        banco.ecu = ecu;
+        blocco2 = b2;
+        blocco3 = b3;
+        collaudo = dc;
+        tabella = t;
+        banco.ecu.azzeraGuasti();
+        banco.ecu.azzeraConteggi();
+        vista.aggiornamenti = vista.recuperi = 0;
+    }
+    bool ecuComePrima() const
+    {
+        return banco.ecu.blocco2 == blocco2 && banco.ecu.blocco3 == blocco3 && banco.ecu.datiCollaudo == collaudo
+            && banco.ecu.tabellaCorrezione == tabella;
+    }
+    QStringList copieSuDisco() const
+    {
+        return QDir(CartellaCopie()).entryList({QStringLiteral("*.ecu")}, QDir::Files);
+    }
+    QByteArray blocco5Fabbrica() const
+    {
+        // What a 132 ECU gets as block 5: the factory file's, as written.
+        CaricaBlocco5DaFile(PercorsoDefaultXar());
+        return CodificaBlocco5(Blk5, Blk5)->Dati;
+    }
+};
+
+TEST_F(AggiornamentoConEcu, OlderEcuIsUpdatedWithItsOwnSettingsAndBlockFiveFromTheFactoryFile)
+{
+    ASSERT_TRUE(finoA([] { return FirmwareVerificato && !LetturaIniziale; }, 60'000'000))
+        << (banco.caselle.boxes.empty() ? std::string() : banco.caselle.boxes.back().text.toStdString());
+    EXPECT_EQ(vista.aggiornamenti, 1);
+    // Nothing asked of block 5 before the switch to programming mode.
+    for (const QByteArray& f : banco.ecu.storico()) {
+        if (uint8_t(f[3]) == CMD_SET_ECU_PRG)
+            break;
+        EXPECT_NE(uint8_t(f[3]), CMD_READ_MEM5);
+    }
+    EXPECT_EQ(banco.ecu.blocco5, blocco5Fabbrica());
+    EXPECT_EQ(banco.comm.FirmwareEcuVersNum(), 135);
+    EXPECT_TRUE(ecuComePrima());
+    // The settings stay on disk, the record is gone.
+    EXPECT_EQ(copieSuDisco().size(), 1);
+    EXPECT_TRUE(copieSuDisco().value(0).startsWith("TQL16_0000000A01_"));
+    EXPECT_TRUE(CopieInSospeso().isEmpty());
+    EXPECT_FALSE(RichiestaUscita);
+    EXPECT_TRUE(banco.caselle.boxes.empty());
+}
+
+TEST_F(AggiornamentoConEcu, AbandonedUpdateIsRecoveredAtTheNextStartWithTheCarsOwnSettings)
+{
+    struct Caso {
+        const char* nome;
+        std::function<void()> guasto;
+        std::vector<MsgResult> risposte; // at the update
+        MsgButtons domanda;
+        const char* testo;
+    };
+    const Caso casi[] = {
+        // The ECU stays in its boot loader and cannot tell its test data:
+        // the user confirms the saved settings.
+        {"cancel at the last zone",
+         [&] {
+             Guasto g{TipoGuasto::Perso, CMD_WRT_FLASH_ZONE};
+             g.zona = 0xFFFF80;
+             banco.ecu.aggiungiGuasto(g);
+         },
+         {MsgResult::Cancel}, MsgButtons::YesNoCancel, "cannot tell its test data"},
+        // New firmware runs, the settings did not all go back: the record
+        // names this ECU by its test data.
+        {"configuration refused", [&] { banco.ecu.aggiungiGuasto({TipoGuasto::Stato, CMD_WRT_MEM3}); },
+         {}, MsgButtons::YesNo, "did not complete"},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        NuovoAvvio();
+        QDir(CartellaCopie()).removeRecursively();
+        c.guasto();
+        banco.caselle.answers = c.risposte;
+        ASSERT_TRUE(finoA([] { return RichiestaUscita; }, 120'000'000));
+        // The program ends saying why, and where the settings are.
+        ASSERT_FALSE(banco.caselle.boxes.empty());
+        EXPECT_TRUE(banco.caselle.boxes.back().text.startsWith("The firmware update did not complete"));
+        ASSERT_EQ(CopieInSospeso().size(), 1);
+        EXPECT_TRUE(banco.caselle.boxes.back().text.contains(QDir::toNativeSeparators(CopieInSospeso()[0])));
+
+        riavvia();
+        banco.caselle.answers = {MsgResult::Yes};
+        ASSERT_TRUE(finoA([] { return FirmwareVerificato && !LetturaIniziale; }, 120'000'000))
+            << (banco.caselle.boxes.empty() ? std::string() : banco.caselle.boxes.back().text.toStdString());
+        ASSERT_EQ(banco.caselle.boxes.size(), 1u);
+        EXPECT_EQ(banco.caselle.boxes[0].buttons, c.domanda);
+        EXPECT_TRUE(banco.caselle.boxes[0].text.contains(c.testo));
+        EXPECT_TRUE(banco.caselle.boxes[0].text.contains("0000000A01"));
+        EXPECT_EQ(vista.recuperi, 1);
+        EXPECT_TRUE(ecuComePrima());
+        EXPECT_EQ(banco.ecu.blocco5, blocco5Fabbrica());
+        EXPECT_EQ(banco.comm.FirmwareEcuVersNum(), 135);
+        EXPECT_TRUE(CopieInSospeso().isEmpty());
+        EXPECT_FALSE(RichiestaUscita);
+    }
+}
+
+TEST_F(AggiornamentoConEcu, EcuInItsBootLoaderIsOfferedTheRecoveryAndRestored)
+{
+    // Flash-write state, identity written, reset vectors erased; no saved
+    // settings: the question says the factory settings replace the car's.
+    banco.ecu.impostaIdentita(135, 15, 3, 2010, QByteArray(" TQL16 VESKAR 6W4410"));
+    banco.ecu.interrompiAggiornamento(0xFFFFFC);
+    banco.caselle.answers = {MsgResult::Yes};
+    ASSERT_TRUE(finoA([] { return FirmwareVerificato && !LetturaIniziale; }, 60'000'000));
+    ASSERT_EQ(banco.caselle.boxes.size(), 1u);
+    EXPECT_TRUE(banco.caselle.boxes[0].text.startsWith(TestoPropri(TestoProprio::RecProgrammazione)));
+    EXPECT_TRUE(banco.caselle.boxes[0].text.contains(TestoPropri(TestoProprio::RecFabbrica)));
+    EXPECT_EQ(vista.recuperi, 1);
+    EXPECT_EQ(banco.ecu.modo(), ModoEcu::Run);
+    EXPECT_EQ(banco.ecu.leggiFlash(0xFFFFFC, 4), QByteArray::fromHex("00FF8000"));
+    EXPECT_TRUE(finoA([&] { return banco.ecu.richieste(CMD_READ_MEM1) > 0; }, 3'000'000)); // polled
+    EXPECT_FALSE(RichiestaUscita);
+}
+
+TEST_F(AggiornamentoConEcu, SettingsOfOneEcuNeverReachAnother)
+{
+    // ECU A is updated.
+    ASSERT_TRUE(finoA([] { return FirmwareVerificato && !LetturaIniziale; }, 60'000'000));
+    const QByteArray bloccoA = banco.ecu.blocco3;
+
+    // Then ECU B, erased in its programming mode, in the same run: nothing
+    // of A's, the factory settings after the question that says so.
+    EcuSim b;
+    b.caricaFirmware(QStringLiteral(VT_DATA_DIR "/BIN/6W4410_C.frh"));
+    b.cancellaFlash();
+    b.impostaModo(ModoEcu::Programmazione);
+    b.impostaMatricola("0000000B02");
+    b.blocco3[2] = 77;
+    banco.ecu = b;
+    banco.caselle.answers = {MsgResult::Yes};
+    banco.comm.ComState = ComChiuso;
+    ASSERT_TRUE(finoA([] { return !FirmwareVerificato; }, 1'000'000));
+    ASSERT_TRUE(finoA([] { return FirmwareVerificato && !LetturaIniziale; }, 60'000'000));
+    ASSERT_EQ(banco.caselle.boxes.size(), 1u);
+    EXPECT_TRUE(banco.caselle.boxes[0].text.contains("factory settings"));
+    EXPECT_FALSE(banco.caselle.boxes[0].text.contains("0000000A01"));
+    EXPECT_TRUE(vista.copieRecupero.isEmpty());
+    EXPECT_NE(banco.ecu.blocco3, bloccoA);
+    EXPECT_TRUE(banco.ecu.datiCollaudo.endsWith("0000000B02"));
+    EXPECT_EQ(banco.ecu.richieste(CMD_WRIT_DCOL), 0);
+}
+
+TEST_F(AggiornamentoConEcu, ProductIsCheckedBeforeTheRecoveryQuestionUnlessTheRecordNamesTheEcu)
+{
+    // Another product whose identity reads as unusable (month 13): refused
+    // without a question.
+    banco.ecu.impostaIdentita(132, 15, 13, 2010, QByteArray(" TQL16 VESKAR 9X9999"));
+    banco.corri(3'000'000);
+    EXPECT_TRUE(banco.caselle.boxes.empty());
+    EXPECT_EQ(vista.aggiornamenti, 0);
+    EXPECT_FALSE(FirmwareVerificato);
+    EXPECT_GE(banco.porte.com.openCalls, 2);
+
+    // The same ECU named by the record of its unfinished update is offered
+    // its recovery.
+    CopieUpdate c;
+    c.blk2 = banco.ecu.blocco2;
+    c.blk3 = banco.ecu.blocco3;
+    c.blk5 = banco.ecu.blocco5;
+    c.tabella = QByteArray(384, '\0');
+    c.datiCollaudo = CreaMsg(0x42, 0x01, CMD_READ_DCOL_FL, QByteArray(1, '\0') + banco.ecu.datiCollaudo);
+    c.quando = QDateTime::currentDateTime();
+    c.valide = true;
+    QString percorso;
+    ASSERT_TRUE(SalvaCopie(c, &percorso, nullptr));
+    banco.caselle.answers = {MsgResult::No};
+    ASSERT_TRUE(finoA([] { return RichiestaUscita; }, 5'000'000));
+    ASSERT_EQ(banco.caselle.boxes.size(), 1u);
+    EXPECT_TRUE(banco.caselle.boxes[0].text.contains("did not complete"));
+    EXPECT_TRUE(banco.caselle.boxes[0].text.contains(QDir::toNativeSeparators(percorso)));
+    EXPECT_EQ(vista.aggiornamenti, 0);
 }
 
 } // namespace

@@ -10,12 +10,16 @@
 #include "support/LogicaSuBanco.h"
 #include "mainwindow/Menu.h"
 #include "service/FrmStartUp.h"
+#include "link/Frames.h"
+#include "service/FrmUpdate.h"
+#include "service/TestiPropri.h"
 #include "service/WindowUtils.h"
 #include "support/GuiApp.h"
 
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -75,7 +79,7 @@ TEST(About, UpdateButtonIsOfferedAndBlinksOnlyForALaterFileOfTheSameVersionWithT
 
 struct VistaAggiornamento : VistaPrincipale {
     int aggiornamenti = 0;
-    EsitoAggiornamento EseguiAggiornamento(bool) override
+    EsitoAggiornamento EseguiAggiornamento(bool, const QString&) override
     {
         ++aggiornamenti;
         FirmwareVerificato = true;
@@ -112,6 +116,87 @@ TEST(About, UpdateButtonMakesTheNextFirmwareCheckOpenTheUpdateWindow)
     EXPECT_FALSE(RichiestaUscita);
     banco.aOgniPasso = nullptr;
     ObjComm = nullptr;
+}
+
+// The real update window, left with two presses of the Escape key as soon
+// as it shows.
+struct VistaFinestraVera : VistaPrincipale {
+    int aperture = 0;
+    EsitoAggiornamento EseguiAggiornamento(bool recupero, const QString& copie) override
+    {
+        ++aperture;
+        QTimer premi;
+        QObject::connect(&premi, &QTimer::timeout, [&premi] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* f = qobject_cast<FrmUpdate*>(w); f && f->isVisible()) {
+                    premi.stop();
+                    QTest::keyClick(f, Qt::Key_Escape);
+                    QTest::keyClick(f, Qt::Key_Escape);
+                }
+        });
+        premi.start(10);
+        return MostraFrmUpdate(nullptr, recupero, copie);
+    }
+    int scariche = 0;
+    void Scarica() override { ++scariche; }
+};
+
+TEST(About, LeavingTheUpdateWithEscEscKeepsTheProgramUnlessAnOlderEcuMustEndIt)
+{
+    guiApp();
+    struct Caso {
+        const char* nome;
+        int versione; // the ECU's (the file's is 135 of 15 March 2010)
+        bool forzato; // asked for from the About box
+        bool accettata;
+        int aperture;
+    };
+    const Caso casi[] = {
+        // At start the later file opens the window (accepted whatever the
+        // user does); then the About box asks for it again.
+        {"equal versions, update from About", 135, true, true, 2},
+        {"older ECU", 132, false, false, 1},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        BancoLink banco;
+        VistaFinestraVera vista;
+        LogicaPrincipale logica{vista};
+        PreparaLogicaSuBanco(banco);
+        ImpostaDefaultRecord();
+        logica.StatoIniziale();
+        banco.ecu.chiave = banco.ecu.motoreAcceso = false;
+        banco.ecu.impostaIdentita(c.versione, 14, 3, 2010, QByteArray(" TQL16 VESKAR 6W4410"));
+        AvviaTimerSuBanco(banco, logica);
+        if (c.forzato) {
+            ASSERT_TRUE(banco.finoA([] { return FirmwareVerificato; }, 3'000'000));
+            EXPECT_EQ(vista.aperture, 1);
+            QPointer<FrmStartUp> box = new FrmStartUp(nullptr);
+            box->Apri(QStringLiteral("text"), true);
+            QTest::mouseClick(box->CmdUpdateFrm, Qt::LeftButton);
+            ASSERT_TRUE(AggiornamentoForzato);
+        }
+        ASSERT_TRUE(banco.finoA([&] { return vista.aperture == c.aperture && (FirmwareVerificato || RichiestaUscita); },
+                                3'000'000));
+        if (c.accettata) { // the polling goes on
+            EXPECT_TRUE(banco.finoA([&] { return banco.ecu.richieste(CMD_READ_MEM1) > 0; }, 5'000'000));
+        }
+        banco.aOgniPasso = nullptr;
+        EXPECT_EQ(vista.aperture, c.aperture);
+        EXPECT_EQ(FirmwareVerificato, c.accettata);
+        EXPECT_EQ(RichiestaUscita, !c.accettata);
+        EXPECT_EQ(vista.scariche > 0, !c.accettata);
+        if (c.accettata) {
+            EXPECT_TRUE(banco.caselle.boxes.empty());
+        } else {
+            // The message says that the program ends, before it does.
+            ASSERT_EQ(banco.caselle.boxes.size(), 1u);
+            EXPECT_EQ(banco.caselle.boxes[0].text, TestoPropri(TestoProprio::UscitaNonAggiornata));
+        }
+        EXPECT_EQ(banco.ecu.richieste(CMD_SET_ECU_PRG), 0);
+        banco.aOgniPasso = nullptr;
+        ObjComm = nullptr;
+    }
 }
 
 TEST(About, PictureIsReadByItsContentAndAMissingOneLeavesThePlaceEmpty)

@@ -4,6 +4,7 @@
 // faults of the ECU and of the firmware file, and the recovery flash that
 // follows a failed update.
 
+#include "core/Codecs.h"
 #include "core/CorrectionTable.h"
 #include "core/Records.h"
 #include "core/StatoProgramma.h"
@@ -12,6 +13,14 @@
 #include "link/Frames.h"
 #include "mainwindow/CaricamentoMain.h"
 #include "service/AggiornamentoFirmware.h"
+#include "service/CopieAggiornamento.h"
+#include "service/TestiPropri.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -39,7 +48,6 @@ struct Aggiornamento : ::testing::Test {
         MsgAggiornaFine = QStringLiteral("DONE");
         MsgAggiornaEsc = QStringLiteral("LEAVE?");
         ImpostaDefaultRecord();
-        CopieUltimoUpdate() = CopieUpdate();
         banco.caselle.boxes.clear();
         banco.caselle.answers.clear();
         banco.ecu.azzeraGuasti();
@@ -121,17 +129,34 @@ struct Aggiornamento : ::testing::Test {
         return logica->Stato.messaggio.startsWith(Comunicazione) && !FirmwareVerificato
             && logica->Esito() == EsitoAggiornamento::Interrotto;
     }
-    // What the firmware check does next: a recovery flash of the same ECU.
+    // The ECU holds the settings it had before the update.
+    bool ecuComePrima() const
+    {
+        return banco.ecu.blocco2 == blocco2 && banco.ecu.blocco3 == blocco3 && banco.ecu.datiCollaudo == collaudo
+            && banco.ecu.tabellaCorrezione == tabella;
+    }
+    // What the firmware check does next: a recovery flash of the same ECU
+    // with the settings the update saved (its record still standing).
     void recupera()
     {
+        const QString percorso = logica->PercorsoCopie();
+        ASSERT_FALSE(percorso.isEmpty());
+        ASSERT_EQ(CopieInSospeso(), QStringList{percorso});
+        CopieUpdate copie;
+        ASSERT_TRUE(LeggiCopie(percorso, copie));
         banco.ecu.azzeraGuasti();
+        banco.ecu.zonaMalScritta = -1;
         ASSERT_TRUE(banco.connetti());
         banco.ecu.azzeraConteggi();
         nuovaFinestra(true);
+        logica->ImpostaCopieRecupero(copie, percorso);
         aggiorna();
         EXPECT_EQ(logica->Esito(), EsitoAggiornamento::Completato) << logica->Stato.messaggio.toStdString();
         EXPECT_TRUE(FirmwareVerificato);
         EXPECT_TRUE(flashComeFile());
+        EXPECT_TRUE(ecuComePrima());
+        EXPECT_TRUE(CopieInSospeso().isEmpty());
+        EXPECT_TRUE(QFileInfo::exists(percorso));
     }
 };
 
@@ -152,7 +177,10 @@ TEST_F(Aggiornamento, WholeUpdateSendsItsRequestsInOrderAndGivesTheEcuBackItsCon
                                CMD_READ_TBL_COR, CMD_READ_TBL_COR, CMD_READ_TBL_COR, CMD_READ_TBL_COR,
                                CMD_READ_DCOL_FL, CMD_READ_MEM1, CMD_SET_ECU_PRG, CMD_ERASE_FLASH};
     atteso.insert(atteso.end(), size_t(nZone), CMD_WRT_FLASH_ZONE);
-    for (int c : {CMD_WRT_FLASH_END, CMD_READ_FIRMWARE, CMD_WRT_MEM2, CMD_WRT_MEM3, CMD_WRT_TBL_COR,
+    atteso.push_back(CMD_WRT_FLASH_END);
+    // Every written zone read back, as the identity reader reads memory.
+    atteso.insert(atteso.end(), size_t(nZone), CMD_READ_MEM_ZONE);
+    for (int c : {CMD_READ_FIRMWARE, CMD_WRT_MEM2, CMD_WRT_MEM3, CMD_WRT_TBL_COR,
                   CMD_WRT_TBL_COR, CMD_WRT_TBL_COR, CMD_WRT_TBL_COR, CMD_WRT_MEM5, CMD_WRIT_DCOL,
                   CMD_CANC_SMPL_BNZ, CMD_CANC_SMPL_GAS, CMD_CANC_ERR, CMD_SAVE_FLASH})
         atteso.push_back(c);
@@ -177,6 +205,25 @@ TEST_F(Aggiornamento, WholeUpdateSendsItsRequestsInOrderAndGivesTheEcuBackItsCon
     EXPECT_EQ(banco.ecu.salvataggiFlash(), 1);
     EXPECT_EQ(banco.comm.FirmwareEcuVersNum(), 135);
     EXPECT_EQ(logica->Stato.relEcu, logica->Stato.relFle);
+    int letture = 0;
+    for (const QByteArray& f : banco.ecu.storico())
+        if (uint8_t(f[3]) == CMD_READ_MEM_ZONE) {
+            EXPECT_EQ(f.mid(4, 5), QByteArray(1, '\0') + zone[letture].mid(5, 3) + char(128));
+            ++letture;
+        }
+    EXPECT_EQ(letture, nZone);
+
+    // The settings read before the erase stay on disk, named by the ECU's
+    // serial; the record of the update is gone.
+    const QString percorso = logica->PercorsoCopie();
+    EXPECT_TRUE(QFileInfo(percorso).fileName().startsWith("TQL16_0000123456_")) << percorso.toStdString();
+    CopieUpdate copie;
+    ASSERT_TRUE(LeggiCopie(percorso, copie));
+    EXPECT_EQ(copie.blk2, blocco2);
+    EXPECT_EQ(copie.blk3, blocco3);
+    EXPECT_EQ(GetDatiMsg(copie.datiCollaudo), collaudo);
+    EXPECT_EQ(copie.identita.left(12), "013215032010");
+    EXPECT_TRUE(CopieInSospeso().isEmpty());
 }
 
 TEST_F(Aggiornamento, ZonesCoverTheImageAndTheLastIsPaddedWithErasedBytes)
@@ -290,16 +337,96 @@ TEST_F(Aggiornamento, FailedZoneAsksRetryOrAbandonNeverContinue)
     }
 }
 
-TEST_F(Aggiornamento, IdentityAfterWritingThatDiffersFromTheFileFailsTheUpdate)
+TEST_F(Aggiornamento, IdentityAfterWritingIsJudgedByVersionDateAndProduct)
 {
-    banco.aOgniPasso = [this] {
-        if (banco.ecu.richieste(CMD_WRT_FLASH_END) > 0 && banco.ecu.richieste(CMD_READ_FIRMWARE) == 0)
-            banco.ecu.impostaIdentita(134, 1, 1, 2011, QByteArray(" TQL16 VESKAR 6W4410"));
+    struct Caso {
+        const char* nome;
+        int versione, giorno;
+        const char* testo;
+        bool completato;
     };
+    const Caso casi[] = {
+        {"other version", 134, 15, " TQL16 VESKAR 6W4410", false},
+        {"other date", 135, 16, " TQL16 VESKAR 6W4410", false},
+        {"other product", 135, 15, " TQL16 VESKAR 6W4411", false},
+        {"same version, date and product, other text", 135, 15, " TQL16 OTHER 6w4410", true},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        SetUp();
+        // The read-back is refused, so that the identity alone decides.
+        banco.ecu.rifiutaLettureFlash = true;
+        banco.aOgniPasso = [&] {
+            if (banco.ecu.richieste(CMD_WRT_FLASH_END) > 0 && banco.ecu.richieste(CMD_READ_FIRMWARE) == 0)
+                banco.ecu.impostaIdentita(c.versione, c.giorno, 3, 2010, QByteArray(c.testo));
+        };
+        aggiorna();
+        banco.aOgniPasso = nullptr;
+        EXPECT_EQ(logica->Esito() == EsitoAggiornamento::Completato, c.completato)
+            << logica->Stato.messaggio.toStdString();
+        if (!c.completato) {
+            EXPECT_TRUE(logica->Stato.messaggio.startsWith(TestoPropri(TestoProprio::AggIdentitaDiversa)));
+            EXPECT_EQ(banco.ecu.richieste(CMD_WRT_MEM2), 0);
+            EXPECT_EQ(CopieInSospeso().size(), 1);
+        }
+        QDir(CartellaCopie()).removeRecursively();
+        banco.ecu.rifiutaLettureFlash = false;
+    }
+}
+
+TEST_F(Aggiornamento, ZoneStoredWrongIsFoundByTheReadBackAndRecovered)
+{
+    banco.ecu.zonaMalScritta = 0xFFE000; // the identity's zone
     aggiorna();
-    banco.aOgniPasso = nullptr;
-    EXPECT_TRUE(fallito());
+    EXPECT_TRUE(logica->Stato.messaggio.startsWith(TestoPropri(TestoProprio::AggRiletturaDiversa).arg("FFE000")))
+        << logica->Stato.messaggio.toStdString();
+    EXPECT_FALSE(FirmwareVerificato);
+    EXPECT_EQ(logica->Esito(), EsitoAggiornamento::Interrotto);
     EXPECT_EQ(banco.ecu.richieste(CMD_WRT_MEM2), 0);
+    EXPECT_EQ(banco.ecu.salvataggiFlash(), 0);
+    EXPECT_TRUE(banco.log().contains(TestoPropri(TestoProprio::AggRiletturaDiversa).arg("FFE000")));
+    recupera();
+}
+
+TEST_F(Aggiornamento, EcuRefusingMemoryReadsCompletesWithTheNoteOnce)
+{
+    banco.ecu.rifiutaLettureFlash = true;
+    aggiorna();
+    EXPECT_EQ(logica->Esito(), EsitoAggiornamento::Completato) << logica->Stato.messaggio.toStdString();
+    EXPECT_TRUE(flashComeFile());
+    EXPECT_TRUE(ecuComePrima());
+    const QString nota = TestoPropri(TestoProprio::AggRiletturaRifiutata);
+    EXPECT_EQ(logica->Stato.messaggio.count(nota), 1);
+    EXPECT_EQ(banco.log().count(nota), 1);
+    EXPECT_TRUE(logica->RiletturaRifiutata());
+}
+
+TEST_F(Aggiornamento, SettingsThatCannotBeSavedStopTheUpdateBeforeTheEcuIsTouched)
+{
+    // A read-only folder (or, for a user who may write anywhere, a file
+    // where the folder should be).
+    QDir().mkpath(CartellaCopie());
+    if (::geteuid() == 0) {
+        QDir(CartellaCopie()).removeRecursively();
+        banco.radice.write("BACKUP", "not a folder");
+    } else {
+        QFile::setPermissions(CartellaCopie(), QFile::ReadOwner | QFile::ExeOwner);
+    }
+    aggiorna();
+    EXPECT_EQ(banco.ecu.richieste(CMD_SET_ECU_PRG), 0);
+    EXPECT_EQ(banco.ecu.richieste(CMD_ERASE_FLASH), 0);
+    EXPECT_TRUE(soloLetture());
+    EXPECT_EQ(banco.ecu.modo(), ModoEcu::Run);
+    EXPECT_EQ(logica->Esito(), EsitoAggiornamento::NonAvviato);
+    EXPECT_FALSE(FirmwareVerificato);
+    ASSERT_EQ(banco.caselle.boxes.size(), 1u);
+    const QString inizio = TestoPropri(TestoProprio::AggCopieNonSalvate).section(QLatin1Char('%'), 0, 0);
+    EXPECT_TRUE(banco.caselle.boxes[0].text.startsWith(inizio)) << banco.caselle.boxes[0].text.toStdString();
+    EXPECT_EQ(logica->Stato.messaggio, banco.caselle.boxes[0].text);
+    // Esc closes the window: nothing was written.
+    logica->Esc();
+    EXPECT_EQ(chiusure, 1);
+    QFile::setPermissions(CartellaCopie(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 TEST_F(Aggiornamento, PulledCableDuringTheZonesLosesNothing)
@@ -399,11 +526,11 @@ TEST_F(Aggiornamento, MissingDefaultFileLeavesBlockFiveAsItWas)
     aggiorna();
     ASSERT_FALSE(banco.caselle.boxes.empty());
     EXPECT_TRUE(banco.caselle.boxes.front().text.contains("Default.Xar"));
-    EXPECT_EQ(CopieUltimoUpdate().blk5.SwtchSeq, prima.SwtchSeq);
+    EXPECT_EQ(logica->Copie().blk5, CodificaBlocco5(prima, prima)->Dati);
     EXPECT_EQ(logica->Esito(), EsitoAggiornamento::Completato);
 }
 
-TEST_F(Aggiornamento, RecoveryOfAnErasedEcuInProgrammingModeUsesTheDefaultConfiguration)
+TEST_F(Aggiornamento, RecoveryWithoutSavedSettingsWritesTheFactoryConfiguration)
 {
     banco.ecu.cancellaFlash();
     banco.ecu.impostaModo(ModoEcu::Programmazione);
@@ -415,6 +542,48 @@ TEST_F(Aggiornamento, RecoveryOfAnErasedEcuInProgrammingModeUsesTheDefaultConfig
     EXPECT_EQ(banco.ecu.richieste(CMD_READ_MEM2), 0);
     EXPECT_EQ(banco.ecu.richieste(CMD_WRIT_DCOL), 0);
     EXPECT_EQ(banco.ecu.richieste(CMD_WRT_MEM3), 1);
+}
+
+TEST(CopieAggiornamento, SettingsFileReadsBackWhatWasSavedAndADamagedOneIsRefused)
+{
+    TempRoot radice;
+    CopieUpdate c;
+    c.blk2 = QByteArray(14, '\x02');
+    c.blk3 = QByteArray(74, '\x03');
+    c.blk5 = QByteArray(23, '\x05');
+    c.tabella = QByteArray(384, '\x7F');
+    c.datiCollaudo = CreaMsg(0x42, 0x01, CMD_READ_DCOL_FL, QByteArray(1, '\0') + "TQL16 0000123456");
+    c.identita = QStringLiteral("013515032010 TQL16 VESKAR 6W4410");
+    c.quando = QDateTime(QDate(2026, 12, 15), QTime(17, 40, 5));
+    c.valide = true;
+    // Two updates of one ECU in the same second keep both files.
+    QString p1, p2;
+    ASSERT_TRUE(SalvaCopie(c, &p1, nullptr));
+    ASSERT_TRUE(SalvaCopie(c, &p2, nullptr));
+    EXPECT_NE(p1, p2);
+    EXPECT_EQ(CopieInSospeso().size(), 2);
+    CopieUpdate letta;
+    ASSERT_TRUE(LeggiCopie(p1, letta));
+    EXPECT_EQ(TestoCopie(letta), TestoCopie(c));
+    EXPECT_EQ(MatricolaCopie(letta), "TQL16 0000123456");
+    EXPECT_EQ(UltimeCopieDi("TQL16 0000123456").isEmpty(), false);
+    EXPECT_TRUE(UltimeCopieDi("OTHER").isEmpty());
+    ChiudiRecord(p1);
+    EXPECT_EQ(CopieInSospeso(), QStringList{p2});
+    EXPECT_TRUE(QFileInfo::exists(p1)); // the settings stay
+
+    const QByteArray testo = TestoCopie(c);
+    const QByteArray danni[] = {
+        testo.left(testo.size() / 2),                           // cut short
+        QByteArray(testo).replace("[Block3]", "[Blok3]"),       // a key missing
+        QByteArray(testo).replace("03030303", "0303G303"),      // not hex
+        QByteArray(testo).replace("0303030303\r\n", "03030303\r\n"), // a block of the wrong size
+    };
+    for (const QByteArray& d : danni) {
+        CopieUpdate r;
+        EXPECT_FALSE(CopieDaTesto(d, r));
+        EXPECT_FALSE(r.valide);
+    }
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "mainwindow/CaricamentoMain.h"
 #include "mainwindow/TestiLingua.h"
 #include "service/FrmUpdate.h"
+#include "service/TestiPropri.h"
 #include "support/GuiApp.h"
 #include "support/TestSupport.h"
 
@@ -17,6 +18,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -98,6 +100,28 @@ TEST(FrmUpdate, ShowsTheStepsAndStaysOpenWhileRequestsRun)
     }
     ApplicaMessaggiLingua(0);
     ObjComm = nullptr;
+}
+
+TEST(FrmUpdate, UpdateAndRecoveryTextsAreInEveryLanguageWithTheSamePlaceholders)
+{
+    auto segnaposti = [](const QString& t) {
+        QStringList l;
+        for (const auto& m : QRegularExpression(QStringLiteral("%\\d")).globalMatch(t))
+            l << m.captured();
+        l.sort();
+        return l;
+    };
+    for (int n = int(TestoProprio::AggCosaFare); n <= int(TestoProprio::UscitaInterrotta); ++n) {
+        SCOPED_TRACE(n);
+        ImpostaLinguaTestiPropri(QStringLiteral("English"));
+        const QString inglese = TestoPropri(TestoProprio(n));
+        ImpostaLinguaTestiPropri(QStringLiteral("Italiano"));
+        const QString italiano = TestoPropri(TestoProprio(n));
+        EXPECT_FALSE(inglese.isEmpty());
+        EXPECT_NE(inglese, italiano);
+        EXPECT_EQ(segnaposti(inglese), segnaposti(italiano));
+    }
+    ImpostaLinguaTestiPropri(QStringLiteral("English"));
 }
 
 } // namespace
