@@ -224,7 +224,6 @@ TEST(InvioIntero, FirmwareUpdateFrames)
         PathFirmwareDefault = banco.radice.path("BIN/6W4410_C.frh");
         FirmwareVerificato = false;
         ImpostaDefaultRecord();
-        CopieUltimoUpdate() = CopieUpdate();
         banco.ecu.chiave = false;
         banco.ecu.motoreAcceso = false;
         banco.ecu.impostaIdentita(132, 15, 3, 2010, QByteArray(" TQL16 VESKAR 6W4410"));
