@@ -610,10 +610,7 @@ bool AggiornamentoFirmware::scritturaZone(bool& abbandonato)
         // the update has failed.
         if (comm_.EcuState != EcuFlash)
             return false;
-        Stato.barraLarghezza = comm_.LargFlash > 0
-            ? int(qint64(LarghezzaPienaBarra) * (li - comm_.BFlash(0, 0)) / comm_.LargFlash)
-            : LarghezzaPienaBarra;
-        aggiorna();
+        barraFinoA(li);
     }
     return true;
 }
@@ -624,6 +621,14 @@ bool AggiornamentoFirmware::ConcludiScrittura()
         return false;
     aspetta(4000000);
     return true;
+}
+
+void AggiornamentoFirmware::barraFinoA(long zona)
+{
+    Stato.barraLarghezza = comm_.LargFlash > 0
+        ? int(qint64(LarghezzaPienaBarra) * (zona - comm_.BFlash(0, 0)) / comm_.LargFlash)
+        : LarghezzaPienaBarra;
+    aggiorna();
 }
 
 void AggiornamentoFirmware::passoBarra()
@@ -684,10 +689,7 @@ bool AggiornamentoFirmware::Rilettura()
             ScriviLogRxTx(QStringLiteral("UPDATE "), difettoRilettura_);
             return false;
         }
-        Stato.barraLarghezza = comm_.LargFlash > 0
-            ? int(qint64(LarghezzaPienaBarra) * (li - comm_.BFlash(0, 0)) / comm_.LargFlash)
-            : LarghezzaPienaBarra;
-        aggiorna();
+        barraFinoA(li);
     }
     return true;
 }

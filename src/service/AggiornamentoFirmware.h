@@ -132,6 +132,8 @@ private:
     bool letture();
     bool scritturaZone(bool& abbandonato);
     bool configurazione();
+    // The bar up to a zone's address within the flash ranges.
+    void barraFinoA(long zona);
     void passoBarra();
     void lampeggiaBarra(int volte);
     void mostraIdentita();
