@@ -56,6 +56,7 @@ public:
     double micros() override { return now; }
     double secondsOfDay() override { return now / 1e6; }
     void waitMicros(double us) override { now += us > 0 ? us : 0; }
+    void sleepMicros(double us) override { now += us > 0 ? us : 0; }
     void processOnce() override {}
 };
 

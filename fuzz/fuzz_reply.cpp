@@ -96,6 +96,8 @@ public:
         }
         clock->now = std::max(clock->now, fine);
     }
+    // The pause between two bytes of a frame: time passes, no step runs.
+    void sleepMicros(double us) override { clock->now += us > 0 ? us : 0; }
     bool waitFor(const std::function<bool()>& fatto, double us) override
     {
         const double fine = clock->now + (us > 0 ? us : 0);
