@@ -54,7 +54,9 @@ void BinarioInit::setBlocco(const QRect& r)
 {
     if (r == blocco_)
         return;
-    update(QRegion(blocco_) + QRegion(r));
+    // (The window's timer keeps stepping the block while it is hidden.)
+    if (isVisible())
+        update(QRegion(blocco_) + QRegion(r));
     blocco_ = r;
 }
 
