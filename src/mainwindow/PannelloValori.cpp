@@ -148,16 +148,13 @@ void PannelloValori::CostruisciPrincipale(QWidget* w)
 
     // The gas level gauge: four segments stacked, segment 0 at the bottom.
     for (int k = 0; k < 4; ++k) {
-        auto* f = new QFrame(w);
+        auto* f = new SegmentoLivello(w);
         f->setObjectName(QStringLiteral("ShpGasLev_%1").arg(k));
-        f->setFrameShape(QFrame::Box);
-        f->setAutoFillBackground(true);
         QPalette p = f->palette();
         p.setColor(QPalette::Window, ColoreVb(ColoreLivello));
         p.setColor(QPalette::Disabled, QPalette::Window, p.color(QPalette::Disabled, QPalette::Mid));
         f->setPalette(p);
         f->setGeometry(Twip(4800, 3180 - k * 600, 900, 495));
-        f->hide();
         ShpGasLev[size_t(k)] = f;
     }
     w->setMinimumSize(Twip(0, 0, 5850, 5000).size());
@@ -378,11 +375,10 @@ void PannelloValori::LampeggiaIndicatore()
 {
     // Segment 0 is inverted and the others follow it; the panel's shape
     // blinks with them.
-    QFrame* s0 = ShpGasLev[0];
-    s0->setHidden(!s0->isHidden());
+    SegmentoLivello* s0 = ShpGasLev[0];
+    s0->setAcceso(!s0->Acceso());
     for (int k = 1; k < 4; ++k)
-        if (ShpGasLev[size_t(k)]->isHidden() != s0->isHidden())
-            ShpGasLev[size_t(k)]->setHidden(s0->isHidden());
+        ShpGasLev[size_t(k)]->setAcceso(s0->Acceso());
     ImpostaSfondo(ShpCalComm, !ShpCalComm->autoFillBackground());
 }
 
@@ -397,26 +393,17 @@ void PannelloValori::VisualizzaLivelloGas()
             return;
         const double R = DatiRT.LivelloSens;
         const auto& S = Blk3.SoglieLivello;
-        auto vedi = [](QFrame* f, bool visibile) {
-            if (f->isHidden() == visibile)
-                f->setHidden(!visibile);
-        };
+        SegmentoLivello* s0 = ShpGasLev[0];
         if (tipo->Invertito == 0) {
-            if (R > S[1])
-                vedi(ShpGasLev[0], true);
-            else
-                ShpGasLev[0]->setHidden(!ShpGasLev[0]->isHidden());
-            vedi(ShpGasLev[1], R > S[2]);
-            vedi(ShpGasLev[2], R > S[3]);
-            vedi(ShpGasLev[3], R > S[4]);
+            s0->setAcceso(R > S[1] || !s0->Acceso());
+            ShpGasLev[1]->setAcceso(R > S[2]);
+            ShpGasLev[2]->setAcceso(R > S[3]);
+            ShpGasLev[3]->setAcceso(R > S[4]);
         } else {
-            if (R < S[4])
-                vedi(ShpGasLev[0], true);
-            else
-                ShpGasLev[0]->setHidden(!ShpGasLev[0]->isHidden());
-            vedi(ShpGasLev[1], R < S[3]);
-            vedi(ShpGasLev[2], R < S[2]);
-            vedi(ShpGasLev[3], R < S[1]);
+            s0->setAcceso(R < S[4] || !s0->Acceso());
+            ShpGasLev[1]->setAcceso(R < S[3]);
+            ShpGasLev[2]->setAcceso(R < S[2]);
+            ShpGasLev[3]->setAcceso(R < S[1]);
         }
     } else if (codice == 255) {
         LampeggioLivello = !LampeggioLivello;
@@ -425,9 +412,8 @@ void PannelloValori::VisualizzaLivelloGas()
     } else if (codice == 3855) {
         LampeggiaIndicatore();
     } else if (codice == 0) {
-        for (QFrame* f : ShpGasLev)
-            if (!f->isHidden())
-                f->hide();
+        for (SegmentoLivello* f : ShpGasLev)
+            f->setAcceso(false);
         if (ShpCalComm->autoFillBackground())
             ImpostaSfondo(ShpCalComm, false);
     }
@@ -493,7 +479,7 @@ void PannelloValori::SegnaDatiVecchi(bool vecchi)
     for (const auto* coppia : {&TxtRpm, &TxtTmpVap, &TxtTmpGas, &TxtPressure, &TxtLambda, &TxtInjTimePet, &TxtInjTimeGas})
         for (CasellaValore* b : *coppia)
             vivi.push_back(b);
-    for (QFrame* f : ShpGasLev)
+    for (SegmentoLivello* f : ShpGasLev)
         vivi.push_back(f);
     for (QWidget* w : vivi)
         if (w)

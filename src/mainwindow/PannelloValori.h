@@ -6,6 +6,7 @@
 // Map, Modeling and Calibration pages. The procedures only read the records
 // (DatiRT, Blk2, Blk3) and never talk to the ECU.
 
+#include "mainwindow/SegmentoLivello.h"
 #include "service/CasellaValore.h"
 
 #include <QLineEdit>
@@ -97,7 +98,7 @@ public:
     QLabel* LblCalLambda = nullptr;
 
     // Gas level gauge, segment 0 the lowest, and the panel's level shape.
-    std::array<QFrame*, 4> ShpGasLev{};
+    std::array<SegmentoLivello*, 4> ShpGasLev{};
     QFrame* ShpCalComm = nullptr;
 
     // Lamps.

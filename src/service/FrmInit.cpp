@@ -11,6 +11,8 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QScreen>
 #include <QTimer>
 
@@ -40,6 +42,37 @@ void PassoBlocco(BloccoScorrevole& b, int binarioLeft, int binarioLarghezza)
     b.versoSinistra = !b.versoSinistra;
 }
 
+BinarioInit::BinarioInit(const QColor& sfondo, const QColor& blocco, QWidget* parent)
+    : QFrame(parent), sfondo_(sfondo), coloreBlocco_(blocco)
+{
+    setFrameShape(QFrame::Panel);
+    setFrameShadow(QFrame::Sunken);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void BinarioInit::setBlocco(const QRect& r)
+{
+    if (r == blocco_)
+        return;
+    // (The window's timer keeps stepping the block while it is hidden.)
+    if (isVisible())
+        update(QRegion(blocco_) + QRegion(r));
+    blocco_ = r;
+}
+
+void BinarioInit::paintEvent(QPaintEvent* e)
+{
+    {
+        QPainter p(this);
+        p.setClipRegion(e->region());
+        p.fillRect(rect(), sfondo_);
+    }
+    QFrame::paintEvent(e);
+    QPainter p(this);
+    p.setClipRegion(e->region());
+    p.fillRect(blocco_, coloreBlocco_);
+}
+
 FrmInit::FrmInit(QWidget* owner)
     : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint)
 {
@@ -59,14 +92,9 @@ FrmInit::FrmInit(QWidget* owner)
     lblMsg_->setFont(grassetto);
     lblMsg_->setWordWrap(true);
     lblMsg_->setGeometry(TwipRectToPixel(180, 300, 4335, 285));
-    label1_ = new QLabel(this);
+    label1_ = new BinarioInit(ColoreVb(ColoreSfondo), ColoreVb(ColoreBlocco), this);
     label1_->setObjectName(QStringLiteral("Label1"));
-    label1_->setFrameShape(QFrame::Panel);
-    label1_->setFrameShadow(QFrame::Sunken);
     label1_->setGeometry(TwipRectToPixel(BinarioLeft, BinarioTop, BinarioLarghezza, BinarioAltezza));
-    shape1_ = new QFrame(this);
-    shape1_->setObjectName(QStringLiteral("Shape1"));
-    shape1_->setStyleSheet(QStringLiteral("background-color: %1;").arg(Rgb(ColoreBlocco)));
 
     timer1_ = new QTimer(this);
     timer1_->setInterval(100);
@@ -111,7 +139,7 @@ QString FrmInit::Messaggio() const
 void FrmInit::PosizionaBlocco()
 {
     const int top = BinarioTop + (nessunaRisposta_ ? AltezzaNessunaRisposta : 0);
-    shape1_->setGeometry(TwipRectToPixel(blocco_.left, top, blocco_.larghezza, BinarioAltezza));
+    label1_->setBlocco(TwipRectToPixel(blocco_.left, top, blocco_.larghezza, BinarioAltezza).translated(-label1_->pos()));
 }
 
 // The window as designed, or taller by the two lines that say that no ECU

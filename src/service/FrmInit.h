@@ -11,10 +11,12 @@
 // the window grows to hold the two more lines. The window's own 100 ms timer
 // puts the message in the label and moves the block. Sizes are in twips.
 
+#include <QColor>
+#include <QFrame>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 
-class QFrame;
 class QLabel;
 class QTimer;
 
@@ -30,6 +32,26 @@ struct BloccoScorrevole {
 // the track puts the block 30 twips inside the end it was heading for and
 // turns it.
 void PassoBlocco(BloccoScorrevole& b, int binarioLeft, int binarioLarghezza);
+
+// The block's track: a sunken panel on the window's background colour with
+// the block drawn over it. One opaque widget, so that a step of the block
+// repaints the two strips it left and entered, in this widget alone.
+class BinarioInit : public QFrame {
+    Q_OBJECT
+public:
+    BinarioInit(const QColor& sfondo, const QColor& blocco, QWidget* parent = nullptr);
+    // The block's rectangle in the track's coordinates.
+    void setBlocco(const QRect& r);
+    QRect Blocco() const { return blocco_; }
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    QColor sfondo_;
+    QColor coloreBlocco_;
+    QRect blocco_;
+};
 
 class FrmInit : public QWidget {
     Q_OBJECT
@@ -74,8 +96,7 @@ private:
 
     QLabel* lblBackGrd_;
     QLabel* lblMsg_;
-    QLabel* label1_;
-    QFrame* shape1_;
+    BinarioInit* label1_; // the track, with the block (Shape1) drawn on it
     QTimer* timer1_;
     QString testi_[4];
     int tipoMessaggio_ = 0;

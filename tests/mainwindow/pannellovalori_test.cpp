@@ -51,8 +51,8 @@ struct Pannello : ::testing::Test {
     std::vector<bool> Livello() const
     {
         std::vector<bool> v;
-        for (QFrame* f : p->ShpGasLev)
-            v.push_back(!f->isHidden());
+        for (SegmentoLivello* f : p->ShpGasLev)
+            v.push_back(f->Acceso());
         return v;
     }
 };
@@ -187,7 +187,7 @@ TEST_F(Pannello, LevelGaugeBlinksAndFollowsTheSensor)
     std::vector<bool> fasi;
     for (int k = 0; k < 4; ++k) {
         p->VisualizzaLivelloGas();
-        fasi.push_back(!p->ShpGasLev[0]->isHidden());
+        fasi.push_back(p->ShpGasLev[0]->Acceso());
     }
     EXPECT_EQ(fasi, (std::vector<bool>{true, true, false, false}));
     EXPECT_EQ(Livello(), (std::vector<bool>{false, false, false, false}));

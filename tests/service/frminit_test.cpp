@@ -16,6 +16,9 @@
 #include <QFile>
 #include <QLabel>
 #include <QTimer>
+#include <QFrame>
+#include <QImage>
+#include <QScreen>
 
 #include <gtest/gtest.h>
 
@@ -192,6 +195,85 @@ TEST(FrmInit, BlockSweepsTheTrackAndTurnsInsideItsEnds)
     EXPECT_EQ(f.Blocco().left, 225);
     f.Timer1_Timer();
     EXPECT_EQ(f.Blocco().left, 406);
+}
+
+// The track and its block drawn by one widget look as the panel label with a
+// styled frame over it that they replace, on the screen after any number of
+// steps as well as rendered afresh; a step repaints the track alone, not the
+// window and the background label under it.
+TEST(FrmInit, TheSlidingBlockLooksAsBeforeAndAStepRepaintsTheTrackAlone)
+{
+    guiApp();
+    TempRoot root;
+    root.caricaDizionario();
+    ClsComm comm;
+    ObjComm = &comm;
+    ConnessioneInCorso = true;
+    FrmInit f;
+    f.ElaboraMsgCom();
+    auto passa = [] {
+        for (int i = 0; i < 4; ++i)
+            QApplication::processEvents();
+    };
+    passa();
+    auto* binario = f.findChild<BinarioInit*>(QStringLiteral("Label1"));
+    auto* sfondo = f.findChild<QLabel*>(QStringLiteral("LblBackGrd"));
+    ASSERT_TRUE(binario && sfondo);
+
+    // The window as it was built before: the same style sheets, a sunken
+    // panel label and a styled frame for the block over it.
+    QWidget prima(nullptr, Qt::Tool | Qt::FramelessWindowHint);
+    prima.setObjectName(QStringLiteral("FrmInit"));
+    prima.setFixedSize(f.size());
+    prima.setAutoFillBackground(true);
+    prima.setStyleSheet(f.styleSheet());
+    auto* s = new QLabel(&prima);
+    s->setStyleSheet(sfondo->styleSheet());
+    s->setGeometry(sfondo->geometry());
+    auto* l = new QLabel(&prima);
+    l->setFrameShape(QFrame::Panel);
+    l->setFrameShadow(QFrame::Sunken);
+    l->setGeometry(binario->geometry());
+    auto* b = new QFrame(&prima);
+    b->setStyleSheet(QStringLiteral("background-color: %1;").arg(ColoreVb(0x00A000).name()));
+    prima.show();
+
+    struct Conta : QObject {
+        int disegni = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            disegni += e->type() == QEvent::Paint;
+            return false;
+        }
+    };
+    // The first step puts the message in its label, over the window.
+    f.Timer1_Timer();
+    passa();
+    Conta sotto, sopra;
+    auto conta = [&](bool si) {
+        for (QObject* o : {static_cast<QObject*>(&f), static_cast<QObject*>(sfondo)})
+            si ? o->installEventFilter(&sotto) : o->removeEventFilter(&sotto);
+        si ? binario->installEventFilter(&sopra) : binario->removeEventFilter(&sopra);
+    };
+    const QRect r = binario->geometry();
+    for (int passo = 2; passo <= 31; ++passo) {
+        conta(true);
+        f.Timer1_Timer();
+        passa();
+        conta(false);
+        if (passo % 6 != 0)
+            continue;
+        b->setGeometry(binario->Blocco().translated(binario->pos()));
+        const QImage atteso = prima.grab(r).toImage().convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(f.grab(r).toImage().convertToFormat(QImage::Format_RGB32), atteso) << passo;
+        const QImage schermo =
+            f.screen()->grabWindow(f.winId(), r.x(), r.y(), r.width(), r.height()).toImage().convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(schermo, atteso) << passo;
+    }
+    EXPECT_EQ(sotto.disegni, 0);
+    EXPECT_EQ(sopra.disegni, 30);
+    ConnessioneInCorso = false;
+    ObjComm = nullptr;
 }
 
 } // namespace

@@ -1,0 +1,98 @@
+#include "mainwindow/SegmentoLivello.h"
+
+#include <QEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QTimer>
+
+SegmentoLivello::SegmentoLivello(QWidget* parent) : QFrame(parent)
+{
+    setFrameShape(QFrame::Box);
+    // Until the background is captured the containers paint under it.
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+}
+
+void SegmentoLivello::setAcceso(bool acceso)
+{
+    if (acceso == acceso_)
+        return;
+    acceso_ = acceso;
+    update();
+}
+
+SegmentoLivello::ChiaveSfondo SegmentoLivello::chiaveSfondo() const
+{
+    const QWidget* finestra = window();
+    const QWidget* g = parentWidget();
+    return {size(),
+            mapTo(finestra, QPoint(0, 0)),
+            finestra->size(),
+            devicePixelRatioF(),
+            g ? g->palette().cacheKey() : 0,
+            g ? g->isEnabled() : true,
+            finestra->isActiveWindow(),
+            style()};
+}
+
+void SegmentoLivello::paintEvent(QPaintEvent* e)
+{
+    if (catturando_)
+        return;
+    const bool pronto = sfondoPronto_ && chiaveSfondo() == chiaveSfondo_;
+    if (!pronto && !inAttesa_) {
+        // No background yet, or it may have changed: the containers have
+        // just painted under the segment (not opaque until captured); the
+        // capture runs once this repaint is over (a widget cannot render
+        // inside a paint).
+        inAttesa_ = true;
+        QTimer::singleShot(0, this, [this] { catturaSfondo(); });
+    }
+    if (acceso_) {
+        // As a frame that fills its background.
+        {
+            QPainter p(this);
+            p.fillRect(rect(), palette().brush(backgroundRole()));
+        }
+        QFrame::paintEvent(e);
+    } else if (sfondoPronto_) {
+        // (Out of date at worst until the capture just asked for repaints it.)
+        QPainter p(this);
+        p.drawPixmap(0, 0, sfondo_);
+    }
+}
+
+void SegmentoLivello::catturaSfondo()
+{
+    inAttesa_ = false;
+    QWidget* finestra = window();
+    if (!isVisible() || width() <= 0 || height() <= 0)
+        return;
+    const qreal dpr = devicePixelRatioF();
+    QPixmap pm((QSizeF(size()) * dpr).toSize());
+    pm.setDevicePixelRatio(dpr);
+    pm.fill(Qt::transparent);
+    // The window rendered over the segment's rectangle, the segment drawing
+    // nothing and not opaque (an opaque child is left out of its parents'
+    // painting).
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    catturando_ = true;
+    finestra->render(&pm, QPoint(), QRegion(QRect(mapTo(finestra, QPoint(0, 0)), size())),
+                     QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    catturando_ = false;
+    sfondo_ = pm;
+    chiaveSfondo_ = chiaveSfondo();
+    sfondoPronto_ = true;
+    ++catture_;
+    setAttribute(Qt::WA_OpaquePaintEvent, true);
+    update();
+}
+
+void SegmentoLivello::changeEvent(QEvent* e)
+{
+    if (e->type() == QEvent::StyleChange) {
+        sfondoPronto_ = false;
+        setAttribute(Qt::WA_OpaquePaintEvent, false);
+        update();
+    }
+    QFrame::changeEvent(e);
+}
