@@ -1,4 +1,5 @@
 #include "mainwindow/SegmentoLivello.h"
+#include "service/WindowUtils.h"
 
 #include <QEvent>
 #include <QPaintEvent>
@@ -64,26 +65,13 @@ void SegmentoLivello::paintEvent(QPaintEvent* e)
 void SegmentoLivello::catturaSfondo()
 {
     inAttesa_ = false;
-    QWidget* finestra = window();
-    if (!isVisible() || width() <= 0 || height() <= 0)
+    QPixmap pm = CatturaSfondoSotto(this, catturando_);
+    if (pm.isNull())
         return;
-    const qreal dpr = devicePixelRatioF();
-    QPixmap pm((QSizeF(size()) * dpr).toSize());
-    pm.setDevicePixelRatio(dpr);
-    pm.fill(Qt::transparent);
-    // The window rendered over the segment's rectangle, the segment drawing
-    // nothing and not opaque (an opaque child is left out of its parents'
-    // painting).
-    setAttribute(Qt::WA_OpaquePaintEvent, false);
-    catturando_ = true;
-    finestra->render(&pm, QPoint(), QRegion(QRect(mapTo(finestra, QPoint(0, 0)), size())),
-                     QWidget::DrawWindowBackground | QWidget::DrawChildren);
-    catturando_ = false;
     sfondo_ = pm;
     chiaveSfondo_ = chiaveSfondo();
     sfondoPronto_ = true;
     ++catture_;
-    setAttribute(Qt::WA_OpaquePaintEvent, true);
     update();
 }
 

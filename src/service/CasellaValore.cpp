@@ -1,4 +1,5 @@
 #include "service/CasellaValore.h"
+#include "service/WindowUtils.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -381,27 +382,14 @@ void CasellaValore::paintEvent(QPaintEvent*)
 void CasellaValore::catturaSfondo()
 {
     inAttesa_ = false;
-    QWidget* finestra = window();
-    if (!isVisible() || width() <= 0 || height() <= 0)
+    QPixmap pm = CatturaSfondoSotto(this, catturando_);
+    if (pm.isNull())
         return;
-    const qreal dpr = devicePixelRatioF();
-    QPixmap pm((QSizeF(size()) * dpr).toSize());
-    pm.setDevicePixelRatio(dpr);
-    pm.fill(Qt::transparent);
-    // What the containers paint under the box: the window rendered over the
-    // box's rectangle, the box itself drawing nothing and not opaque (an
-    // opaque child is left out of its parents' painting).
-    setAttribute(Qt::WA_OpaquePaintEvent, false);
-    catturando_ = true;
-    finestra->render(&pm, QPoint(), QRegion(QRect(mapTo(finestra, QPoint(0, 0)), size())),
-                     QWidget::DrawWindowBackground | QWidget::DrawChildren);
-    catturando_ = false;
     sfondo_ = pm;
     chiaveSfondo_ = chiaveSfondo();
     sfondoPronto_ = true;
     pannelloPronto_ = false;
     ++catture_;
-    setAttribute(Qt::WA_OpaquePaintEvent, true);
     update();
 }
 

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QIcon>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStackedWidget>
@@ -89,4 +90,22 @@ void MostraTesto(QLineEdit* box, const QString& testo)
 {
     if (box && box->text() != testo)
         box->setText(testo);
+}
+
+QPixmap CatturaSfondoSotto(QWidget* w, bool& enCattura)
+{
+    if (!w->isVisible() || w->width() <= 0 || w->height() <= 0)
+        return {};
+    QWidget* finestra = w->window();
+    const qreal dpr = w->devicePixelRatioF();
+    QPixmap pm((QSizeF(w->size()) * dpr).toSize());
+    pm.setDevicePixelRatio(dpr);
+    pm.fill(Qt::transparent);
+    w->setAttribute(Qt::WA_OpaquePaintEvent, false);
+    enCattura = true;
+    finestra->render(&pm, QPoint(), QRegion(QRect(w->mapTo(finestra, QPoint(0, 0)), w->size())),
+                     QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    enCattura = false;
+    w->setAttribute(Qt::WA_OpaquePaintEvent, true);
+    return pm;
 }

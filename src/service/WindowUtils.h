@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QPalette>
+#include <QPixmap>
 #include <QRect>
 
 class QLineEdit;
@@ -57,3 +58,10 @@ void MostraTuttiControlli(QWidget* finestra);
 // changes (a line edit repaints on every setText, and the live values are
 // shown many times a second).
 void MostraTesto(QLineEdit* box, const QString& testo);
+
+// What the containers paint under an opaque widget that keeps it as its own
+// background: the window rendered over the widget's rectangle, the widget not
+// opaque meanwhile (an opaque child is left out of its parents' painting) and
+// `enCattura` true, for its paint handler to draw nothing. A null pixmap when
+// the widget is hidden or has no size.
+QPixmap CatturaSfondoSotto(QWidget* w, bool& enCattura);
