@@ -21,25 +21,11 @@ void SegmentoLivello::setAcceso(bool acceso)
     update();
 }
 
-SegmentoLivello::ChiaveSfondo SegmentoLivello::chiaveSfondo() const
-{
-    const QWidget* finestra = window();
-    const QWidget* g = parentWidget();
-    return {size(),
-            mapTo(finestra, QPoint(0, 0)),
-            finestra->size(),
-            devicePixelRatioF(),
-            g ? g->palette().cacheKey() : 0,
-            g ? g->isEnabled() : true,
-            finestra->isActiveWindow(),
-            style()};
-}
-
 void SegmentoLivello::paintEvent(QPaintEvent* e)
 {
     if (catturando_)
         return;
-    const bool pronto = sfondoPronto_ && chiaveSfondo() == chiaveSfondo_;
+    const bool pronto = sfondoPronto_ && ChiaveSfondoDi(this) == chiaveSfondo_;
     if (!pronto && !inAttesa_) {
         // No background yet, or it may have changed: the containers have
         // just painted under the segment (not opaque until captured); the
@@ -69,7 +55,7 @@ void SegmentoLivello::catturaSfondo()
     if (pm.isNull())
         return;
     sfondo_ = pm;
-    chiaveSfondo_ = chiaveSfondo();
+    chiaveSfondo_ = ChiaveSfondoDi(this);
     sfondoPronto_ = true;
     ++catture_;
     update();

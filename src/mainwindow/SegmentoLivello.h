@@ -10,6 +10,8 @@
 // containers' palette, style or state change); it sits on a background that
 // only its containers paint.
 
+#include "service/WindowUtils.h"
+
 #include <QFrame>
 #include <QPixmap>
 
@@ -34,8 +36,6 @@ protected:
 private:
     void catturaSfondo();
 
-    using ChiaveSfondo = std::tuple<QSize, QPoint, QSize, qreal, qint64, bool, bool, const void*>;
-    ChiaveSfondo chiaveSfondo() const;
 
     bool acceso_ = false;
     QPixmap sfondo_;

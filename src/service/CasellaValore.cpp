@@ -329,20 +329,6 @@ void CasellaValore::disegnaTesto(QPainter& p, const QStyleOptionFrame& o)
     }
 }
 
-CasellaValore::ChiaveSfondo CasellaValore::chiaveSfondo() const
-{
-    const QWidget* finestra = window();
-    const QWidget* g = parentWidget();
-    return {size(),
-            mapTo(finestra, QPoint(0, 0)),
-            finestra->size(),
-            devicePixelRatioF(),
-            g ? g->palette().cacheKey() : 0,
-            g ? g->isEnabled() : true,
-            finestra->isActiveWindow(),
-            style()};
-}
-
 CasellaValore::ChiavePannello CasellaValore::chiavePannello() const
 {
     return {palette().cacheKey(), isEnabled(), hasFocus(), window()->isActiveWindow(), style()};
@@ -355,7 +341,7 @@ void CasellaValore::paintEvent(QPaintEvent*)
     QStyleOptionFrame o;
     opzioniPannello(&o);
     QPainter p(this);
-    if (sfondoPronto_ && chiaveSfondo() == chiaveSfondo_) {
+    if (sfondoPronto_ && ChiaveSfondoDi(this) == chiaveSfondo_) {
         const ChiavePannello k = chiavePannello();
         if (!pannelloPronto_ || k != chiavePannello_) {
             pannello_ = sfondo_.copy();
@@ -386,7 +372,7 @@ void CasellaValore::catturaSfondo()
     if (pm.isNull())
         return;
     sfondo_ = pm;
-    chiaveSfondo_ = chiaveSfondo();
+    chiaveSfondo_ = ChiaveSfondoDi(this);
     sfondoPronto_ = true;
     pannelloPronto_ = false;
     ++catture_;

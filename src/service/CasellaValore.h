@@ -18,6 +18,8 @@
 // It takes no editing and no selection; Ctrl+C and its context menu's Copy
 // put the whole value on the clipboard, as selecting all and copying did.
 
+#include "service/WindowUtils.h"
+
 #include <QPixmap>
 #include <QRawFont>
 #include <QTextLayout>
@@ -60,10 +62,8 @@ private:
     void catturaSfondo();
     void disegnaTesto(QPainter& p, const QStyleOptionFrame& o);
 
-    // What the background under the box depends on; and the panel over it.
-    using ChiaveSfondo = std::tuple<QSize, QPoint, QSize, qreal, qint64, bool, bool, const void*>;
+    // What the panel drawn over the background depends on.
     using ChiavePannello = std::tuple<qint64, bool, bool, bool, const void*>;
-    ChiaveSfondo chiaveSfondo() const;
     ChiavePannello chiavePannello() const;
 
     QString testo_;

@@ -109,3 +109,17 @@ QPixmap CatturaSfondoSotto(QWidget* w, bool& enCattura)
     w->setAttribute(Qt::WA_OpaquePaintEvent, true);
     return pm;
 }
+
+ChiaveSfondo ChiaveSfondoDi(const QWidget* w)
+{
+    const QWidget* finestra = w->window();
+    const QWidget* g = w->parentWidget();
+    return {w->size(),
+            w->mapTo(finestra, QPoint(0, 0)),
+            finestra->size(),
+            w->devicePixelRatioF(),
+            g ? g->palette().cacheKey() : 0,
+            g ? g->isEnabled() : true,
+            finestra->isActiveWindow(),
+            w->style()};
+}

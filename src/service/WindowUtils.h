@@ -6,7 +6,11 @@
 #include <QColor>
 #include <QPalette>
 #include <QPixmap>
+#include <QPoint>
 #include <QRect>
+#include <QSize>
+
+#include <tuple>
 
 class QLineEdit;
 class QString;
@@ -65,3 +69,10 @@ void MostraTesto(QLineEdit* box, const QString& testo);
 // `enCattura` true, for its paint handler to draw nothing. A null pixmap when
 // the widget is hidden or has no size.
 QPixmap CatturaSfondoSotto(QWidget* w, bool& enCattura);
+
+// What such a captured background depends on: the widget's size and place in
+// its window, the window's size, the pixel ratio, the container's palette and
+// state, whether the window is active, and the style. A capture whose key
+// differs is out of date.
+using ChiaveSfondo = std::tuple<QSize, QPoint, QSize, qreal, qint64, bool, bool, const void*>;
+ChiaveSfondo ChiaveSfondoDi(const QWidget* w);
