@@ -1,4 +1,4 @@
-#include "core/Startup.h"
+#include "requests/Startup.h"
 #include "mainwindow/FrmZB316.h"
 #include "mainwindow/MessaggiQt.h"
 

@@ -2,8 +2,8 @@
 // the time of one live-data request beside the wire time of its bytes, and
 // the CPU time the link's thread spends per minute of polling.
 
-#include "core/Clock.h"
-#include "core/Paths.h"
+#include "util/Clock.h"
+#include "util/Paths.h"
 #include "ecusim/EcuSimPty.h"
 #include "link/ClsComm.h"
 #include "link/Dispatcher.h"

@@ -7,7 +7,7 @@
 //
 //   tick_bench        (runs until killed; QT_QPA_PLATFORM=offscreen)
 
-#include "core/Clock.h"
+#include "util/Clock.h"
 
 #include <QApplication>
 #include <QTimer>

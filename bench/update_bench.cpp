@@ -10,8 +10,8 @@
 // are counted like the others. Target: wall <= 1.2 x (a) + (b), and the whole
 // update of the 32 KB image under 2 minutes.
 
-#include "core/Clock.h"
-#include "core/Paths.h"
+#include "util/Clock.h"
+#include "util/Paths.h"
 #include "core/StatoProgramma.h"
 #include "ecusim/EcuSimPty.h"
 #include "link/ClsComm.h"

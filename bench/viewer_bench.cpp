@@ -13,8 +13,8 @@
 // seconds: 10 by default; figures: the letters of the figures to run, all
 // by default ("de" runs the live recording alone, to repeat it in a loop).
 
-#include "core/Clock.h"
-#include "core/Paths.h"
+#include "util/Clock.h"
+#include "util/Paths.h"
 #include "core/Records.h"
 #include "core/ScaleSettings.h"
 #include "ecusim/EcuSimPty.h"

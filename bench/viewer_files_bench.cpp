@@ -15,9 +15,9 @@
 //
 //   build/bench/viewer_files_bench [MB]   (100 by default)
 
-#include "core/Clock.h"
-#include "core/NumeroSistema.h"
-#include "core/Paths.h"
+#include "util/Clock.h"
+#include "util/NumeroSistema.h"
+#include "util/Paths.h"
 #include "core/ScaleSettings.h"
 #include "ecusim/EcuSimPty.h"
 #include "link/ClsComm.h"

@@ -10,9 +10,9 @@
 // writes every file through a temporary file and a rename, and Qt syncs each
 // such file to disk, which on a busy disk costs milliseconds per run.
 
-#include "core/Clock.h"
-#include "core/MessageService.h"
-#include "core/Paths.h"
+#include "util/Clock.h"
+#include "util/MessageService.h"
+#include "util/Paths.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -12,6 +12,7 @@
 #include "core/ConfigFiles.h"
 #include "core/ScaleSettings.h"
 #include "link/ClsComm.h"
+#include "requests/ConfigFilesEcu.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

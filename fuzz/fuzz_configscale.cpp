@@ -9,8 +9,8 @@
 #include "FuzzSupport.h"
 
 #include "core/Calibration.h"
-#include "core/Cp1252.h"
-#include "core/LineFiles.h"
+#include "util/Cp1252.h"
+#include "util/LineFiles.h"
 #include "core/Records.h"
 #include "core/ScaleSettings.h"
 #include "core/TypeTables.h"

@@ -7,7 +7,7 @@
 
 #include "FuzzSupport.h"
 
-#include "core/Cp1252.h"
+#include "util/Cp1252.h"
 #include "service/FrmSetExpert.h"
 #include "service/LayoutExpert.h"
 

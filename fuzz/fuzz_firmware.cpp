@@ -11,7 +11,7 @@
 
 #include "FuzzSupport.h"
 
-#include "core/LineFiles.h"
+#include "util/LineFiles.h"
 #include "link/ClsComm.h"
 #include "link/Firmware.h"
 

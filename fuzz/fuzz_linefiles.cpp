@@ -5,8 +5,8 @@
 
 #include "FuzzSupport.h"
 
-#include "core/Cp1252.h"
-#include "core/LineFiles.h"
+#include "util/Cp1252.h"
+#include "util/LineFiles.h"
 
 #include <algorithm>
 

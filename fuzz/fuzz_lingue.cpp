@@ -10,7 +10,7 @@
 #include "FuzzSupport.h"
 
 #include "core/ErroriEcu.h"
-#include "core/Lingue.h"
+#include "util/Lingue.h"
 #include "mainwindow/TestiLingua.h"
 
 #include <QFile>

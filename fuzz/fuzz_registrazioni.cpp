@@ -11,8 +11,8 @@
 
 #include "FuzzSupport.h"
 
-#include "core/GlobFunct.h"
-#include "core/NumeroSistema.h"
+#include "util/GlobFunct.h"
+#include "util/NumeroSistema.h"
 #include "core/ScaleSettings.h"
 #include "viewer/RegistrazioniView.h"
 

@@ -28,7 +28,7 @@
 #include "FuzzSupport.h"
 
 #include "core/CorrectionTable.h"
-#include "core/Scheduler.h"
+#include "requests/Scheduler.h"
 #include "link/ClsComm.h"
 #include "link/Dispatcher.h"
 #include "link/Firmware.h"
@@ -37,6 +37,7 @@
 #include "link/LinkStateMachine.h"
 #include "link/SendWait.h"
 #include "link/TrafficLog.h"
+#include "requests/CorrectionTableEcu.h"
 
 #include <algorithm>
 #include <array>

@@ -1,9 +1,9 @@
 #include "core/Calibration.h"
 
-#include "core/GlobFunct.h"
-#include "core/LineFiles.h"
-#include "core/Numeri.h"
-#include "core/Paths.h"
+#include "util/GlobFunct.h"
+#include "util/LineFiles.h"
+#include "util/Numeri.h"
+#include "util/Paths.h"
 
 #include <QStringList>
 #include <QVarLengthArray>

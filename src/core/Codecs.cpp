@@ -1,11 +1,11 @@
 #include "core/Codecs.h"
 
-#include "core/Clock.h"
-#include "core/GlobFunct.h"
-#include "core/Numeri.h"
+#include "util/Clock.h"
+#include "util/GlobFunct.h"
+#include "util/Numeri.h"
+#include "core/DatiRisposta.h"
 #include "core/Requests.h"
 #include "core/ScaleSettings.h"
-#include "link/Frames.h"
 
 #include <QString>
 

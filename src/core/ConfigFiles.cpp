@@ -1,18 +1,15 @@
 #include "core/ConfigFiles.h"
 
 #include "core/Codecs.h"
-#include "core/Cp1252.h"
-#include "core/GlobFunct.h"
-#include "core/LineFiles.h"
-#include "core/MessageService.h"
-#include "core/NumeroSistema.h"
-#include "core/Paths.h"
+#include "util/Cp1252.h"
+#include "util/GlobFunct.h"
+#include "util/LineFiles.h"
+#include "util/MessageService.h"
+#include "util/NumeroSistema.h"
+#include "util/Paths.h"
 #include "core/Requests.h"
 #include "core/ScaleSettings.h"
-#include "core/Scheduler.h"
 #include "core/StatoProgramma.h"
-#include "link/ClsComm.h"
-#include "link/Frames.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -37,13 +34,7 @@ QByteArray FrameDaRiga(const char* testa, const QString& hex)
     return HexToStringa(QString::fromLatin1(testa) + hex + QString::fromLatin1(CodaFinta));
 }
 
-int VersioneFirmware(const ClsComm* comm) { return comm ? comm->FirmwareEcuVersNum() : 0; }
-
-// What a configuration file holds, once it has passed its checks.
-struct Contenuto {
-    std::optional<QString> b2, b3, b5; // hex of the payloads (the last line of each kind)
-    std::optional<TabellaCorrezione> cor, adt;
-};
+int (*fonteVersioneFirmware)() = nullptr;
 
 bool IsHex(const QString& s)
 {
@@ -69,7 +60,7 @@ bool IsNumero(const QString& riga)
 }
 
 // Reads and checks the whole file. On failure *errore names the line.
-bool Analizza(const QStringList& righe, Contenuto& c, QString* errore)
+bool Analizza(const QStringList& righe, ContenutoConfigurazione& c, QString* errore)
 {
     auto fallisci = [&](int riga, const QString& testo) {
         *errore = riga > 0 ? QStringLiteral("Line %1: %2").arg(riga).arg(testo) : testo;
@@ -151,6 +142,8 @@ bool Analizza(const QStringList& righe, Contenuto& c, QString* errore)
     return true;
 }
 
+} // namespace
+
 void SegnalaFileDanneggiato(const QString& percorso, const QString& errore)
 {
     MostraMessaggio(QStringLiteral("The configuration file cannot be loaded:\r\n%1\r\n\r\n%2\r\n\r\n"
@@ -159,29 +152,24 @@ void SegnalaFileDanneggiato(const QString& percorso, const QString& errore)
                     TitoloApplicazione, MsgIcon::Critical);
 }
 
-// Raises the reads that bring the current copies back to what the ECU holds.
-void RileggiTutto(const ClsComm& comm)
+bool AnalizzaConfigurazione(const QByteArray& testo, ContenutoConfigurazione& c, QString* errore)
 {
-    RichiestaLetturaBlk2 = true;
-    RichiestaLetturaBlk3 = true;
-    if (VersioneFirmware(&comm) > 132)
-        RichiestaLetturaBlk5 = true;
-    RichiestaLetturaTabCorr = true;
+    return Analizza(RigheTesto(testo, true), c, errore);
 }
 
-// Writes a whole block from its current copy. The global to-write copy is
-// not used, so pending edits stay for their own write.
-template <class Blocco, class Codificatore>
-bool ScriviBloccoIntero(ClsComm& comm, uint8_t comando, Blocco& corrente, Codificatore codifica)
+bool DecodificaBloccoFile(int blocco, const QString& hex)
 {
-    const auto c = codifica(corrente, corrente);
-    if (!c)
-        return false;
-    corrente = c->Inviato;
-    return InviaRichiesta(comm, CreaMsg(HeaderRichiesta, IndirizzoEcu, comando, c->Dati));
+    switch (blocco) {
+    case 2: return DecodificaBlocco2(FrameDaRiga(TestaB2, hex));
+    case 3: return DecodificaBlocco3(FrameDaRiga(TestaB3, hex));
+    case 5: return DecodificaBlocco5(FrameDaRiga(TestaB5, hex));
+    default: return false;
+    }
 }
 
-} // namespace
+void ImpostaFonteVersioneFirmware(int (*fonte)()) { fonteVersioneFirmware = fonte; }
+
+int VersioneFirmwareEcu() { return fonteVersioneFirmware ? fonteVersioneFirmware() : 0; }
 
 QString PercorsoDefaultXar() { return PercorsoRoot(QStringLiteral("LNG/Default.Xar")); }
 
@@ -211,7 +199,7 @@ std::optional<QByteArray> TestoConfigurazione()
             m = 1;
     const auto c2 = CodificaBlocco2(b2, DaScrivereVuoto2());
     const auto c3 = CodificaBlocco3(b3, DaScrivereVuoto3());
-    const bool conBlocco5 = VersioneFirmware(ObjComm) >= 133;
+    const bool conBlocco5 = VersioneFirmwareEcu() >= 133;
     const auto c5 = conBlocco5 ? CodificaBlocco5(Blk5, DaScrivereVuoto5()) : std::nullopt;
 
     if (!c2 || !c3 || (conBlocco5 && !c5))
@@ -238,127 +226,24 @@ std::optional<QByteArray> TestoConfigurazione()
     return ACp1252(testo);
 }
 
-EsitoCaricamento CaricaConfigurazione(const QString& percorso, ClsComm& comm)
-{
-    if (!FileEsiste(percorso))
-        return EsitoCaricamento::FileMancante;
-
-    QFile file(percorso);
-    if (!file.open(QIODevice::ReadOnly))
-        return EsitoCaricamento::FileMancante;
-    const QByteArray testo = file.readAll();
-    file.close();
-    return CaricaConfigurazione(percorso, testo, comm);
-}
-
-EsitoCaricamento CaricaConfigurazione(const QString& percorso, const QByteArray& testo, ClsComm& comm)
-{
-    Contenuto c;
-    QString errore;
-    if (!Analizza(RigheTesto(testo, true), c, &errore)) {
-        SegnalaFileDanneggiato(percorso, errore);
-        return EsitoCaricamento::FileDanneggiato;
-    }
-
-    Blk2Salvato = Blk2;
-    Blk3Salvato = Blk3;
-    Blk5Salvato = Blk5;
-    const BloccoParametri2 prima2 = Blk2;
-    const BloccoParametri3 prima3 = Blk3;
-    const BloccoParametri5 prima5 = Blk5;
-    auto ripristina = [&](bool blocco2, bool blocco3, bool blocco5) {
-        if (blocco2)
-            Blk2 = prima2;
-        if (blocco3) {
-            Blk3 = prima3;
-            K_gm = FattoreGiri();
-        }
-        if (blocco5)
-            Blk5 = prima5;
-    };
-
-    bool decodificato = DecodificaBlocco2(FrameDaRiga(TestaB2, *c.b2));
-    decodificato = decodificato && DecodificaBlocco3(FrameDaRiga(TestaB3, *c.b3));
-    if (decodificato)
-        AdattaDefaultXar(percorso, Blk3, comm);
-    if (decodificato && c.b5)
-        decodificato = DecodificaBlocco5(FrameDaRiga(TestaB5, *c.b5));
-    if (!decodificato) {
-        ripristina(true, true, true);
-        SegnalaFileDanneggiato(percorso, QStringLiteral("A block does not decode."));
-        return EsitoCaricamento::FileDanneggiato;
-    }
-    TabCorrezione = *c.cor;
-    TabADT = *c.adt;
-
-    // The fuel and mode fields are never taken from a file.
-    Blk2.RichiestaAlim = prima2.RichiestaAlim;
-    Blk2.StatoAlim = prima2.StatoAlim;
-    Blk2.StatoEcu = prima2.StatoEcu;
-
-    if (comm.ComState == ComFermo)
-        return EsitoCaricamento::Offline;
-
-    if (!ScriviBloccoIntero(comm, CMD_WRT_MEM2, Blk2,
-                            [](const auto& a, const auto& b) { return CodificaBlocco2(a, b); })) {
-        ripristina(true, true, true);
-        RileggiTutto(comm);
-        return EsitoCaricamento::ScritturaFallita;
-    }
-    if (!ScriviBloccoIntero(comm, CMD_WRT_MEM3, Blk3,
-                            [](const auto& a, const auto& b) { return CodificaBlocco3(a, b); })) {
-        ripristina(false, true, true);
-        RileggiTutto(comm);
-        return EsitoCaricamento::ScritturaFallita;
-    }
-    if (VersioneFirmware(&comm) > 132
-        && !ScriviBloccoIntero(comm, CMD_WRT_MEM5, Blk5,
-                               [](const auto& a, const auto& b) { return CodificaBlocco5(a, b); })) {
-        ripristina(false, false, true);
-        RileggiTutto(comm);
-        return EsitoCaricamento::ScritturaFallita;
-    }
-    // The file's table stays the table in use after a failed write: the load
-    // stays queued and writes it again at its next try, like any other edit
-    // the ECU has not taken yet. The user hears of it once per file.
-    static QString tabellaNonScritta;
-    if (!EseguiScritturaTabella(comm)) {
-        RileggiTutto(comm);
-        if (tabellaNonScritta != percorso) {
-            tabellaNonScritta = percorso;
-            MostraMessaggio(QStringLiteral("The correction table of the file could not be written to the ECU.\r\n"
-                                           "It is kept and written again at the next try."),
-                            TitoloApplicazione, MsgIcon::Warning);
-        }
-        return EsitoCaricamento::ScritturaFallita;
-    }
-    tabellaNonScritta.clear();
-    return EsitoCaricamento::Riuscito;
-}
-
-bool CaricaFileConfigurazione(const QString& percorso, ClsComm& comm)
-{
-    return CaricaConfigurazione(percorso, comm) == EsitoCaricamento::Riuscito;
-}
-
 bool CaricaConfigurazioneSenzaInvio(const QString& percorso)
 {
     if (!FileEsiste(percorso)) {
         SegnalaFileDanneggiato(percorso, QStringLiteral("The file does not exist."));
         return false;
     }
-    Contenuto c;
+    ContenutoConfigurazione c;
     QFile file(percorso);
     QString errore;
-    if (!file.open(QIODevice::ReadOnly) || !Analizza(RigheTesto(file.readAll(), true), c, &errore)) {
+    if (!file.open(QIODevice::ReadOnly) || !AnalizzaConfigurazione(file.readAll(), c, &errore)) {
         SegnalaFileDanneggiato(percorso, errore);
         return false;
     }
     const BloccoParametri2 prima2 = Blk2;
     const BloccoParametri3 prima3 = Blk3, salvato3 = Blk3Salvato;
     const BloccoParametri5 prima5 = Blk5, salvato5 = Blk5Salvato;
-    if (!DecodificaBlocco2(FrameDaRiga(TestaB2, *c.b2)) || !DecodificaBlocco3(FrameDaRiga(TestaB3, *c.b3))
-        || (c.b5 && !DecodificaBlocco5(FrameDaRiga(TestaB5, *c.b5)))) {
+    if (!DecodificaBloccoFile(2, *c.b2) || !DecodificaBloccoFile(3, *c.b3)
+        || (c.b5 && !DecodificaBloccoFile(5, *c.b5))) {
         Blk2 = prima2;
         Blk3 = prima3;
         Blk3Salvato = salvato3;
@@ -394,38 +279,8 @@ void CaricaBlocco5DaTesto(const QByteArray& testo)
             continue;
         const QString t = DaCp1252(grezza).trimmed();
         if (t.startsWith(QLatin1String("B5"))) {
-            DecodificaBlocco5(FrameDaRiga(TestaB5, t.mid(2).trimmed()));
+            DecodificaBloccoFile(5, t.mid(2).trimmed());
             return;
         }
     }
-}
-
-void AdattaDefaultXar(const QString& percorso, BloccoParametri3& blk, ClsComm& comm)
-{
-    if (QDir::cleanPath(percorso) != QDir::cleanPath(PercorsoDefaultXar()))
-        return;
-    const long variante = HexToWord(StringaToHex(comm.MemoDataCollaudo).mid(26, 4));
-
-    double sei = 0, otto = 0;
-    int cilindri = 4;
-    if (!StringaSistemaToDouble(SL_6Cil.trimmed(), &sei))
-        return;
-    if (sei == double(variante)) {
-        cilindri = 6;
-    } else {
-        if (!StringaSistemaToDouble(SL_8Cil.trimmed(), &otto))
-            return;
-        if (otto == double(variante))
-            cilindri = 8;
-    }
-    if (cilindri == blk.Cilindri)
-        return;
-    blk.Cilindri = int16_t(cilindri);
-    for (int i = 0; i < 8; ++i)
-        blk.ModoInj[i] = i < cilindri ? 1 : 0;
-    K_gm = FattoreGiri(blk.Bobine, blk.Cilindri);
-    // The switch-over speed stays the same number of rpm: the block-3 encoder
-    // turns it into the ECU's word with the new factor.
-    if (blk.SwtchRpm == 65535)
-        blk.SwtchRpm = 0;
 }

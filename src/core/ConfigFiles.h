@@ -2,7 +2,8 @@
 // Configuration files: an installation's parameter blocks 2, 3 and 5 and the
 // two tables TabCorrezione and TabADT, saved from one car and loaded into an
 // ECU later. Users save and open them as "*.par"; the factory configuration
-// is LNG/Default.Xar below the installation root.
+// is LNG/Default.Xar below the installation root. Loading a file into the
+// ECU is requests/ConfigFilesEcu.h.
 //
 // Layout (lines end in CR LF, text in Windows-1252):
 //   [INFO]
@@ -12,7 +13,7 @@
 //   [BLK5]  B5<46 hex digits>      block-5 payload (ECU firmware 133 and later)
 //   [COR]   192 numbers            TabCorrezione(0..191)
 //   [ADT]   192 numbers            TabADT(0..191)
-// Numbers are in the system number format (core/NumeroSistema.h).
+// Numbers are in the system number format (util/NumeroSistema.h).
 
 #include "core/CorrectionTable.h"
 #include "core/Records.h"
@@ -22,8 +23,6 @@
 
 #include <array>
 #include <optional>
-
-class ClsComm;
 
 // The second table of a configuration file; kept and written back unchanged.
 extern TabellaCorrezione TabADT;
@@ -42,29 +41,25 @@ bool SalvaFileConfigurazione(const QString& percorso);
 // The bytes SalvaFileConfigurazione writes; none when a block does not encode.
 std::optional<QByteArray> TestoConfigurazione();
 
-// What CaricaFileConfigurazione made of the file.
-enum class EsitoCaricamento {
-    Riuscito,       // read, and (online) every write to the ECU succeeded
-    FileMancante,   // the file does not exist: nothing changed, nothing shown
-    FileDanneggiato,// the file failed its checks: nothing changed, one box shown
-    Offline,        // the link is stopped: the current copies hold the file, nothing was sent
-    ScritturaFallita// a write to the ECU failed: unwritten blocks restored, reads raised
+// What a configuration file holds, once it has passed its checks.
+struct ContenutoConfigurazione {
+    std::optional<QString> b2, b3, b5; // hex of the payloads (the last line of each kind)
+    std::optional<TabellaCorrezione> cor, adt;
 };
+// Checks the whole file (block lines of the right hex length, each table
+// followed by exactly 192 numbers, blocks 2 and 3 and both tables present).
+// On failure *errore names the line.
+bool AnalizzaConfigurazione(const QByteArray& testo, ContenutoConfigurazione& c, QString* errore);
+// Decodes a block line's hex (block 2, 3 or 5) into the block's current copy,
+// through the block's decoder; false when it does not decode.
+bool DecodificaBloccoFile(int blocco, const QString& hex);
+// The box of a file that cannot be loaded (nothing has been changed).
+void SegnalaFileDanneggiato(const QString& percorso, const QString& errore);
 
-// Checks the whole file first (block lines of the right hex length, each
-// table followed by exactly 192 numbers, blocks 2 and 3 and both tables
-// present); a damaged file changes nothing and its box names the line. Then
-// decodes the blocks into the current copies (fuel and mode fields of block 2
-// are kept), adapts the default file to the connected ECU, takes both
-// tables, and unless the link is stopped writes blocks 2, 3 and 5 (5 only
-// for firmware above 132) and the correction table to the ECU. Pending
-// to-write edits are left alone.
-EsitoCaricamento CaricaConfigurazione(const QString& percorso, ClsComm& comm);
-// The same on the file's bytes, read already (percorso names the file in the
-// box and tells the factory file).
-EsitoCaricamento CaricaConfigurazione(const QString& percorso, const QByteArray& testo, ClsComm& comm);
-// The same, true only for EsitoCaricamento::Riuscito.
-bool CaricaFileConfigurazione(const QString& percorso, ClsComm& comm);
+// The firmware version of the connected ECU, which decides whether a saved
+// file holds block 5: the link gives the source; 0 without one.
+void ImpostaFonteVersioneFirmware(int (*fonte)());
+int VersioneFirmwareEcu();
 
 // Checks the whole file and decodes its blocks into Blk2, Blk3 and Blk5 (when
 // it has one) and its tables into TabCorrezione and TabADT; nothing is sent.
@@ -76,7 +71,3 @@ bool CaricaConfigurazioneSenzaInvio(const QString& percorso);
 void CaricaBlocco5DaFile(const QString& percorso);
 // The same on the file's bytes.
 void CaricaBlocco5DaTesto(const QByteArray& testo);
-
-// For the default file only: sets the cylinder count of blk (and its
-// injector modes) from the ECU's variant word in its test data.
-void AdattaDefaultXar(const QString& percorso, BloccoParametri3& blk, ClsComm& comm);

@@ -1,17 +1,12 @@
 #include "core/CorrectionTable.h"
 
-#include "core/Cp1252.h"
-#include "core/GlobFunct.h"
-#include "core/LineFiles.h"
-#include "core/NumeroSistema.h"
-#include "core/Numeri.h"
-#include "core/Paths.h"
+#include "util/Cp1252.h"
+#include "util/GlobFunct.h"
+#include "util/LineFiles.h"
+#include "util/NumeroSistema.h"
+#include "util/Numeri.h"
+#include "util/Paths.h"
 #include "core/ScaleSettings.h"
-#include "link/ClsComm.h"
-#include "link/Dispatcher.h"
-#include "link/Frames.h"
-#include "link/SendWait.h"
-
 
 #include <cmath>
 
@@ -44,12 +39,6 @@ double ScostamentoDaTabella(double d)
     const double passi = ArrotondaPari(d / passo);
     const double tolleranza = K_Time_Inj / 2 + 0.0005 + 1e-9;
     return std::fabs(d - passi * passo) <= tolleranza ? passi * passo : d;
-}
-
-bool InviaTabella(ClsComm& Comm, const QByteArray& msg)
-{
-    const bool ok = InviaAttendi(Comm, msg);
-    return ok && !Comm.WDogPresente;
 }
 
 } // namespace
@@ -182,76 +171,6 @@ bool DecodificaBloccoTabCorr(TabellaCorrezione& Tab, int inizio, const QByteArra
             Tab[n] = v;
     }
     return true;
-}
-
-bool LeggiTabellaCorrezione(ClsComm& Comm)
-{
-    for (int s = 0; s < NumVociTabCorr; s += NumVociBloccoTabCorr) {
-        QByteArray dati;
-        dati.append(char(s));
-        dati.append(char(NumVociBloccoTabCorr));
-        if (!InviaTabella(Comm, CreaMsg(HeaderRichiesta, IndirizzoEcu, CMD_READ_TBL_COR, dati)))
-            return false;
-        // A chunk that came back short is a failed read: the entries it should
-        // have carried are not known.
-        if (!DecodificaBloccoTabCorr(TabCorrezioneEcu, s, EstraiCodaRisposte()))
-            return false;
-    }
-    return true;
-}
-
-bool ScriviTabellaCorrezione(ClsComm& Comm)
-{
-    for (int s = 0; s < NumVociTabCorr; s += NumVociBloccoTabCorr) {
-        QByteArray dati;
-        dati.append(char(s));
-        dati.append(char(NumVociBloccoTabCorr));
-        dati.append(CodificaBloccoTabCorr(TabCorrezione, s));
-        if (!InviaTabella(Comm, CreaMsg(HeaderRichiesta, IndirizzoEcu, CMD_WRT_TBL_COR, dati)))
-            return false;
-    }
-    return true;
-}
-
-namespace {
-
-constexpr int TentativiTabCorr = 3;
-constexpr double PausaTentativoUs = 250000.0;
-
-bool ConTentativi(ClsComm& Comm, bool (*trasferimento)(ClsComm&))
-{
-    for (int tentativo = 1; tentativo <= TentativiTabCorr; ++tentativo) {
-        if (trasferimento(Comm))
-            return true;
-        if (tentativo < TentativiTabCorr)
-            AttesaMicrosecondi(PausaTentativoUs);
-    }
-    return false;
-}
-
-} // namespace
-
-bool AggiornaTabellaCorrezione(ClsComm& Comm)
-{
-    const TabellaCorrezione copia = TabCorrezione;
-    bool esito = false;
-    if (ConTentativi(Comm, ScriviTabellaCorrezione)) {
-        esito = ConTentativi(Comm, LeggiTabellaCorrezione);
-        if (!esito) {
-            // Every chunk was acknowledged: the ECU holds what was written.
-            TabCorrezione = copia;
-            TabCorrezioneEcu = copia;
-        }
-    } else {
-        // Some chunks may have reached the ECU and others not: its table is
-        // not known any more. Keep the table in use as it was and ask the ECU
-        // what it now holds, so that what is shown is what it has.
-        TabCorrezione = copia;
-        ConTentativi(Comm, LeggiTabellaCorrezione);
-    }
-    if (VistaEsperto)
-        SalvaTempi4(PercorsoTempi4());
-    return esito;
 }
 
 QString PercorsoTempi4()

@@ -1,7 +1,8 @@
 #pragma once
 // The correction table the ECU uses to turn a petrol injection time into a gas
-// injection time, its conversion from and back to the model line, its transfer
-// to and from the ECU in four chunks of 48 entries, and its dump file.
+// injection time, its conversion from and back to the model line, the wire
+// form of its four chunks of 48 entries, and its dump file. Its transfer to
+// and from the ECU is requests/CorrectionTableEcu.h.
 //
 // Entries 0..183: correction (gas time minus petrol time, ms) for the petrol
 // time i x 0.128 ms; 184: Offset of the line, ms; 185: Alfa of the line;
@@ -13,8 +14,6 @@
 #include <QString>
 
 #include <array>
-
-class ClsComm;
 
 constexpr int NumVociTabCorr = 192;
 constexpr int NumVociBloccoTabCorr = 48;   // entries per ECU request
@@ -47,18 +46,6 @@ QByteArray CodificaBloccoTabCorr(const TabellaCorrezione& Tab, int inizio);
 // Reads one chunk's 96 data bytes into the entries inizio .. inizio + 47.
 // A chunk shorter than 96 bytes changes nothing and gives false.
 bool DecodificaBloccoTabCorr(TabellaCorrezione& Tab, int inizio, const QByteArray& dati);
-
-// ECU transfers through InviaAttendi; each gives true only when all four
-// chunks were answered (and, for the read, delivered whole).
-bool LeggiTabellaCorrezione(ClsComm& Comm);   // into TabCorrezioneEcu
-bool ScriviTabellaCorrezione(ClsComm& Comm);  // from TabCorrezione
-// Writes TabCorrezione (up to 3 tries, 250 ms apart), then reads it back
-// into TabCorrezioneEcu (the same way); true when both succeeded. A failed
-// read-back puts the table of the start into both copies (the ECU took every
-// chunk). A failed write keeps TabCorrezione as it was and reads the ECU's
-// table again, since part of it may have changed. In the expert view the
-// dump TEMPI4.TXT is written afterwards.
-bool AggiornaTabellaCorrezione(ClsComm& Comm);
 
 // Writes the dump of TabCorrezione ("Val_corTempiGas[i] = #value@", one
 // quoted line per entry). False when it cannot be written; the previous file

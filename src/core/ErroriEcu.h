@@ -2,7 +2,7 @@
 // ECU error texts: one element per ECU error number, "Name?state0|state1|...",
 // filled from the dictionary whenever a language is applied.
 
-#include "core/Lingue.h"
+#include "util/Lingue.h"
 
 #include <QString>
 #include <QStringView>

@@ -1,13 +1,13 @@
 #include "core/MappedPoints.h"
 
-#include "core/Cp1252.h"
-#include "core/GlobFunct.h"
-#include "core/LineFiles.h"
-#include "core/NumeroSistema.h"
-#include "core/Numeri.h"
-#include "core/Paths.h"
+#include "util/Cp1252.h"
+#include "util/GlobFunct.h"
+#include "util/LineFiles.h"
+#include "util/NumeroSistema.h"
+#include "util/Numeri.h"
+#include "util/Paths.h"
+#include "core/DatiRisposta.h"
 #include "core/ScaleSettings.h"
-#include "link/Frames.h"
 
 #include <QFile>
 #include <QStringList>

@@ -3,7 +3,7 @@
 //
 // Windows never talk to the ECU for ordinary edits. They raise a request flag,
 // or arm a countdown that raises flags when it expires, and the request
-// scheduler (GestioneRichiesteEcu, core/Scheduler.h) turns the flags into
+// scheduler (GestioneRichiesteEcu, requests/Scheduler.h) turns the flags into
 // ECU requests, one per run, in a fixed priority. A flag is cleared only by a
 // successful send.
 //

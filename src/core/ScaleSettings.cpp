@@ -1,9 +1,9 @@
 #include "core/ScaleSettings.h"
 
-#include "core/GlobFunct.h"
-#include "core/LineFiles.h"
-#include "core/NumeroSistema.h"
-#include "core/Paths.h"
+#include "util/GlobFunct.h"
+#include "util/LineFiles.h"
+#include "util/NumeroSistema.h"
+#include "util/Paths.h"
 
 #include <array>
 #include <functional>

@@ -1,9 +1,9 @@
 #include "core/TypeTables.h"
 
-#include "core/GlobFunct.h"
-#include "core/LineFiles.h"
-#include "core/NumeroSistema.h"
-#include "core/Paths.h"
+#include "util/GlobFunct.h"
+#include "util/LineFiles.h"
+#include "util/NumeroSistema.h"
+#include "util/Paths.h"
 #include "core/ScaleSettings.h"
 
 QList<LevelGasType> TabLevelGasType;

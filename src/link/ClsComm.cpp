@@ -1,13 +1,13 @@
 #include "link/ClsComm.h"
 
-#include "core/Clock.h"
-#include "core/GlobFunct.h"
+#include "core/ConfigFiles.h"
 #include "link/Frames.h"
 #include "link/PortDriver.h"
 #include "link/RisveglioLink.h"
 #include "link/SetCom.h"
 #include "link/TrafficLog.h"
-
+#include "util/Clock.h"
+#include "util/GlobFunct.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -16,6 +16,11 @@ int32_t IndiceDispositivoUsb = 0;
 ClsComm* ObjComm = nullptr;
 
 namespace {
+
+// A configuration file is saved with block 5 by the firmware of the ECU the
+// link object knows.
+[[maybe_unused]] const bool versioneDaLink =
+    (ImpostaFonteVersioneFirmware([] { return ObjComm ? ObjComm->FirmwareEcuVersNum() : 0; }), true);
 
 double oraDelGiorno() // days
 {

@@ -1,6 +1,6 @@
 #include "link/Dispatcher.h"
 
-#include "core/Clock.h"
+#include "util/Clock.h"
 #include "core/Codecs.h"
 #include "core/MappedPoints.h"
 #include "core/Records.h"

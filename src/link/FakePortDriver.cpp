@@ -1,6 +1,6 @@
 #include "link/FakePortDriver.h"
 
-#include "core/Clock.h"
+#include "util/Clock.h"
 
 #include <cerrno>
 #include <limits>

@@ -92,13 +92,6 @@ uint8_t CalcCheckSum(const QByteArray& testo)
     return x;
 }
 
-QByteArray GetDatiMsg(const QByteArray& risposta)
-{
-    if (risposta.size() <= 5)
-        return {};
-    return risposta.mid(5, risposta.size() - 6);
-}
-
 uint8_t GetCmdMsg(const QByteArray& msg)
 {
     return msg.size() < 5 ? 0 : byteAt(msg, 4);

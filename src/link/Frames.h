@@ -3,6 +3,8 @@
 // builder and the readers of single frame fields. Frames are byte strings,
 // one QByteArray byte per frame byte.
 
+#include "core/DatiRisposta.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -81,8 +83,7 @@ bool ComandoNoto(uint8_t codice);
 QByteArray CreaMsg(uint8_t header, uint8_t indirizzo, uint8_t comando, const QByteArray& dati);
 // XOR of all bytes; 0 for the empty string (and for any intact frame).
 uint8_t CalcCheckSum(const QByteArray& testo);
-// Reply data: from byte 6 up to, not including, the last byte.
-QByteArray GetDatiMsg(const QByteArray& risposta);
+// Reply data: GetDatiMsg (core/DatiRisposta.h), which the decoders use too.
 // Byte 4 (command) and byte 5 (status); 0 when the frame has fewer than 5 bytes.
 uint8_t GetCmdMsg(const QByteArray& msg);
 uint8_t GetStatoMsg(const QByteArray& msg);

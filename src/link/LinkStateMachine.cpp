@@ -1,8 +1,8 @@
 #include "link/LinkStateMachine.h"
 
-#include "core/Clock.h"
-#include "core/GlobFunct.h"
-#include "core/MessageService.h"
+#include "util/Clock.h"
+#include "util/GlobFunct.h"
+#include "util/MessageService.h"
 #include "link/ClsComm.h"
 #include "link/Frames.h"
 #include "link/PortDriver.h"

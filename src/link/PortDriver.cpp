@@ -1,6 +1,6 @@
 #include "link/PortDriver.h"
 
-#include "core/Paths.h"
+#include "util/Paths.h"
 
 #include <QFileInfo>
 

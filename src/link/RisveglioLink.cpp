@@ -1,6 +1,6 @@
 #include "link/RisveglioLink.h"
 
-#include "core/Clock.h"
+#include "util/Clock.h"
 #include "link/ClsComm.h"
 
 #include <QAbstractEventDispatcher>

@@ -1,10 +1,10 @@
 #include "link/SetCom.h"
 
-#include "core/Cp1252.h"
-#include "core/GlobFunct.h"
-#include "core/LineFiles.h"
-#include "core/MessageService.h"
-#include "core/Paths.h"
+#include "util/Cp1252.h"
+#include "util/GlobFunct.h"
+#include "util/LineFiles.h"
+#include "util/MessageService.h"
+#include "util/Paths.h"
 #include "link/ClsComm.h"
 #include "link/TrafficLog.h"
 

@@ -1,10 +1,10 @@
 #include "link/TrafficLog.h"
 
-#include "core/GlobFunct.h"
-#include "core/NumeroSistema.h"
-#include "core/Clock.h"
-#include "core/Cp1252.h"
-#include "core/Paths.h"
+#include "util/GlobFunct.h"
+#include "util/NumeroSistema.h"
+#include "util/Clock.h"
+#include "util/Cp1252.h"
+#include "util/Paths.h"
 #include "link/Frames.h"
 
 #include <QFile>

@@ -3,7 +3,7 @@
 // handler can start inside another handler's wait. The window is unloaded
 // only when no wait is open below it and no modal loop is running.
 
-#include "core/Clock.h"
+#include "util/Clock.h"
 
 class ContaAttese final : public Waiter {
 public:

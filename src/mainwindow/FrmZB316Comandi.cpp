@@ -3,14 +3,14 @@
 
 #include "mainwindow/FrmZB316.h"
 
-#include "core/Clock.h"
+#include "util/Clock.h"
 #include "core/ConfigFiles.h"
 #include "core/CorrectionTable.h"
-#include "core/GlobFunct.h"
+#include "util/GlobFunct.h"
 #include "core/MappedPoints.h"
 #include "core/ScaleSettings.h"
-#include "core/Lingue.h"
-#include "core/Paths.h"
+#include "util/Lingue.h"
+#include "util/Paths.h"
 #include "core/Records.h"
 #include "core/Requests.h"
 #include "core/StatoProgramma.h"
@@ -38,6 +38,7 @@
 #include "service/FrmStartUp.h"
 #include "service/UCtrlBar.h"
 #include "viewer/FrmView.h"
+#include "requests/CorrectionTableEcu.h"
 
 #include <QAction>
 #include <QApplication>

@@ -5,7 +5,7 @@
 // heights the pages give the tab control. Plain arithmetic; the window
 // applies it.
 
-#include "core/RettangoloTwip.h"
+#include "util/RettangoloTwip.h"
 
 #include <array>
 

@@ -1,8 +1,8 @@
 #include "mainwindow/LogicaConfigurazione.h"
 
-#include "core/GlobFunct.h"
-#include "core/LineFiles.h"
-#include "core/NumeroSistema.h"
+#include "util/GlobFunct.h"
+#include "util/LineFiles.h"
+#include "util/NumeroSistema.h"
 #include "core/Records.h"
 #include "core/ScaleSettings.h"
 #include "core/StatoProgramma.h"

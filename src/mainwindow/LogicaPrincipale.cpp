@@ -1,17 +1,17 @@
 #include "mainwindow/LogicaPrincipale.h"
 
-#include "core/ConfigCommands.h"
+#include "requests/ConfigCommands.h"
 
-#include "core/Clock.h"
+#include "util/Clock.h"
 #include "core/Codecs.h"
 #include "core/CorrectionTable.h"
-#include "core/GlobFunct.h"
+#include "util/GlobFunct.h"
 #include "core/InjectorModes.h"
-#include "core/MessageService.h"
+#include "util/MessageService.h"
 #include "core/Records.h"
 #include "core/Requests.h"
 #include "core/ScaleSettings.h"
-#include "core/Scheduler.h"
+#include "requests/Scheduler.h"
 #include "core/StatoProgramma.h"
 #include "link/ClsComm.h"
 #include "link/Firmware.h"
@@ -22,6 +22,7 @@
 #include "mapmodel/PagineGrafici.h"
 #include "service/CopieAggiornamento.h"
 #include "service/TestiPropri.h"
+#include "requests/CorrectionTableEcu.h"
 
 #include <QDir>
 

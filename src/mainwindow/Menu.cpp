@@ -1,7 +1,7 @@
 #include "mainwindow/Menu.h"
 
-#include "core/GlobFunct.h"
-#include "core/Lingue.h"
+#include "util/GlobFunct.h"
+#include "util/Lingue.h"
 #include "core/Records.h"
 #include "core/Requests.h"
 #include "core/ScaleSettings.h"

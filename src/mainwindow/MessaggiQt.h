@@ -3,7 +3,7 @@
 // can see or answer a box: its text goes to stderr and the first button is
 // the answer, so that a headless run never hangs on a box.
 
-#include "core/MessageService.h"
+#include "util/MessageService.h"
 
 class MessaggiQt final : public MessageService {
 public:

@@ -2,11 +2,11 @@
 
 #include "mainwindow/LogicaConfigurazione.h"
 
-#include "core/GlobFunct.h"
-#include "core/LineFiles.h"
-#include "core/MessageService.h"
-#include "core/NumeroSistema.h"
-#include "core/Paths.h"
+#include "util/GlobFunct.h"
+#include "util/LineFiles.h"
+#include "util/MessageService.h"
+#include "util/NumeroSistema.h"
+#include "util/Paths.h"
 #include "core/Records.h"
 #include "core/Requests.h"
 #include "core/ScaleSettings.h"

@@ -1,4 +1,5 @@
 #include "mainwindow/PagineMain.h"
+#include "requests/CorrectionTableEcu.h"
 
 #include <cmath>
 

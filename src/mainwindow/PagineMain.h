@@ -7,6 +7,7 @@
 // window is reached through SuperficiePagine, so the rules run without one.
 
 #include "mainwindow/Layout.h"
+#include "requests/CorrectionTableEcu.h"
 
 #include <QString>
 #include <QtGlobal>

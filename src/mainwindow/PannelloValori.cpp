@@ -1,6 +1,6 @@
 #include "mainwindow/PannelloValori.h"
 
-#include "core/GlobFunct.h"
+#include "util/GlobFunct.h"
 #include "core/Records.h"
 #include "core/TypeTables.h"
 #include "link/ClsComm.h"

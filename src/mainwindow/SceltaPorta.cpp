@@ -1,7 +1,7 @@
 #include "mainwindow/SceltaPorta.h"
 
-#include "core/Clock.h"
-#include "core/GlobFunct.h"
+#include "util/Clock.h"
+#include "util/GlobFunct.h"
 #include "core/StatoProgramma.h"
 #include "link/ClsComm.h"
 

@@ -1,6 +1,6 @@
 #include "mainwindow/TempiIniettori.h"
 
-#include "core/GlobFunct.h"
+#include "util/GlobFunct.h"
 #include "core/Records.h"
 #include "service/CasellaValore.h"
 #include "service/UCtrlBar.h"

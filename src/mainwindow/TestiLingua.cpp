@@ -1,8 +1,8 @@
 #include "mainwindow/TestiLingua.h"
 
 #include "core/ErroriEcu.h"
-#include "core/GlobFunct.h"
-#include "core/Lingue.h"
+#include "util/GlobFunct.h"
+#include "util/Lingue.h"
 #include "core/StatoProgramma.h"
 #include "service/TestiPropri.h"
 

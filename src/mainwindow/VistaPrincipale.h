@@ -4,14 +4,9 @@
 // hook does nothing by default, so tests and stand-ins give only what they
 // need.
 
-#include <QString>
+#include "service/EsitoAggiornamento.h"
 
-// How the firmware update window ended.
-enum class EsitoAggiornamento {
-    NonAvviato,  // closed before anything was written to the ECU
-    Completato,  // new firmware written and the configuration written back
-    Interrotto,  // the update began (flash erased or written) and did not complete
-};
+#include <QString>
 
 class VistaPrincipale {
 public:

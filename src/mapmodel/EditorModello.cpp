@@ -1,8 +1,8 @@
 #include "mapmodel/EditorModello.h"
 
-#include "core/Clock.h"
-#include "core/GlobFunct.h"
-#include "core/MessageService.h"
+#include "util/Clock.h"
+#include "util/GlobFunct.h"
+#include "util/MessageService.h"
 #include "core/Requests.h"
 #include "core/StatoProgramma.h"
 #include "link/ClsComm.h"

@@ -1,7 +1,7 @@
 #include "mapmodel/GeometriaGrafici.h"
 
-#include "core/Numeri.h"
-#include "core/NumeroSistema.h"
+#include "util/Numeri.h"
+#include "util/NumeroSistema.h"
 
 #include <algorithm>
 #include <cmath>

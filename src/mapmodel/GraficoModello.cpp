@@ -1,6 +1,6 @@
 #include "mapmodel/GraficoModello.h"
 
-#include "core/Clock.h"
+#include "util/Clock.h"
 #include "mapmodel/EditorModello.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "mapmodel/LayoutPagine.h"
 
-#include "core/Numeri.h"
+#include "util/Numeri.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 // small for the arithmetic gives zero widths and heights, never negative
 // ones, so a chart gets no room rather than a reversed one.
 
-#include "core/RettangoloTwip.h"
+#include "util/RettangoloTwip.h"
 
 // The narrowest chart or status panel a page gives room to: its smallest
 // size keeps this much beside its right-hand column.

@@ -1,7 +1,7 @@
 #include "mapmodel/LogicaMappa.h"
 
-#include "core/GlobFunct.h"
-#include "core/Numeri.h"
+#include "util/GlobFunct.h"
+#include "util/Numeri.h"
 #include "core/Records.h"
 #include "core/Requests.h"
 #include "core/ScaleSettings.h"

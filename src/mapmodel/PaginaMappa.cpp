@@ -1,6 +1,6 @@
 #include "mapmodel/PaginaMappa.h"
 
-#include "core/Clock.h"
+#include "util/Clock.h"
 #include "core/MappedPoints.h"
 #include "link/ClsComm.h"
 #include "link/SendWait.h"

@@ -1,6 +1,6 @@
 #include "mapmodel/PagineGrafici.h"
 
-#include "core/Clock.h"
+#include "util/Clock.h"
 #include "core/MappedPoints.h"
 #include "core/ModelLine.h"
 #include "core/Requests.h"

@@ -1,6 +1,6 @@
 #include "mapmodel/TaraturaAvvio.h"
 
-#include "core/NumeroSistema.h"
+#include "util/NumeroSistema.h"
 
 int ParametroTaraturaNonValido(const TipoParametriTaratura& p)
 {

@@ -1,6 +1,6 @@
 #include "mapmodel/TaraturaRicetta.h"
 
-#include "core/GlobFunct.h"
+#include "util/GlobFunct.h"
 
 #include <QStringList>
 

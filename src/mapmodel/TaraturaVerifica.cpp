@@ -1,7 +1,7 @@
 #include "mapmodel/TaraturaVerifica.h"
 
-#include "core/NumeroSistema.h"
-#include "core/Paths.h"
+#include "util/NumeroSistema.h"
+#include "util/Paths.h"
 #include "link/TrafficLog.h"
 
 #include <QFile>

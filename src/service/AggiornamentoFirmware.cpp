@@ -2,13 +2,13 @@
 
 #include "service/TestiPropri.h"
 
-#include "core/Clock.h"
+#include "util/Clock.h"
 #include "core/Codecs.h"
 #include "core/ConfigFiles.h"
 #include "core/CorrectionTable.h"
-#include "core/GlobFunct.h"
-#include "core/MessageService.h"
-#include "core/Paths.h"
+#include "util/GlobFunct.h"
+#include "util/MessageService.h"
+#include "util/Paths.h"
 #include "core/StatoProgramma.h"
 #include "link/ClsComm.h"
 #include "link/Dispatcher.h"
@@ -16,6 +16,7 @@
 #include "link/Frames.h"
 #include "link/SendWait.h"
 #include "link/TrafficLog.h"
+#include "requests/CorrectionTableEcu.h"
 
 #include <QDateTime>
 #include <QDir>

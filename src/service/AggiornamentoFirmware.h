@@ -23,7 +23,7 @@
 // reads the ECU cannot answer and writes back the copies it was given (the
 // ECU's own saved settings), or LNG/Default.Xar when it was given none.
 
-#include "mainwindow/VistaPrincipale.h"
+#include "service/EsitoAggiornamento.h"
 #include "service/CopieAggiornamento.h"
 
 #include <QByteArray>

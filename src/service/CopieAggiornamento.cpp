@@ -1,7 +1,7 @@
 #include "service/CopieAggiornamento.h"
 
-#include "core/LineFiles.h"
-#include "core/Paths.h"
+#include "util/LineFiles.h"
+#include "util/Paths.h"
 #include "link/Frames.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "service/DialoghiFile.h"
 
-#include "core/GlobFunct.h"
-#include "core/MessageService.h"
+#include "util/GlobFunct.h"
+#include "util/MessageService.h"
 #include "service/TestiPropri.h"
 
 #include <QFileDialog>

@@ -1,6 +1,6 @@
 #include "service/FrmErrEcu.h"
 
-#include "core/GlobFunct.h"
+#include "util/GlobFunct.h"
 #include "link/ClsComm.h"
 #include "service/TestiSezione.h"
 #include "service/WindowUtils.h"

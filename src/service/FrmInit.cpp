@@ -1,7 +1,7 @@
 #include "service/FrmInit.h"
 
-#include "core/GlobFunct.h"
-#include "core/Lingue.h"
+#include "util/GlobFunct.h"
+#include "util/Lingue.h"
 #include "core/Requests.h"
 #include "core/StatoProgramma.h"
 #include "link/ClsComm.h"

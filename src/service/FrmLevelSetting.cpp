@@ -1,8 +1,8 @@
 #include "service/FrmLevelSetting.h"
 
-#include "core/Clock.h"
-#include "core/GlobFunct.h"
-#include "core/Lingue.h"
+#include "util/Clock.h"
+#include "util/GlobFunct.h"
+#include "util/Lingue.h"
 #include "core/Records.h"
 #include "core/Requests.h"
 #include "core/ScaleSettings.h"

@@ -1,7 +1,7 @@
 #include "service/FrmSetExpert.h"
 
-#include "core/MessageService.h"
-#include "core/NumeroSistema.h"
+#include "util/MessageService.h"
+#include "util/NumeroSistema.h"
 #include "core/Records.h"
 #include "core/Requests.h"
 #include "core/ScaleSettings.h"

@@ -1,6 +1,6 @@
 #include "service/FrmStartUp.h"
 
-#include "core/Paths.h"
+#include "util/Paths.h"
 #include "core/StatoProgramma.h"
 #include "service/WindowUtils.h"
 

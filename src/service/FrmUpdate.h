@@ -7,7 +7,7 @@
 // buttons. While a request sequence runs, Esc, the Escape key and every
 // close are ignored, so the window never goes away under the update.
 
-#include "mainwindow/VistaPrincipale.h"
+#include "service/EsitoAggiornamento.h"
 #include "service/AggiornamentoFirmware.h"
 
 #include <QDialog>

@@ -1,7 +1,7 @@
 #include "service/GrigliaErrori.h"
 
 #include "core/ErroriEcu.h"
-#include "core/Scheduler.h"
+#include "requests/Scheduler.h"
 #include "link/ClsComm.h"
 #include "link/Frames.h"
 

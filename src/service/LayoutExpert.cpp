@@ -1,8 +1,8 @@
 #include "service/LayoutExpert.h"
 
-#include "core/Cp1252.h"
-#include "core/GlobFunct.h"
-#include "core/Paths.h"
+#include "util/Cp1252.h"
+#include "util/GlobFunct.h"
+#include "util/Paths.h"
 #include "service/WindowUtils.h"
 
 #include <QCheckBox>

@@ -1,8 +1,8 @@
 #include "service/LogicaExpert.h"
 
-#include "core/Numeri.h"
-#include "core/NumeroSistema.h"
-#include "core/Paths.h"
+#include "util/Numeri.h"
+#include "util/NumeroSistema.h"
+#include "util/Paths.h"
 #include "core/Records.h"
 #include "core/ScaleSettings.h"
 

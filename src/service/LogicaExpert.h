@@ -7,7 +7,7 @@
 // Numbers in item texts are written and read in the system number format
 // (NumeroSistema.h).
 
-#include "core/LineFiles.h"
+#include "util/LineFiles.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "service/TestiSezione.h"
 
-#include "core/Lingue.h"
+#include "util/Lingue.h"
 
 QStringList TestiSezione(const QString& marcatore, int n)
 {

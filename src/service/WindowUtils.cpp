@@ -1,7 +1,7 @@
 #include "service/WindowUtils.h"
 
-#include "core/GlobFunct.h"
-#include "core/Paths.h"
+#include "util/GlobFunct.h"
+#include "util/Paths.h"
 
 #include <QApplication>
 #include <QIcon>

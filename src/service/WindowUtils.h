@@ -1,7 +1,7 @@
 #pragma once
 // Window helpers shared by all windows.
 
-#include "core/RettangoloTwip.h"
+#include "util/RettangoloTwip.h"
 
 #include <QColor>
 #include <QPalette>

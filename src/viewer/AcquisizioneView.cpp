@@ -1,6 +1,6 @@
 #include "viewer/AcquisizioneView.h"
 
-#include "core/Clock.h"
+#include "util/Clock.h"
 
 #include <QTimer>
 

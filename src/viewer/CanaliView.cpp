@@ -1,8 +1,8 @@
 #include "viewer/CanaliView.h"
 
-#include "core/Cp1252.h"
-#include "core/LineFiles.h"
-#include "core/NumeroSistema.h"
+#include "util/Cp1252.h"
+#include "util/LineFiles.h"
+#include "util/NumeroSistema.h"
 
 #include <QFile>
 #include <QFileInfo>

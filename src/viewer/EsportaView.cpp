@@ -1,7 +1,7 @@
 #include "viewer/EsportaView.h"
 
-#include "core/LineFiles.h"
-#include "core/NumeroSistema.h"
+#include "util/LineFiles.h"
+#include "util/NumeroSistema.h"
 
 QByteArray TestoVflf(const std::vector<DatiRealTime>& campioni)
 {

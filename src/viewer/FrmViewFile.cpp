@@ -1,8 +1,8 @@
 #include "viewer/FrmView.h"
 
-#include "core/Clock.h"
-#include "core/MessageService.h"
-#include "core/Paths.h"
+#include "util/Clock.h"
+#include "util/MessageService.h"
+#include "util/Paths.h"
 #include "core/ScaleSettings.h"
 #include "link/ClsComm.h"
 #include "link/TrafficLog.h"

@@ -1,9 +1,9 @@
 #include "viewer/RegistrazioniView.h"
 
-#include "core/Clock.h"
-#include "core/LineFiles.h"
-#include "core/NumeroSistema.h"
-#include "core/Numeri.h"
+#include "util/Clock.h"
+#include "util/LineFiles.h"
+#include "util/NumeroSistema.h"
+#include "util/Numeri.h"
 #include "core/ScaleSettings.h"
 #include "link/TrafficLog.h"
 

@@ -1,6 +1,6 @@
 #include "viewer/TracceView.h"
 
-#include "core/NumeroSistema.h"
+#include "util/NumeroSistema.h"
 
 #include <algorithm>
 #include <array>

@@ -5,6 +5,7 @@
 #include "core/ScaleSettings.h"
 #include "link/ClsComm.h"
 #include "support/TestSupport.h"
+#include "requests/ConfigFilesEcu.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "core/CorrectionTable.h"
-#include "core/NumeroSistema.h"
+#include "util/NumeroSistema.h"
 #include "core/ScaleSettings.h"
 #include "support/TestSupport.h"
 

@@ -1,5 +1,5 @@
 #include "core/MappedPoints.h"
-#include "core/NumeroSistema.h"
+#include "util/NumeroSistema.h"
 #include "core/ScaleSettings.h"
 #include "link/Frames.h"
 #include "support/TestSupport.h"

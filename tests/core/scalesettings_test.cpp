@@ -1,6 +1,6 @@
-#include "core/Cp1252.h"
-#include "core/GlobFunct.h"
-#include "core/LineFiles.h"
+#include "util/Cp1252.h"
+#include "util/GlobFunct.h"
+#include "util/LineFiles.h"
 #include "core/ScaleSettings.h"
 #include "support/TestSupport.h"
 

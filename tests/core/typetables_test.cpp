@@ -1,4 +1,4 @@
-#include "core/Cp1252.h"
+#include "util/Cp1252.h"
 #include "core/ScaleSettings.h"
 #include "core/TypeTables.h"
 #include "support/TestSupport.h"

@@ -4,7 +4,7 @@
 // ECU that an update left in its boot loader, in English and Italian: the
 // question at start and the window while it reads the written zones back.
 
-#include "core/MessageService.h"
+#include "util/MessageService.h"
 #include "link/ClsComm.h"
 #include "link/Frames.h"
 #include "service/CopieAggiornamento.h"

@@ -34,7 +34,7 @@
 #include "core/Records.h"
 #include "core/Requests.h"
 #include "core/ScaleSettings.h"
-#include "core/Startup.h"
+#include "requests/Startup.h"
 #include "core/StatoProgramma.h"
 #include "ecusim/EcuSimPty.h"
 #include "link/ClsComm.h"

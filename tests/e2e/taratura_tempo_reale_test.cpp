@@ -9,7 +9,7 @@
 
 #include "core/Calibration.h"
 #include "core/Records.h"
-#include "core/Startup.h"
+#include "requests/Startup.h"
 #include "core/Requests.h"
 #include "core/StatoProgramma.h"
 #include "link/Frames.h"
@@ -18,7 +18,7 @@
 #include "mapmodel/PagineGrafici.h"
 #include "support/FinestraEcuPty.h"
 
-#include "core/Clock.h"
+#include "util/Clock.h"
 #include <QPushButton>
 #include <QRegularExpression>
 

@@ -1,6 +1,6 @@
 #include "ecusim/EcuSim.h"
 
-#include "core/Clock.h"
+#include "util/Clock.h"
 #include "link/Firmware.h"
 #include "link/Frames.h"
 

@@ -1,6 +1,6 @@
 #include "ecusim/EcuSimPorta.h"
 
-#include "core/Clock.h"
+#include "util/Clock.h"
 #include "link/FakePortDriver.h"
 
 #include <algorithm>

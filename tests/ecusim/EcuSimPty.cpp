@@ -1,6 +1,6 @@
 #include "ecusim/EcuSimPty.h"
 
-#include "core/Clock.h"
+#include "util/Clock.h"
 
 #include <QFile>
 

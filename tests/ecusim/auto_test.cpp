@@ -6,7 +6,7 @@
 #include "ecusim/EcuSim.h"
 
 #include "core/Codecs.h"
-#include "core/GlobFunct.h"
+#include "util/GlobFunct.h"
 #include "core/Records.h"
 #include "core/ScaleSettings.h"
 #include "link/BancoLink.h"

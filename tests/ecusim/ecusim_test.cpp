@@ -2,7 +2,7 @@
 
 #include "ecusim/EcuSim.h"
 
-#include "core/GlobFunct.h"
+#include "util/GlobFunct.h"
 #include "link/Frames.h"
 
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 // Firmware file, flash ranges and descriptor fields, without the link.
 
-#include "core/LineFiles.h"
-#include "core/Paths.h"
+#include "util/LineFiles.h"
+#include "util/Paths.h"
 #include "link/Firmware.h"
 #include "support/TestSupport.h"
 

@@ -10,7 +10,7 @@
 
 #include "core/Records.h"
 #include "core/Requests.h"
-#include "core/Scheduler.h"
+#include "requests/Scheduler.h"
 #include "core/StatoProgramma.h"
 #include "link/BancoLink.h"
 #include "link/Firmware.h"
@@ -24,6 +24,7 @@
 #include "support/LogicaSuBanco.h"
 #include "viewer/FrmView.h"
 #include "viewer/SvegliaManuale.h"
+#include "requests/CorrectionTableEcu.h"
 
 #include <gtest/gtest.h>
 

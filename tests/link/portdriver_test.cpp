@@ -1,7 +1,7 @@
 #include "link/FakePortDriver.h"
 #include "link/PortDriver.h"
 
-#include "core/Clock.h"
+#include "util/Clock.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

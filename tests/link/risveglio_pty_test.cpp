@@ -2,7 +2,7 @@
 // wake-up that runs a step on a real event loop only when the port (a
 // pseudo-terminal) has bytes or a deadline falls due.
 
-#include "core/Clock.h"
+#include "util/Clock.h"
 #include "link/ClsComm.h"
 #include "link/LinkStateMachine.h"
 #include "link/PortDriver.h"

@@ -2,7 +2,7 @@
 #include "link/SetCom.h"
 #include "link/TrafficLog.h"
 
-#include "core/Paths.h"
+#include "util/Paths.h"
 #include "support/TestSupport.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "link/TrafficLog.h"
 
-#include "core/GlobFunct.h"
+#include "util/GlobFunct.h"
 #include "support/TestSupport.h"
 
 #include <QDir>

@@ -1,9 +1,9 @@
 // The main window's menus, hot key, fuel logos, window buttons, signal
 // viewer, layout and USB cable watch: the rules alone, then in the window.
 
-#include "core/Clock.h"
-#include "core/GlobFunct.h"
-#include "core/Lingue.h"
+#include "util/Clock.h"
+#include "util/GlobFunct.h"
+#include "util/Lingue.h"
 #include "core/MappedPoints.h"
 #include "core/Records.h"
 #include "core/Requests.h"

@@ -3,13 +3,13 @@
 // keeps failing is given up, an ECU that ran on gas gets gas back once, and
 // the caption is the program title.
 
-#include "core/ConfigCommands.h"
+#include "requests/ConfigCommands.h"
 #include "core/ConfigFiles.h"
-#include "core/GlobFunct.h"
+#include "util/GlobFunct.h"
 #include "core/Records.h"
 #include "core/Requests.h"
 #include "core/ScaleSettings.h"
-#include "core/Scheduler.h"
+#include "requests/Scheduler.h"
 #include "core/StatoProgramma.h"
 #include "link/BancoLink.h"
 #include "link/Frames.h"

@@ -2,7 +2,7 @@
 // link, on the virtual clock: the firmware check's outcomes, the polling once
 // accepted, and an edit of block 3 travelling to the ECU.
 
-#include "core/Clock.h"
+#include "util/Clock.h"
 #include "core/Codecs.h"
 #include "core/ConfigFiles.h"
 #include "core/ModelLine.h"

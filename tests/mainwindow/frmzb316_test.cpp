@@ -1,12 +1,12 @@
 // The main window's load, close request and unload.
 
-#include "core/Lingue.h"
+#include "util/Lingue.h"
 #include "core/Records.h"
 #include "core/Requests.h"
 #include "core/StatoProgramma.h"
 #include "link/ClsComm.h"
 #include "link/FakePortDriver.h"
-#include "core/Scheduler.h"
+#include "requests/Scheduler.h"
 #include "link/Firmware.h"
 #include "link/Frames.h"
 #include "link/LinkStateMachine.h"

@@ -4,6 +4,7 @@
 
 #include "mainwindow/Layout.h"
 #include "mainwindow/PagineMain.h"
+#include "requests/CorrectionTableEcu.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The configuration page's rules without the page: the built-in lists that
 // stand in for the lists a file lacks.
 
-#include "core/LineFiles.h"
-#include "core/NumeroSistema.h"
+#include "util/LineFiles.h"
+#include "util/NumeroSistema.h"
 #include "mainwindow/LogicaConfigurazione.h"
 #include "support/TestSupport.h"
 

@@ -2,9 +2,9 @@
 // type tables, the choices that go into the to-write copies, and that filling
 // or refreshing the page never counts as a choice.
 
-#include "core/GlobFunct.h"
-#include "core/LineFiles.h"
-#include "core/NumeroSistema.h"
+#include "util/GlobFunct.h"
+#include "util/LineFiles.h"
+#include "util/NumeroSistema.h"
 #include "core/Records.h"
 #include "core/Requests.h"
 #include "core/ScaleSettings.h"

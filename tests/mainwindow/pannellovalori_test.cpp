@@ -1,7 +1,7 @@
 // The live values panel: formats of the values, the lambda bar, the gas
 // level gauge and the lamps, from the records alone.
 
-#include "core/GlobFunct.h"
+#include "util/GlobFunct.h"
 #include "core/Records.h"
 #include "core/TypeTables.h"
 #include "mainwindow/PannelloValori.h"

@@ -7,7 +7,7 @@
 #include "core/ModelLine.h"
 #include "core/Records.h"
 #include "core/Requests.h"
-#include "core/Scheduler.h"
+#include "requests/Scheduler.h"
 #include "core/StatoProgramma.h"
 #include "link/ClsComm.h"
 #include "link/Firmware.h"

@@ -1,7 +1,7 @@
 // Smoothed injection times, their means and history, and what the injector
 // bars and time boxes show.
 
-#include "core/GlobFunct.h"
+#include "util/GlobFunct.h"
 #include "core/Records.h"
 #include "mainwindow/TempiIniettori.h"
 

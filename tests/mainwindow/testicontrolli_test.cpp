@@ -3,7 +3,7 @@
 // of language in the window itself.
 
 #include "core/ErroriEcu.h"
-#include "core/Lingue.h"
+#include "util/Lingue.h"
 #include "core/Records.h"
 #include "core/Requests.h"
 #include "core/StatoProgramma.h"

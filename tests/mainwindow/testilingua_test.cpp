@@ -1,6 +1,6 @@
 #include "core/ErroriEcu.h"
-#include "core/GlobFunct.h"
-#include "core/Lingue.h"
+#include "util/GlobFunct.h"
+#include "util/Lingue.h"
 #include "core/StatoProgramma.h"
 #include "mainwindow/TestiLingua.h"
 #include "service/TestiPropri.h"

@@ -5,8 +5,8 @@
 // switching language writes nothing.
 
 #include "core/Codecs.h"
-#include "core/GlobFunct.h"
-#include "core/NumeroSistema.h"
+#include "util/GlobFunct.h"
+#include "util/NumeroSistema.h"
 #include "core/Records.h"
 #include "core/Requests.h"
 #include "core/ScaleSettings.h"

@@ -5,7 +5,7 @@
 #include "mapmodel/EditorModello.h"
 
 #include "core/CorrectionTable.h"
-#include "core/GlobFunct.h"
+#include "util/GlobFunct.h"
 #include "core/Requests.h"
 #include "core/ScaleSettings.h"
 #include "core/StatoProgramma.h"

@@ -3,7 +3,7 @@
 
 #include "mapmodel/GeometriaGrafici.h"
 
-#include "core/NumeroSistema.h"
+#include "util/NumeroSistema.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include "core/Codecs.h"
 #include "core/MappedPoints.h"
-#include "core/Numeri.h"
+#include "util/Numeri.h"
 #include "core/Records.h"
 #include "core/Requests.h"
 #include "core/ScaleSettings.h"

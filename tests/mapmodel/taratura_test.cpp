@@ -9,7 +9,7 @@
 #include "core/ModelLine.h"
 #include "core/Records.h"
 #include "core/Requests.h"
-#include "core/Scheduler.h"
+#include "requests/Scheduler.h"
 #include "core/StatoProgramma.h"
 #include "core/TypeTables.h"
 #include "link/BancoLink.h"
@@ -20,6 +20,7 @@
 #include "mapmodel/LogicaTaratura.h"
 #include "mapmodel/PagineGrafici.h"
 #include "service/TestiPropri.h"
+#include "requests/CorrectionTableEcu.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "mapmodel/TaraturaVerifica.h"
 
-#include "core/NumeroSistema.h"
+#include "util/NumeroSistema.h"
 #include "link/TrafficLog.h"
 
 #include "support/TestSupport.h"

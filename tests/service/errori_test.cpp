@@ -1,7 +1,7 @@
 // The ECU error window: rows by error name, states by error number, the clear.
 
 #include "core/ErroriEcu.h"
-#include "core/Lingue.h"
+#include "util/Lingue.h"
 #include "link/BancoLink.h"
 #include "link/ClsComm.h"
 #include "link/Frames.h"

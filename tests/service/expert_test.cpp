@@ -2,12 +2,12 @@
 // the combo lists of the configuration file, the timing boxes, the hour
 // counters and the RUN/SLAVE switch, against the simulated ECU.
 
-#include "core/Lingue.h"
-#include "core/NumeroSistema.h"
+#include "util/Lingue.h"
+#include "util/NumeroSistema.h"
 #include "core/Records.h"
 #include "core/Requests.h"
 #include "core/ScaleSettings.h"
-#include "core/Scheduler.h"
+#include "requests/Scheduler.h"
 #include "core/StatoProgramma.h"
 #include "link/BancoLink.h"
 #include "link/Frames.h"

@@ -1,7 +1,7 @@
 // The start-up message window: what it shows for the link's situation, and
 // the block that slides under the message.
 
-#include "core/Lingue.h"
+#include "util/Lingue.h"
 #include "core/Requests.h"
 #include "core/StatoProgramma.h"
 #include "link/ClsComm.h"

@@ -6,7 +6,7 @@
 #include "core/StatoProgramma.h"
 #include "link/BancoLink.h"
 #include "link/Firmware.h"
-#include "core/Lingue.h"
+#include "util/Lingue.h"
 #include "mainwindow/CaricamentoMain.h"
 #include "mainwindow/TestiLingua.h"
 #include "service/FrmUpdate.h"

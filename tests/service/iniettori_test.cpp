@@ -1,13 +1,13 @@
 // The injector window: rows per cylinder, offsets, mode requests, the
 // sensitivity slider and the live times; alone and against the simulated ECU.
 
-#include "core/GlobFunct.h"
+#include "util/GlobFunct.h"
 #include "core/InjectorModes.h"
-#include "core/Lingue.h"
+#include "util/Lingue.h"
 #include "core/Records.h"
 #include "core/Requests.h"
 #include "core/ScaleSettings.h"
-#include "core/Scheduler.h"
+#include "requests/Scheduler.h"
 #include "core/StatoProgramma.h"
 #include "link/BancoLink.h"
 #include "link/Frames.h"

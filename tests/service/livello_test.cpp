@@ -2,12 +2,12 @@
 // clamped bars, volts, lamps, Default and a type change; alone and against
 // the simulated ECU.
 
-#include "core/GlobFunct.h"
-#include "core/Lingue.h"
+#include "util/GlobFunct.h"
+#include "util/Lingue.h"
 #include "core/Records.h"
 #include "core/Requests.h"
 #include "core/ScaleSettings.h"
-#include "core/Scheduler.h"
+#include "requests/Scheduler.h"
 #include "core/StatoProgramma.h"
 #include "core/TypeTables.h"
 #include "link/BancoLink.h"

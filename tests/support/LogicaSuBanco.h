@@ -7,7 +7,7 @@
 
 #include "core/InjectorModes.h"
 #include "core/Requests.h"
-#include "core/Scheduler.h"
+#include "requests/Scheduler.h"
 #include "core/StatoProgramma.h"
 #include "link/BancoLink.h"
 #include "link/Firmware.h"

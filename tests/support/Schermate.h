@@ -10,7 +10,7 @@
 // Header only: it needs the simulated ECU and the main window, which the test
 // programs link and the support library does not.
 
-#include "core/Startup.h"
+#include "requests/Startup.h"
 #include "core/StatoProgramma.h"
 #include "support/FinestraEcuPty.h"
 

@@ -1,7 +1,7 @@
 #include "support/TestSupport.h"
 
-#include "core/Lingue.h"
-#include "core/Paths.h"
+#include "util/Lingue.h"
+#include "util/Paths.h"
 
 #include <QComboBox>
 #include <QDir>

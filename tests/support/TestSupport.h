@@ -2,8 +2,8 @@
 // Shared test helpers: a virtual clock, a waiter that advances it, a
 // message-box recorder and a private copy of the installation tree.
 
-#include "core/Clock.h"
-#include "core/MessageService.h"
+#include "util/Clock.h"
+#include "util/MessageService.h"
 #include "core/ModelLine.h"
 
 #include <QString>

@@ -2,8 +2,8 @@
 // usable, the settings file and its damaged forms, the opening's channel
 // state.
 
-#include "core/Cp1252.h"
-#include "core/LineFiles.h"
+#include "util/Cp1252.h"
+#include "util/LineFiles.h"
 #include "link/ClsComm.h"
 #include "link/TrafficLog.h"
 #include "support/GuiApp.h"

@@ -4,7 +4,7 @@
 // settings file, the seek buttons' switch, the cylinder selector and the
 // seek that never runs while live.
 
-#include "core/NumeroSistema.h"
+#include "util/NumeroSistema.h"
 #include "core/ScaleSettings.h"
 #include "link/BancoLink.h"
 #include "service/WindowUtils.h"

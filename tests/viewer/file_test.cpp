@@ -3,9 +3,9 @@
 // live-data reply, the text sample file, the cleaning and the save's copy.
 
 #include "core/Codecs.h"
-#include "core/GlobFunct.h"
-#include "core/NumeroSistema.h"
-#include "core/Paths.h"
+#include "util/GlobFunct.h"
+#include "util/NumeroSistema.h"
+#include "util/Paths.h"
 #include "core/ScaleSettings.h"
 #include "link/BancoLink.h"
 #include "link/ClsComm.h"

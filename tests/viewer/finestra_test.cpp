@@ -4,8 +4,8 @@
 // clock that has run for weeks.
 
 #include "core/Codecs.h"
-#include "core/GlobFunct.h"
-#include "core/LineFiles.h"
+#include "util/GlobFunct.h"
+#include "util/LineFiles.h"
 #include "core/Records.h"
 #include "core/ScaleSettings.h"
 #include "link/BancoLink.h"

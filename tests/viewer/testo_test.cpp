@@ -3,7 +3,7 @@
 // (one piece per block) gives, wherever reading stops and whatever the time
 // steps do to the running time.
 
-#include "core/NumeroSistema.h"
+#include "util/NumeroSistema.h"
 #include "viewer/RegistrazioniView.h"
 
 #include <QBuffer>

@@ -1,10 +1,10 @@
-#include "core/Scheduler.h"
+#include "requests/Scheduler.h"
 
-#include "core/Clock.h"
+#include "util/Clock.h"
 #include "core/Codecs.h"
 #include "core/CorrectionTable.h"
-#include "core/GlobFunct.h"
-#include "core/MessageService.h"
+#include "util/GlobFunct.h"
+#include "util/MessageService.h"
 #include "core/Records.h"
 #include "core/Requests.h"
 #include "core/ScaleSettings.h"
@@ -12,6 +12,7 @@
 #include "link/ClsComm.h"
 #include "link/Frames.h"
 #include "link/SendWait.h"
+#include "requests/CorrectionTableEcu.h"
 
 #include <QRegularExpression>
 

@@ -1,5 +1,5 @@
-#include "core/Cp1252.h"
-#include "core/LineFiles.h"
+#include "util/Cp1252.h"
+#include "util/LineFiles.h"
 #include "support/TestSupport.h"
 
 #include <QDir>

@@ -1,15 +1,16 @@
-#include "core/ConfigCommands.h"
+#include "requests/ConfigCommands.h"
 
-#include "core/Clock.h"
+#include "util/Clock.h"
 #include "core/ConfigFiles.h"
 #include "core/CorrectionTable.h"
-#include "core/GlobFunct.h"
+#include "util/GlobFunct.h"
 #include "core/Records.h"
 #include "core/Requests.h"
-#include "core/Scheduler.h"
-#include "core/MessageService.h"
+#include "requests/Scheduler.h"
+#include "util/MessageService.h"
 #include "core/StatoProgramma.h"
 #include "link/ClsComm.h"
+#include "requests/ConfigFilesEcu.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "core/Clock.h"
+#include "util/Clock.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>

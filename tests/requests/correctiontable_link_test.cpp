@@ -12,6 +12,7 @@
 #include "link/LinkStateMachine.h"
 #include "link/SendWait.h"
 #include "support/TestSupport.h"
+#include "requests/CorrectionTableEcu.h"
 
 #include <gtest/gtest.h>
 

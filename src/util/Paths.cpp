@@ -1,4 +1,4 @@
-#include "core/Paths.h"
+#include "util/Paths.h"
 
 #include <QDir>
 

@@ -1,9 +1,9 @@
-#include "core/LineFiles.h"
+#include "util/LineFiles.h"
 
-#include "core/Clock.h"
-#include "core/Cp1252.h"
-#include "core/GlobFunct.h"
-#include "core/MessageService.h"
+#include "util/Clock.h"
+#include "util/Cp1252.h"
+#include "util/GlobFunct.h"
+#include "util/MessageService.h"
 
 #include <QCoreApplication>
 #include <QFile>

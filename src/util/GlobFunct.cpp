@@ -1,7 +1,7 @@
-#include "core/GlobFunct.h"
+#include "util/GlobFunct.h"
 
-#include "core/MessageService.h"
-#include "core/Paths.h"
+#include "util/MessageService.h"
+#include "util/Paths.h"
 
 #include <QDir>
 #include <QFile>

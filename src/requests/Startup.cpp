@@ -1,9 +1,9 @@
-#include "core/Startup.h"
+#include "requests/Startup.h"
 
 #include "core/Calibration.h"
-#include "core/GlobFunct.h"
-#include "core/Lingue.h"
-#include "core/Paths.h"
+#include "util/GlobFunct.h"
+#include "util/Lingue.h"
+#include "util/Paths.h"
 #include "core/Records.h"
 #include "core/ScaleSettings.h"
 #include "link/ClsComm.h"

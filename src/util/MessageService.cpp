@@ -1,4 +1,4 @@
-#include "core/MessageService.h"
+#include "util/MessageService.h"
 
 #include <cstdio>
 

@@ -1,6 +1,6 @@
 #include "core/ErroriEcu.h"
-#include "core/LineFiles.h"
-#include "core/Lingue.h"
+#include "util/LineFiles.h"
+#include "util/Lingue.h"
 
 #include <QFile>
 #include <QTemporaryDir>

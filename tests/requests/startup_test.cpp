@@ -1,8 +1,8 @@
-#include "core/GlobFunct.h"
-#include "core/Lingue.h"
-#include "core/Paths.h"
+#include "util/GlobFunct.h"
+#include "util/Lingue.h"
+#include "util/Paths.h"
 #include "core/Records.h"
-#include "core/Startup.h"
+#include "requests/Startup.h"
 #include "link/ClsComm.h"
 #include "support/TestSupport.h"
 

@@ -2,7 +2,7 @@
 // general conversion of the system format gives, and leaves to it every text
 // it cannot convert exactly.
 
-#include "core/NumeroSistema.h"
+#include "util/NumeroSistema.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "core/Lingue.h"
+#include "util/Lingue.h"
 
-#include "core/Cp1252.h"
-#include "core/LineFiles.h"
+#include "util/Cp1252.h"
+#include "util/LineFiles.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -5,7 +5,7 @@
 #include "core/Records.h"
 #include "core/Requests.h"
 #include "core/ScaleSettings.h"
-#include "core/Scheduler.h"
+#include "requests/Scheduler.h"
 #include "core/StatoProgramma.h"
 #include "ecusim/EcuSim.h"
 #include "link/ClsComm.h"

@@ -1,4 +1,4 @@
-#include "core/NumeroSistema.h"
+#include "util/NumeroSistema.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

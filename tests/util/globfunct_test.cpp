@@ -1,7 +1,7 @@
-#include "core/Cp1252.h"
-#include "core/GlobFunct.h"
-#include "core/NumeroSistema.h"
-#include "core/Paths.h"
+#include "util/Cp1252.h"
+#include "util/GlobFunct.h"
+#include "util/NumeroSistema.h"
+#include "util/Paths.h"
 #include "support/TestSupport.h"
 
 #include <QDir>

@@ -2,13 +2,13 @@
 // Common routines used all over the program: file and folder tests, the hex
 // text conversions every ECU payload goes through, numbers written with a
 // decimal comma, the common error box. The microsecond clock and the waits
-// live in core/Clock.h (included here for convenience); the window helpers
+// live in util/Clock.h (included here for convenience); the window helpers
 // in mainwindow/WindowUtils.h.
 //
 // Byte strings (one character per byte) are QByteArray; texts are QString.
 
-#include "core/Clock.h"
-#include "core/Numeri.h"
+#include "util/Clock.h"
+#include "util/Numeri.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,0 +1,177 @@
+#include "requests/ConfigFilesEcu.h"
+
+#include "core/Codecs.h"
+#include "core/ConfigFiles.h"
+#include "core/Requests.h"
+#include "core/ScaleSettings.h"
+#include "link/ClsComm.h"
+#include "link/Frames.h"
+#include "requests/Scheduler.h"
+#include "util/GlobFunct.h"
+#include "util/LineFiles.h"
+#include "util/MessageService.h"
+#include "util/NumeroSistema.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+int VersioneFirmware(const ClsComm* comm) { return comm ? comm->FirmwareEcuVersNum() : 0; }
+
+// Raises the reads that bring the current copies back to what the ECU holds.
+void RileggiTutto(const ClsComm& comm)
+{
+    RichiestaLetturaBlk2 = true;
+    RichiestaLetturaBlk3 = true;
+    if (VersioneFirmware(&comm) > 132)
+        RichiestaLetturaBlk5 = true;
+    RichiestaLetturaTabCorr = true;
+}
+
+// Writes a whole block from its current copy. The global to-write copy is
+// not used, so pending edits stay for their own write.
+template <class Blocco, class Codificatore>
+bool ScriviBloccoIntero(ClsComm& comm, uint8_t comando, Blocco& corrente, Codificatore codifica)
+{
+    const auto c = codifica(corrente, corrente);
+    if (!c)
+        return false;
+    corrente = c->Inviato;
+    return InviaRichiesta(comm, CreaMsg(HeaderRichiesta, IndirizzoEcu, comando, c->Dati));
+}
+
+} // namespace
+
+EsitoCaricamento CaricaConfigurazione(const QString& percorso, ClsComm& comm)
+{
+    if (!FileEsiste(percorso))
+        return EsitoCaricamento::FileMancante;
+
+    QFile file(percorso);
+    if (!file.open(QIODevice::ReadOnly))
+        return EsitoCaricamento::FileMancante;
+    const QByteArray testo = file.readAll();
+    file.close();
+    return CaricaConfigurazione(percorso, testo, comm);
+}
+
+EsitoCaricamento CaricaConfigurazione(const QString& percorso, const QByteArray& testo, ClsComm& comm)
+{
+    ContenutoConfigurazione c;
+    QString errore;
+    if (!AnalizzaConfigurazione(testo, c, &errore)) {
+        SegnalaFileDanneggiato(percorso, errore);
+        return EsitoCaricamento::FileDanneggiato;
+    }
+
+    Blk2Salvato = Blk2;
+    Blk3Salvato = Blk3;
+    Blk5Salvato = Blk5;
+    const BloccoParametri2 prima2 = Blk2;
+    const BloccoParametri3 prima3 = Blk3;
+    const BloccoParametri5 prima5 = Blk5;
+    auto ripristina = [&](bool blocco2, bool blocco3, bool blocco5) {
+        if (blocco2)
+            Blk2 = prima2;
+        if (blocco3) {
+            Blk3 = prima3;
+            K_gm = FattoreGiri();
+        }
+        if (blocco5)
+            Blk5 = prima5;
+    };
+
+    bool decodificato = DecodificaBloccoFile(2, *c.b2);
+    decodificato = decodificato && DecodificaBloccoFile(3, *c.b3);
+    if (decodificato)
+        AdattaDefaultXar(percorso, Blk3, comm);
+    if (decodificato && c.b5)
+        decodificato = DecodificaBloccoFile(5, *c.b5);
+    if (!decodificato) {
+        ripristina(true, true, true);
+        SegnalaFileDanneggiato(percorso, QStringLiteral("A block does not decode."));
+        return EsitoCaricamento::FileDanneggiato;
+    }
+    TabCorrezione = *c.cor;
+    TabADT = *c.adt;
+
+    // The fuel and mode fields are never taken from a file.
+    Blk2.RichiestaAlim = prima2.RichiestaAlim;
+    Blk2.StatoAlim = prima2.StatoAlim;
+    Blk2.StatoEcu = prima2.StatoEcu;
+
+    if (comm.ComState == ComFermo)
+        return EsitoCaricamento::Offline;
+
+    if (!ScriviBloccoIntero(comm, CMD_WRT_MEM2, Blk2,
+                            [](const auto& a, const auto& b) { return CodificaBlocco2(a, b); })) {
+        ripristina(true, true, true);
+        RileggiTutto(comm);
+        return EsitoCaricamento::ScritturaFallita;
+    }
+    if (!ScriviBloccoIntero(comm, CMD_WRT_MEM3, Blk3,
+                            [](const auto& a, const auto& b) { return CodificaBlocco3(a, b); })) {
+        ripristina(false, true, true);
+        RileggiTutto(comm);
+        return EsitoCaricamento::ScritturaFallita;
+    }
+    if (VersioneFirmware(&comm) > 132
+        && !ScriviBloccoIntero(comm, CMD_WRT_MEM5, Blk5,
+                               [](const auto& a, const auto& b) { return CodificaBlocco5(a, b); })) {
+        ripristina(false, false, true);
+        RileggiTutto(comm);
+        return EsitoCaricamento::ScritturaFallita;
+    }
+    // The file's table stays the table in use after a failed write: the load
+    // stays queued and writes it again at its next try, like any other edit
+    // the ECU has not taken yet. The user hears of it once per file.
+    static QString tabellaNonScritta;
+    if (!EseguiScritturaTabella(comm)) {
+        RileggiTutto(comm);
+        if (tabellaNonScritta != percorso) {
+            tabellaNonScritta = percorso;
+            MostraMessaggio(QStringLiteral("The correction table of the file could not be written to the ECU.\r\n"
+                                           "It is kept and written again at the next try."),
+                            TitoloApplicazione, MsgIcon::Warning);
+        }
+        return EsitoCaricamento::ScritturaFallita;
+    }
+    tabellaNonScritta.clear();
+    return EsitoCaricamento::Riuscito;
+}
+
+bool CaricaFileConfigurazione(const QString& percorso, ClsComm& comm)
+{
+    return CaricaConfigurazione(percorso, comm) == EsitoCaricamento::Riuscito;
+}
+
+void AdattaDefaultXar(const QString& percorso, BloccoParametri3& blk, ClsComm& comm)
+{
+    if (QDir::cleanPath(percorso) != QDir::cleanPath(PercorsoDefaultXar()))
+        return;
+    const long variante = HexToWord(StringaToHex(comm.MemoDataCollaudo).mid(26, 4));
+
+    double sei = 0, otto = 0;
+    int cilindri = 4;
+    if (!StringaSistemaToDouble(SL_6Cil.trimmed(), &sei))
+        return;
+    if (sei == double(variante)) {
+        cilindri = 6;
+    } else {
+        if (!StringaSistemaToDouble(SL_8Cil.trimmed(), &otto))
+            return;
+        if (otto == double(variante))
+            cilindri = 8;
+    }
+    if (cilindri == blk.Cilindri)
+        return;
+    blk.Cilindri = int16_t(cilindri);
+    for (int i = 0; i < 8; ++i)
+        blk.ModoInj[i] = i < cilindri ? 1 : 0;
+    K_gm = FattoreGiri(blk.Bobine, blk.Cilindri);
+    // The switch-over speed stays the same number of rpm: the block-3 encoder
+    // turns it into the ECU's word with the new factor.
+    if (blk.SwtchRpm == 65535)
+        blk.SwtchRpm = 0;
+}

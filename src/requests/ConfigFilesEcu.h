@@ -1,0 +1,38 @@
+#pragma once
+// Loading a configuration file into the ECU (the file itself:
+// core/ConfigFiles.h).
+
+#include "core/Records.h"
+
+#include <QByteArray>
+#include <QString>
+
+class ClsComm;
+
+// What CaricaFileConfigurazione made of the file.
+enum class EsitoCaricamento {
+    Riuscito,       // read, and (online) every write to the ECU succeeded
+    FileMancante,   // the file does not exist: nothing changed, nothing shown
+    FileDanneggiato,// the file failed its checks: nothing changed, one box shown
+    Offline,        // the link is stopped: the current copies hold the file, nothing was sent
+    ScritturaFallita// a write to the ECU failed: unwritten blocks restored, reads raised
+};
+
+// Checks the whole file first (block lines of the right hex length, each
+// table followed by exactly 192 numbers, blocks 2 and 3 and both tables
+// present); a damaged file changes nothing and its box names the line. Then
+// decodes the blocks into the current copies (fuel and mode fields of block 2
+// are kept), adapts the default file to the connected ECU, takes both
+// tables, and unless the link is stopped writes blocks 2, 3 and 5 (5 only
+// for firmware above 132) and the correction table to the ECU. Pending
+// to-write edits are left alone.
+EsitoCaricamento CaricaConfigurazione(const QString& percorso, ClsComm& comm);
+// The same on the file's bytes, read already (percorso names the file in the
+// box and tells the factory file).
+EsitoCaricamento CaricaConfigurazione(const QString& percorso, const QByteArray& testo, ClsComm& comm);
+// The same, true only for EsitoCaricamento::Riuscito.
+bool CaricaFileConfigurazione(const QString& percorso, ClsComm& comm);
+
+// For the default file only: sets the cylinder count of blk (and its
+// injector modes) from the ECU's variant word in its test data.
+void AdattaDefaultXar(const QString& percorso, BloccoParametri3& blk, ClsComm& comm);
