@@ -1,6 +1,6 @@
-#include "requests/Startup.h"
 #include "mainwindow/FrmZB316.h"
 #include "mainwindow/MessaggiQt.h"
+#include "requests/Startup.h"
 
 #include <QApplication>
 

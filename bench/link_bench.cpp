@@ -2,14 +2,14 @@
 // the time of one live-data request beside the wire time of its bytes, and
 // the CPU time the link's thread spends per minute of polling.
 
-#include "util/Clock.h"
-#include "util/Paths.h"
 #include "ecusim/EcuSimPty.h"
 #include "link/ClsComm.h"
 #include "link/Dispatcher.h"
 #include "link/Frames.h"
 #include "link/LinkStateMachine.h"
 #include "link/SendWait.h"
+#include "util/Clock.h"
+#include "util/Paths.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -10,8 +10,6 @@
 // are counted like the others. Target: wall <= 1.2 x (a) + (b), and the whole
 // update of the 32 KB image under 2 minutes.
 
-#include "util/Clock.h"
-#include "util/Paths.h"
 #include "core/StatoProgramma.h"
 #include "ecusim/EcuSimPty.h"
 #include "link/ClsComm.h"
@@ -21,6 +19,8 @@
 #include "link/LinkStateMachine.h"
 #include "link/SendWait.h"
 #include "service/AggiornamentoFirmware.h"
+#include "util/Clock.h"
+#include "util/Paths.h"
 
 #include <QCoreApplication>
 #include <QDir>

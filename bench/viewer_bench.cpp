@@ -13,8 +13,6 @@
 // seconds: 10 by default; figures: the letters of the figures to run, all
 // by default ("de" runs the live recording alone, to repeat it in a loop).
 
-#include "util/Clock.h"
-#include "util/Paths.h"
 #include "core/Records.h"
 #include "core/ScaleSettings.h"
 #include "ecusim/EcuSimPty.h"
@@ -23,6 +21,8 @@
 #include "link/LinkStateMachine.h"
 #include "link/RisveglioLink.h"
 #include "link/TrafficLog.h"
+#include "util/Clock.h"
+#include "util/Paths.h"
 #include "viewer/FrmView.h"
 #include "viewer/TracceView.h"
 

@@ -15,14 +15,14 @@
 //
 //   build/bench/viewer_files_bench [MB]   (100 by default)
 
-#include "util/Clock.h"
-#include "util/NumeroSistema.h"
-#include "util/Paths.h"
 #include "core/ScaleSettings.h"
 #include "ecusim/EcuSimPty.h"
 #include "link/ClsComm.h"
 #include "link/LinkStateMachine.h"
 #include "link/TrafficLog.h"
+#include "util/Clock.h"
+#include "util/NumeroSistema.h"
+#include "util/Paths.h"
 #include "viewer/FrmView.h"
 #include "viewer/RegistrazioniView.h"
 

@@ -9,13 +9,13 @@
 #include "FuzzSupport.h"
 
 #include "core/Calibration.h"
-#include "util/Cp1252.h"
-#include "util/LineFiles.h"
 #include "core/Records.h"
 #include "core/ScaleSettings.h"
 #include "core/TypeTables.h"
 #include "mainwindow/LogicaConfigurazione.h"
 #include "service/LogicaExpert.h"
+#include "util/Cp1252.h"
+#include "util/LineFiles.h"
 
 namespace {
 

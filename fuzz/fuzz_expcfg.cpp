@@ -7,9 +7,9 @@
 
 #include "FuzzSupport.h"
 
-#include "util/Cp1252.h"
 #include "service/FrmSetExpert.h"
 #include "service/LayoutExpert.h"
+#include "util/Cp1252.h"
 
 #include <QApplication>
 #include <QWidget>

@@ -11,9 +11,9 @@
 
 #include "FuzzSupport.h"
 
-#include "util/LineFiles.h"
 #include "link/ClsComm.h"
 #include "link/Firmware.h"
+#include "util/LineFiles.h"
 
 #include <cstdlib>
 

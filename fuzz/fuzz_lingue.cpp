@@ -10,8 +10,8 @@
 #include "FuzzSupport.h"
 
 #include "core/ErroriEcu.h"
-#include "util/Lingue.h"
 #include "mainwindow/TestiLingua.h"
+#include "util/Lingue.h"
 
 #include <QFile>
 

@@ -11,9 +11,9 @@
 
 #include "FuzzSupport.h"
 
+#include "core/ScaleSettings.h"
 #include "util/GlobFunct.h"
 #include "util/NumeroSistema.h"
-#include "core/ScaleSettings.h"
 #include "viewer/RegistrazioniView.h"
 
 #include <QBuffer>

@@ -28,16 +28,16 @@
 #include "FuzzSupport.h"
 
 #include "core/CorrectionTable.h"
-#include "requests/Scheduler.h"
 #include "link/ClsComm.h"
 #include "link/Dispatcher.h"
-#include "link/Firmware.h"
 #include "link/FakePortDriver.h"
+#include "link/Firmware.h"
 #include "link/Frames.h"
 #include "link/LinkStateMachine.h"
 #include "link/SendWait.h"
 #include "link/TrafficLog.h"
 #include "requests/CorrectionTableEcu.h"
+#include "requests/Scheduler.h"
 
 #include <algorithm>
 #include <array>

@@ -1,11 +1,11 @@
 #include "core/Codecs.h"
 
-#include "util/Clock.h"
-#include "util/GlobFunct.h"
-#include "util/Numeri.h"
 #include "core/DatiRisposta.h"
 #include "core/Requests.h"
 #include "core/ScaleSettings.h"
+#include "util/Clock.h"
+#include "util/GlobFunct.h"
+#include "util/Numeri.h"
 
 #include <QString>
 

@@ -1,15 +1,15 @@
 #include "core/ConfigFiles.h"
 
 #include "core/Codecs.h"
+#include "core/Requests.h"
+#include "core/ScaleSettings.h"
+#include "core/StatoProgramma.h"
 #include "util/Cp1252.h"
 #include "util/GlobFunct.h"
 #include "util/LineFiles.h"
 #include "util/MessageService.h"
 #include "util/NumeroSistema.h"
 #include "util/Paths.h"
-#include "core/Requests.h"
-#include "core/ScaleSettings.h"
-#include "core/StatoProgramma.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,12 +1,12 @@
 #include "core/CorrectionTable.h"
 
+#include "core/ScaleSettings.h"
 #include "util/Cp1252.h"
 #include "util/GlobFunct.h"
 #include "util/LineFiles.h"
-#include "util/NumeroSistema.h"
 #include "util/Numeri.h"
+#include "util/NumeroSistema.h"
 #include "util/Paths.h"
-#include "core/ScaleSettings.h"
 
 #include <cmath>
 

@@ -1,13 +1,13 @@
 #include "core/MappedPoints.h"
 
+#include "core/DatiRisposta.h"
+#include "core/ScaleSettings.h"
 #include "util/Cp1252.h"
 #include "util/GlobFunct.h"
 #include "util/LineFiles.h"
-#include "util/NumeroSistema.h"
 #include "util/Numeri.h"
+#include "util/NumeroSistema.h"
 #include "util/Paths.h"
-#include "core/DatiRisposta.h"
-#include "core/ScaleSettings.h"
 
 #include <QFile>
 #include <QStringList>

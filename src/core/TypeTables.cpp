@@ -1,10 +1,10 @@
 #include "core/TypeTables.h"
 
+#include "core/ScaleSettings.h"
 #include "util/GlobFunct.h"
 #include "util/LineFiles.h"
 #include "util/NumeroSistema.h"
 #include "util/Paths.h"
-#include "core/ScaleSettings.h"
 
 QList<LevelGasType> TabLevelGasType;
 QList<TipoInj> TabTipoInj{TipoInj{}};

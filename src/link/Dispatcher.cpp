@@ -1,6 +1,5 @@
 #include "link/Dispatcher.h"
 
-#include "util/Clock.h"
 #include "core/Codecs.h"
 #include "core/MappedPoints.h"
 #include "core/Records.h"
@@ -8,6 +7,7 @@
 #include "link/Firmware.h"
 #include "link/Frames.h"
 #include "link/SendWait.h"
+#include "util/Clock.h"
 
 std::array<QByteArray, MaxCodaRisposte + 1> CodaRisposte;
 

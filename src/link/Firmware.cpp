@@ -1,15 +1,15 @@
 #include "link/Firmware.h"
 
-#include "util/GlobFunct.h"
-#include "util/Clock.h"
-#include "util/Cp1252.h"
-#include "util/LineFiles.h"
-#include "util/MessageService.h"
-#include "util/Paths.h"
 #include "link/ClsComm.h"
 #include "link/Dispatcher.h"
 #include "link/Frames.h"
 #include "link/SendWait.h"
+#include "util/Clock.h"
+#include "util/Cp1252.h"
+#include "util/GlobFunct.h"
+#include "util/LineFiles.h"
+#include "util/MessageService.h"
+#include "util/Paths.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>

@@ -1,13 +1,13 @@
 #include "link/LinkStateMachine.h"
 
-#include "util/Clock.h"
-#include "util/GlobFunct.h"
-#include "util/MessageService.h"
 #include "link/ClsComm.h"
 #include "link/Frames.h"
 #include "link/PortDriver.h"
 #include "link/SendWait.h"
 #include "link/TrafficLog.h"
+#include "util/Clock.h"
+#include "util/GlobFunct.h"
+#include "util/MessageService.h"
 
 #include <algorithm>
 #include <limits>

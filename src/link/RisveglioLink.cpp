@@ -1,7 +1,7 @@
 #include "link/RisveglioLink.h"
 
-#include "util/Clock.h"
 #include "link/ClsComm.h"
+#include "util/Clock.h"
 
 #include <QAbstractEventDispatcher>
 #include <QSocketNotifier>

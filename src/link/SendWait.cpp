@@ -1,11 +1,11 @@
 #include "link/SendWait.h"
 
-#include "util/Clock.h"
-#include "util/GlobFunct.h"
-#include "util/MessageService.h"
 #include "link/ClsComm.h"
 #include "link/Dispatcher.h"
 #include "link/Frames.h"
+#include "util/Clock.h"
+#include "util/GlobFunct.h"
+#include "util/MessageService.h"
 
 #include <algorithm>
 #include <vector>

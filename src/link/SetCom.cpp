@@ -1,12 +1,12 @@
 #include "link/SetCom.h"
 
+#include "link/ClsComm.h"
+#include "link/TrafficLog.h"
 #include "util/Cp1252.h"
 #include "util/GlobFunct.h"
 #include "util/LineFiles.h"
 #include "util/MessageService.h"
 #include "util/Paths.h"
-#include "link/ClsComm.h"
-#include "link/TrafficLog.h"
 
 #include <QFile>
 #include <QFileInfo>

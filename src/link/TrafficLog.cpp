@@ -1,11 +1,11 @@
 #include "link/TrafficLog.h"
 
-#include "util/GlobFunct.h"
-#include "util/NumeroSistema.h"
+#include "link/Frames.h"
 #include "util/Clock.h"
 #include "util/Cp1252.h"
+#include "util/GlobFunct.h"
+#include "util/NumeroSistema.h"
 #include "util/Paths.h"
-#include "link/Frames.h"
 
 #include <QFile>
 #include <QFileInfo>

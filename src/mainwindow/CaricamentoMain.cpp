@@ -1,14 +1,14 @@
 #include "mainwindow/CaricamentoMain.h"
 #include "service/TestiPropri.h"
 
-#include "util/Clock.h"
-#include "util/GlobFunct.h"
-#include "util/MessageService.h"
-#include "util/Paths.h"
 #include "core/Records.h"
 #include "core/StatoProgramma.h"
 #include "core/TypeTables.h"
 #include "link/TrafficLog.h"
+#include "util/Clock.h"
+#include "util/GlobFunct.h"
+#include "util/MessageService.h"
+#include "util/Paths.h"
 
 #include <QDateTime>
 #include <QLocale>

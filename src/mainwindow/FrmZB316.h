@@ -3,12 +3,12 @@
 // and the three timers that drive the program (Timer1 the link pump, Timer2
 // the main scheduler, Timer3 the automatic calibration).
 
-#include "requests/ConfigCommands.h"
 #include "mainwindow/LogicaPrincipale.h"
 #include "mainwindow/PagineMain.h"
 #include "mainwindow/SceltaPorta.h"
 #include "mainwindow/StatoCom.h"
 #include "mainwindow/VistaPrincipale.h"
+#include "requests/ConfigCommands.h"
 #include "requests/CorrectionTableEcu.h"
 
 #include <QList>

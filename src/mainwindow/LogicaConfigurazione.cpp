@@ -1,12 +1,12 @@
 #include "mainwindow/LogicaConfigurazione.h"
 
-#include "util/GlobFunct.h"
-#include "util/LineFiles.h"
-#include "util/NumeroSistema.h"
 #include "core/Records.h"
 #include "core/ScaleSettings.h"
 #include "core/StatoProgramma.h"
 #include "core/TypeTables.h"
+#include "util/GlobFunct.h"
+#include "util/LineFiles.h"
+#include "util/NumeroSistema.h"
 
 #include <algorithm>
 #include <charconv>

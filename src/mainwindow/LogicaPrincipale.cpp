@@ -2,16 +2,12 @@
 
 #include "requests/ConfigCommands.h"
 
-#include "util/Clock.h"
 #include "core/Codecs.h"
 #include "core/CorrectionTable.h"
-#include "util/GlobFunct.h"
 #include "core/InjectorModes.h"
-#include "util/MessageService.h"
 #include "core/Records.h"
 #include "core/Requests.h"
 #include "core/ScaleSettings.h"
-#include "requests/Scheduler.h"
 #include "core/StatoProgramma.h"
 #include "link/ClsComm.h"
 #include "link/Firmware.h"
@@ -20,9 +16,13 @@
 #include "link/SendWait.h"
 #include "mapmodel/LogicaTaratura.h"
 #include "mapmodel/PagineGrafici.h"
+#include "requests/CorrectionTableEcu.h"
+#include "requests/Scheduler.h"
 #include "service/CopieAggiornamento.h"
 #include "service/TestiPropri.h"
-#include "requests/CorrectionTableEcu.h"
+#include "util/Clock.h"
+#include "util/GlobFunct.h"
+#include "util/MessageService.h"
 
 #include <QDir>
 

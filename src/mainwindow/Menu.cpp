@@ -1,12 +1,12 @@
 #include "mainwindow/Menu.h"
 
-#include "util/GlobFunct.h"
-#include "util/Lingue.h"
 #include "core/Records.h"
 #include "core/Requests.h"
 #include "core/ScaleSettings.h"
 #include "link/ClsComm.h"
 #include "link/SendWait.h"
+#include "util/GlobFunct.h"
+#include "util/Lingue.h"
 #include "viewer/FrmView.h"
 
 #include <cmath>

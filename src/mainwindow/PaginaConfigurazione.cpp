@@ -2,16 +2,16 @@
 
 #include "mainwindow/LogicaConfigurazione.h"
 
-#include "util/GlobFunct.h"
-#include "util/LineFiles.h"
-#include "util/MessageService.h"
-#include "util/NumeroSistema.h"
-#include "util/Paths.h"
 #include "core/Records.h"
 #include "core/Requests.h"
 #include "core/ScaleSettings.h"
 #include "core/StatoProgramma.h"
 #include "core/TypeTables.h"
+#include "util/GlobFunct.h"
+#include "util/LineFiles.h"
+#include "util/MessageService.h"
+#include "util/NumeroSistema.h"
+#include "util/Paths.h"
 
 #include <QComboBox>
 #include <QEvent>

@@ -1,12 +1,12 @@
 #include "mainwindow/PannelloValori.h"
 
-#include "util/GlobFunct.h"
 #include "core/Records.h"
 #include "core/TypeTables.h"
 #include "link/ClsComm.h"
 #include "service/CorniceInCache.h"
 #include "service/UCtrlBar.h"
 #include "service/WindowUtils.h"
+#include "util/GlobFunct.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -1,9 +1,9 @@
 #include "mainwindow/SceltaPorta.h"
 
-#include "util/Clock.h"
-#include "util/GlobFunct.h"
 #include "core/StatoProgramma.h"
 #include "link/ClsComm.h"
+#include "util/Clock.h"
+#include "util/GlobFunct.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,10 +1,10 @@
 #include "mainwindow/TempiIniettori.h"
 
-#include "util/GlobFunct.h"
 #include "core/Records.h"
 #include "service/CasellaValore.h"
 #include "service/UCtrlBar.h"
 #include "service/WindowUtils.h"
+#include "util/GlobFunct.h"
 
 #include <QComboBox>
 #include <QLabel>

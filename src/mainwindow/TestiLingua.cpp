@@ -1,10 +1,10 @@
 #include "mainwindow/TestiLingua.h"
 
 #include "core/ErroriEcu.h"
-#include "util/GlobFunct.h"
-#include "util/Lingue.h"
 #include "core/StatoProgramma.h"
 #include "service/TestiPropri.h"
+#include "util/GlobFunct.h"
+#include "util/Lingue.h"
 
 #include <utility>
 

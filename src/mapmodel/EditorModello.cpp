@@ -1,11 +1,11 @@
 #include "mapmodel/EditorModello.h"
 
-#include "util/Clock.h"
-#include "util/GlobFunct.h"
-#include "util/MessageService.h"
 #include "core/Requests.h"
 #include "core/StatoProgramma.h"
 #include "link/ClsComm.h"
+#include "util/Clock.h"
+#include "util/GlobFunct.h"
+#include "util/MessageService.h"
 
 #include <algorithm>
 #include <cmath>

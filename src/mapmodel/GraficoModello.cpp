@@ -1,7 +1,7 @@
 #include "mapmodel/GraficoModello.h"
 
-#include "util/Clock.h"
 #include "mapmodel/EditorModello.h"
+#include "util/Clock.h"
 
 #include <algorithm>
 

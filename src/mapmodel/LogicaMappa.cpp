@@ -1,11 +1,11 @@
 #include "mapmodel/LogicaMappa.h"
 
-#include "util/GlobFunct.h"
-#include "util/Numeri.h"
 #include "core/Records.h"
 #include "core/Requests.h"
 #include "core/ScaleSettings.h"
 #include "mapmodel/GeometriaGrafici.h"
+#include "util/GlobFunct.h"
+#include "util/Numeri.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,13 +1,8 @@
 #include "mapmodel/LogicaTaratura.h"
 
 #include "core/Calibration.h"
-#include "util/Clock.h"
 #include "core/Codecs.h"
-#include "util/GlobFunct.h"
-#include "util/MessageService.h"
-#include "util/Numeri.h"
 #include "core/Requests.h"
-#include "requests/Scheduler.h"
 #include "core/StatoProgramma.h"
 #include "core/TypeTables.h"
 #include "link/ClsComm.h"
@@ -19,7 +14,12 @@
 #include "mapmodel/TaraturaAvvio.h"
 #include "mapmodel/TaraturaRicetta.h"
 #include "mapmodel/TaraturaVerifica.h"
+#include "requests/Scheduler.h"
 #include "service/TestiPropri.h"
+#include "util/Clock.h"
+#include "util/GlobFunct.h"
+#include "util/MessageService.h"
+#include "util/Numeri.h"
 
 #include <QStringList>
 

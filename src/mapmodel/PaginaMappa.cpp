@@ -1,14 +1,14 @@
 #include "mapmodel/PaginaMappa.h"
 
-#include "util/Clock.h"
 #include "core/MappedPoints.h"
+#include "core/Records.h"
 #include "link/ClsComm.h"
 #include "link/SendWait.h"
-#include "core/Records.h"
 #include "mapmodel/GeometriaGrafici.h"
 #include "mapmodel/GraficoMappa.h"
 #include "mapmodel/LayoutPagine.h"
 #include "service/WindowUtils.h"
+#include "util/Clock.h"
 
 #include <QApplication>
 #include <QCheckBox>

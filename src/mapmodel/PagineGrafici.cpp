@@ -1,6 +1,5 @@
 #include "mapmodel/PagineGrafici.h"
 
-#include "util/Clock.h"
 #include "core/MappedPoints.h"
 #include "core/ModelLine.h"
 #include "core/Requests.h"
@@ -8,6 +7,7 @@
 #include "mapmodel/PaginaMappa.h"
 #include "mapmodel/PaginaModello.h"
 #include "mapmodel/PaginaTaratura.h"
+#include "util/Clock.h"
 
 #include <QCheckBox>
 #include <QComboBox>

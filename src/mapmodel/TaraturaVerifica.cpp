@@ -1,8 +1,8 @@
 #include "mapmodel/TaraturaVerifica.h"
 
+#include "link/TrafficLog.h"
 #include "util/NumeroSistema.h"
 #include "util/Paths.h"
-#include "link/TrafficLog.h"
 
 #include <QFile>
 

@@ -1,16 +1,16 @@
 #include "requests/ConfigCommands.h"
 
-#include "util/Clock.h"
 #include "core/ConfigFiles.h"
 #include "core/CorrectionTable.h"
-#include "util/GlobFunct.h"
 #include "core/Records.h"
 #include "core/Requests.h"
-#include "requests/Scheduler.h"
-#include "util/MessageService.h"
 #include "core/StatoProgramma.h"
 #include "link/ClsComm.h"
 #include "requests/ConfigFilesEcu.h"
+#include "requests/Scheduler.h"
+#include "util/Clock.h"
+#include "util/GlobFunct.h"
+#include "util/MessageService.h"
 
 namespace {
 

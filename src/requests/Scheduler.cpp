@@ -1,10 +1,7 @@
 #include "requests/Scheduler.h"
 
-#include "util/Clock.h"
 #include "core/Codecs.h"
 #include "core/CorrectionTable.h"
-#include "util/GlobFunct.h"
-#include "util/MessageService.h"
 #include "core/Records.h"
 #include "core/Requests.h"
 #include "core/ScaleSettings.h"
@@ -13,6 +10,9 @@
 #include "link/Frames.h"
 #include "link/SendWait.h"
 #include "requests/CorrectionTableEcu.h"
+#include "util/Clock.h"
+#include "util/GlobFunct.h"
+#include "util/MessageService.h"
 
 #include <QRegularExpression>
 

@@ -1,12 +1,12 @@
 #include "requests/Startup.h"
 
 #include "core/Calibration.h"
-#include "util/GlobFunct.h"
-#include "util/Lingue.h"
-#include "util/Paths.h"
 #include "core/Records.h"
 #include "core/ScaleSettings.h"
 #include "link/ClsComm.h"
+#include "util/GlobFunct.h"
+#include "util/Lingue.h"
+#include "util/Paths.h"
 
 #include <QDir>
 

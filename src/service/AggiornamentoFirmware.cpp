@@ -2,13 +2,9 @@
 
 #include "service/TestiPropri.h"
 
-#include "util/Clock.h"
 #include "core/Codecs.h"
 #include "core/ConfigFiles.h"
 #include "core/CorrectionTable.h"
-#include "util/GlobFunct.h"
-#include "util/MessageService.h"
-#include "util/Paths.h"
 #include "core/StatoProgramma.h"
 #include "link/ClsComm.h"
 #include "link/Dispatcher.h"
@@ -17,6 +13,10 @@
 #include "link/SendWait.h"
 #include "link/TrafficLog.h"
 #include "requests/CorrectionTableEcu.h"
+#include "util/Clock.h"
+#include "util/GlobFunct.h"
+#include "util/MessageService.h"
+#include "util/Paths.h"
 
 #include <QDateTime>
 #include <QDir>

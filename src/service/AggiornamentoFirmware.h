@@ -23,8 +23,8 @@
 // reads the ECU cannot answer and writes back the copies it was given (the
 // ECU's own saved settings), or LNG/Default.Xar when it was given none.
 
-#include "service/EsitoAggiornamento.h"
 #include "service/CopieAggiornamento.h"
+#include "service/EsitoAggiornamento.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,8 +1,8 @@
 #include "service/CopieAggiornamento.h"
 
+#include "link/Frames.h"
 #include "util/LineFiles.h"
 #include "util/Paths.h"
-#include "link/Frames.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "service/DialoghiFile.h"
 
+#include "service/TestiPropri.h"
 #include "util/GlobFunct.h"
 #include "util/MessageService.h"
-#include "service/TestiPropri.h"
 
 #include <QFileDialog>
 #include <QFileInfo>

@@ -1,9 +1,9 @@
 #include "service/FrmErrEcu.h"
 
-#include "util/GlobFunct.h"
 #include "link/ClsComm.h"
 #include "service/TestiSezione.h"
 #include "service/WindowUtils.h"
+#include "util/GlobFunct.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

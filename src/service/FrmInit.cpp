@@ -1,12 +1,12 @@
 #include "service/FrmInit.h"
 
-#include "util/GlobFunct.h"
-#include "util/Lingue.h"
 #include "core/Requests.h"
 #include "core/StatoProgramma.h"
 #include "link/ClsComm.h"
 #include "service/TestiPropri.h"
 #include "service/WindowUtils.h"
+#include "util/GlobFunct.h"
+#include "util/Lingue.h"
 
 #include <QFrame>
 #include <QGuiApplication>

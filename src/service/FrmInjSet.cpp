@@ -1,10 +1,5 @@
 #include "service/FrmInjSet.h"
 
-#include "util/Clock.h"
-#include "util/GlobFunct.h"
-#include "util/Lingue.h"
-#include "util/MessageService.h"
-#include "util/NumeroSistema.h"
 #include "core/Records.h"
 #include "core/Requests.h"
 #include "core/ScaleSettings.h"
@@ -12,6 +7,11 @@
 #include "link/ClsComm.h"
 #include "service/TestiPropri.h"
 #include "service/WindowUtils.h"
+#include "util/Clock.h"
+#include "util/GlobFunct.h"
+#include "util/Lingue.h"
+#include "util/MessageService.h"
+#include "util/NumeroSistema.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,13 +1,13 @@
 #include "service/FrmLevelSetting.h"
 
-#include "util/Clock.h"
-#include "util/GlobFunct.h"
-#include "util/Lingue.h"
 #include "core/Records.h"
 #include "core/Requests.h"
 #include "core/ScaleSettings.h"
 #include "core/TypeTables.h"
 #include "service/WindowUtils.h"
+#include "util/Clock.h"
+#include "util/GlobFunct.h"
+#include "util/Lingue.h"
 
 #include <QApplication>
 #include <QFrame>

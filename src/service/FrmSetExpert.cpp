@@ -1,7 +1,5 @@
 #include "service/FrmSetExpert.h"
 
-#include "util/MessageService.h"
-#include "util/NumeroSistema.h"
 #include "core/Records.h"
 #include "core/Requests.h"
 #include "core/ScaleSettings.h"
@@ -12,6 +10,8 @@
 #include "service/TestiPropri.h"
 #include "service/TestiSezione.h"
 #include "service/WindowUtils.h"
+#include "util/MessageService.h"
+#include "util/NumeroSistema.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,8 +1,8 @@
 #include "service/FrmStartUp.h"
 
-#include "util/Paths.h"
 #include "core/StatoProgramma.h"
 #include "service/WindowUtils.h"
+#include "util/Paths.h"
 
 #include <QImage>
 #include <QImageReader>

@@ -7,8 +7,8 @@
 // buttons. While a request sequence runs, Esc, the Escape key and every
 // close are ignored, so the window never goes away under the update.
 
-#include "service/EsitoAggiornamento.h"
 #include "service/AggiornamentoFirmware.h"
+#include "service/EsitoAggiornamento.h"
 
 #include <QDialog>
 

@@ -1,9 +1,9 @@
 #include "service/GrigliaErrori.h"
 
 #include "core/ErroriEcu.h"
-#include "requests/Scheduler.h"
 #include "link/ClsComm.h"
 #include "link/Frames.h"
+#include "requests/Scheduler.h"
 
 QList<RigaErrore> RigheGrigliaErrori()
 {

@@ -1,9 +1,9 @@
 #include "service/LayoutExpert.h"
 
+#include "service/WindowUtils.h"
 #include "util/Cp1252.h"
 #include "util/GlobFunct.h"
 #include "util/Paths.h"
-#include "service/WindowUtils.h"
 
 #include <QCheckBox>
 #include <QFile>

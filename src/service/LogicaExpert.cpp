@@ -1,10 +1,10 @@
 #include "service/LogicaExpert.h"
 
+#include "core/Records.h"
+#include "core/ScaleSettings.h"
 #include "util/Numeri.h"
 #include "util/NumeroSistema.h"
 #include "util/Paths.h"
-#include "core/Records.h"
-#include "core/ScaleSettings.h"
 
 #include <cmath>
 

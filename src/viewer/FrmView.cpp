@@ -1,20 +1,20 @@
 #include "viewer/FrmView.h"
 
-#include "util/Clock.h"
 #include "core/Codecs.h"
-#include "util/GlobFunct.h"
-#include "util/MessageService.h"
-#include "util/NumeroSistema.h"
-#include "util/Paths.h"
 #include "core/Records.h"
 #include "core/ScaleSettings.h"
-#include "requests/Scheduler.h"
 #include "core/StatoProgramma.h"
 #include "link/ClsComm.h"
 #include "link/Frames.h"
 #include "link/SendWait.h"
 #include "link/TrafficLog.h"
+#include "requests/Scheduler.h"
 #include "service/WindowUtils.h"
+#include "util/Clock.h"
+#include "util/GlobFunct.h"
+#include "util/MessageService.h"
+#include "util/NumeroSistema.h"
+#include "util/Paths.h"
 
 #include <QApplication>
 #include <QCheckBox>

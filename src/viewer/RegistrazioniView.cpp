@@ -1,11 +1,11 @@
 #include "viewer/RegistrazioniView.h"
 
-#include "util/Clock.h"
-#include "util/LineFiles.h"
-#include "util/NumeroSistema.h"
-#include "util/Numeri.h"
 #include "core/ScaleSettings.h"
 #include "link/TrafficLog.h"
+#include "util/Clock.h"
+#include "util/LineFiles.h"
+#include "util/Numeri.h"
+#include "util/NumeroSistema.h"
 
 #include <QFile>
 #include <QFileInfo>

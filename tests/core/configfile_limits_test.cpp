@@ -4,8 +4,8 @@
 #include "core/ConfigFiles.h"
 #include "core/ScaleSettings.h"
 #include "link/ClsComm.h"
-#include "support/TestSupport.h"
 #include "requests/ConfigFilesEcu.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -3,22 +3,22 @@
 // load of a file into the simulated ECU through the real link.
 
 #include "core/Codecs.h"
-#include "requests/ConfigCommands.h"
 #include "core/ConfigFiles.h"
 #include "core/CorrectionTable.h"
-#include "util/Cp1252.h"
 #include "core/Records.h"
 #include "core/Requests.h"
 #include "core/ScaleSettings.h"
-#include "requests/Scheduler.h"
 #include "link/BancoLink.h"
 #include "link/ClsComm.h"
 #include "link/Frames.h"
 #include "mapmodel/EditorModello.h"
+#include "requests/ConfigCommands.h"
+#include "requests/ConfigFilesEcu.h"
+#include "requests/CorrectionTableEcu.h"
+#include "requests/Scheduler.h"
 #include "support/BlocchiEcu.h"
 #include "support/TestSupport.h"
-#include "requests/CorrectionTableEcu.h"
-#include "requests/ConfigFilesEcu.h"
+#include "util/Cp1252.h"
 
 #include <gtest/gtest.h>
 

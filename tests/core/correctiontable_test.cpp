@@ -1,7 +1,7 @@
 #include "core/CorrectionTable.h"
-#include "util/NumeroSistema.h"
 #include "core/ScaleSettings.h"
 #include "support/TestSupport.h"
+#include "util/NumeroSistema.h"
 
 #include <gtest/gtest.h>
 

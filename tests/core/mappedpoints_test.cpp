@@ -1,8 +1,8 @@
 #include "core/MappedPoints.h"
-#include "util/NumeroSistema.h"
 #include "core/ScaleSettings.h"
 #include "link/Frames.h"
 #include "support/TestSupport.h"
+#include "util/NumeroSistema.h"
 
 #include <QFile>
 

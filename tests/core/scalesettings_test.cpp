@@ -1,8 +1,8 @@
+#include "core/ScaleSettings.h"
+#include "support/TestSupport.h"
 #include "util/Cp1252.h"
 #include "util/GlobFunct.h"
 #include "util/LineFiles.h"
-#include "core/ScaleSettings.h"
-#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "util/Cp1252.h"
 #include "core/ScaleSettings.h"
 #include "core/TypeTables.h"
 #include "support/TestSupport.h"
+#include "util/Cp1252.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,6 @@
 // ECU that an update left in its boot loader, in English and Italian: the
 // question at start and the window while it reads the written zones back.
 
-#include "util/MessageService.h"
 #include "link/ClsComm.h"
 #include "link/Frames.h"
 #include "service/CopieAggiornamento.h"
@@ -12,6 +11,7 @@
 #include "service/FrmUpdate.h"
 #include "service/TestiPropri.h"
 #include "support/Schermate.h"
+#include "util/MessageService.h"
 
 #include <QDateTime>
 #include <QMessageBox>

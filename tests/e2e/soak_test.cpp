@@ -28,13 +28,12 @@
 // many replies each kind of fault spoiled. SOAK_SEED (default 1) seeds the user and the ECU's
 // faults. scripts/soak.sh runs it long.
 
-#include "core/CorrectionTable.h"
 #include "core/Codecs.h"
+#include "core/CorrectionTable.h"
 #include "core/ModelLine.h"
 #include "core/Records.h"
 #include "core/Requests.h"
 #include "core/ScaleSettings.h"
-#include "requests/Startup.h"
 #include "core/StatoProgramma.h"
 #include "ecusim/EcuSimPty.h"
 #include "link/ClsComm.h"
@@ -42,6 +41,7 @@
 #include "link/SendWait.h"
 #include "link/TrafficLog.h"
 #include "mainwindow/FrmZB316.h"
+#include "requests/Startup.h"
 #include "support/BlocchiEcu.h"
 #include "support/FinestraEcuPty.h"
 #include "support/TestSupport.h"

@@ -9,13 +9,13 @@
 
 #include "core/Calibration.h"
 #include "core/Records.h"
-#include "requests/Startup.h"
 #include "core/Requests.h"
 #include "core/StatoProgramma.h"
 #include "link/Frames.h"
 #include "mainwindow/PagineMain.h"
 #include "mapmodel/LogicaTaratura.h"
 #include "mapmodel/PagineGrafici.h"
+#include "requests/Startup.h"
 #include "support/FinestraEcuPty.h"
 
 #include "util/Clock.h"

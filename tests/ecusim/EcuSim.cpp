@@ -1,8 +1,8 @@
 #include "ecusim/EcuSim.h"
 
-#include "util/Clock.h"
 #include "link/Firmware.h"
 #include "link/Frames.h"
+#include "util/Clock.h"
 
 #include <QFile>
 

@@ -1,7 +1,7 @@
 #include "ecusim/EcuSimPorta.h"
 
-#include "util/Clock.h"
 #include "link/FakePortDriver.h"
+#include "util/Clock.h"
 
 #include <algorithm>
 #include <cmath>

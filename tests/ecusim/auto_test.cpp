@@ -6,12 +6,12 @@
 #include "ecusim/EcuSim.h"
 
 #include "core/Codecs.h"
-#include "util/GlobFunct.h"
 #include "core/Records.h"
 #include "core/ScaleSettings.h"
 #include "link/BancoLink.h"
 #include "link/Frames.h"
 #include "link/SendWait.h"
+#include "util/GlobFunct.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 
 #include "ecusim/EcuSim.h"
 
-#include "util/GlobFunct.h"
 #include "link/Frames.h"
+#include "util/GlobFunct.h"
 
 #include <QTemporaryDir>
 #include <QFile>

@@ -1,9 +1,9 @@
 // Firmware file, flash ranges and descriptor fields, without the link.
 
-#include "util/LineFiles.h"
-#include "util/Paths.h"
 #include "link/Firmware.h"
 #include "support/TestSupport.h"
+#include "util/LineFiles.h"
+#include "util/Paths.h"
 
 #include <QDir>
 #include <QFile>

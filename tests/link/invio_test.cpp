@@ -10,21 +10,21 @@
 
 #include "core/Records.h"
 #include "core/Requests.h"
-#include "requests/Scheduler.h"
+#include "core/ScaleSettings.h"
 #include "core/StatoProgramma.h"
 #include "link/BancoLink.h"
 #include "link/Firmware.h"
 #include "link/Frames.h"
 #include "mainwindow/CaricamentoMain.h"
-#include "core/ScaleSettings.h"
 #include "mapmodel/LogicaTaratura.h"
 #include "mapmodel/PagineGrafici.h"
+#include "requests/CorrectionTableEcu.h"
+#include "requests/Scheduler.h"
 #include "service/AggiornamentoFirmware.h"
 #include "support/GuiApp.h"
 #include "support/LogicaSuBanco.h"
 #include "viewer/FrmView.h"
 #include "viewer/SvegliaManuale.h"
-#include "requests/CorrectionTableEcu.h"
 
 #include <gtest/gtest.h>
 

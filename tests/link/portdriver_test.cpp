@@ -1,8 +1,8 @@
 #include "link/FakePortDriver.h"
 #include "link/PortDriver.h"
 
-#include "util/Clock.h"
 #include "support/TestSupport.h"
+#include "util/Clock.h"
 
 #include <gtest/gtest.h>
 

@@ -2,12 +2,12 @@
 // wake-up that runs a step on a real event loop only when the port (a
 // pseudo-terminal) has bytes or a deadline falls due.
 
-#include "util/Clock.h"
 #include "link/ClsComm.h"
 #include "link/LinkStateMachine.h"
 #include "link/PortDriver.h"
 #include "link/RisveglioLink.h"
 #include "support/TestSupport.h"
+#include "util/Clock.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -2,8 +2,8 @@
 #include "link/SetCom.h"
 #include "link/TrafficLog.h"
 
-#include "util/Paths.h"
 #include "support/TestSupport.h"
+#include "util/Paths.h"
 
 #include <QDir>
 #include <QFileInfo>

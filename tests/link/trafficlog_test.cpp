@@ -1,7 +1,7 @@
 #include "link/TrafficLog.h"
 
-#include "util/GlobFunct.h"
 #include "support/TestSupport.h"
+#include "util/GlobFunct.h"
 
 #include <QDir>
 #include <QFile>

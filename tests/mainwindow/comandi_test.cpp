@@ -1,9 +1,6 @@
 // The main window's menus, hot key, fuel logos, window buttons, signal
 // viewer, layout and USB cable watch: the rules alone, then in the window.
 
-#include "util/Clock.h"
-#include "util/GlobFunct.h"
-#include "util/Lingue.h"
 #include "core/MappedPoints.h"
 #include "core/Records.h"
 #include "core/Requests.h"
@@ -14,7 +11,6 @@
 #include "link/SendWait.h"
 #include "link/TrafficLog.h"
 #include "mainwindow/ContaAttese.h"
-#include "service/DialoghiFile.h"
 #include "mainwindow/FrmZB316.h"
 #include "mainwindow/Menu.h"
 #include "mainwindow/OsservatoreUsb.h"
@@ -24,13 +20,17 @@
 #include "mainwindow/PannelloValori.h"
 #include "mapmodel/PaginaModello.h"
 #include "mapmodel/PagineGrafici.h"
+#include "service/DialoghiFile.h"
 #include "service/FrmInjSet.h"
 #include "service/FrmLevelSetting.h"
 #include "service/FrmSetExpert.h"
 #include "service/FrmStartUp.h"
-#include "support/GuiApp.h"
 #include "support/FinestraPorteFinte.h"
+#include "support/GuiApp.h"
 #include "support/TestSupport.h"
+#include "util/Clock.h"
+#include "util/GlobFunct.h"
+#include "util/Lingue.h"
 #include "viewer/FrmView.h"
 
 #include <QAction>

@@ -3,26 +3,26 @@
 // keeps failing is given up, an ECU that ran on gas gets gas back once, and
 // the caption is the program title.
 
-#include "requests/ConfigCommands.h"
 #include "core/ConfigFiles.h"
-#include "util/GlobFunct.h"
 #include "core/Records.h"
 #include "core/Requests.h"
 #include "core/ScaleSettings.h"
-#include "requests/Scheduler.h"
 #include "core/StatoProgramma.h"
 #include "link/BancoLink.h"
 #include "link/Frames.h"
 #include "mainwindow/ContaAttese.h"
-#include "service/DialoghiFile.h"
 #include "mainwindow/FrmZB316.h"
 #include "mainwindow/LogicaPrincipale.h"
 #include "mainwindow/PagineMain.h"
 #include "mapmodel/PaginaModello.h"
 #include "mapmodel/PagineGrafici.h"
-#include "support/GuiApp.h"
+#include "requests/ConfigCommands.h"
+#include "requests/Scheduler.h"
+#include "service/DialoghiFile.h"
 #include "support/FinestraPorteFinte.h"
+#include "support/GuiApp.h"
 #include "support/TestSupport.h"
+#include "util/GlobFunct.h"
 
 #include <gtest/gtest.h>
 

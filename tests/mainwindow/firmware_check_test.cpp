@@ -2,7 +2,6 @@
 // link, on the virtual clock: the firmware check's outcomes, the polling once
 // accepted, and an edit of block 3 travelling to the ECU.
 
-#include "util/Clock.h"
 #include "core/Codecs.h"
 #include "core/ConfigFiles.h"
 #include "core/ModelLine.h"
@@ -18,6 +17,7 @@
 #include "service/CopieAggiornamento.h"
 #include "service/TestiPropri.h"
 #include "support/LogicaSuBanco.h"
+#include "util/Clock.h"
 
 #include <QDir>
 

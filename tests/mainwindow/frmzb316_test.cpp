@@ -1,27 +1,27 @@
 // The main window's load, close request and unload.
 
-#include "util/Lingue.h"
 #include "core/Records.h"
 #include "core/Requests.h"
 #include "core/StatoProgramma.h"
 #include "link/ClsComm.h"
 #include "link/FakePortDriver.h"
-#include "requests/Scheduler.h"
 #include "link/Firmware.h"
 #include "link/Frames.h"
 #include "link/LinkStateMachine.h"
 #include "link/SendWait.h"
 #include "link/TrafficLog.h"
-#include "mainwindow/StatoCom.h"
 #include "mainwindow/CaricamentoMain.h"
 #include "mainwindow/ContaAttese.h"
 #include "mainwindow/FrmZB316.h"
 #include "mainwindow/PannelliPrincipali.h"
 #include "mainwindow/PannelloValori.h"
+#include "mainwindow/StatoCom.h"
 #include "mapmodel/PagineGrafici.h"
-#include "support/GuiApp.h"
+#include "requests/Scheduler.h"
 #include "support/FinestraPorteFinte.h"
+#include "support/GuiApp.h"
 #include "support/TestSupport.h"
+#include "util/Lingue.h"
 
 #include <QAction>
 #include <QCheckBox>

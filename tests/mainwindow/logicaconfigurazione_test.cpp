@@ -1,10 +1,10 @@
 // The configuration page's rules without the page: the built-in lists that
 // stand in for the lists a file lacks.
 
-#include "util/LineFiles.h"
-#include "util/NumeroSistema.h"
 #include "mainwindow/LogicaConfigurazione.h"
 #include "support/TestSupport.h"
+#include "util/LineFiles.h"
+#include "util/NumeroSistema.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,6 @@
 // type tables, the choices that go into the to-write copies, and that filling
 // or refreshing the page never counts as a choice.
 
-#include "util/GlobFunct.h"
-#include "util/LineFiles.h"
-#include "util/NumeroSistema.h"
 #include "core/Records.h"
 #include "core/Requests.h"
 #include "core/ScaleSettings.h"
@@ -14,6 +11,9 @@
 #include "mainwindow/PaginaConfigurazione.h"
 #include "support/GuiApp.h"
 #include "support/TestSupport.h"
+#include "util/GlobFunct.h"
+#include "util/LineFiles.h"
+#include "util/NumeroSistema.h"
 
 #include <QApplication>
 #include <QComboBox>

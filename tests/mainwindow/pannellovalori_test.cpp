@@ -1,11 +1,11 @@
 // The live values panel: formats of the values, the lambda bar, the gas
 // level gauge and the lamps, from the records alone.
 
-#include "util/GlobFunct.h"
 #include "core/Records.h"
 #include "core/TypeTables.h"
 #include "mainwindow/PannelloValori.h"
 #include "service/UCtrlBar.h"
+#include "util/GlobFunct.h"
 
 #include <QApplication>
 #include <QCheckBox>

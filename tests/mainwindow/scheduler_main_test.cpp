@@ -7,14 +7,14 @@
 #include "core/ModelLine.h"
 #include "core/Records.h"
 #include "core/Requests.h"
-#include "requests/Scheduler.h"
 #include "core/StatoProgramma.h"
 #include "link/ClsComm.h"
-#include "link/Firmware.h"
 #include "link/FakePortDriver.h"
+#include "link/Firmware.h"
 #include "link/Frames.h"
 #include "mainwindow/CaricamentoMain.h"
 #include "mainwindow/LogicaPrincipale.h"
+#include "requests/Scheduler.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // Smoothed injection times, their means and history, and what the injector
 // bars and time boxes show.
 
-#include "util/GlobFunct.h"
 #include "core/Records.h"
 #include "mainwindow/TempiIniettori.h"
+#include "util/GlobFunct.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,6 @@
 // of language in the window itself.
 
 #include "core/ErroriEcu.h"
-#include "util/Lingue.h"
 #include "core/Records.h"
 #include "core/Requests.h"
 #include "core/StatoProgramma.h"
@@ -15,9 +14,10 @@
 #include "mainwindow/PannelliPrincipali.h"
 #include "mainwindow/PannelloValori.h"
 #include "mainwindow/TestiLingua.h"
-#include "support/GuiApp.h"
 #include "support/FinestraPorteFinte.h"
+#include "support/GuiApp.h"
 #include "support/TestSupport.h"
+#include "util/Lingue.h"
 #include "viewer/FrmView.h"
 
 #include <QAbstractButton>

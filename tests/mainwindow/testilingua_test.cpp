@@ -1,10 +1,10 @@
 #include "core/ErroriEcu.h"
-#include "util/GlobFunct.h"
-#include "util/Lingue.h"
 #include "core/StatoProgramma.h"
 #include "mainwindow/TestiLingua.h"
 #include "service/TestiPropri.h"
 #include "support/TestSupport.h"
+#include "util/GlobFunct.h"
+#include "util/Lingue.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,6 @@
 // switching language writes nothing.
 
 #include "core/Codecs.h"
-#include "util/GlobFunct.h"
-#include "util/NumeroSistema.h"
 #include "core/Records.h"
 #include "core/Requests.h"
 #include "core/ScaleSettings.h"
@@ -22,6 +20,8 @@
 #include "mainwindow/PannelloValori.h"
 #include "mainwindow/TempiIniettori.h"
 #include "service/UCtrlBar.h"
+#include "util/GlobFunct.h"
+#include "util/NumeroSistema.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -5,7 +5,6 @@
 #include "mapmodel/EditorModello.h"
 
 #include "core/CorrectionTable.h"
-#include "util/GlobFunct.h"
 #include "core/Requests.h"
 #include "core/ScaleSettings.h"
 #include "core/StatoProgramma.h"
@@ -13,6 +12,7 @@
 #include "link/Frames.h"
 #include "mainwindow/LogicaPrincipale.h"
 #include "support/TestSupport.h"
+#include "util/GlobFunct.h"
 
 #include <gtest/gtest.h>
 

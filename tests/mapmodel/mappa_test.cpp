@@ -4,7 +4,6 @@
 
 #include "core/Codecs.h"
 #include "core/MappedPoints.h"
-#include "util/Numeri.h"
 #include "core/Records.h"
 #include "core/Requests.h"
 #include "core/ScaleSettings.h"
@@ -24,6 +23,7 @@
 #include "support/GuiApp.h"
 #include "support/LogicaSuBanco.h"
 #include "support/TestSupport.h"
+#include "util/Numeri.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -3,13 +3,12 @@
 // restore, the accept, the result messages, and the release of the SLAVE.
 
 #include "core/Calibration.h"
-#include "core/ScaleSettings.h"
 #include "core/Codecs.h"
 #include "core/CorrectionTable.h"
 #include "core/ModelLine.h"
 #include "core/Records.h"
 #include "core/Requests.h"
-#include "requests/Scheduler.h"
+#include "core/ScaleSettings.h"
 #include "core/StatoProgramma.h"
 #include "core/TypeTables.h"
 #include "link/BancoLink.h"
@@ -19,8 +18,9 @@
 #include "mapmodel/GraficoModello.h"
 #include "mapmodel/LogicaTaratura.h"
 #include "mapmodel/PagineGrafici.h"
-#include "service/TestiPropri.h"
 #include "requests/CorrectionTableEcu.h"
+#include "requests/Scheduler.h"
+#include "service/TestiPropri.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 
 #include "mapmodel/TaraturaVerifica.h"
 
-#include "util/NumeroSistema.h"
 #include "link/TrafficLog.h"
+#include "util/NumeroSistema.h"
 
 #include "support/TestSupport.h"
 

@@ -11,8 +11,8 @@
 #include "link/Frames.h"
 #include "link/LinkStateMachine.h"
 #include "link/SendWait.h"
-#include "support/TestSupport.h"
 #include "requests/CorrectionTableEcu.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

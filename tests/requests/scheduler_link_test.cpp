@@ -6,10 +6,10 @@
 #include "core/Records.h"
 #include "core/Requests.h"
 #include "core/ScaleSettings.h"
-#include "requests/Scheduler.h"
 #include "core/StatoProgramma.h"
 #include "link/BancoLink.h"
 #include "link/Frames.h"
+#include "requests/Scheduler.h"
 #include "support/BlocchiEcu.h"
 
 #include <gtest/gtest.h>

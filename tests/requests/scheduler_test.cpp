@@ -5,11 +5,11 @@
 #include "core/Records.h"
 #include "core/Requests.h"
 #include "core/ScaleSettings.h"
-#include "requests/Scheduler.h"
 #include "core/StatoProgramma.h"
 #include "ecusim/EcuSim.h"
 #include "link/ClsComm.h"
 #include "link/Frames.h"
+#include "requests/Scheduler.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
+#include "core/Records.h"
+#include "link/ClsComm.h"
+#include "requests/Startup.h"
+#include "support/TestSupport.h"
 #include "util/GlobFunct.h"
 #include "util/Lingue.h"
 #include "util/Paths.h"
-#include "core/Records.h"
-#include "requests/Startup.h"
-#include "link/ClsComm.h"
-#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // The ECU error window: rows by error name, states by error number, the clear.
 
 #include "core/ErroriEcu.h"
-#include "util/Lingue.h"
 #include "link/BancoLink.h"
 #include "link/ClsComm.h"
 #include "link/Frames.h"
 #include "service/FrmErrEcu.h"
 #include "support/GuiApp.h"
+#include "util/Lingue.h"
 
 #include <QCoreApplication>
 #include <QLabel>

@@ -2,20 +2,20 @@
 // the combo lists of the configuration file, the timing boxes, the hour
 // counters and the RUN/SLAVE switch, against the simulated ECU.
 
-#include "util/Lingue.h"
-#include "util/NumeroSistema.h"
 #include "core/Records.h"
 #include "core/Requests.h"
 #include "core/ScaleSettings.h"
-#include "requests/Scheduler.h"
 #include "core/StatoProgramma.h"
 #include "link/BancoLink.h"
 #include "link/Frames.h"
 #include "mainwindow/LogicaPrincipale.h"
+#include "requests/Scheduler.h"
 #include "service/FrmSetExpert.h"
 #include "service/LogicaExpert.h"
 #include "support/GeometriaControlli.h"
 #include "support/GuiApp.h"
+#include "util/Lingue.h"
+#include "util/NumeroSistema.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,7 +1,6 @@
 // The start-up message window: what it shows for the link's situation, and
 // the block that slides under the message.
 
-#include "util/Lingue.h"
 #include "core/Requests.h"
 #include "core/StatoProgramma.h"
 #include "link/ClsComm.h"
@@ -11,6 +10,7 @@
 #include "service/WindowUtils.h"
 #include "support/GuiApp.h"
 #include "support/TestSupport.h"
+#include "util/Lingue.h"
 
 #include <QApplication>
 #include <QFile>

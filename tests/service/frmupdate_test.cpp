@@ -6,13 +6,13 @@
 #include "core/StatoProgramma.h"
 #include "link/BancoLink.h"
 #include "link/Firmware.h"
-#include "util/Lingue.h"
 #include "mainwindow/CaricamentoMain.h"
 #include "mainwindow/TestiLingua.h"
 #include "service/FrmUpdate.h"
 #include "service/TestiPropri.h"
 #include "support/GuiApp.h"
 #include "support/TestSupport.h"
+#include "util/Lingue.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -1,22 +1,22 @@
 // The injector window: rows per cylinder, offsets, mode requests, the
 // sensitivity slider and the live times; alone and against the simulated ECU.
 
-#include "util/GlobFunct.h"
 #include "core/InjectorModes.h"
-#include "util/Lingue.h"
 #include "core/Records.h"
 #include "core/Requests.h"
 #include "core/ScaleSettings.h"
-#include "requests/Scheduler.h"
 #include "core/StatoProgramma.h"
 #include "link/BancoLink.h"
 #include "link/Frames.h"
 #include "mainwindow/LogicaPrincipale.h"
+#include "requests/Scheduler.h"
 #include "service/FrmInjSet.h"
 #include "service/WindowUtils.h"
 #include "support/GuiApp.h"
 #include "support/LogicaSuBanco.h"
 #include "support/TestSupport.h"
+#include "util/GlobFunct.h"
+#include "util/Lingue.h"
 
 #include <QApplication>
 #include <QComboBox>

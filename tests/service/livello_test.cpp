@@ -2,22 +2,22 @@
 // clamped bars, volts, lamps, Default and a type change; alone and against
 // the simulated ECU.
 
-#include "util/GlobFunct.h"
-#include "util/Lingue.h"
 #include "core/Records.h"
 #include "core/Requests.h"
 #include "core/ScaleSettings.h"
-#include "requests/Scheduler.h"
 #include "core/StatoProgramma.h"
 #include "core/TypeTables.h"
 #include "link/BancoLink.h"
 #include "link/Frames.h"
 #include "mainwindow/LogicaPrincipale.h"
+#include "requests/Scheduler.h"
 #include "service/FrmLevelSetting.h"
 #include "service/WindowUtils.h"
 #include "support/GuiApp.h"
 #include "support/LogicaSuBanco.h"
 #include "support/TestSupport.h"
+#include "util/GlobFunct.h"
+#include "util/Lingue.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -7,11 +7,11 @@
 
 #include "core/InjectorModes.h"
 #include "core/Requests.h"
-#include "requests/Scheduler.h"
 #include "core/StatoProgramma.h"
 #include "link/BancoLink.h"
 #include "link/Firmware.h"
 #include "mainwindow/LogicaPrincipale.h"
+#include "requests/Scheduler.h"
 
 #include <functional>
 

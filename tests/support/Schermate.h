@@ -10,8 +10,8 @@
 // Header only: it needs the simulated ECU and the main window, which the test
 // programs link and the support library does not.
 
-#include "requests/Startup.h"
 #include "core/StatoProgramma.h"
+#include "requests/Startup.h"
 #include "support/FinestraEcuPty.h"
 
 #include <QApplication>

@@ -2,9 +2,9 @@
 // Shared test helpers: a virtual clock, a waiter that advances it, a
 // message-box recorder and a private copy of the installation tree.
 
+#include "core/ModelLine.h"
 #include "util/Clock.h"
 #include "util/MessageService.h"
-#include "core/ModelLine.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,5 +1,5 @@
-#include "util/Clock.h"
 #include "support/TestSupport.h"
+#include "util/Clock.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

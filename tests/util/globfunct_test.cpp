@@ -1,8 +1,8 @@
+#include "support/TestSupport.h"
 #include "util/Cp1252.h"
 #include "util/GlobFunct.h"
 #include "util/NumeroSistema.h"
 #include "util/Paths.h"
-#include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>

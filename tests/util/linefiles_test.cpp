@@ -1,6 +1,6 @@
+#include "support/TestSupport.h"
 #include "util/Cp1252.h"
 #include "util/LineFiles.h"
-#include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>

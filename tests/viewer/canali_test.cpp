@@ -2,12 +2,12 @@
 // usable, the settings file and its damaged forms, the opening's channel
 // state.
 
-#include "util/Cp1252.h"
-#include "util/LineFiles.h"
 #include "link/ClsComm.h"
 #include "link/TrafficLog.h"
 #include "support/GuiApp.h"
 #include "support/TestSupport.h"
+#include "util/Cp1252.h"
+#include "util/LineFiles.h"
 #include "viewer/CanaliView.h"
 #include "viewer/FrmView.h"
 

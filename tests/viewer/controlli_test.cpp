@@ -4,12 +4,12 @@
 // settings file, the seek buttons' switch, the cylinder selector and the
 // seek that never runs while live.
 
-#include "util/NumeroSistema.h"
 #include "core/ScaleSettings.h"
 #include "link/BancoLink.h"
 #include "service/WindowUtils.h"
 #include "support/GuiApp.h"
 #include "support/ViewSuBanco.h"
+#include "util/NumeroSistema.h"
 #include "viewer/ControlliView.h"
 #include "viewer/FrmView.h"
 #include "viewer/RegistrazioniView.h"

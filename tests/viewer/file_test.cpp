@@ -3,9 +3,6 @@
 // live-data reply, the text sample file, the cleaning and the save's copy.
 
 #include "core/Codecs.h"
-#include "util/GlobFunct.h"
-#include "util/NumeroSistema.h"
-#include "util/Paths.h"
 #include "core/ScaleSettings.h"
 #include "link/BancoLink.h"
 #include "link/ClsComm.h"
@@ -13,6 +10,9 @@
 #include "service/DialoghiFile.h"
 #include "support/GuiApp.h"
 #include "support/TestSupport.h"
+#include "util/GlobFunct.h"
+#include "util/NumeroSistema.h"
+#include "util/Paths.h"
 #include "viewer/EsportaView.h"
 #include "viewer/FrmView.h"
 #include "viewer/RegistrazioniView.h"

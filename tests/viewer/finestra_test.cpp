@@ -4,8 +4,6 @@
 // clock that has run for weeks.
 
 #include "core/Codecs.h"
-#include "util/GlobFunct.h"
-#include "util/LineFiles.h"
 #include "core/Records.h"
 #include "core/ScaleSettings.h"
 #include "link/BancoLink.h"
@@ -13,6 +11,8 @@
 #include "service/DialoghiFile.h"
 #include "support/GuiApp.h"
 #include "support/ViewSuBanco.h"
+#include "util/GlobFunct.h"
+#include "util/LineFiles.h"
 #include "viewer/FrmView.h"
 #include "viewer/SvegliaManuale.h"
 
