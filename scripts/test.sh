@@ -8,6 +8,10 @@
 # allocator's quarantine, so shorter runs understate the rate).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# The libraries stay in their layers: no include or link goes upward (and the
+# check itself still catches one planted in a copy of the tree).
+scripts/check-layers.sh
+scripts/check-layers.sh --self-test
 # The plain build treats every compiler warning as an error. Its tests report
 # through their own messages, so it carries no debug information (most of the
 # compile and link time); the sanitizer build keeps line tables, so that its
