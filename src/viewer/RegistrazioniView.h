@@ -9,6 +9,8 @@
 // - the cleaning of a saved traffic log (runs of lines with the same tag keep
 //   only their last line) and the copy that saves a shown recording.
 
+#include "viewer/PassoCaricamento.h"
+
 #include "core/Records.h"
 
 #include <QByteArray>
@@ -27,13 +29,6 @@ constexpr double KLambdaPredefinito = 1.0 / 1000.0;
 // Hex digits of a live-data reply: 42 01 length command status, 85 data
 // bytes, checksum.
 constexpr int CifreRispostaRealTime = 182;
-
-// What a long read or save runs between lines, at most every
-// IntervalloEventiUs (the window lets its events run and moves its busy bar).
-using PassoCaricamento = std::function<void()>;
-constexpr double IntervalloEventiUs = 50000;
-// The largest block in which the readers below take a file.
-constexpr qsizetype BloccoFlusso = 1 << 20;
 
 enum class TipoRegistrazione { Sconosciuto, LogRxTx, Testo };
 
