@@ -9,6 +9,7 @@
 // - the cleaning of a saved traffic log (runs of lines with the same tag keep
 //   only their last line) and the copy that saves a shown recording.
 
+#include "viewer/DecodificaView.h"
 #include "viewer/PassoCaricamento.h"
 
 #include "core/Records.h"
@@ -26,9 +27,6 @@
 constexpr qint64 DimensioneFinestraLog = 3000000;
 constexpr double KGmPredefinito = 15000000.0;
 constexpr double KLambdaPredefinito = 1.0 / 1000.0;
-// Hex digits of a live-data reply: 42 01 length command status, 85 data
-// bytes, checksum.
-constexpr int CifreRispostaRealTime = 182;
 
 enum class TipoRegistrazione { Sconosciuto, LogRxTx, Testo };
 
@@ -51,18 +49,6 @@ struct CostantiLog {
 };
 CostantiLog LeggiCostantiLog(QByteArrayView inizio);
 CostantiLog CaricaCostantiRxTx(const QString& percorso);
-
-// Decodes the hex text of a live-data reply (from the first digit "4") into
-// d, with the given rpm and lambda factors and the current injection and
-// supply factors. A field whose digits are missing or not hex keeps its value.
-void DecodificaCampione(QByteArrayView hex, DatiRealTime& d, double kGm, double kLambda);
-// The same into the buffer's last element, with the current K_gm and K_Lambda.
-void DecodificaCampione(QByteArrayView hex, std::vector<DatiRealTime>& buffer);
-
-// One line of a traffic log as a sample: a received reply to the live-data
-// command with at least 182 hex digits, all hex, an even count, and a zero
-// XOR over all its bytes. False for any other line.
-bool CampioneDaRigaLog(QByteArrayView riga, DatiRealTime& d, double kGm, double kLambda);
 
 // Where the windows of one traffic log start. Windows end after the last
 // line break they hold (or at the end of the file), so a window holds whole
