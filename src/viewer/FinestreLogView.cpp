@@ -1,7 +1,7 @@
 #include "viewer/FinestreLogView.h"
 
 #include "viewer/LetturaRighe.h"
-#include "viewer/RegistrazioniView.h"
+#include "viewer/PuliziaSalvataggioView.h"
 #include "viewer/RispostaRealTime.h"
 
 #include <QFile>

@@ -1,13 +1,9 @@
-#include "viewer/RegistrazioniView.h"
+#include "viewer/PuliziaSalvataggioView.h"
 
 #include "viewer/LetturaRighe.h"
-#include "viewer/RispostaRealTime.h"
+#include "viewer/TipoRegistrazioneView.h"
 
-#include "core/Clock.h"
 #include "core/LineFiles.h"
-#include "core/NumeroSistema.h"
-#include "core/Numeri.h"
-#include "core/ScaleSettings.h"
 #include "link/TrafficLog.h"
 
 #include <QFile>
@@ -15,31 +11,15 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
-#include <array>
-#include <bit>
-#include <chrono>
-#include <cmath>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
-#include <system_error>
-#include <thread>
-#include <type_traits>
 #include <utility>
+#include <vector>
 
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
-
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 using namespace registrazioni;
 
@@ -62,12 +42,6 @@ bool perRigaCrLfFile(QIODevice& file, F&& f, qsizetype massimo = BloccoFlusso)
         },
         massimo);
 }
-
-} // namespace
-
-// ================================================================ cleaning and save
-
-namespace {
 
 // The cleaning over the lines of a log given one at a time: a line is held
 // until the next one tells whether it stays (of neighbours with the same tag
