@@ -6,6 +6,7 @@
 
 #include "viewer/PassoCaricamento.h"
 
+#include "core/Clock.h"
 #include "core/Numeri.h"
 
 #include <QByteArray>
@@ -141,7 +142,10 @@ void perRigaFile(QFile& file, F&& f)
 // costs next to nothing in between.
 class Ritmo {
 public:
-    explicit Ritmo(const PassoCaricamento& passo, unsigned ogni = 256);
+    explicit Ritmo(const PassoCaricamento& passo, unsigned ogni = 256)
+        : passo_(passo), prossimo_(TempoMicrosecondi() + IntervalloEventiUs), maschera_(ogni - 1)
+    {
+    }
     void operator()()
     {
         if (!passo_ || (++conta_ & maschera_) != 0)
@@ -149,7 +153,13 @@ public:
         controlla();
     }
     // Reads the clock now (a caller that waits for other threads).
-    void controlla();
+    void controlla()
+    {
+        if (!passo_ || TempoMicrosecondi() < prossimo_)
+            return;
+        passo_();
+        prossimo_ = TempoMicrosecondi() + IntervalloEventiUs;
+    }
 
 private:
     const PassoCaricamento& passo_;
