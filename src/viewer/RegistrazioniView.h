@@ -1,163 +1,20 @@
 #pragma once
 // Recordings the viewer reads and writes, free of any window:
-// - the kind of a file (traffic log, text sample file, neither);
-// - the two scale constants in a traffic log's header;
+// - the kind of a file (traffic log, text sample file, neither) and the two
+//   scale constants in a traffic log's header (TipoRegistrazioneView.h);
+// - the decoding of one live-data reply, all four injection groups
+//   (DecodificaView.h);
 // - a traffic log read in windows of at most 3,000,000 bytes, each holding
-//   whole lines, every live-data reply of the window giving one sample;
-// - the decoding of one live-data reply (all four injection groups);
-// - the text sample file, one "|"-separated sample per line;
+//   whole lines, every live-data reply of the window giving one sample
+//   (FinestreLogView.h);
+// - the text sample file, one "|"-separated sample per line (LogTestoView.h);
 // - the cleaning of a saved traffic log (runs of lines with the same tag keep
-//   only their last line) and the copy that saves a shown recording.
+//   only their last line) and the copy that saves a shown recording
+//   (PuliziaSalvataggioView.h).
 
-#include "core/Records.h"
-
-#include <QByteArray>
-#include <QByteArrayView>
-#include <QDateTime>
-#include <QIODevice>
-#include <QString>
-
-#include <cstdint>
-#include <functional>
-#include <vector>
-
-constexpr qint64 DimensioneFinestraLog = 3000000;
-constexpr double KGmPredefinito = 15000000.0;
-constexpr double KLambdaPredefinito = 1.0 / 1000.0;
-// Hex digits of a live-data reply: 42 01 length command status, 85 data
-// bytes, checksum.
-constexpr int CifreRispostaRealTime = 182;
-
-// What a long read or save runs between lines, at most every
-// IntervalloEventiUs (the window lets its events run and moves its busy bar).
-using PassoCaricamento = std::function<void()>;
-constexpr double IntervalloEventiUs = 50000;
-// The largest block in which the readers below take a file.
-constexpr qsizetype BloccoFlusso = 1 << 20;
-
-enum class TipoRegistrazione { Sconosciuto, LogRxTx, Testo };
-
-// The kind of one line: a request frame line ("T" and hex starting "4102")
-// marks a traffic log, a line whose second and fourth blank-separated tokens
-// are "|" a text sample file; any other line decides nothing.
-TipoRegistrazione TipoRigaRegistrazione(QByteArrayView riga);
-// The first deciding line of the file wins; a missing file is of no kind.
-TipoRegistrazione TipoFileRegistrazione(const QString& percorso);
-
-// The constants found in the header of a traffic log: "[K_gm]" and
-// "[K_Lambda]", each followed by its value line, looked for in the first
-// 1000 bytes or so. A key that is missing keeps the default; a value that is
-// not a positive number keeps the default and is named in errore.
-struct CostantiLog {
-    double KGm = KGmPredefinito;
-    double KLambda = KLambdaPredefinito;
-    QString errore;
-    bool erroreKGm = false; // the rpm factor's value is the bad one
-};
-CostantiLog LeggiCostantiLog(QByteArrayView inizio);
-CostantiLog CaricaCostantiRxTx(const QString& percorso);
-
-// Decodes the hex text of a live-data reply (from the first digit "4") into
-// d, with the given rpm and lambda factors and the current injection and
-// supply factors. A field whose digits are missing or not hex keeps its value.
-void DecodificaCampione(QByteArrayView hex, DatiRealTime& d, double kGm, double kLambda);
-// The same into the buffer's last element, with the current K_gm and K_Lambda.
-void DecodificaCampione(QByteArrayView hex, std::vector<DatiRealTime>& buffer);
-
-// One line of a traffic log as a sample: a received reply to the live-data
-// command with at least 182 hex digits, all hex, an even count, and a zero
-// XOR over all its bytes. False for any other line.
-bool CampioneDaRigaLog(QByteArrayView riga, DatiRealTime& d, double kGm, double kLambda);
-
-// Where the windows of one traffic log start. Windows end after the last
-// line break they hold (or at the end of the file), so a window holds whole
-// lines and the next one starts at the first line it did not hold.
-struct PosizioneLog {
-    QString file;
-    qint64 dimensione = -1;
-    std::vector<qint64> inizi{0}; // starts of the windows passed, current last
-    qint64 fine = -1;             // end of the current window, while the file
-    QDateTime modifica;           // keeps the size and modification time it had
-    QByteArray finestra;          // the bytes of the window read (its room is reused)
-    void azzera(const QString& f)
-    {
-        file = f;
-        dimensione = -1;
-        inizi.assign(1, 0);
-        fine = -1;
-    }
-};
-
-// Times of samples are whole ms in 64 bits: a log written after any uptime
-// (the link's clock counts from boot) keeps its span.
-struct RisultatoLog {
-    std::vector<DatiRealTime> campioni = std::vector<DatiRealTime>(1);
-    int64_t TempoPrimoCampione = 0;
-    int64_t TempoUltimoCampione = 0;
-    bool tempiIndietro = false; // a sample's time is below the one before it
-    bool finestre = false;  // the file is longer than one window
-    bool seekPrev = false;
-    bool seekNext = false;
-    qint64 inizio = 0;      // byte range of the window read (0-based)
-    qint64 fine = 0;
-    bool letto = false;     // false when the file could not be read
-};
-
-// Time (ms) of the first live-data reply of the file, by lines from the start;
-// false when there is none.
-bool TempoInizioLogRxTx(const QString& percorso, int64_t* tempo);
-
-// Reads the window of the log in the direction (-1 back to the previous
-// window, 0 the same one, +1 the next one) and decodes its samples. Another
-// file, or one that shrank below the window, starts again at its first window.
-// The samples go into the room of *riuso when given (it is left empty).
-RisultatoLog CaricaLogRxTx(const QString& percorso, int direzione, PosizioneLog& posizione,
-                           double kGm, double kLambda, const PassoCaricamento& passo = {},
-                           std::vector<DatiRealTime>* riuso = nullptr);
-
-// Text sample file.
-struct RisultatoTesto {
-    std::vector<DatiRealTime> campioni = std::vector<DatiRealTime>(1);
-    int64_t TempoPrimoCampione = 0;
-    int64_t TempoUltimoCampione = 0; // the running time
-    int rigaInterrotta = 0;          // 1-based line where reading stopped, 0 when whole
-    bool tempiIndietro = false;      // a ">" step below 0 was read
-};
-RisultatoTesto LeggiLogTesto(QByteArrayView dati, const PassoCaricamento& passo = {});
-// The file read in blocks; the samples go into the buffer of *risultato,
-// whose room is reused. False when the file cannot be opened (nothing
-// changes).
-bool CaricaLogTesto(const QString& percorso, RisultatoTesto* risultato, const PassoCaricamento& passo = {});
-// The same from an open device, read in blocks of at most `blocco` bytes;
-// false when it could not be read to its end (the samples read are kept).
-bool CaricaLogTesto(QIODevice& in, RisultatoTesto* risultato, const PassoCaricamento& passo = {},
-                    qsizetype blocco = BloccoFlusso);
-
-// Cleans a traffic log in memory; false when nothing changes.
-bool PulisciLogRxTx(QByteArrayView dati, QByteArray* pulito);
-// The same from one open device to another, read in blocks of at most
-// `blocco` bytes: every kept line is written (also when nothing changes, as
-// *cambiato then says). False when reading or writing failed.
-bool PulisciLogRxTx(QIODevice& in, QIODevice& out, bool* cambiato, const PassoCaricamento& passo = {},
-                    qsizetype blocco = BloccoFlusso);
-// Every file below is written through a temporary file beside it and a
-// rename. Its data are forced to the disk (fdatasync) before the rename only
-// when the rename replaces a file that exists: a crash then never costs the
-// old copy, and a save to a new name does not wait for the disk. Tests put a
-// recorder of those syncs here (its result is the sync's); empty restores it.
-void setSincronizzaDisco(std::function<bool(int fd)> f);
-
-// Cleans the file in place through a temporary file and a rename; a file
-// without equal neighbours is left untouched. False (with errore) on failure.
-bool CleanLogRxTx(const QString& percorso, bool* cambiato = nullptr, QString* errore = nullptr,
-                  const PassoCaricamento& passo = {});
-
-// Copies the shown file to the chosen one, replacing it through a temporary
-// file and a rename. Refuses a destination that is the shown file or the live
-// log. When the source is the live log it is closed for the copy and always
-// reopened. A copied traffic log is then cleaned. False with errore on
-// failure; a cleaning failure keeps the copy and is reported in errore with
-// a true result.
-bool SalvaCopiaView(const QString& sorgente, const QString& destinazione, const QString& logLive,
-                    QString* errore, const PassoCaricamento& passo = {});
-bool StessoFile(const QString& a, const QString& b);
+#include "viewer/DecodificaView.h"
+#include "viewer/FinestreLogView.h"
+#include "viewer/LogTestoView.h"
+#include "viewer/PassoCaricamento.h"
+#include "viewer/PuliziaSalvataggioView.h"
+#include "viewer/TipoRegistrazioneView.h"

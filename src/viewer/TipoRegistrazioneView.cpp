@@ -1,0 +1,122 @@
+#include "viewer/TipoRegistrazioneView.h"
+
+#include "viewer/LetturaRighe.h"
+
+#include "util/NumeroSistema.h"
+
+#include <QFile>
+
+#include <cmath>
+
+using namespace registrazioni;
+
+// ================================================================ type test
+
+TipoRegistrazione TipoRigaRegistrazione(QByteArrayView riga)
+{
+    const QByteArrayView t1 = token(riga, 1);
+    const QByteArrayView t2 = token(riga, 2);
+    if (t1.isEmpty() || t2.isEmpty())
+        return TipoRegistrazione::Sconosciuto;
+    if (t1 == "T" && t2.startsWith("4102"))
+        return TipoRegistrazione::LogRxTx;
+    if (t1 == "|" && token(riga, 3) == "|")
+        return TipoRegistrazione::Testo;
+    return TipoRegistrazione::Sconosciuto;
+}
+
+TipoRegistrazione TipoFileRegistrazione(const QString& percorso)
+{
+    QFile f(percorso);
+    if (!f.open(QIODevice::ReadOnly))
+        return TipoRegistrazione::Sconosciuto;
+    TipoRegistrazione tipo = TipoRegistrazione::Sconosciuto;
+    perRigaFile(f, [&](QByteArrayView riga) {
+        tipo = TipoRigaRegistrazione(riga);
+        return tipo == TipoRegistrazione::Sconosciuto;
+    });
+    return tipo;
+}
+
+// ================================================================ constants
+
+namespace {
+
+// Value line after key in the fields of the first 1000 bytes; empty
+// optional when the key is not there.
+bool cercaChiave(QByteArrayView dati, QByteArrayView chiave, QByteArrayView* valore)
+{
+    qsizetype pos = 0;
+    const qsizetype n = dati.size();
+    while (pos < n) {
+        // one field: up to a line end or a comma outside quotes
+        qsizetype i = pos;
+        bool virgolette = false;
+        while (i < n) {
+            const char c = dati[i];
+            if (c == '"')
+                virgolette = !virgolette;
+            else if (c == '\n' || (c == ',' && !virgolette))
+                break;
+            ++i;
+        }
+        QByteArrayView campo = dati.sliced(pos, i - pos);
+        if (campo.endsWith('\r'))
+            campo.chop(1);
+        if (campo.size() >= 2 && campo.startsWith('"') && campo.endsWith('"'))
+            campo = campo.sliced(1, campo.size() - 2);
+        pos = i + 1;
+        if (campo.isEmpty())
+            continue;
+        if (campo == chiave) {
+            qsizetype lf = dati.indexOf('\n', pos);
+            if (lf < 0)
+                lf = n;
+            QByteArrayView v = pos < n ? dati.sliced(pos, lf - pos) : QByteArrayView();
+            if (v.endsWith('\r'))
+                v.chop(1);
+            *valore = v;
+            return true;
+        }
+        if (pos > 1000)
+            return false;
+    }
+    return false;
+}
+
+void leggiCostante(QByteArrayView dati, QByteArrayView chiave, double& valore, QString& errore)
+{
+    QByteArrayView testo;
+    if (!cercaChiave(dati, chiave, &testo))
+        return;
+    double v = 0.0;
+    if (StringaSistemaToDouble(QString::fromLatin1(testo), &v) && std::isfinite(v) && v > 0.0) {
+        valore = v;
+        return;
+    }
+    if (!errore.isEmpty())
+        errore += QLatin1Char(' ');
+    errore += QString::fromLatin1(chiave) + QStringLiteral(" \"") + QString::fromLatin1(testo).trimmed() +
+              QStringLiteral("\" is not a positive number.");
+}
+
+} // namespace
+
+CostantiLog LeggiCostantiLog(QByteArrayView inizio)
+{
+    CostantiLog k;
+    leggiCostante(inizio, "[K_gm]", k.KGm, k.errore);
+    k.erroreKGm = !k.errore.isEmpty();
+    leggiCostante(inizio, "[K_Lambda]", k.KLambda, k.errore);
+    return k;
+}
+
+CostantiLog CaricaCostantiRxTx(const QString& percorso)
+{
+    QFile f(percorso);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    // Fields are searched until the first one ending past byte 1000; the
+    // value line after a key may run a little further.
+    return LeggiCostantiLog(f.read(8192));
+}

@@ -1,0 +1,31 @@
+#pragma once
+// The kind of a recording file (traffic log, text sample file, neither) and
+// the two scale constants in a traffic log's header.
+
+#include <QByteArrayView>
+#include <QString>
+
+constexpr double KGmPredefinito = 15000000.0;
+constexpr double KLambdaPredefinito = 1.0 / 1000.0;
+
+enum class TipoRegistrazione { Sconosciuto, LogRxTx, Testo };
+
+// The kind of one line: a request frame line ("T" and hex starting "4102")
+// marks a traffic log, a line whose second and fourth blank-separated tokens
+// are "|" a text sample file; any other line decides nothing.
+TipoRegistrazione TipoRigaRegistrazione(QByteArrayView riga);
+// The first deciding line of the file wins; a missing file is of no kind.
+TipoRegistrazione TipoFileRegistrazione(const QString& percorso);
+
+// The constants found in the header of a traffic log: "[K_gm]" and
+// "[K_Lambda]", each followed by its value line, looked for in the first
+// 1000 bytes or so. A key that is missing keeps the default; a value that is
+// not a positive number keeps the default and is named in errore.
+struct CostantiLog {
+    double KGm = KGmPredefinito;
+    double KLambda = KLambdaPredefinito;
+    QString errore;
+    bool erroreKGm = false; // the rpm factor's value is the bad one
+};
+CostantiLog LeggiCostantiLog(QByteArrayView inizio);
+CostantiLog CaricaCostantiRxTx(const QString& percorso);
