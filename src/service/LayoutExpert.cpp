@@ -17,8 +17,10 @@
 
 namespace {
 
-bool Blank(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); }
 bool FineRiga(QChar c) { return c == QLatin1Char('\r') || c == QLatin1Char('\n'); }
+// White space around an item: what a value's trimming removes too, so that a
+// quote after any of it opens a quoted item, as after a blank.
+bool Blank(QChar c) { return c.isSpace() && !FineRiga(c); }
 
 // Pixels of a twip value, when it fits the coordinates of a window.
 std::optional<int> Pixel(const QString& valore, bool ancheNegativo)

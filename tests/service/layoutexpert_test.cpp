@@ -68,6 +68,9 @@ TEST(LayoutExpert, FileItemsBecomeSettingsOfNamedControls)
         {"a block head cut by the end of the file", S + "[Name]\r\nLblA\r\n[Index]", {}},
         {"a property marker last", S + "[Name]\r\nLblA\r\n[Index]\r\n0\r\n[Width]", {}},
         {"lone CR and LF end lines too", S + "[Name]\rLblA\n[Index]\r0\n[Height]\r45\r\n[EndName]", {{0, P::Height, "45"}}},
+        {"any white space before a quote, as a blank, opens a quoted item",
+         S + Blocco("LblA", "0", "[Top]\r\n\v\"7\"\r\n[Alignment]\r\n\f\"\r\n[Left]\r\n\v8\v\r\n"),
+         {{0, P::Top, "7"}, {0, P::Left, "8"}}},
         {"binary garbage", S + QByteArray("\x00\xff\x81,\"\r\r\n[Name]\x00\r\n\"", 16) + Blocco("LblA", "\xff", "[Top]\r\n\x01\r\n"),
          {{0, P::Top, QString(QChar(1))}}},
     };
