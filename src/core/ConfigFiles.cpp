@@ -1,7 +1,6 @@
 #include "core/ConfigFiles.h"
 
 #include "core/Codecs.h"
-#include "core/Requests.h"
 #include "core/ScaleSettings.h"
 #include "core/StatoProgramma.h"
 #include "util/Cp1252.h"

@@ -17,14 +17,12 @@
 
 namespace {
 
-int VersioneFirmware(const ClsComm* comm) { return comm ? comm->FirmwareEcuVersNum() : 0; }
-
 // Raises the reads that bring the current copies back to what the ECU holds.
 void RileggiTutto(const ClsComm& comm)
 {
     RichiestaLetturaBlk2 = true;
     RichiestaLetturaBlk3 = true;
-    if (VersioneFirmware(&comm) > 132)
+    if (comm.FirmwareEcuVersNum() > 132)
         RichiestaLetturaBlk5 = true;
     RichiestaLetturaTabCorr = true;
 }
@@ -116,7 +114,7 @@ EsitoCaricamento CaricaConfigurazione(const QString& percorso, const QByteArray&
         RileggiTutto(comm);
         return EsitoCaricamento::ScritturaFallita;
     }
-    if (VersioneFirmware(&comm) > 132
+    if (comm.FirmwareEcuVersNum() > 132
         && !ScriviBloccoIntero(comm, CMD_WRT_MEM5, Blk5,
                                [](const auto& a, const auto& b) { return CodificaBlocco5(a, b); })) {
         ripristina(false, false, true);
