@@ -102,6 +102,10 @@ public:
     // good reply has come since: the ECU is not answering. Cleared by the
     // next good reply and by going offline.
     bool RispostaMancata = false;
+    // Times the line went silent under a request (a reply deadline passed,
+    // the port failed or did not open) or was let go: while it stays the
+    // same, the ECU that answered before is the one that answers now.
+    uint32_t Silenzi = 0;
     double ScadenzaSendDelay = 0;
     double ScadenzaSilenzio = 0;
     bool MemoDatiCom = false;      // settings file missing at start

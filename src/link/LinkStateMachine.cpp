@@ -81,8 +81,10 @@ void attesaRisposta(ClsComm& comm)
         // log the failed call again. Give the request up now; the port is
         // closed and opened again.
         comm.RispostaMancata = true;
+        ++comm.Silenzi;
     } else {
         comm.RispostaMancata = true; // the reply deadline passed
+        ++comm.Silenzi;
         // The port's link now leads to another device (the ECU came back on
         // a new terminal while we sent to what the name led to meanwhile):
         // resending here cannot reach it. Give up now; the port is opened
@@ -168,6 +170,7 @@ void apertura(ClsComm& comm)
     comm.ComState = ComChiuso;
     // No ECU can answer on a port that does not open.
     comm.RispostaMancata = true;
+    ++comm.Silenzi;
     if (ricerca(comm)) {
         azione([&] { AttesaMicrosecondi(PausaAperturaFallita_usec); });
         comm.FlagRicercaCom = comm.FlagRicercaCom >= 9 ? 0 : uint8_t(comm.FlagRicercaCom + 1);
@@ -183,6 +186,7 @@ void fermo(ClsComm& comm)
         azione([&] { AttesaMicrosecondi(PausaChiusura_usec); });
     comm.WDogPresente = false;
     comm.RispostaMancata = false;
+    ++comm.Silenzi;
     comm.InBuffer.clear();
     comm.OutBuffer.clear();
 }

@@ -22,7 +22,7 @@ const char* const TestoErrWDog = "COMUNICATION ERROR: WDOG ERR";
 
 namespace {
 
-enum class Esito { InCorso, Riuscita, Fallita };
+enum class Esito { InCorso, Riuscita, Fallita, Rifiutata };
 
 struct Attesa {
     uint64_t seriale = 0;
@@ -33,6 +33,7 @@ uint64_t g_prossimoSeriale = 0;
 Attesa* g_inVolo = nullptr;          // the waiting request the link is serving
 std::vector<uint64_t> g_inAttesa;    // serials of the InviaAttendi calls still waiting
 uint64_t g_ultimaConclusa = 0;
+bool g_ultimaRifiutata = false;
 
 void concludiInVolo(Esito e)
 {
@@ -42,12 +43,13 @@ void concludiInVolo(Esito e)
     }
 }
 
-// The request failed its check: resend it, or give up on it.
-void rinviaOFallisci(ClsComm& comm, const char* testo)
+// The request failed its check: resend it, or give up on it. rifiuto: the
+// reply was sound and carried the error status.
+void rinviaOFallisci(ClsComm& comm, const char* testo, bool rifiuto = false)
 {
     if (RinviaMsg(comm, comm.OutBuffer))
         return;
-    concludiInVolo(Esito::Fallita);
+    concludiInVolo(rifiuto ? Esito::Rifiutata : Esito::Fallita);
     if (comm.FlagRicercaCom != 255) {
         // A port that only gives bad replies is passed over like a silent one.
         comm.FlagRicercaCom = uint8_t(comm.FlagRicercaCom + 1);
@@ -83,6 +85,8 @@ bool RichiestaInAttesa(uint64_t seriale)
 }
 
 uint64_t UltimaRichiestaConclusa() { return g_ultimaConclusa; }
+
+bool UltimaRichiestaRifiutata() { return g_ultimaRifiutata; }
 
 bool InviaAttendi(ClsComm& comm, const QByteArray& msg)
 {
@@ -124,6 +128,7 @@ bool InviaAttendi(ClsComm& comm, const QByteArray& msg)
     if (inviata) {
         g_inAttesa.erase(std::remove(g_inAttesa.begin(), g_inAttesa.end(), attesa.seriale), g_inAttesa.end());
         g_ultimaConclusa = attesa.seriale;
+        g_ultimaRifiutata = attesa.esito == Esito::Rifiutata;
     }
     return esito;
 }
@@ -159,7 +164,7 @@ void ControllaRisposta(ClsComm& comm)
         return;
     }
     case StatoExeErr:
-        rinviaOFallisci(comm, TestoErrExe);
+        rinviaOFallisci(comm, TestoErrExe, true);
         return;
     case StatoTxCheckSum:
         rinviaOFallisci(comm, TestoErrTxCheckSum);

@@ -72,3 +72,8 @@ void AbbandonaRichiestaInVolo();
 bool RichiestaInAttesa(uint64_t seriale);
 // Serial of the InviaAttendi that returned last (0 before the first).
 uint64_t UltimaRichiestaConclusa();
+// The InviaAttendi that returned last failed because the ECU answered its
+// last send with the error status: it refuses that request. False after a
+// success, and after a failure by silence, a bad reply or a link that went
+// away: those say nothing of what the ECU allows.
+bool UltimaRichiestaRifiutata();

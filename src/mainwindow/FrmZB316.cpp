@@ -382,10 +382,10 @@ int FrmZB316::TabCorrente()
     return SstMain->currentIndex();
 }
 
-EsitoAggiornamento FrmZB316::EseguiAggiornamento(bool recupero, const QString& percorsoCopie)
+EsitoAggiornamento FrmZB316::EseguiAggiornamento(bool recupero, const PianoRecupero& piano)
 {
     Timer2->stop();
-    const EsitoAggiornamento esito = MostraFrmUpdate(this, recupero, percorsoCopie);
+    const EsitoAggiornamento esito = MostraFrmUpdate(this, recupero, piano);
     if (fase_ == Fase::Aperta)
         Timer2->start();
     return esito;

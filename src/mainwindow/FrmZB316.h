@@ -53,7 +53,7 @@ public:
     // VistaPrincipale
     void ElaboraMsgCom() override;
     int TabCorrente() override;
-    EsitoAggiornamento EseguiAggiornamento(bool recupero, const QString& percorsoCopie = {}) override;
+    EsitoAggiornamento EseguiAggiornamento(bool recupero, const PianoRecupero& piano = {}) override;
     void CursorePredefinito() override;
     void Scarica() override;
     void AggiornaMatriceMod(bool forza) override;

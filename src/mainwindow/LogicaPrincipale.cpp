@@ -14,11 +14,13 @@
 #include "link/Frames.h"
 #include "link/LinkStateMachine.h"
 #include "link/SendWait.h"
+#include "link/TrafficLog.h"
 #include "mapmodel/LogicaTaratura.h"
 #include "mapmodel/PagineGrafici.h"
 #include "requests/CorrectionTableEcu.h"
 #include "requests/Scheduler.h"
 #include "service/CopieAggiornamento.h"
+#include "service/EsameEcu.h"
 #include "service/TestiPropri.h"
 #include "util/Clock.h"
 #include "util/GlobFunct.h"
@@ -26,6 +28,7 @@
 
 #include <QDir>
 
+#include <optional>
 #include <utility>
 
 namespace {
@@ -350,62 +353,12 @@ bool DataFilePiuRecente(const ClsComm& c)
     return c.FirmwareFleDayNum() > c.FirmwareEcuDayNum();
 }
 
-// What the ECU tells of itself beyond its identity.
-struct EsameEcu {
-    bool letto = false;          // it answered its test data or its mode byte
-    QString matricola;           // its test-data record; "" when it cannot give it
-    bool programmazione = false; // its mode byte says programming or flash write
-    bool altraPorta = false;     // a search moved on meanwhile: this ECU is gone
-    bool modoLetto = false;      // its mode byte was read (then the link's own idea of it is not needed)
-};
+QString DataCopie(const QDateTime& quando) { return quando.toString(QStringLiteral("yyyy-MM-dd HH:mm")); }
 
-bool AttendiLinkPronto(ClsComm& comm)
+QString MatricolaTesto(const QString& matricola)
 {
-    // A refused request makes the link reopen its port: wait for it, within
-    // a bound.
-    const double fine = TempoMicrosecondi() + 10e6;
-    while (comm.ComState != ComPronto) {
-        if (comm.ComState == ComFermo || TempoMicrosecondi() >= fine)
-            return false;
-        AttesaMicrosecondi(1000);
-    }
-    return true;
+    return matricola.isEmpty() ? TestoPropri(TestoProprio::AggSenzaMatricola) : MatricolaLeggibile(matricola);
 }
-
-// The ECU's mode byte tells whether an update left it in its boot loader
-// (which answers no normal request); an ECU that runs its firmware then gives
-// its test data (its serial). An ECU that cannot tell its mode is asked for
-// its test data alone: one that refuses it too, on the same port, is in its
-// boot loader.
-EsameEcu EsaminaEcu(ClsComm& comm)
-{
-    EsameEcu e;
-    const auto porta = std::pair{comm.UsbCom, comm.ComPort()};
-    auto stessaPorta = [&] {
-        if (comm.FlagRicercaCom < 255 || porta != std::pair{comm.UsbCom, comm.ComPort()})
-            e.altraPorta = true;
-        return !e.altraPorta;
-    };
-    const bool modo = InviaAttendi(comm, CreaMsg(HeaderRichiesta, IndirizzoEcu, CMD_READ_MEM_ZONE,
-                                                 QByteArray::fromHex("0000013A") + char(1)));
-    if (modo && (comm.EcuState == EcuPrg || comm.EcuState == EcuFlash)) {
-        e.letto = e.modoLetto = e.programmazione = true;
-        return e;
-    }
-    e.modoLetto = modo;
-    if (!modo && !(AttendiLinkPronto(comm) && stessaPorta()))
-        return e;
-    if (InviaAttendi(comm, CreaMsg(HeaderRichiesta, IndirizzoEcu, CMD_READ_DCOL_FL, {}))) {
-        e.letto = true;
-        e.matricola = MatricolaCollaudo(comm.MemoDataCollaudo);
-    } else if (!modo && AttendiLinkPronto(comm) && stessaPorta()) {
-        // Neither its mode nor its test data: not a firmware that runs.
-        e.letto = e.programmazione = true;
-    }
-    return e;
-}
-
-QString DataCopie(const CopieUpdate& c) { return c.quando.toString(QStringLiteral("yyyy-MM-dd HH:mm")); }
 
 QString NomeFile(const QString& p) { return QDir::toNativeSeparators(p); }
 
@@ -450,10 +403,8 @@ void LogicaPrincipale::VerificaFirmwareEcu()
     const QString fle = comm.DescProgettoFle_CODICE().toUpper();
     const bool utilizzabile = IdentitaEcuUtilizzabile(comm);
     // An erased ECU names no product; one that names another is refused,
-    // whatever state its firmware is in.
-    const bool prodottoDiverso = !fle.isEmpty() && ecu != fle && (utilizzabile || !ecu.isEmpty());
-    const QStringList sospesi = CopieInSospeso();
-    if (prodottoDiverso && sospesi.isEmpty()) {
+    // whatever state its firmware is in and whatever record stands.
+    if (!fle.isEmpty() && ecu != fle && (utilizzabile || !ecu.isEmpty())) {
         RifiutaProdotto(comm);
         return;
     }
@@ -467,28 +418,13 @@ void LogicaPrincipale::VerificaFirmwareEcu()
         esame.programmazione = true;
     if (esame.altraPorta || (!esame.letto && comm.ComState != ComPronto))
         return; // the link is reopening or searching on: the next tick looks again
-    QString copieRecord;
-    for (const QString& p : sospesi) {
-        CopieUpdate c;
-        if (!esame.matricola.isEmpty() && LeggiCopie(p, c) && MatricolaCopie(c) == esame.matricola) {
-            copieRecord = p;
-            break;
-        }
-    }
-    if (copieRecord.isEmpty() && prodottoDiverso) {
-        RifiutaProdotto(comm);
+    // Neither its test data nor its mode, though its identity reads well: a
+    // passing fault, asked again at the next tick.
+    if (!esame.letto && utilizzabile)
         return;
-    }
-    const bool senzaMatricola = esame.matricola.isEmpty();
-    const bool recupero = !copieRecord.isEmpty() || esame.programmazione || !utilizzabile
-        || (!sospesi.isEmpty() && senzaMatricola);
-    if (!recupero && !esame.letto)
-        return; // neither its test data nor its mode: asked again at the next tick
-    if (recupero) {
-        OffriRecupero(comm, esame.matricola, sospesi, copieRecord,
-                      !copieRecord.isEmpty() ? TestoProprio::RecInSospeso
-                          : esame.programmazione ? TestoProprio::RecProgrammazione
-                                                              : TestoProprio::RecIdentita);
+    // An ECU that runs its firmware normally is never locked out by a record.
+    const bool sana = utilizzabile && !esame.programmazione && esame.collaudoLetto;
+    if (OffriRecupero(comm, esame, sana)) {
         TentativiFirmware = 0;
         return;
     }
@@ -499,6 +435,12 @@ void LogicaPrincipale::VerificaFirmwareEcu()
         AggiornamentoForzato = false;
         vista_.CursorePredefinito();
         const EsitoAggiornamento esito = vista_.EseguiAggiornamento(false);
+        if (esito == EsitoAggiornamento::AltraEcu) {
+            // Another ECU came on the line: the next tick looks at it afresh.
+            FirmwareVerificato = false;
+            comm.LoadWDogSend();
+            return;
+        }
         if (!FirmwareVerificato) {
             if (esito == EsitoAggiornamento::Interrotto) {
                 // The settings read before the erase wait on disk for the
@@ -530,7 +472,10 @@ void LogicaPrincipale::VerificaFirmwareEcu()
         // An update that began and did not complete leaves firmware of
         // unknown state in the ECU: it is not accepted, and the next tick
         // reads its identity again.
-        FirmwareVerificato = vista_.EseguiAggiornamento(false) != EsitoAggiornamento::Interrotto;
+        const EsitoAggiornamento esito = vista_.EseguiAggiornamento(false);
+        FirmwareVerificato = esito != EsitoAggiornamento::Interrotto && esito != EsitoAggiornamento::AltraEcu;
+        if (esito == EsitoAggiornamento::AltraEcu)
+            return; // another ECU came on the line: the next tick looks at it afresh
     } else {
         FirmwareVerificato = true;
     }
@@ -569,57 +514,119 @@ void LogicaPrincipale::BoxFileVecchio(ClsComm& comm)
                 + comm.FirmwareFleDataStr() + QStringLiteral(" - ") + comm.DescProgettoFle_CLIENTE() + Crlf);
 }
 
-void LogicaPrincipale::OffriRecupero(ClsComm& comm, const QString& matricola, const QStringList& sospesi,
-                                     const QString& copieRecord, TestoProprio motivo)
+bool LogicaPrincipale::OffriRecupero(ClsComm& comm, const EsameEcu& esame, bool sana)
 {
-    // Settings go back only to their own ECU: the record that names it, else
-    // its newest settings file; an ECU that cannot tell its test data is
-    // offered the record's file for the user to confirm.
-    QString percorso = copieRecord;
-    if (percorso.isEmpty() && !matricola.isEmpty())
-        percorso = UltimeCopieDi(matricola);
-    bool daConfermare = false;
-    if (percorso.isEmpty() && matricola.isEmpty() && !sospesi.isEmpty()) {
-        percorso = sospesi.first();
-        daConfermare = true;
+    // Settings go back only to their own ECU: the record whose settings
+    // carry its serial. An ECU that cannot tell its serial is shown the
+    // newest record's file for the installer to confirm; a file that cannot
+    // be read is named as damaged, and the installer decides on its record.
+    const QList<RecordInSospeso> records = RecordInSospesoTutti();
+    const QString matricola = esame.matricola;
+    const RecordInSospeso* record = nullptr;
+    bool proprio = false; // the record names this ECU by its serial
+    if (!matricola.isEmpty()) {
+        for (const RecordInSospeso& r : records)
+            if (r.stato == StatoCopie::Valide && MatricolaCopie(r.copie) == matricola) {
+                record = &r;
+                break;
+            }
+        if (!record)
+            for (const RecordInSospeso& r : records)
+                if (r.stato != StatoCopie::Valide && r.nominaMatricola(matricola)) {
+                    record = &r;
+                    break;
+                }
+        proprio = record != nullptr;
+    } else if (!records.isEmpty()) {
+        record = &records.first();
     }
-    CopieUpdate copie;
-    if (!percorso.isEmpty() && !LeggiCopie(percorso, copie)) {
-        percorso.clear();
-        daConfermare = false;
-    }
-    if (motivo == TestoProprio::RecInSospeso && percorso.isEmpty())
-        motivo = TestoProprio::RecIdentita;
+    if (!record && sana)
+        return false;
 
-    QString testo = TestoPropri(motivo);
-    if (motivo == TestoProprio::RecInSospeso)
-        testo = testo.arg(DataCopie(copie));
-    testo += QLatin1String(Crlf) + QLatin1String(Crlf);
+    const QString cr = QLatin1String(Crlf);
+    QString motivo; // why the ECU needs its firmware again
+    if (!sana)
+        motivo = TestoPropri(esame.programmazione ? TestoProprio::RecProgrammazione : TestoProprio::RecIdentita);
+    if (proprio)
+        motivo = TestoPropri(TestoProprio::RecInSospeso).arg(DataCopie(record->quando));
+    else if (record)
+        motivo += (motivo.isEmpty() ? QString() : cr) + TestoPropri(TestoProprio::RecSenzaMatricola);
+    const TestoProprio seNulla = sana ? TestoProprio::RecSeNullaProsegue : TestoProprio::RecSeNullaFine;
+
+    PianoRecupero si; // what Yes runs
+    si.accertata = true; // the installer answers for the ECU on the line
+    std::optional<PianoRecupero> no; // what No runs, when it runs anything
+    bool noChiudeRecord = false;     // No closes the record without writing
     MsgButtons pulsanti = MsgButtons::YesNo;
-    if (daConfermare) {
+    QString testo = motivo + cr + cr;
+    if (record && record->stato != StatoCopie::Valide) {
+        testo += TestoPropri(TestoProprio::RecCopieDanneggiate)
+                     .arg(NomeFile(record->percorso), DataCopie(record->quando))
+            + cr + cr + TestoPropri(TestoProprio::RecOpzioniDanneggiate) + cr + cr + TestoPropri(seNulla);
+        si.record = record->percorso;
+        noChiudeRecord = true;
+        pulsanti = MsgButtons::YesNoCancel;
+    } else if (record && !proprio) {
         testo += TestoPropri(TestoProprio::RecCopieDaConfermare)
-                     .arg(MatricolaCopie(copie), DataCopie(copie), NomeFile(percorso));
+                     .arg(MatricolaTesto(MatricolaCopie(record->copie)), DataCopie(record->quando),
+                          NomeFile(record->percorso))
+            + cr + cr + TestoPropri(TestoProprio::RecOpzioniConferma) + cr
+            + TestoPropri(sana ? TestoProprio::RecAnnullaProsegue : TestoProprio::RecAnnullaFine);
+        si.copie = si.record = record->percorso;
+        no = PianoRecupero{QString(), record->percorso, true}; // the factory settings, as the installer chose
         pulsanti = MsgButtons::YesNoCancel;
     } else {
-        testo += percorso.isEmpty()
-            ? TestoPropri(TestoProprio::RecFabbrica)
-            : TestoPropri(TestoProprio::RecCopieProprie).arg(MatricolaCopie(copie), DataCopie(copie), NomeFile(percorso));
-        testo += QLatin1String(Crlf) + QLatin1String(Crlf) + TestoPropri(TestoProprio::RecDomanda);
+        // Its own record, else (an ECU without sound firmware) its newest
+        // settings file, else the factory settings.
+        if (record) {
+            si.copie = si.record = record->percorso;
+        } else {
+            si.copie = UltimeCopieDi(matricola);
+        }
+        CopieUpdate copie;
+        if (!si.copie.isEmpty() && LeggiCopie(si.copie, copie) == StatoCopie::Valide) {
+            testo += TestoPropri(TestoProprio::RecCopieProprie)
+                         .arg(MatricolaTesto(MatricolaCopie(copie)), DataCopie(copie.quando), NomeFile(si.copie));
+        } else {
+            si.copie.clear();
+            testo += TestoPropri(TestoProprio::RecFabbrica);
+        }
+        testo += cr + cr + TestoPropri(sana ? TestoProprio::RecDomandaProsegue : TestoProprio::RecDomanda);
     }
+
     const MsgResult r = MostraMessaggio(testo, QStringLiteral(" Firmware "), MsgIcon::Question, pulsanti);
     comm.LoadWDogSend();
     FirmwareVerificato = false;
-    if (r == MsgResult::Yes || (daConfermare && r == MsgResult::No)) {
-        if (r == MsgResult::No)
-            percorso.clear(); // the factory settings, as the user chose
-        vista_.CursorePredefinito();
-        const EsitoAggiornamento esito = vista_.EseguiAggiornamento(true, percorso);
-        if (!FirmwareVerificato) {
-            const QString file = esito == EsitoAggiornamento::Interrotto ? CopieInSospeso().value(0) : QString();
-            BoxFirmware(file.isEmpty() ? TestoPropri(TestoProprio::RecUscita)
-                                       : TestoPropri(TestoProprio::UscitaInterrotta).arg(NomeFile(file)));
-            comm.LoadWDogSend();
-        }
+    std::optional<PianoRecupero> scelto;
+    if (r == MsgResult::Yes)
+        scelto = si;
+    else if (r == MsgResult::No)
+        scelto = no;
+    if (r == MsgResult::No && noChiudeRecord) {
+        ChiudiRecord(record->percorso);
+        ScriviLogRxTx(QStringLiteral("UPDATE "), QStringLiteral("record closed: ") + NomeFile(record->percorso));
+    }
+    if (!scelto) {
+        // Nothing written: an ECU that runs its firmware goes on as it is.
+        if (sana)
+            return false;
+        RichiestaUscita = true;
+        return true;
+    }
+    vista_.CursorePredefinito();
+    const EsitoAggiornamento esito = vista_.EseguiAggiornamento(true, *scelto);
+    if (esito == EsitoAggiornamento::AltraEcu) {
+        // Another ECU came on the line: the next tick looks at it afresh.
+        FirmwareVerificato = false;
+        comm.LoadWDogSend();
+        return true;
+    }
+    if (!FirmwareVerificato) {
+        const QString file = esito == EsitoAggiornamento::Interrotto ? CopieInSospeso().value(0) : QString();
+        BoxFirmware(file.isEmpty() ? TestoPropri(TestoProprio::RecUscita)
+                                   : TestoPropri(TestoProprio::UscitaInterrotta).arg(NomeFile(file)));
+        comm.LoadWDogSend();
     }
     RichiestaUscita = !FirmwareVerificato;
+    return true;
 }

@@ -6,6 +6,7 @@
 
 #include "link/LinkStateMachine.h"
 #include "mainwindow/VistaPrincipale.h"
+#include "service/EsameEcu.h"
 #include "service/TestiPropri.h"
 
 #include <QStringList>
@@ -70,8 +71,11 @@ private:
     // runs the recovery flash of an ECU that an update left unsound.
     void RifiutaProdotto(ClsComm& comm);
     void BoxFileVecchio(ClsComm& comm);
-    void OffriRecupero(ClsComm& comm, const QString& matricola, const QStringList& sospesi,
-                       const QString& copieRecord, TestoProprio motivo);
+    // Asks for a recovery flash when the ECU needs one or a record of an
+    // unfinished update may be its own, and runs it. False when nothing was
+    // due, or a sound ECU (one that runs its firmware normally) was left as
+    // it is: the version check goes on.
+    bool OffriRecupero(ClsComm& comm, const EsameEcu& esame, bool sana);
 
     bool FileFirmwareDaGuardare(bool ecuPronta);
 

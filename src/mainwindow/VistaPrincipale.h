@@ -58,10 +58,9 @@ public:
     virtual bool AutoTuning() { return false; }
 
     // Runs the firmware update window modally, Timer2 stopped around it.
-    // recupero: a recovery flash of an ECU left in programming mode or erased;
-    // it writes back the settings saved in percorsoCopie, or the factory
-    // settings when that is "".
-    virtual EsitoAggiornamento EseguiAggiornamento(bool /*recupero*/, const QString& /*percorsoCopie*/ = {})
+    // recupero: a recovery flash of an ECU left by an update; it writes back
+    // and closes what piano says.
+    virtual EsitoAggiornamento EseguiAggiornamento(bool /*recupero*/, const PianoRecupero& /*piano*/ = {})
     {
         return EsitoAggiornamento::NonAvviato;
     }

@@ -1,5 +1,6 @@
 #include "service/AggiornamentoFirmware.h"
 
+#include "service/EsameEcu.h"
 #include "service/TestiPropri.h"
 
 #include "core/Codecs.h"
@@ -151,14 +152,23 @@ AggiornamentoFirmware::AggiornamentoFirmware(ClsComm& comm, bool recupero) : com
     mostraIdentita();
 }
 
-void AggiornamentoFirmware::ImpostaCopieRecupero(const CopieUpdate& copie, const QString& percorso)
+void AggiornamentoFirmware::ImpostaPiano(const PianoRecupero& piano)
 {
-    copie_ = copie;
-    percorsoCopie_ = percorso;
+    copie_ = {};
+    percorsoCopie_ = piano.copie;
+    record_ = piano.record;
+    copieIlleggibili_ = !piano.copie.isEmpty() && LeggiCopie(piano.copie, copie_) != StatoCopie::Valide;
+    if (copieIlleggibili_)
+        copie_ = {};
+    accertata_ = false;
+    if (piano.accertata)
+        accerta();
 }
 
 EsitoAggiornamento AggiornamentoFirmware::Esito() const
 {
+    if (altra_)
+        return EsitoAggiornamento::AltraEcu;
     if (completato_)
         return EsitoAggiornamento::Completato;
     return toccata_ ? EsitoAggiornamento::Interrotto : EsitoAggiornamento::NonAvviato;
@@ -182,13 +192,7 @@ bool AggiornamentoFirmware::linkPronto()
 {
     // A failed request leaves the link reopening its port: the next request
     // waits for it, within a bound.
-    const double fine = TempoMicrosecondi() + AttesaLinkPronto_usec;
-    while (comm_.ComState != ComPronto) {
-        if (comm_.ComState == ComFermo || TempoMicrosecondi() >= fine)
-            return false;
-        aspetta(1000);
-    }
-    return true;
+    return AttendiLinkPronto(comm_);
 }
 
 bool AggiornamentoFirmware::invia(const QByteArray& msg) { return linkPronto() && InviaAttendi(comm_, msg); }
@@ -293,11 +297,14 @@ void AggiornamentoFirmware::Avanti()
         chiudi(); // abandoned at a zone
 }
 
-void AggiornamentoFirmware::fallimento(bool riprova)
+void AggiornamentoFirmware::fallimento(bool riprova, const QString& motivo)
 {
-    // Back to the start: Next checks the engine again and retries.
+    // Back to the start: Next checks the engine again and retries. The user
+    // has the line meanwhile: who is on it is established afresh.
+    accertata_ = false;
     PassoUpdate = riprova ? 0 : 5;
-    Stato.messaggio = MsgComunicazione + (riprova ? Crlf + TestoPropri(TestoProprio::AggCosaFare) : QString());
+    Stato.messaggio = (motivo.isEmpty() ? MsgComunicazione : motivo)
+        + (riprova ? Crlf + TestoPropri(TestoProprio::AggCosaFare) : QString());
     Stato.nextVisibile = riprova;
     Stato.escVisibile = true;
     Stato.barraVisibile = false;
@@ -342,6 +349,9 @@ bool AggiornamentoFirmware::letture()
     copie.valide = true;
     copie_ = copie;
     percorsoCopie_.clear();
+    record_.clear();
+    // Read just now from the ECU on the line.
+    accerta();
     return true;
 }
 
@@ -352,8 +362,10 @@ bool AggiornamentoFirmware::salvaCopie()
     if (!copie_.valide || !percorsoCopie_.isEmpty())
         return true;
     QString errore;
-    if (SalvaCopie(copie_, &percorsoCopie_, &errore))
+    if (SalvaCopie(copie_, &percorsoCopie_, &errore)) {
+        record_ = percorsoCopie_;
         return true;
+    }
     percorsoCopie_.clear();
     const QString testo = TestoPropri(TestoProprio::AggCopieNonSalvate)
                               .arg(QDir::toNativeSeparators(CartellaCopie()), errore);
@@ -366,6 +378,7 @@ bool AggiornamentoFirmware::salvaCopie()
 void AggiornamentoFirmware::fermato(const QString& testo)
 {
     // Nothing reached the ECU: Esc closes the window.
+    accertata_ = false;
     PassoUpdate = 5;
     Stato.messaggio = testo;
     Stato.nextVisibile = false;
@@ -389,6 +402,11 @@ void AggiornamentoFirmware::aggiornamento()
 {
     if (!recupero_ && !letture()) {
         fallimento(true);
+        return;
+    }
+    if (recupero_ && copieIlleggibili_) {
+        // The settings the installer chose went bad since: nothing is written.
+        fermato(TestoPropri(TestoProprio::AggCopieIlleggibili).arg(QDir::toNativeSeparators(percorsoCopie_)));
         return;
     }
 
@@ -424,6 +442,8 @@ void AggiornamentoFirmware::aggiornamento()
 
     // The car's own settings go to disk before anything is erased.
     if (!salvaCopie())
+        return;
+    if (chiConnessa(true) != Connessa::Stessa)
         return;
 
     Stato.clessidra = true;
@@ -472,11 +492,7 @@ void AggiornamentoFirmware::aggiornamento()
     Stato.barraLarghezza = LarghezzaInizialeBarra;
     aggiorna();
     if (!Rilettura()) {
-        fallimento(true);
-        if (!difettoRilettura_.isEmpty()) {
-            Stato.messaggio = difettoRilettura_ + Crlf + Stato.messaggio;
-            aggiorna();
-        }
+        fallimento(true, difettoRilettura_);
         return;
     }
 
@@ -486,14 +502,15 @@ void AggiornamentoFirmware::aggiornamento()
     mostraIdentita();
     aggiorna();
     if (!identita || !identitaComeFile()) {
-        fallimento(true);
-        if (identita) {
+        if (identita)
             ScriviLogRxTx(QStringLiteral("UPDATE "), TestoPropri(TestoProprio::AggIdentitaDiversa));
-            Stato.messaggio = TestoPropri(TestoProprio::AggIdentitaDiversa) + Crlf + Stato.messaggio;
-            aggiorna();
-        }
+        fallimento(true, identita ? TestoPropri(TestoProprio::AggIdentitaDiversa) : QString());
         return;
     }
+
+    // The settings go back only to the ECU they were saved from.
+    if (chiConnessa(false) != Connessa::Stessa)
+        return;
 
     Stato.barraTesto = QStringLiteral("Configuration ");
     Stato.barraLarghezza = LarghezzaInizialeBarra;
@@ -520,13 +537,12 @@ void AggiornamentoFirmware::aggiornamento()
     lampeggiaBarra(10);
 
     // Verified: the update is no longer in progress.
-    ChiudiRecord(percorsoCopie_);
+    ChiudiRecord(record_);
     completato_ = true;
     FirmwareVerificato = true;
     PassoUpdate = 4;
-    Stato.messaggio = MsgAggiornaFine;
-    if (riletturaRifiutata_)
-        Stato.messaggio += Crlf + Crlf + TestoPropri(TestoProprio::AggRiletturaRifiutata);
+    // An ECU that refuses memory reads leaves the flash unchecked: said so.
+    Stato.messaggio = riletturaRifiutata_ ? TestoPropri(TestoProprio::AggNonVerificato) : MsgAggiornaFine;
     Stato.nextVisibile = false;
     Stato.escVisibile = true;
     Stato.barraVisibile = false;
@@ -668,21 +684,32 @@ bool AggiornamentoFirmware::Rilettura()
         dati.append(char(ByteZonaFlash));
         QByteArray letto;
         bool risposta = false;
+        bool rifiutata = false;
         for (int t = 0; t < Tentativi && !risposta; ++t) {
-            risposta = invia(Richiesta(CMD_READ_MEM_ZONE, dati));
+            if (!linkPronto()) {
+                rifiutata = false;
+                break;
+            }
+            risposta = InviaAttendi(comm_, Richiesta(CMD_READ_MEM_ZONE, dati));
+            rifiutata = !risposta && UltimaRichiestaRifiutata();
             letto = risposta ? EstraiCodaRisposte() : QByteArray();
         }
         if (!risposta) {
-            // An ECU that answers its identity but not a single memory read
-            // refuses such reads: said once, and the acknowledgements stand.
-            if (letti > 0 || !(linkPronto() && LeggiIdentitaEcu(comm_)))
-                return false;
-            riletturaRifiutata_ = true;
-            const QString nota = TestoPropri(TestoProprio::AggRiletturaRifiutata);
-            ScriviLogRxTx(QStringLiteral("UPDATE "), nota);
-            Stato.messaggio = nota;
-            aggiorna();
-            return true;
+            // Only the ECU's own error status to the very first read says
+            // that it refuses such reads: then the acknowledgements stand,
+            // and the update ends said to be not verified. Silence, bad
+            // replies, or a refusal after zones were read fail the update.
+            if (rifiutata && letti == 0) {
+                riletturaRifiutata_ = true;
+                const QString nota = TestoPropri(TestoProprio::AggRiletturaRifiutata);
+                ScriviLogRxTx(QStringLiteral("UPDATE "), nota);
+                Stato.messaggio = nota;
+                aggiorna();
+                return true;
+            }
+            difettoRilettura_ = TestoPropri(TestoProprio::AggRiletturaMancata).arg(Zona(li));
+            ScriviLogRxTx(QStringLiteral("UPDATE "), difettoRilettura_);
+            return false;
         }
         ++letti;
         if (letto != atteso) {
@@ -693,6 +720,111 @@ bool AggiornamentoFirmware::Rilettura()
         barraFinoA(li);
     }
     return true;
+}
+
+void AggiornamentoFirmware::accerta()
+{
+    accertata_ = true;
+    silenziAccertata_ = comm_.Silenzi;
+}
+
+bool AggiornamentoFirmware::continuita() const { return accertata_ && comm_.Silenzi == silenziAccertata_; }
+
+std::optional<QString> AggiornamentoFirmware::matricolaBersaglio() const
+{
+    if (copie_.valide)
+        return MatricolaCopie(copie_);
+    CopieUpdate c;
+    if (!record_.isEmpty() && LeggiCopie(record_, c) == StatoCopie::Valide)
+        return MatricolaCopie(c);
+    return std::nullopt;
+}
+
+AggiornamentoFirmware::Connessa AggiornamentoFirmware::chiConnessa(bool primaDellaCancellazione)
+{
+    if (!linkPronto()) {
+        fallimento(true);
+        return Connessa::Fermato;
+    }
+    const EsameEcu e = EsaminaEcu(comm_);
+    if (e.altraPorta || !e.letto || !linkPronto()) {
+        fallimento(true);
+        return Connessa::Fermato;
+    }
+    const QString matricola = e.matricola;
+    const QString connessa = matricola.isEmpty() ? TestoPropri(TestoProprio::AggSenzaMatricola)
+                                                 : MatricolaLeggibile(matricola);
+    if (primaDellaCancellazione) {
+        // This firmware goes only into an ECU of its product, or one that
+        // can name none (erased, or no identity to read).
+        if (LeggiIdentitaEcu(comm_)) {
+            const QString ecu = comm_.DescProgettoEcu_CODICE().toUpper();
+            const QString fle = comm_.DescProgettoFle_CODICE().toUpper();
+            if (!fle.isEmpty() && !ecu.isEmpty() && ecu != fle) {
+                altraEcu(TestoPropri(TestoProprio::AggAltroProdotto).arg(MatricolaLeggibile(ecu), connessa));
+                return Connessa::Altra;
+            }
+        }
+        if (!linkPronto()) {
+            fallimento(true);
+            return Connessa::Fermato;
+        }
+    }
+
+    const std::optional<QString> bersaglio = matricolaBersaglio();
+    bool stessa = false;
+    bool chiedi = false;
+    if (!matricola.isEmpty())
+        stessa = bersaglio ? (!bersaglio->isEmpty() && *bersaglio == matricola) : continuita();
+    else if (continuita())
+        stessa = true;
+    else
+        chiedi = true;
+
+    if (chiedi) {
+        // It cannot tell who it is: the installer says whether it is the
+        // same car.
+        const QString cosa = copie_.valide
+            ? TestoPropri(TestoProprio::AggCosaCopie)
+                  .arg(QDir::toNativeSeparators(percorsoCopie_),
+                       MatricolaCopie(copie_).isEmpty() ? TestoPropri(TestoProprio::AggSenzaMatricola)
+                                                        : MatricolaLeggibile(MatricolaCopie(copie_)),
+                       copie_.quando.toString(QStringLiteral("yyyy-MM-dd HH:mm")))
+            : TestoPropri(TestoProprio::AggCosaFabbrica);
+        const MsgResult r = MostraMessaggio(TestoPropri(TestoProprio::AggConfermaEcu).arg(cosa), TitoloFinestra,
+                                            MsgIcon::Question, MsgButtons::YesNo);
+        comm_.LoadWDogSend();
+        stessa = r == MsgResult::Yes;
+    }
+    if (!stessa) {
+        altraEcu(TestoPropri(primaDellaCancellazione ? TestoProprio::AggAltraEcu : TestoProprio::AggAltraEcuDopo)
+                     .arg(connessa));
+        return Connessa::Altra;
+    }
+    accerta();
+    return Connessa::Stessa;
+}
+
+void AggiornamentoFirmware::altraEcu(const QString& testo)
+{
+    // Nothing of the settings reaches this ECU, and the record of the ECU
+    // they belong to stays: the program looks at the connected ECU afresh.
+    altra_ = true;
+    accertata_ = false;
+    QString t = testo;
+    if (!record_.isEmpty())
+        t += Crlf + TestoPropri(TestoProprio::AggRecordResta).arg(QDir::toNativeSeparators(record_));
+    t += Crlf + Crlf + TestoPropri(TestoProprio::AggEscRiesamina);
+    ScriviLogRxTx(QStringLiteral("UPDATE "), QString(t).replace(Crlf, QStringLiteral(" ")));
+    PassoUpdate = 5;
+    FirmwareVerificato = false;
+    Stato.messaggio = t;
+    Stato.nextVisibile = false;
+    Stato.escVisibile = true;
+    Stato.barraVisibile = false;
+    Stato.attesaLunga = false;
+    Stato.clessidra = false;
+    aggiorna();
 }
 
 bool AggiornamentoFirmware::configurazione()

@@ -13,15 +13,28 @@
 // FirmwareVerificato and ends Completato.
 //
 // Before anything is erased, the copies read from the ECU are saved to disk
-// with a record of the update in progress (service/CopieAggiornamento.h); a
-// failed save stops the update before the ECU is touched. After the write
-// end every written zone is read back and compared with the image; only then
-// is the identity checked (version, date, product code) and the record
-// removed once the configuration is written back and saved.
+// with a record of the update in progress (service/CopieAggiornamento.h) and
+// read back; a failed save stops the update before the ECU is touched. After
+// the write end every written zone is read back and compared with the image
+// (only an ECU that answers the memory read with its error status is taken to
+// refuse it: the update then ends, said to be not verified); only then is the
+// identity checked (version, date, product code) and the record removed once
+// the configuration is written back and saved.
+//
+// Who is connected is established again right before the erase and right
+// before the write-back, on every try: the ECU's mode and test data are read,
+// and settings go only to the ECU whose serial is the one they were saved
+// from. An ECU that cannot tell its serial passes only on the same unbroken
+// line since it was shown to be that ECU (its settings read, its serial seen,
+// or the installer's answer), or when the installer confirms it; before the
+// erase its identity is read too, and an ECU that names another product is
+// never flashed. Another ECU gets nothing: the window ends with AltraEcu and
+// the record of the first ECU stays.
 //
 // A recovery flash (an ECU left in programming mode or erased) skips the
 // reads the ECU cannot answer and writes back the copies it was given (the
-// ECU's own saved settings), or LNG/Default.Xar when it was given none.
+// ECU's own saved settings), or LNG/Default.Xar when it was given none; it
+// closes the record it was given once verified.
 
 #include "service/CopieAggiornamento.h"
 #include "service/EsitoAggiornamento.h"
@@ -30,6 +43,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class ClsComm;
 
@@ -94,12 +108,15 @@ public:
     bool Recupero() const { return recupero_; }
     EsitoAggiornamento Esito() const;
 
-    // A recovery writes back these saved settings (read from percorso).
-    void ImpostaCopieRecupero(const CopieUpdate& copie, const QString& percorso);
+    // A recovery writes back the settings of piano.copie (the factory ones
+    // when "") and closes piano.record once verified.
+    void ImpostaPiano(const PianoRecupero& piano);
     // What this update read (or was given), and its settings file ("" when
     // none was saved).
     const CopieUpdate& Copie() const { return copie_; }
     QString PercorsoCopie() const { return percorsoCopie_; }
+    // The settings file whose record a verified update closes ("" none).
+    QString Record() const { return record_; }
     // The ECU refused the read-back: the update relied on its acknowledgements.
     bool RiletturaRifiutata() const { return riletturaRifiutata_; }
 
@@ -122,7 +139,19 @@ private:
     void aspetta(double us);
     void azioneEsc();
     void aggiornamento();
-    void fallimento(bool riprova);
+    // Back to the start after a failure: riprova offers Next again; motivo
+    // says what failed ("" for the communication failure).
+    void fallimento(bool riprova, const QString& motivo = {});
+    enum class Connessa { Stessa, Altra, Fermato };
+    // Who is on the line, right before the erase (prima: with its product)
+    // or the write-back.
+    Connessa chiConnessa(bool primaDellaCancellazione);
+    // The serial the settings to write back belong to: the copies', else the
+    // record's ("" when they cannot tell one); none when nothing names one.
+    std::optional<QString> matricolaBersaglio() const;
+    void accerta();
+    bool continuita() const;
+    void altraEcu(const QString& testo);
     bool linkPronto();
     bool invia(const QByteArray& msg);
     bool leggi3(uint8_t comando);
@@ -146,8 +175,15 @@ private:
     bool occupato_ = false;
     bool toccata_ = false;
     bool completato_ = false;
+    bool altra_ = false;
     bool riletturaRifiutata_ = false;
     QString difettoRilettura_;
     CopieUpdate copie_;
     QString percorsoCopie_;
+    QString record_;
+    bool copieIlleggibili_ = false; // the recovery's settings file cannot be read
+    // The ECU on the line was shown to be the one of the settings, and the
+    // line's silence count then.
+    bool accertata_ = false;
+    uint32_t silenziAccertata_ = 0;
 };

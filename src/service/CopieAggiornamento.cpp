@@ -4,9 +4,11 @@
 #include "util/LineFiles.h"
 #include "util/Paths.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 
 #include <algorithm>
 
@@ -15,6 +17,7 @@ namespace {
 const QString Estensione = QStringLiteral(".ecu");
 const QString EstensioneRecord = QStringLiteral(".pending");
 const QString FormatoData = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+const QByteArray ChiaveSomma = QByteArrayLiteral("[Checksum]");
 
 constexpr int LunghezzaTabella = 384;
 
@@ -47,16 +50,50 @@ QFileInfoList fileCartella(const QString& estensione)
     return l;
 }
 
+QByteArray somma(QByteArrayView contenuto)
+{
+    return QCryptographicHash::hash(contenuto, QCryptographicHash::Sha256).toHex().toUpper();
+}
+
+bool esadecimale(const QByteArray& v, QByteArray& byte)
+{
+    const bool ok = v.size() % 2 == 0 && std::all_of(v.begin(), v.end(), [](char ch) {
+                        return (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'F') || (ch >= 'a' && ch <= 'f');
+                    });
+    byte = ok ? QByteArray::fromHex(v) : QByteArray();
+    return ok;
+}
+
 } // namespace
 
 QString CartellaCopie() { return PercorsoRoot(QStringLiteral("BACKUP")); }
 
 QString MatricolaCollaudo(const QByteArray& rispostaCollaudo)
 {
-    return QString::fromLatin1(GetDatiMsg(rispostaCollaudo)).trimmed();
+    const QByteArray dati = GetDatiMsg(rispostaCollaudo);
+    auto tutti = [&dati](char b) { return std::all_of(dati.begin(), dati.end(), [b](char c) { return c == b; }); };
+    const bool dice = std::any_of(dati.begin(), dati.end(), [](char c) { return c > ' ' && c < '\x7F'; });
+    if (!dice || tutti('\xFF') || tutti('\0'))
+        return {};
+    return QString::fromLatin1(dati).trimmed();
 }
 
 QString MatricolaCopie(const CopieUpdate& c) { return MatricolaCollaudo(c.datiCollaudo); }
+
+QString MatricolaLeggibile(const QString& matricola)
+{
+    QString t;
+    for (const QChar c : matricola) {
+        const char16_t u = c.unicode();
+        if (u == u'\\')
+            t += QStringLiteral("\\\\");
+        else if (u >= 0x20 && u < 0x7F)
+            t += c;
+        else
+            t += QStringLiteral("\\x") + QStringLiteral("%1").arg(int(u), 2, 16, QLatin1Char('0')).toUpper();
+    }
+    return t;
+}
 
 QByteArray TestoCopie(const CopieUpdate& c)
 {
@@ -68,7 +105,7 @@ QByteArray TestoCopie(const CopieUpdate& c)
         t += valore;
         t += "\r\n";
     };
-    voce("Serial", MatricolaCopie(c).toLatin1());
+    voce("Serial", MatricolaLeggibile(MatricolaCopie(c)).toLatin1());
     voce("Saved", c.quando.toString(FormatoData).toLatin1());
     voce("Identity", c.identita.toLatin1().toHex().toUpper());
     voce("Block2", c.blk2.toHex().toUpper());
@@ -76,57 +113,67 @@ QByteArray TestoCopie(const CopieUpdate& c)
     voce("Block5", c.blk5.toHex().toUpper());
     voce("CorrectionTable", c.tabella.toHex().toUpper());
     voce("TestData", c.datiCollaudo.toHex().toUpper());
+    t += ChiaveSomma + "\r\n" + somma(t) + "\r\n";
     return t;
 }
 
-bool CopieDaTesto(const QByteArray& testo, CopieUpdate& c)
+StatoCopie CopieDaTesto(const QByteArray& testo, CopieUpdate& c)
 {
-    const QStringList righe = RigheTesto(testo, false);
-    auto valore = [&righe](const char* chiave, bool* trovato) -> QByteArray {
-        const QString k = QLatin1Char('[') + QLatin1String(chiave) + QLatin1Char(']');
-        for (int i = 0; i + 1 < righe.size(); ++i)
-            if (righe[i] == k) {
-                *trovato = true;
-                return righe[i + 1].toLatin1();
-            }
-        *trovato = false;
-        return {};
-    };
-    auto esadecimale = [](const QByteArray& v, bool* ok) {
-        *ok = v.size() % 2 == 0 && std::all_of(v.begin(), v.end(), [](char ch) {
-                  return (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'F') || (ch >= 'a' && ch <= 'f');
-              });
-        return *ok ? QByteArray::fromHex(v) : QByteArray();
-    };
-    bool ok = true;
+    // Key and value lines in pairs; the checksum pair last, over every byte
+    // before it.
+    const qsizetype fineDati = testo.lastIndexOf("\r\n" + ChiaveSomma + "\r\n");
+    if (fineDati < 0)
+        return StatoCopie::Danneggiate;
+    const QByteArray dati = testo.left(fineDati + 2);
+    if (testo.mid(fineDati + 2) != ChiaveSomma + "\r\n" + somma(dati) + "\r\n")
+        return StatoCopie::Danneggiate;
+    QList<QByteArray> righe = dati.split('\n');
+    righe.removeLast(); // after the last line end
+    if (righe.size() % 2 != 0)
+        return StatoCopie::Danneggiate;
+    QMap<QByteArray, QByteArray> valori;
+    for (int i = 0; i < righe.size(); i += 2) {
+        if (!righe[i].endsWith('\r') || !righe[i + 1].endsWith('\r'))
+            return StatoCopie::Danneggiate;
+        const QByteArray chiave = righe[i].chopped(1);
+        if (!chiave.startsWith('[') || !chiave.endsWith(']') || valori.contains(chiave))
+            return StatoCopie::Danneggiate;
+        valori.insert(chiave, righe[i + 1].chopped(1));
+    }
     CopieUpdate r;
-    bool trovato = false, hex = false;
-    r.quando = QDateTime::fromString(QString::fromLatin1(valore("Saved", &trovato)), FormatoData);
-    ok = ok && trovato;
-    r.identita = QString::fromLatin1(esadecimale(valore("Identity", &trovato), &hex));
-    ok = ok && trovato && hex;
+    bool ok = valori.contains("[Saved]") && valori.contains("[Serial]");
+    r.quando = QDateTime::fromString(QString::fromLatin1(valori.value("[Saved]")), FormatoData);
+    QByteArray identita;
+    ok = ok && r.quando.isValid() && valori.contains("[Identity]") && esadecimale(valori.value("[Identity]"), identita);
+    r.identita = QString::fromLatin1(identita);
     struct Campo { const char* chiave; QByteArray* dove; int lunghezza; };
     const Campo campi[] = {
-        {"Block2", &r.blk2, 14}, {"Block3", &r.blk3, 74}, {"Block5", &r.blk5, 23},
-        {"CorrectionTable", &r.tabella, LunghezzaTabella}, {"TestData", &r.datiCollaudo, -1},
+        {"[Block2]", &r.blk2, 14}, {"[Block3]", &r.blk3, 74}, {"[Block5]", &r.blk5, 23},
+        {"[CorrectionTable]", &r.tabella, LunghezzaTabella}, {"[TestData]", &r.datiCollaudo, -1},
     };
-    for (const Campo& f : campi) {
-        *f.dove = esadecimale(valore(f.chiave, &trovato), &hex);
-        ok = ok && trovato && hex && (f.lunghezza < 0 || f.dove->size() == f.lunghezza);
-    }
+    for (const Campo& f : campi)
+        ok = ok && valori.contains(f.chiave) && esadecimale(valori.value(f.chiave), *f.dove)
+            && (f.lunghezza < 0 || f.dove->size() == f.lunghezza);
+    // The serial shown is the one the test data carry.
+    ok = ok && valori.value("[Serial]") == MatricolaLeggibile(MatricolaCopie(r)).toLatin1();
     if (!ok)
-        return false;
+        return StatoCopie::Danneggiate;
     r.valide = true;
     c = r;
-    return true;
+    return StatoCopie::Valide;
 }
 
-bool LeggiCopie(const QString& percorso, CopieUpdate& c)
+StatoCopie LeggiCopie(const QString& percorso, CopieUpdate& c)
 {
     QFile f(percorso);
     if (!f.open(QIODevice::ReadOnly))
-        return false;
+        return StatoCopie::Mancanti;
     return CopieDaTesto(f.read(64 * 1024), c);
+}
+
+bool StesseCopie(const CopieUpdate& a, const CopieUpdate& b)
+{
+    return a.valide == b.valide && TestoCopie(a) == TestoCopie(b);
 }
 
 bool SalvaCopie(const CopieUpdate& c, QString* percorso, QString* errore)
@@ -144,6 +191,15 @@ bool SalvaCopie(const CopieUpdate& c, QString* percorso, QString* errore)
         p = base + QLatin1Char('_') + QString::number(n) + Estensione;
     if (!ScriviFileSicuro(p, TestoCopie(c), errore))
         return false;
+    // What a recovery would read must be what was read from the ECU.
+    CopieUpdate letta;
+    if (LeggiCopie(p, letta) != StatoCopie::Valide || !StesseCopie(letta, c)) {
+        QFile::remove(p);
+        if (errore)
+            *errore = QStringLiteral("%1: the file read back differs from what was written")
+                          .arg(QDir::toNativeSeparators(p));
+        return false;
+    }
     const QByteArray record = "[UpdateInProgress]\r\n" + QFileInfo(p).fileName().toLatin1() + "\r\n";
     if (!ScriviFileSicuro(percorsoRecord(p), record, errore)) {
         QFile::remove(p);
@@ -166,9 +222,25 @@ QStringList CopieInSospeso()
     for (const QFileInfo& r : fileCartella(EstensioneRecord)) {
         QString p = r.absoluteFilePath();
         p.chop(EstensioneRecord.size());
-        p += Estensione;
-        if (QFileInfo::exists(p))
-            l.append(p);
+        l.append(p + Estensione);
+    }
+    return l;
+}
+
+bool RecordInSospeso::nominaMatricola(const QString& matricola) const
+{
+    return !matricola.isEmpty() && QFileInfo(percorso).fileName().startsWith(nomeSicuro(matricola) + QLatin1Char('_'));
+}
+
+QList<RecordInSospeso> RecordInSospesoTutti()
+{
+    QList<RecordInSospeso> l;
+    for (const QString& p : CopieInSospeso()) {
+        RecordInSospeso r;
+        r.percorso = p;
+        r.stato = LeggiCopie(p, r.copie);
+        r.quando = r.stato == StatoCopie::Valide ? r.copie.quando : QFileInfo(percorsoRecord(p)).lastModified();
+        l.append(r);
     }
     return l;
 }
@@ -179,7 +251,7 @@ QString UltimeCopieDi(const QString& matricola)
         return {};
     for (const QFileInfo& f : fileCartella(Estensione)) {
         CopieUpdate c;
-        if (LeggiCopie(f.absoluteFilePath(), c) && MatricolaCopie(c) == matricola)
+        if (LeggiCopie(f.absoluteFilePath(), c) == StatoCopie::Valide && MatricolaCopie(c) == matricola)
             return f.absoluteFilePath();
     }
     return {};

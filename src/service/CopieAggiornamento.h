@@ -11,7 +11,10 @@
 // an installer may want them later.
 //
 // File form: key lines in square brackets, each followed by its value line;
-// binary values as upper-case hex digits, texts as they are.
+// binary values as upper-case hex digits, the serial shown printable (bytes
+// outside plain ASCII as \xHH), so that no content can end a line or pass
+// for a key. The last pair, "[Checksum]", holds the SHA-256 of every byte
+// before it: a file changed or cut anywhere reads as damaged.
 
 #include <QByteArray>
 #include <QDateTime>
@@ -32,27 +35,57 @@ struct CopieUpdate {
 // The folder of the settings files and records.
 QString CartellaCopie();
 
-// The serial of a test-data reply frame: its data bytes, trimmed; "" when it
-// carries none.
+// The serial of a test-data reply frame: its data bytes, trimmed; "" when
+// they say nothing: no printable character, or the patterns of unprogrammed
+// memory (every byte 0xFF, every byte 0x00). An ECU whose serial is "" cannot
+// tell who it is.
 QString MatricolaCollaudo(const QByteArray& rispostaCollaudo);
 QString MatricolaCopie(const CopieUpdate& c);
+// A serial as texts show it: printable ASCII as it is, any other byte and the
+// backslash escaped (\xHH, \\).
+QString MatricolaLeggibile(const QString& matricola);
 
-// The file's bytes, and the copies read back from them (false, nothing set,
-// when a key is missing or a value is not of its size).
+// How a settings file reads.
+enum class StatoCopie {
+    Valide,       // whole and its checksum right
+    Danneggiate,  // there, but cut, changed or not of this form
+    Mancanti,     // absent or unreadable
+};
+
+// The file's bytes, and the copies read back from them (Danneggiate, nothing
+// set, when a key is missing, a value is not of its size or the checksum is
+// wrong).
 QByteArray TestoCopie(const CopieUpdate& c);
-bool CopieDaTesto(const QByteArray& testo, CopieUpdate& c);
-bool LeggiCopie(const QString& percorso, CopieUpdate& c);
+StatoCopie CopieDaTesto(const QByteArray& testo, CopieUpdate& c);
+StatoCopie LeggiCopie(const QString& percorso, CopieUpdate& c);
+// The same settings, as the file holds them.
+bool StesseCopie(const CopieUpdate& a, const CopieUpdate& b);
 
-// Writes the settings file and its record through the safe-save path. True
-// with the file's path in *percorso; false with the reason in *errore (then
-// neither file is left).
+// Writes the settings file and its record through the safe-save path, then
+// reads the file back with LeggiCopie: the record stands only beside a file
+// that gives back exactly these copies. True with the file's path in
+// *percorso; false with the reason in *errore (then neither file is left).
 bool SalvaCopie(const CopieUpdate& c, QString* percorso, QString* errore);
 
-// Removes the record of a settings file (the update it names is verified).
+// Removes the record of a settings file (the update it names is verified, or
+// the installer chose to close it). The settings file stays.
 void ChiudiRecord(const QString& percorsoCopie);
 
-// Settings files named by a standing record, newest first.
+// The settings files named by a standing record, newest first, whether or
+// not they can still be read.
 QStringList CopieInSospeso();
 
-// The newest settings file of this serial ("" when none).
+// The record of an unfinished update, as the start-up check weighs it.
+struct RecordInSospeso {
+    QString percorso;   // the settings file it names
+    StatoCopie stato = StatoCopie::Mancanti;
+    CopieUpdate copie;  // when Valide
+    QDateTime quando;   // when it was saved (the record's own time when the file cannot tell)
+    // The settings file's name begins with this serial's file-name form:
+    // the record may be that ECU's though its file cannot be read.
+    bool nominaMatricola(const QString& matricola) const;
+};
+QList<RecordInSospeso> RecordInSospesoTutti();
+
+// The newest readable settings file of this serial ("" when none).
 QString UltimeCopieDi(const QString& matricola);

@@ -29,12 +29,11 @@ void Colora(QWidget* w, QPalette::ColorRole ruolo, quint32 colore)
 
 } // namespace
 
-FrmUpdate::FrmUpdate(QWidget* owner, ClsComm& comm, bool recupero, const QString& percorsoCopie)
+FrmUpdate::FrmUpdate(QWidget* owner, ClsComm& comm, bool recupero, const PianoRecupero& piano)
     : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint), Logica(comm, recupero)
 {
-    CopieUpdate copie;
-    if (recupero && !percorsoCopie.isEmpty() && LeggiCopie(percorsoCopie, copie))
-        Logica.ImpostaCopieRecupero(copie, percorsoCopie);
+    if (recupero)
+        Logica.ImpostaPiano(piano);
     setObjectName(QStringLiteral("FrmUpdate"));
     setWindowTitle(AggiornamentoFirmware::TitoloFinestra);
     setModal(true);
@@ -202,11 +201,11 @@ void FrmUpdate::reject()
         Logica.Esc();
 }
 
-EsitoAggiornamento MostraFrmUpdate(QWidget* owner, bool recupero, const QString& percorsoCopie)
+EsitoAggiornamento MostraFrmUpdate(QWidget* owner, bool recupero, const PianoRecupero& piano)
 {
     if (!ObjComm)
         return EsitoAggiornamento::NonAvviato;
-    FrmUpdate finestra(owner, *ObjComm, recupero, percorsoCopie);
+    FrmUpdate finestra(owner, *ObjComm, recupero, piano);
     finestra.exec();
     return finestra.Logica.Esito();
 }

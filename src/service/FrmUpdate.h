@@ -21,8 +21,8 @@ class QTimer;
 class FrmUpdate : public QDialog {
     Q_OBJECT
 public:
-    // percorsoCopie: a recovery's saved settings ("" for the factory ones).
-    FrmUpdate(QWidget* owner, ClsComm& comm, bool recupero, const QString& percorsoCopie = {});
+    // piano: what a recovery writes back and which record it closes.
+    FrmUpdate(QWidget* owner, ClsComm& comm, bool recupero, const PianoRecupero& piano = {});
     ~FrmUpdate() override;
 
     AggiornamentoFirmware Logica;
@@ -59,6 +59,5 @@ private:
 };
 
 // Shows the window modally over owner; tells how the update ended. recupero:
-// a recovery flash of an ECU left in programming mode or erased, writing back
-// the settings saved in percorsoCopie (the factory ones when "" or unreadable).
-EsitoAggiornamento MostraFrmUpdate(QWidget* owner, bool recupero = false, const QString& percorsoCopie = {});
+// a recovery flash of an ECU left in programming mode or erased, as piano says.
+EsitoAggiornamento MostraFrmUpdate(QWidget* owner, bool recupero = false, const PianoRecupero& piano = {});

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr size_t NumTesti = size_t(TestoProprio::UscitaInterrotta) + 1;
+constexpr size_t NumTesti = size_t(TestoProprio::RecDomandaProsegue) + 1;
 
 struct TestiLingua {
     const char* codice;
@@ -50,16 +50,46 @@ constexpr TestiLingua Tabella[] = {
       "The ECU is still in its programming state: an earlier firmware update did not complete.",
       "A firmware update of this ECU began on %1 and did not complete.",
       "The car's own settings (test data %1, saved on %2, file %3) will be written back.",
-      "The ECU cannot tell its test data. Settings were saved before an unfinished update: test data %1, saved on %2, file %3.\r\n\r\n"
-      "Yes: write back these settings (only if they belong to this car).\r\n"
-      "No: write the factory settings instead; the car's own settings will be replaced.\r\n"
-      "Cancel: write nothing; the program ends.",
+      "Settings were saved before an unfinished update: test data %1, saved on %2, file %3.",
       "The car's own settings are not available: they will be replaced by the factory settings (LNG/Default.Xar).",
       "Write the firmware file into the ECU again?\r\n(No: nothing is written and the program ends.)",
       "The ECU still has no sound firmware: the program ends now. At the next start it offers to write the firmware again.",
       "The ECU's firmware is older than the firmware file and was not updated: the program ends now.",
       "The firmware update did not complete. The car's settings are saved in %1.\r\n"
-      "The program ends now; at the next start it offers to write the firmware again and to give the car back its settings."}},
+      "The program ends now; at the next start it offers to write the firmware again and to give the car back its settings.",
+      "The settings file %1 is damaged or missing: nothing was written to the ECU.",
+      "The zone %1 could not be read back: the update has failed.",
+      "The firmware was written and the car's settings given back, but the update is NOT VERIFIED: the ECU does not "
+      "allow its memory to be read back, so the written firmware could not be compared with the file.",
+      "none (blank test data)",
+      "The connected ECU is of another product (%1; test data %2): this firmware is not for it, and nothing was "
+      "written to it.",
+      "the settings saved in %1 (test data %2, saved on %3)",
+      "the factory settings (LNG/Default.Xar)",
+      "The connected ECU cannot tell its test data, so it cannot be shown to be the ECU this update is for.\r\n\r\n"
+      "Yes: it is the same car; go on and write %1 into it.\r\n"
+      "No: write nothing.",
+      "Another ECU is connected (test data %1): it is not the ECU this update is for. Nothing was written to it.",
+      "Another ECU is connected (test data %1): it is not the ECU whose settings were saved. It now runs the new "
+      "firmware, but none of those settings were written to it.",
+      "The settings of the ECU this update is for stay in %1, with the record of its unfinished update.",
+      "Press Esc: the program then looks at the connected ECU afresh.",
+      "This ECU cannot tell its test data (its serial): whether that update was of this ECU cannot be known.",
+      "Settings were saved before an unfinished update (file %1, %2), but the file is damaged: they cannot be "
+      "written back.",
+      "Yes: write the firmware again and these settings (only if they belong to this car).\r\n"
+      "No: write the firmware again with the factory settings; the car's own settings will be replaced.",
+      "Cancel: write nothing; the program ends.",
+      "Cancel: write nothing now; the program goes on with the ECU as it is, and this question comes again at the "
+      "next start.",
+      "Yes: write the firmware again with the factory settings (LNG/Default.Xar); the record of the unfinished update "
+      "is closed once that is verified.\r\n"
+      "No: write nothing and close the record; the damaged file is kept.\r\n"
+      "Cancel: write nothing and keep the record; this question comes again at the next start.",
+      "If nothing is written, the program ends: the ECU has no sound firmware.",
+      "If nothing is written, the program goes on with the ECU as it is.",
+      "Write the firmware file into the ECU again?\r\n(No: nothing is written now; the program goes on with the ECU "
+      "as it is, the record stays, and this question comes again at the next start.)"}},
     {"it",
      {"Italiano", "Italian"},
      {"%1 esiste gi\u00e0.\nSostituirlo?",
@@ -96,11 +126,8 @@ constexpr TestiLingua Tabella[] = {
       "La centralina \u00e8 ancora in programmazione: un aggiornamento precedente non \u00e8 stato completato.",
       "Un aggiornamento del firmware di questa centralina \u00e8 iniziato il %1 e non \u00e8 stato completato.",
       "Verranno riscritte le impostazioni proprie dell'auto (dati di collaudo %1, salvate il %2, file %3).",
-      "La centralina non sa dare i suoi dati di collaudo. Prima di un aggiornamento non completato sono state salvate "
-      "delle impostazioni: dati di collaudo %1, salvate il %2, file %3.\r\n\r\n"
-      "S\u00ec: riscrivere queste impostazioni (solo se sono di questa auto).\r\n"
-      "No: scrivere invece le impostazioni di fabbrica; quelle proprie dell'auto verranno sostituite.\r\n"
-      "Annulla: non scrivere nulla; il programma termina.",
+      "Prima di un aggiornamento non completato sono state salvate delle impostazioni: dati di collaudo %1, "
+      "salvate il %2, file %3.",
       "Le impostazioni proprie dell'auto non sono disponibili: verranno sostituite da quelle di fabbrica (LNG/Default.Xar).",
       "Scrivere di nuovo il file del firmware nella centralina?\r\n(No: non viene scritto nulla e il programma termina.)",
       "La centralina non ha ancora un firmware valido: il programma ora termina. Al prossimo avvio propone di nuovo "
@@ -109,7 +136,45 @@ constexpr TestiLingua Tabella[] = {
       "il programma ora termina.",
       "L'aggiornamento del firmware non \u00e8 stato completato. Le impostazioni dell'auto sono salvate in %1.\r\n"
       "Il programma ora termina; al prossimo avvio propone di scrivere di nuovo il firmware e di ridare all'auto "
-      "le sue impostazioni."}},
+      "le sue impostazioni.",
+      "Il file delle impostazioni %1 \u00e8 danneggiato o mancante: nulla \u00e8 stato scritto nella centralina.",
+      "La zona %1 non \u00e8 stata riletta: l'aggiornamento \u00e8 fallito.",
+      "Il firmware \u00e8 stato scritto e le impostazioni dell'auto ridate, ma l'aggiornamento NON \u00c8 VERIFICATO: "
+      "la centralina non permette di rileggere la sua memoria, quindi il firmware scritto non \u00e8 stato confrontato "
+      "con il file.",
+      "nessuno (dati di collaudo vuoti)",
+      "La centralina collegata \u00e8 di un altro prodotto (%1; dati di collaudo %2): questo firmware non \u00e8 per "
+      "lei, e non le \u00e8 stato scritto nulla.",
+      "le impostazioni salvate in %1 (dati di collaudo %2, salvate il %3)",
+      "le impostazioni di fabbrica (LNG/Default.Xar)",
+      "La centralina collegata non sa dare i suoi dati di collaudo, quindi non si pu\u00f2 mostrare che sia quella di "
+      "questo aggiornamento.\r\n\r\n"
+      "S\u00ec: \u00e8 la stessa auto; proseguire e scriverle %1.\r\n"
+      "No: non scrivere nulla.",
+      "\u00c8 collegata un'altra centralina (dati di collaudo %1): non \u00e8 quella di questo aggiornamento. Non le "
+      "\u00e8 stato scritto nulla.",
+      "\u00c8 collegata un'altra centralina (dati di collaudo %1): non \u00e8 quella di cui sono state salvate le "
+      "impostazioni. Ora ha il nuovo firmware, ma nessuna di quelle impostazioni le \u00e8 stata scritta.",
+      "Le impostazioni della centralina di questo aggiornamento restano in %1, con la registrazione del suo "
+      "aggiornamento non completato.",
+      "Premere Esc: il programma esamina poi da capo la centralina collegata.",
+      "Questa centralina non sa dare i suoi dati di collaudo (il suo numero di serie): non si pu\u00f2 sapere se "
+      "quell'aggiornamento fosse suo.",
+      "Prima di un aggiornamento non completato sono state salvate delle impostazioni (file %1, %2), ma il file \u00e8 "
+      "danneggiato: non possono essere riscritte.",
+      "S\u00ec: riscrivere il firmware e queste impostazioni (solo se sono di questa auto).\r\n"
+      "No: riscrivere il firmware con le impostazioni di fabbrica; quelle proprie dell'auto verranno sostituite.",
+      "Annulla: non scrivere nulla; il programma termina.",
+      "Annulla: non scrivere nulla ora; il programma prosegue con la centralina com'\u00e8, e questa domanda torna al "
+      "prossimo avvio.",
+      "S\u00ec: riscrivere il firmware con le impostazioni di fabbrica (LNG/Default.Xar); la registrazione "
+      "dell'aggiornamento non completato viene chiusa quando ci\u00f2 \u00e8 verificato.\r\n"
+      "No: non scrivere nulla e chiudere la registrazione; il file danneggiato viene conservato.\r\n"
+      "Annulla: non scrivere nulla e tenere la registrazione; questa domanda torna al prossimo avvio.",
+      "Se non viene scritto nulla, il programma termina: la centralina non ha un firmware valido.",
+      "Se non viene scritto nulla, il programma prosegue con la centralina com'\u00e8.",
+      "Scrivere di nuovo il file del firmware nella centralina?\r\n(No: ora non viene scritto nulla; il programma "
+      "prosegue con la centralina com'\u00e8, la registrazione resta, e questa domanda torna al prossimo avvio.)"}},
 };
 
 // A text left out of a language would be a null pointer at run time.

@@ -42,12 +42,35 @@ enum class TestoProprio {
     RecProgrammazione,      // recovery: the ECU is in its programming or flash-write state
     RecInSospeso,           // %1: saved on; recovery: the record of an unfinished update names this ECU
     RecCopieProprie,        // %1: serial, %2: saved on, %3: file; its own settings will be written back
-    RecCopieDaConfermare,   // %1: serial, %2: saved on, %3: file; Yes/No/Cancel
+    RecCopieDaConfermare,   // %1: serial, %2: saved on, %3: file; settings of an ECU that cannot be named
     RecFabbrica,            // the car's own settings are missing: factory values replace them
     RecDomanda,             // write the firmware again? No ends the program
     RecUscita,              // a recovery left without completing: the program ends
     UscitaNonAggiornata,    // an older ECU left without the update: the program ends
     UscitaInterrotta,       // %1: settings file; an update that did not complete: the program ends
+    // Who is connected, in the update window.
+    AggCopieIlleggibili,    // %1: file; the recovery's settings file went bad: nothing written
+    AggRiletturaMancata,    // %1: zone address; no good answer to its read-back
+    AggNonVerificato,       // the final message when the ECU refused the read-back
+    AggSenzaMatricola,      // how a serial that says nothing is shown
+    AggAltroProdotto,       // %1: its product, %2: its serial; never flashed
+    AggCosaCopie,           // %1: file, %2: serial, %3: saved on; what a confirmation writes back
+    AggCosaFabbrica,        // what a confirmation writes back: the factory settings
+    AggConfermaEcu,         // %1: AggCosaCopie or AggCosaFabbrica; Yes/No
+    AggAltraEcu,            // %1: its serial; another ECU before the erase: nothing written
+    AggAltraEcuDopo,        // %1: its serial; another ECU after the flash: no settings written
+    AggRecordResta,         // %1: file; the first ECU's settings and record stay
+    AggEscRiesamina,        // Esc: the program looks at the connected ECU afresh
+    // The start-up recovery question, in parts.
+    RecSenzaMatricola,      // the ECU cannot tell its serial
+    RecCopieDanneggiate,    // %1: file, %2: saved on; the saved settings cannot be read
+    RecOpzioniConferma,     // Yes and No of the confirmation
+    RecAnnullaFine,         // Cancel, for an ECU without sound firmware
+    RecAnnullaProsegue,     // Cancel, for an ECU that runs its firmware
+    RecOpzioniDanneggiate,  // Yes, No and Cancel for damaged settings
+    RecSeNullaFine,         // nothing written: the program ends
+    RecSeNullaProsegue,     // nothing written: the program goes on
+    RecDomandaProsegue,     // RecDomanda for an ECU that runs its firmware
 };
 
 // Chooses the language of the texts below and of Qt's dialogs from the

@@ -430,10 +430,10 @@ bool EcuSim::applica(const Guasto& g, const QByteArray& frame)
     if (g.comando >= 0 && g.comando != cmd)
         return false;
     if (g.zona >= 0) {
-        if (cmd != CMD_WRT_FLASH_ZONE || frame.size() < 8)
+        if ((cmd != CMD_WRT_FLASH_ZONE && cmd != CMD_READ_MEM_ZONE) || frame.size() < 8)
             return false;
         const int64_t adr = int64_t(uint8_t(frame[5])) << 16 | int64_t(uint8_t(frame[6])) << 8 | uint8_t(frame[7]);
-        if (adr != g.zona)
+        if (adr != g.zona || (cmd == CMD_READ_MEM_ZONE && frame[4] != 0))
             return false;
     }
     if (g.volte == 0)

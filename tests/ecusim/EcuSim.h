@@ -52,8 +52,8 @@ struct Guasto {
     int volte = -1;
     double probabilita = 1.0;
     uint8_t stato = 0xFE; // for TipoGuasto::Stato
-    // Flash-zone writes only: the fault strikes the zone at this address
-    // alone (< 0: every zone).
+    // Flash-zone writes and memory reads only: the fault strikes the zone
+    // at this address alone (< 0: every zone).
     int64_t zona = -1;
 };
 

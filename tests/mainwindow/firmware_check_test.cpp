@@ -19,7 +19,10 @@
 #include "support/LogicaSuBanco.h"
 #include "util/Clock.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -43,21 +46,20 @@ struct VistaBanco : VistaPrincipale {
     bool accettaAggiornamento = false; // the window completed the update
     int scariche = 0;
     int recuperi = 0;
-    QString copieRecupero; // the settings file a recovery was given
+    PianoRecupero piano; // what a recovery was given
     // When set, the real update runs instead (its two presses of Next; the
     // boxes answered from the bench's queue).
     ClsComm* reale = nullptr;
     std::function<void(AggiornamentoFirmware&)> dopoAvanti;
-    EsitoAggiornamento EseguiAggiornamento(bool recupero, const QString& percorsoCopie) override
+    EsitoAggiornamento EseguiAggiornamento(bool recupero, const PianoRecupero& p) override
     {
         ++aggiornamenti;
         recuperi += recupero;
-        copieRecupero = percorsoCopie;
+        piano = p;
         if (reale) {
             AggiornamentoFirmware a(*reale, recupero);
-            CopieUpdate c;
-            if (recupero && !percorsoCopie.isEmpty() && LeggiCopie(percorsoCopie, c))
-                a.ImpostaCopieRecupero(c, percorsoCopie);
+            if (recupero)
+                a.ImpostaPiano(p);
             a.Avanti();
             a.Avanti();
             if (dopoAvanti)
@@ -390,6 +392,32 @@ struct AggiornamentoConEcu : LogicaConEcu {
     {
         return QDir(CartellaCopie()).entryList({QStringLiteral("*.ecu")}, QDir::Files);
     }
+    // The record of an unfinished update of the ECU on the bench, with its
+    // blocks and these test data, as an update saves it.
+    QString salvaRecord(const QByteArray& datiCollaudo)
+    {
+        CopieUpdate c;
+        c.blk2 = banco.ecu.blocco2;
+        c.blk3 = banco.ecu.blocco3;
+        c.blk5 = banco.ecu.blocco5;
+        c.tabella = QByteArray(384, '\0');
+        c.datiCollaudo = CreaMsg(0x42, 0x01, CMD_READ_DCOL_FL, QByteArray(1, '\0') + datiCollaudo);
+        c.identita = QStringLiteral("013215032010 TQL16 VESKAR 6W4410");
+        c.quando = QDateTime::currentDateTime();
+        c.valide = true;
+        QString percorso;
+        EXPECT_TRUE(SalvaCopie(c, &percorso, nullptr));
+        return percorso;
+    }
+    // Nothing was erased or written into the ECU.
+    bool nullaScritto() const
+    {
+        for (int cmd : {CMD_SET_ECU_PRG, CMD_ERASE_FLASH, CMD_WRT_FLASH_ZONE, CMD_WRT_MEM2, CMD_WRT_MEM3,
+                        CMD_WRT_MEM5, CMD_WRT_TBL_COR, CMD_WRIT_DCOL})
+            if (banco.ecu.richieste(uint8_t(cmd)) > 0)
+                return false;
+        return true;
+    }
     QByteArray blocco5Fabbrica() const
     {
         // What a 132 ECU gets as block 5: the factory file's, as written.
@@ -514,41 +542,244 @@ TEST_F(AggiornamentoConEcu, SettingsOfOneEcuNeverReachAnother)
     ASSERT_EQ(banco.caselle.boxes.size(), 1u);
     EXPECT_TRUE(banco.caselle.boxes[0].text.contains("factory settings"));
     EXPECT_FALSE(banco.caselle.boxes[0].text.contains("0000000A01"));
-    EXPECT_TRUE(vista.copieRecupero.isEmpty());
+    EXPECT_TRUE(vista.piano.copie.isEmpty());
     EXPECT_NE(banco.ecu.blocco3, bloccoA);
     EXPECT_TRUE(banco.ecu.datiCollaudo.endsWith("0000000B02"));
     EXPECT_EQ(banco.ecu.richieste(CMD_WRIT_DCOL), 0);
 }
 
-TEST_F(AggiornamentoConEcu, ProductIsCheckedBeforeTheRecoveryQuestionUnlessTheRecordNamesTheEcu)
+// An ECU whose identity names another product is refused whatever record
+// stands for its serial: neither asked about nor flashed.
+TEST_F(AggiornamentoConEcu, AnotherProductIsRefusedWhateverRecordNamesIt)
 {
-    // Another product whose identity reads as unusable (month 13): refused
-    // without a question.
-    banco.ecu.impostaIdentita(132, 15, 13, 2010, QByteArray(" TQL16 VESKAR 9X9999"));
-    banco.corri(3'000'000);
+    struct Caso {
+        const char* nome;
+        int versione, mese;
+        QByteArray collaudo; // "" keeps the ECU's serial
+    };
+    const Caso casi[] = {
+        {"older version", 132, 3, {}},
+        {"newer version", 140, 3, {}},
+        {"identity that reads as unusable", 132, 13, {}},
+        {"blank test data, a record of blank test data", 132, 3, QByteArray(16, char(0xFF))},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        NuovoAvvio();
+        QDir(CartellaCopie()).removeRecursively();
+        banco.ecu.impostaIdentita(c.versione, 15, c.mese, 2010, QByteArray(" TQL16 VESKAR 9X9999"));
+        if (!c.collaudo.isEmpty())
+            banco.ecu.datiCollaudo = c.collaudo;
+        salvaRecord(banco.ecu.datiCollaudo);
+        banco.ecu.azzeraConteggi();
+        const int aperture = banco.porte.com.openCalls;
+        vista.aggiornamenti = 0;
+        banco.corri(5'000'000);
+        // At most the box that every 22nd refusal shows.
+        for (const auto& box : banco.caselle.boxes)
+            EXPECT_TRUE(box.text.startsWith("OTHER")) << box.text.toStdString();
+        EXPECT_EQ(vista.aggiornamenti, 0);
+        EXPECT_TRUE(nullaScritto());
+        EXPECT_FALSE(FirmwareVerificato);
+        EXPECT_FALSE(RichiestaUscita);
+        EXPECT_GE(banco.porte.com.openCalls, aperture + 2); // reopened and refused again
+        EXPECT_EQ(CopieInSospeso().size(), 1);
+    }
+}
+
+// Test data that say nothing are no serial: they never match a record, and
+// such an ECU takes the question that names the file, in which declining
+// leaves a sound car running.
+TEST_F(AggiornamentoConEcu, BlankTestDataNeverMatchARecordAndASoundCarIsNotLockedOut)
+{
+    for (const char vuoto : {'\xFF', '\0'}) {
+        SCOPED_TRACE(int(uint8_t(vuoto)));
+        NuovoAvvio();
+        QDir(CartellaCopie()).removeRecursively();
+        // The record of ECU A, whose test data were blank too.
+        banco.ecu.datiCollaudo = QByteArray(16, vuoto);
+        const QString record = salvaRecord(banco.ecu.datiCollaudo);
+        // ECU B: sound, the file's firmware, its own settings.
+        banco.ecu.impostaIdentita(file.versione, file.giorno, file.mese, file.anno, file.testo);
+        banco.ecu.blocco3[2] = 99;
+        ricorda();
+        banco.ecu.azzeraConteggi();
+        banco.caselle.answers = {MsgResult::Cancel};
+        ASSERT_TRUE(finoA([&] { return FirmwareVerificato && banco.ecu.richieste(CMD_READ_MEM1) > 0; }, 5'000'000))
+            << (banco.caselle.boxes.empty() ? std::string() : banco.caselle.boxes.back().text.toStdString());
+        ASSERT_EQ(banco.caselle.boxes.size(), 1u);
+        const QString domanda = banco.caselle.boxes[0].text;
+        EXPECT_EQ(banco.caselle.boxes[0].buttons, MsgButtons::YesNoCancel);
+        EXPECT_FALSE(domanda.contains(TestoPropri(TestoProprio::RecInSospeso).section(QLatin1Char('%'), 0, 0)));
+        EXPECT_TRUE(domanda.contains(TestoPropri(TestoProprio::RecSenzaMatricola)));
+        EXPECT_TRUE(domanda.contains(QDir::toNativeSeparators(record)));
+        EXPECT_TRUE(domanda.contains(TestoPropri(TestoProprio::AggSenzaMatricola)));
+        EXPECT_TRUE(domanda.contains(TestoPropri(TestoProprio::RecAnnullaProsegue)));
+        EXPECT_FALSE(domanda.contains(QChar(0xFF)));
+        EXPECT_FALSE(domanda.contains(QChar(0)));
+        EXPECT_EQ(vista.aggiornamenti, 0);
+        EXPECT_TRUE(nullaScritto());
+        EXPECT_TRUE(ecuComePrima());
+        EXPECT_FALSE(RichiestaUscita);
+        EXPECT_EQ(CopieInSospeso(), QStringList{record});
+    }
+}
+
+// A sound ECU named by the record of its own unfinished update is offered the
+// recovery; declining leaves it running as it is, with the record kept.
+TEST_F(AggiornamentoConEcu, SoundEcuNamedByItsRecordKeepsRunningWhenTheRecoveryIsDeclined)
+{
+    banco.ecu.impostaIdentita(file.versione, file.giorno, file.mese, file.anno, file.testo);
+    const QString record = salvaRecord(banco.ecu.datiCollaudo);
+    banco.ecu.blocco3[2] = 99; // set since
+    ricorda();
+    banco.caselle.answers = {MsgResult::No};
+    ASSERT_TRUE(finoA([&] { return FirmwareVerificato && banco.ecu.richieste(CMD_READ_MEM1) > 0; }, 5'000'000));
+    ASSERT_EQ(banco.caselle.boxes.size(), 1u);
+    EXPECT_EQ(banco.caselle.boxes[0].buttons, MsgButtons::YesNo);
+    EXPECT_TRUE(banco.caselle.boxes[0].text.contains("did not complete"));
+    EXPECT_TRUE(banco.caselle.boxes[0].text.contains(TestoPropri(TestoProprio::RecDomandaProsegue)));
+    EXPECT_EQ(vista.aggiornamenti, 0);
+    EXPECT_TRUE(nullaScritto());
+    EXPECT_TRUE(ecuComePrima());
+    EXPECT_FALSE(RichiestaUscita);
+    EXPECT_EQ(CopieInSospeso(), QStringList{record});
+}
+
+// Cancel at the last zone, then at the next start the factory settings
+// chosen for the ECU that cannot tell its serial: the verified recovery
+// closes the record, and the start after it is quiet.
+TEST_F(AggiornamentoConEcu, FactoryChoiceInARecoveryClosesTheRecordAndTheNextStartIsQuiet)
+{
+    Guasto g{TipoGuasto::Perso, CMD_WRT_FLASH_ZONE};
+    g.zona = 0xFFFF80;
+    banco.ecu.aggiungiGuasto(g);
+    banco.caselle.answers = {MsgResult::Cancel};
+    ASSERT_TRUE(finoA([] { return RichiestaUscita; }, 120'000'000));
+    ASSERT_EQ(CopieInSospeso().size(), 1);
+
+    riavvia();
+    banco.caselle.answers = {MsgResult::No}; // the factory settings
+    ASSERT_TRUE(finoA([] { return FirmwareVerificato && !LetturaIniziale; }, 120'000'000))
+        << (banco.caselle.boxes.empty() ? std::string() : banco.caselle.boxes.back().text.toStdString());
+    ASSERT_EQ(banco.caselle.boxes.size(), 1u);
+    EXPECT_EQ(banco.caselle.boxes[0].buttons, MsgButtons::YesNoCancel);
+    EXPECT_TRUE(vista.piano.copie.isEmpty());
+    EXPECT_FALSE(vista.piano.record.isEmpty());
+    EXPECT_NE(banco.ecu.blocco3, blocco3); // the factory block 3
+    EXPECT_TRUE(CopieInSospeso().isEmpty());
+    EXPECT_EQ(QDir(CartellaCopie()).entryList({QStringLiteral("*.ecu")}, QDir::Files).size(), 1); // kept
+
+    // The installer sets the car up again; the next start asks nothing.
+    banco.ecu.blocco3[2] = 99;
+    ricorda();
+    riavvia();
+    ASSERT_TRUE(finoA([&] { return FirmwareVerificato && banco.ecu.richieste(CMD_READ_MEM1) > 0; }, 5'000'000));
     EXPECT_TRUE(banco.caselle.boxes.empty());
     EXPECT_EQ(vista.aggiornamenti, 0);
-    EXPECT_FALSE(FirmwareVerificato);
-    EXPECT_GE(banco.porte.com.openCalls, 2);
+    EXPECT_TRUE(ecuComePrima());
+}
 
-    // The same ECU named by the record of its unfinished update is offered
-    // its recovery.
-    CopieUpdate c;
-    c.blk2 = banco.ecu.blocco2;
-    c.blk3 = banco.ecu.blocco3;
-    c.blk5 = banco.ecu.blocco5;
-    c.tabella = QByteArray(384, '\0');
-    c.datiCollaudo = CreaMsg(0x42, 0x01, CMD_READ_DCOL_FL, QByteArray(1, '\0') + banco.ecu.datiCollaudo);
-    c.quando = QDateTime::currentDateTime();
-    c.valide = true;
-    QString percorso;
-    ASSERT_TRUE(SalvaCopie(c, &percorso, nullptr));
-    banco.caselle.answers = {MsgResult::No};
-    ASSERT_TRUE(finoA([] { return RichiestaUscita; }, 5'000'000));
-    ASSERT_EQ(banco.caselle.boxes.size(), 1u);
-    EXPECT_TRUE(banco.caselle.boxes[0].text.contains("did not complete"));
-    EXPECT_TRUE(banco.caselle.boxes[0].text.contains(QDir::toNativeSeparators(percorso)));
-    EXPECT_EQ(vista.aggiornamenti, 0);
+// A settings file that cannot be read is named as damaged, and the answer
+// decides its record: Yes writes the factory settings and closes it, No
+// closes it and writes nothing, Cancel keeps it.
+TEST_F(AggiornamentoConEcu, DamagedSettingsFileIsNamedAndTheInstallerDecidesItsRecord)
+{
+    struct Caso {
+        const char* nome;
+        std::function<QByteArray(const QByteArray&)> danno;
+        MsgResult risposta;
+    };
+    const Caso casi[] = {
+        {"cut short, Yes", [](const QByteArray& t) { return t.left(t.size() / 2); }, MsgResult::Yes},
+        {"one digit changed, No",
+         [](const QByteArray& t) {
+             QByteArray d = t;
+             const qsizetype i = d.indexOf("[Block3]\r\n") + 12;
+             d[i] = d[i] == '0' ? '1' : '0';
+             return d;
+         },
+         MsgResult::No},
+        {"empty, Cancel", [](const QByteArray&) { return QByteArray(); }, MsgResult::Cancel},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        NuovoAvvio();
+        QDir(CartellaCopie()).removeRecursively();
+        vista.aggiornamenti = vista.recuperi = 0;
+        banco.ecu.interrompiAggiornamento(); // the boot loader an update left
+        const QString record = salvaRecord(banco.ecu.datiCollaudo);
+        QFile f(record);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray danneggiato = c.danno(f.readAll());
+        f.close();
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(danneggiato);
+        f.close();
+        banco.ecu.azzeraConteggi();
+        banco.caselle.answers = {c.risposta};
+        ASSERT_TRUE(finoA([] { return RichiestaUscita || FirmwareVerificato; }, 120'000'000));
+        ASSERT_FALSE(banco.caselle.boxes.empty());
+        const QString domanda = banco.caselle.boxes[0].text;
+        EXPECT_EQ(banco.caselle.boxes[0].buttons, MsgButtons::YesNoCancel);
+        EXPECT_TRUE(domanda.contains(TestoPropri(TestoProprio::RecCopieDanneggiate).section(QLatin1Char('('), 0, 0)))
+            << domanda.toStdString();
+        EXPECT_TRUE(domanda.contains(QDir::toNativeSeparators(record)));
+        EXPECT_FALSE(domanda.contains(TestoPropri(TestoProprio::RecFabbrica)));
+        EXPECT_EQ(vista.recuperi, c.risposta == MsgResult::Yes ? 1 : 0);
+        EXPECT_EQ(FirmwareVerificato, c.risposta == MsgResult::Yes);
+        EXPECT_EQ(RichiestaUscita, c.risposta != MsgResult::Yes); // no sound firmware otherwise
+        EXPECT_EQ(CopieInSospeso().isEmpty(), c.risposta != MsgResult::Cancel);
+        if (c.risposta == MsgResult::Yes) {
+            EXPECT_TRUE(vista.piano.copie.isEmpty());
+            EXPECT_EQ(banco.ecu.blocco5, blocco5Fabbrica());
+        } else {
+            EXPECT_TRUE(nullaScritto());
+        }
+        EXPECT_TRUE(QFileInfo::exists(record)); // the file itself stays
+    }
+}
+
+// An update that failed after the flash, retried with another ECU on the
+// line: nothing of A's reaches B, A's record stays, and B is then looked at
+// as at start: its own update, its own settings saved first.
+TEST_F(AggiornamentoConEcu, RetryWithAnotherEcuLeavesItsSettingsAloneAndItIsUpdatedAsAtStart)
+{
+    banco.ecu.zonaMalScritta = 0xFF9000;
+    EcuSim b = banco.ecu;
+    b.zonaMalScritta = -1;
+    b.impostaMatricola("0000000B02");
+    b.blocco3[2] = 77;
+    for (int n = 0; n < 184; ++n)
+        b.tabellaCorrezione[n] = int16_t(n);
+    const QByteArray blocco3B = b.blocco3;
+    const auto tabellaB = b.tabellaCorrezione;
+    int finestre = 0;
+    vista.dopoAvanti = [&](AggiornamentoFirmware& a) {
+        if (++finestre > 1)
+            return;
+        ASSERT_EQ(a.Esito(), EsitoAggiornamento::Interrotto) << a.Stato.messaggio.toStdString();
+        banco.suCom[1] = &b; // the cable moves to B
+        a.Avanti();
+        a.Avanti();
+        EXPECT_EQ(a.Esito(), EsitoAggiornamento::AltraEcu) << a.Stato.messaggio.toStdString();
+    };
+    ASSERT_TRUE(finoA([] { return FirmwareVerificato && !LetturaIniziale; }, 120'000'000))
+        << (banco.caselle.boxes.empty() ? std::string() : banco.caselle.boxes.back().text.toStdString());
+    EXPECT_EQ(vista.aggiornamenti, 2);
+    EXPECT_EQ(vista.recuperi, 0);
+    EXPECT_FALSE(RichiestaUscita);
+    // B: updated with its own settings.
+    EXPECT_EQ(b.blocco3, blocco3B);
+    EXPECT_EQ(b.tabellaCorrezione, tabellaB);
+    EXPECT_TRUE(b.datiCollaudo.endsWith("0000000B02"));
+    EXPECT_EQ(banco.comm.FirmwareEcuVersNum(), 135);
+    // A's record stands; B's closed.
+    const QStringList sospesi = CopieInSospeso();
+    ASSERT_EQ(sospesi.size(), 1);
+    EXPECT_TRUE(QFileInfo(sospesi[0]).fileName().startsWith("TQL16_0000000A01_"));
+    EXPECT_EQ(copieSuDisco().size(), 2);
+    banco.suCom[1] = &banco.ecu;
 }
 
 } // namespace

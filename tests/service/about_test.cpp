@@ -79,7 +79,7 @@ TEST(About, UpdateButtonIsOfferedAndBlinksOnlyForALaterFileOfTheSameVersionWithT
 
 struct VistaAggiornamento : VistaPrincipale {
     int aggiornamenti = 0;
-    EsitoAggiornamento EseguiAggiornamento(bool, const QString&) override
+    EsitoAggiornamento EseguiAggiornamento(bool, const PianoRecupero&) override
     {
         ++aggiornamenti;
         FirmwareVerificato = true;
@@ -122,7 +122,7 @@ TEST(About, UpdateButtonMakesTheNextFirmwareCheckOpenTheUpdateWindow)
 // as it shows.
 struct VistaFinestraVera : VistaPrincipale {
     int aperture = 0;
-    EsitoAggiornamento EseguiAggiornamento(bool recupero, const QString& copie) override
+    EsitoAggiornamento EseguiAggiornamento(bool recupero, const PianoRecupero& piano) override
     {
         ++aperture;
         QTimer premi;
@@ -135,7 +135,7 @@ struct VistaFinestraVera : VistaPrincipale {
                 }
         });
         premi.start(10);
-        return MostraFrmUpdate(nullptr, recupero, copie);
+        return MostraFrmUpdate(nullptr, recupero, piano);
     }
     int scariche = 0;
     void Scarica() override { ++scariche; }

@@ -143,13 +143,13 @@ struct Aggiornamento : ::testing::Test {
         ASSERT_FALSE(percorso.isEmpty());
         ASSERT_EQ(CopieInSospeso(), QStringList{percorso});
         CopieUpdate copie;
-        ASSERT_TRUE(LeggiCopie(percorso, copie));
+        ASSERT_EQ(LeggiCopie(percorso, copie), StatoCopie::Valide);
         banco.ecu.azzeraGuasti();
         banco.ecu.zonaMalScritta = -1;
         ASSERT_TRUE(banco.connetti());
         banco.ecu.azzeraConteggi();
         nuovaFinestra(true);
-        logica->ImpostaCopieRecupero(copie, percorso);
+        logica->ImpostaPiano({percorso, percorso, true});
         aggiorna();
         EXPECT_EQ(logica->Esito(), EsitoAggiornamento::Completato) << logica->Stato.messaggio.toStdString();
         EXPECT_TRUE(FirmwareVerificato);
@@ -173,15 +173,18 @@ TEST_F(Aggiornamento, WholeUpdateSendsItsRequestsInOrderAndGivesTheEcuBackItsCon
     const auto zone = frameZona();
     const int nZone = zone.size();
     ASSERT_GT(nZone, 0);
+    // Who is connected (its mode byte, its test data and, before the erase,
+    // its identity) is asked right before the erase and the write-back.
     std::vector<int> atteso = {CMD_READ_MEM1, CMD_READ_MEM1, CMD_READ_MEM1, CMD_READ_MEM2, CMD_READ_MEM3,
                                CMD_READ_TBL_COR, CMD_READ_TBL_COR, CMD_READ_TBL_COR, CMD_READ_TBL_COR,
-                               CMD_READ_DCOL_FL, CMD_READ_MEM1, CMD_SET_ECU_PRG, CMD_ERASE_FLASH};
+                               CMD_READ_DCOL_FL, CMD_READ_MEM1, CMD_READ_MEM_ZONE, CMD_READ_DCOL_FL,
+                               CMD_READ_FIRMWARE, CMD_SET_ECU_PRG, CMD_ERASE_FLASH};
     atteso.insert(atteso.end(), size_t(nZone), CMD_WRT_FLASH_ZONE);
     atteso.push_back(CMD_WRT_FLASH_END);
     // Every written zone read back, as the identity reader reads memory.
     atteso.insert(atteso.end(), size_t(nZone), CMD_READ_MEM_ZONE);
-    for (int c : {CMD_READ_FIRMWARE, CMD_WRT_MEM2, CMD_WRT_MEM3, CMD_WRT_TBL_COR,
-                  CMD_WRT_TBL_COR, CMD_WRT_TBL_COR, CMD_WRT_TBL_COR, CMD_WRT_MEM5, CMD_WRIT_DCOL,
+    for (int c : {CMD_READ_FIRMWARE, CMD_READ_MEM_ZONE, CMD_READ_DCOL_FL, CMD_WRT_MEM2, CMD_WRT_MEM3,
+                  CMD_WRT_TBL_COR, CMD_WRT_TBL_COR, CMD_WRT_TBL_COR, CMD_WRT_TBL_COR, CMD_WRT_MEM5, CMD_WRIT_DCOL,
                   CMD_CANC_SMPL_BNZ, CMD_CANC_SMPL_GAS, CMD_CANC_ERR, CMD_SAVE_FLASH})
         atteso.push_back(c);
     EXPECT_EQ(comandi(), atteso);
@@ -207,7 +210,7 @@ TEST_F(Aggiornamento, WholeUpdateSendsItsRequestsInOrderAndGivesTheEcuBackItsCon
     EXPECT_EQ(logica->Stato.relEcu, logica->Stato.relFle);
     int letture = 0;
     for (const QByteArray& f : banco.ecu.storico())
-        if (uint8_t(f[3]) == CMD_READ_MEM_ZONE) {
+        if (uint8_t(f[3]) == CMD_READ_MEM_ZONE && f.mid(4, 4) != QByteArray::fromHex("0000013A")) {
             EXPECT_EQ(f.mid(4, 5), QByteArray(1, '\0') + zone[letture].mid(5, 3) + char(128));
             ++letture;
         }
@@ -218,7 +221,7 @@ TEST_F(Aggiornamento, WholeUpdateSendsItsRequestsInOrderAndGivesTheEcuBackItsCon
     const QString percorso = logica->PercorsoCopie();
     EXPECT_TRUE(QFileInfo(percorso).fileName().startsWith("TQL16_0000123456_")) << percorso.toStdString();
     CopieUpdate copie;
-    ASSERT_TRUE(LeggiCopie(percorso, copie));
+    ASSERT_EQ(LeggiCopie(percorso, copie), StatoCopie::Valide);
     EXPECT_EQ(copie.blk2, blocco2);
     EXPECT_EQ(copie.blk3, blocco3);
     EXPECT_EQ(GetDatiMsg(copie.datiCollaudo), collaudo);
@@ -356,9 +359,12 @@ TEST_F(Aggiornamento, IdentityAfterWritingIsJudgedByVersionDateAndProduct)
         SetUp();
         // The read-back is refused, so that the identity alone decides.
         banco.ecu.rifiutaLettureFlash = true;
+        bool scritta = false;
         banco.aOgniPasso = [&] {
-            if (banco.ecu.richieste(CMD_WRT_FLASH_END) > 0 && banco.ecu.richieste(CMD_READ_FIRMWARE) == 0)
+            if (banco.ecu.richieste(CMD_WRT_FLASH_END) > 0 && !scritta) {
+                scritta = true;
                 banco.ecu.impostaIdentita(c.versione, c.giorno, 3, 2010, QByteArray(c.testo));
+            }
         };
         aggiorna();
         banco.aOgniPasso = nullptr;
@@ -388,17 +394,181 @@ TEST_F(Aggiornamento, ZoneStoredWrongIsFoundByTheReadBackAndRecovered)
     recupera();
 }
 
-TEST_F(Aggiornamento, EcuRefusingMemoryReadsCompletesWithTheNoteOnce)
+TEST_F(Aggiornamento, OnlyTheEcusErrorStatusCountsAsARefusedReadBackAndThenTheUpdateIsNotVerified)
 {
-    banco.ecu.rifiutaLettureFlash = true;
-    aggiorna();
-    EXPECT_EQ(logica->Esito(), EsitoAggiornamento::Completato) << logica->Stato.messaggio.toStdString();
-    EXPECT_TRUE(flashComeFile());
-    EXPECT_TRUE(ecuComePrima());
-    const QString nota = TestoPropri(TestoProprio::AggRiletturaRifiutata);
-    EXPECT_EQ(logica->Stato.messaggio.count(nota), 1);
-    EXPECT_EQ(banco.log().count(nota), 1);
-    EXPECT_TRUE(logica->RiletturaRifiutata());
+    // Silence or bad replies to the read-back fail the update and leave the
+    // recovery; so does a refusal after zones were read back.
+    struct Caso {
+        const char* nome;
+        Guasto guasto;
+        const char* zona; // the zone named as not read back
+    };
+    auto guasto = [](TipoGuasto tipo, int64_t zona, int volte = -1) {
+        Guasto g{tipo, CMD_READ_MEM_ZONE};
+        g.zona = zona;
+        g.volte = volte;
+        return g;
+    };
+    const Caso casi[] = {
+        {"every reply to the first zone lost", guasto(TipoGuasto::Perso, 0xFF8000), "FF8000"},
+        {"three tries of the first zone lost", guasto(TipoGuasto::Perso, 0xFF8000, 3 * (banco.comm.NumReSend + 1)),
+         "FF8000"},
+        {"bad checksums on the first zone", guasto(TipoGuasto::CheckSum, 0xFF8000), "FF8000"},
+        {"refused after the first zone was read", guasto(TipoGuasto::Stato, 0xFF8080), "FF8080"},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        SetUp();
+        banco.ecu.aggiungiGuasto(c.guasto);
+        aggiorna();
+        EXPECT_FALSE(FirmwareVerificato);
+        EXPECT_EQ(logica->Esito(), EsitoAggiornamento::Interrotto);
+        EXPECT_TRUE(logica->Stato.messaggio.startsWith(TestoPropri(TestoProprio::AggRiletturaMancata).arg(c.zona)))
+            << logica->Stato.messaggio.toStdString();
+        EXPECT_FALSE(logica->RiletturaRifiutata());
+        EXPECT_EQ(banco.ecu.richieste(CMD_WRT_MEM2), 0);
+        EXPECT_EQ(banco.ecu.salvataggiFlash(), 0);
+        recupera();
+    }
+
+    // An ECU that answers every memory read with its error status: the
+    // acknowledgements stand, and the end says the update is not verified,
+    // also when a zone was stored wrong, which nobody could see.
+    for (const bool malScritta : {false, true}) {
+        SCOPED_TRACE(malScritta);
+        SetUp();
+        banco.ecu.rifiutaLettureFlash = true;
+        banco.ecu.zonaMalScritta = malScritta ? 0xFF9000 : -1;
+        const QString nota = TestoPropri(TestoProprio::AggRiletturaRifiutata);
+        const qsizetype note = banco.log().count(nota);
+        aggiorna();
+        EXPECT_EQ(logica->Esito(), EsitoAggiornamento::Completato) << logica->Stato.messaggio.toStdString();
+        EXPECT_EQ(flashComeFile(), !malScritta);
+        EXPECT_TRUE(ecuComePrima());
+        EXPECT_EQ(logica->Stato.messaggio, TestoPropri(TestoProprio::AggNonVerificato));
+        EXPECT_EQ(banco.log().count(nota), note + 1);
+        EXPECT_TRUE(logica->RiletturaRifiutata());
+        banco.ecu.zonaMalScritta = -1;
+        banco.ecu.rifiutaLettureFlash = false;
+    }
+}
+
+// Settings go to an ECU only when it is shown to be theirs: a retry in the
+// same window after a failure looks again at who is connected, before the
+// erase and before the write-back.
+TEST_F(Aggiornamento, RetryInTheSameWindowWritesTheSettingsOnlyIntoTheirOwnEcu)
+{
+    enum class Dopo { Completa, AltraPrima, AltraDopo };
+    struct Caso {
+        const char* nome;
+        std::function<void(EcuSim&)> altra; // nullptr: the first ECU stays on the line
+        std::vector<MsgResult> risposte;
+        Dopo esito;
+    };
+    auto sana = [](EcuSim& b) { b.impostaMatricola("0000000B02"); };
+    auto altroProdotto = [](EcuSim& b) {
+        b.impostaIdentita(132, 15, 3, 2010, QByteArray(" TQL16 VESKAR 9X9999"));
+        b.impostaMatricola("0000000A01"); // the first ECU's serial, and still not it
+    };
+    auto bootLoader = [](EcuSim& b) {
+        b.impostaMatricola("0000000B02");
+        b.cancellaFlash();
+        b.impostaModo(ModoEcu::Programmazione);
+    };
+    const Caso casi[] = {
+        {"the same ECU", nullptr, {}, Dopo::Completa},
+        {"another ECU that tells its serial", sana, {}, Dopo::AltraPrima},
+        {"another product, named by the first ECU's serial", altroProdotto, {}, Dopo::AltraPrima},
+        {"another ECU in its boot loader, not confirmed", bootLoader, {MsgResult::No}, Dopo::AltraPrima},
+        // Confirmed by mistake: flashed, but once it runs it tells its serial.
+        {"another ECU in its boot loader, confirmed", bootLoader, {MsgResult::Yes}, Dopo::AltraDopo},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        SetUp();
+        banco.ecu.impostaMatricola("0000000A01");
+        collaudo = banco.ecu.datiCollaudo;
+        banco.ecu.zonaMalScritta = 0xFF9000;
+        aggiorna();
+        ASSERT_EQ(logica->Esito(), EsitoAggiornamento::Interrotto) << logica->Stato.messaggio.toStdString();
+        const QString record = logica->Record();
+        ASSERT_EQ(CopieInSospeso(), QStringList{record});
+        banco.ecu.zonaMalScritta = -1;
+
+        // The installer moves the cable, or not, and presses Next, Next.
+        EcuSim b;
+        b.caricaFirmware(QStringLiteral(VT_DATA_DIR "/BIN/6W4410_C.frh"));
+        b.impostaIdentita(132, 15, 3, 2010, QByteArray(" TQL16 VESKAR 6W4410"));
+        b.chiave = b.motoreAcceso = false;
+        b.blocco3[2] = 77;
+        EcuSim* collegata = &banco.ecu;
+        if (c.altra) {
+            c.altra(b);
+            banco.suCom[1] = collegata = &b;
+        }
+        const QByteArray blocco3B = b.blocco3, collaudoB = b.datiCollaudo;
+        banco.caselle.boxes.clear();
+        banco.caselle.answers = c.risposte;
+        logica->Avanti();
+        ASSERT_EQ(logica->PassoUpdate, 1) << logica->Stato.messaggio.toStdString();
+        logica->Avanti();
+        banco.suCom[1] = &banco.ecu;
+
+        ASSERT_EQ(banco.caselle.boxes.size(), c.risposte.size());
+        if (!c.risposte.empty()) {
+            EXPECT_EQ(banco.caselle.boxes[0].buttons, MsgButtons::YesNo);
+            EXPECT_TRUE(banco.caselle.boxes[0].text.startsWith(
+                TestoPropri(TestoProprio::AggConfermaEcu).section(QLatin1Char(','), 0, 0)));
+        }
+        if (c.esito == Dopo::Completa) {
+            EXPECT_EQ(logica->Esito(), EsitoAggiornamento::Completato) << logica->Stato.messaggio.toStdString();
+            EXPECT_TRUE(ecuComePrima());
+            EXPECT_TRUE(CopieInSospeso().isEmpty());
+            continue;
+        }
+        // Nothing of the first ECU's settings reached the other one, which
+        // was asked for its test data; the first ECU's record stays.
+        EXPECT_EQ(logica->Esito(), EsitoAggiornamento::AltraEcu) << logica->Stato.messaggio.toStdString();
+        EXPECT_FALSE(FirmwareVerificato);
+        EXPECT_GE(collegata->richieste(CMD_READ_DCOL_FL) + collegata->richieste(CMD_READ_MEM_ZONE), 1);
+        for (int cmd : {CMD_WRT_MEM2, CMD_WRT_MEM3, CMD_WRT_MEM5, CMD_WRT_TBL_COR, CMD_WRIT_DCOL, CMD_SAVE_FLASH})
+            EXPECT_EQ(b.richieste(uint8_t(cmd)), 0) << cmd;
+        EXPECT_EQ(b.richieste(CMD_ERASE_FLASH) > 0, c.esito == Dopo::AltraDopo);
+        EXPECT_EQ(b.blocco3, blocco3B);
+        EXPECT_EQ(b.datiCollaudo, collaudoB);
+        EXPECT_EQ(CopieInSospeso(), QStringList{record});
+        EXPECT_TRUE(logica->Stato.messaggio.contains(QDir::toNativeSeparators(record)));
+        EXPECT_FALSE(logica->Stato.nextVisibile);
+        EXPECT_TRUE(logica->Stato.escVisibile);
+        logica->Esc();
+        EXPECT_EQ(chiusure, 1);
+        QDir(CartellaCopie()).removeRecursively();
+    }
+}
+
+// Test data that say nothing, or that would break a line file, travel
+// whole: saved and read back, and given back to the ECU.
+TEST_F(Aggiornamento, AnyTestDataRoundTripThroughTheSettingsFileAndTheFirstTryAsksNothing)
+{
+    const QByteArray casi[] = {
+        QByteArray(16, char(0xFF)),
+        QByteArray(16, '\0'),
+        QByteArray("\r\n[Block2]\r\n[A]\\"),
+    };
+    for (const QByteArray& dati : casi) {
+        SCOPED_TRACE(dati.toHex().toStdString());
+        SetUp();
+        banco.ecu.datiCollaudo = dati;
+        aggiorna();
+        EXPECT_EQ(logica->Esito(), EsitoAggiornamento::Completato) << logica->Stato.messaggio.toStdString();
+        EXPECT_TRUE(banco.caselle.boxes.empty());
+        EXPECT_EQ(banco.ecu.datiCollaudo, dati);
+        CopieUpdate letta;
+        ASSERT_EQ(LeggiCopie(logica->PercorsoCopie(), letta), StatoCopie::Valide);
+        EXPECT_EQ(GetDatiMsg(letta.datiCollaudo), dati);
+        EXPECT_EQ(MatricolaCopie(letta).isEmpty(), dati.at(0) != '\r');
+        QDir(CartellaCopie()).removeRecursively();
+    }
 }
 
 TEST_F(Aggiornamento, SettingsThatCannotBeSavedStopTheUpdateBeforeTheEcuIsTouched)
@@ -563,7 +733,7 @@ TEST(CopieAggiornamento, SettingsFileReadsBackWhatWasSavedAndADamagedOneIsRefuse
     EXPECT_NE(p1, p2);
     EXPECT_EQ(CopieInSospeso().size(), 2);
     CopieUpdate letta;
-    ASSERT_TRUE(LeggiCopie(p1, letta));
+    ASSERT_EQ(LeggiCopie(p1, letta), StatoCopie::Valide);
     EXPECT_EQ(TestoCopie(letta), TestoCopie(c));
     EXPECT_EQ(MatricolaCopie(letta), "TQL16 0000123456");
     EXPECT_EQ(UltimeCopieDi("TQL16 0000123456").isEmpty(), false);
@@ -581,7 +751,7 @@ TEST(CopieAggiornamento, SettingsFileReadsBackWhatWasSavedAndADamagedOneIsRefuse
     };
     for (const QByteArray& d : danni) {
         CopieUpdate r;
-        EXPECT_FALSE(CopieDaTesto(d, r));
+        EXPECT_EQ(CopieDaTesto(d, r), StatoCopie::Danneggiate);
         EXPECT_FALSE(r.valide);
     }
 }
