@@ -173,7 +173,10 @@ StatoCopie LeggiCopie(const QString& percorso, CopieUpdate& c)
 
 bool StesseCopie(const CopieUpdate& a, const CopieUpdate& b)
 {
-    return a.valide == b.valide && TestoCopie(a) == TestoCopie(b);
+    // The time as the file keeps it: to the second.
+    return a.valide == b.valide && a.blk2 == b.blk2 && a.blk3 == b.blk3 && a.blk5 == b.blk5 && a.tabella == b.tabella
+        && a.datiCollaudo == b.datiCollaudo && a.identita == b.identita
+        && a.quando.toString(FormatoData) == b.quando.toString(FormatoData);
 }
 
 bool SalvaCopie(const CopieUpdate& c, QString* percorso, QString* errore)

@@ -16,6 +16,7 @@
 #include "service/CopieAggiornamento.h"
 #include "service/TestiPropri.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -372,6 +373,7 @@ TEST_F(Aggiornamento, IdentityAfterWritingIsJudgedByVersionDateAndProduct)
             << logica->Stato.messaggio.toStdString();
         if (!c.completato) {
             EXPECT_TRUE(logica->Stato.messaggio.startsWith(TestoPropri(TestoProprio::AggIdentitaDiversa)));
+            EXPECT_FALSE(logica->Stato.messaggio.contains(Comunicazione));
             EXPECT_EQ(banco.ecu.richieste(CMD_WRT_MEM2), 0);
             EXPECT_EQ(CopieInSospeso().size(), 1);
         }
@@ -386,6 +388,9 @@ TEST_F(Aggiornamento, ZoneStoredWrongIsFoundByTheReadBackAndRecovered)
     aggiorna();
     EXPECT_TRUE(logica->Stato.messaggio.startsWith(TestoPropri(TestoProprio::AggRiletturaDiversa).arg("FFE000")))
         << logica->Stato.messaggio.toStdString();
+    // The ECU answered: the message does not say that it did not.
+    EXPECT_FALSE(logica->Stato.messaggio.contains(Comunicazione));
+    EXPECT_TRUE(logica->Stato.nextVisibile);
     EXPECT_FALSE(FirmwareVerificato);
     EXPECT_EQ(logica->Esito(), EsitoAggiornamento::Interrotto);
     EXPECT_EQ(banco.ecu.richieste(CMD_WRT_MEM2), 0);
@@ -742,18 +747,83 @@ TEST(CopieAggiornamento, SettingsFileReadsBackWhatWasSavedAndADamagedOneIsRefuse
     EXPECT_EQ(CopieInSospeso(), QStringList{p2});
     EXPECT_TRUE(QFileInfo::exists(p1)); // the settings stay
 
+    // Test data that would break a line file travel whole, shown escaped.
+    CopieUpdate ostile = c;
+    ostile.datiCollaudo = CreaMsg(0x42, 0x01, CMD_READ_DCOL_FL, QByteArray(1, '\0') + "\r\n[Block2]\r\n\\\xFF");
+    QString p3;
+    ASSERT_TRUE(SalvaCopie(ostile, &p3, nullptr));
+    ASSERT_EQ(LeggiCopie(p3, letta), StatoCopie::Valide);
+    EXPECT_TRUE(StesseCopie(letta, ostile));
+    EXPECT_TRUE(TestoCopie(ostile).startsWith("[Serial]\r\n[Block2]\\x0D\\x0A\\\\\\xFF\r\n"));
+
+    // Copies the file cannot hold as they are are refused, and no file stays.
+    CopieUpdate storta = c;
+    storta.identita = QString(QChar(0x263A));
+    QString errore;
+    const int prima = QDir(CartellaCopie()).count();
+    EXPECT_FALSE(SalvaCopie(storta, nullptr, &errore));
+    EXPECT_TRUE(errore.contains("differs")) << errore.toStdString();
+    EXPECT_EQ(QDir(CartellaCopie()).count(), prima);
+
+    // Any change anywhere fails the checksum; a file signed again with a
+    // fault inside still fails the checks of its form.
     const QByteArray testo = TestoCopie(c);
+    auto cifra = [](QByteArray t, const QByteArray& chiave) {
+        const qsizetype i = t.indexOf(chiave + "\r\n") + chiave.size() + 2 + 3;
+        t[i] = t[i] == '3' ? '4' : '3';
+        return t;
+    };
+    auto firmato = [](const QByteArray& corpo) {
+        return corpo + "[Checksum]\r\n"
+            + QCryptographicHash::hash(corpo, QCryptographicHash::Sha256).toHex().toUpper() + "\r\n";
+    };
+    const QByteArray corpo = testo.left(testo.indexOf("[Checksum]"));
+    ASSERT_EQ(firmato(corpo), testo);
     const QByteArray danni[] = {
-        testo.left(testo.size() / 2),                           // cut short
-        QByteArray(testo).replace("[Block3]", "[Blok3]"),       // a key missing
-        QByteArray(testo).replace("03030303", "0303G303"),      // not hex
-        QByteArray(testo).replace("0303030303\r\n", "03030303\r\n"), // a block of the wrong size
+        QByteArray(),                                               // empty
+        testo.left(testo.size() / 2),                               // cut short
+        corpo,                                                      // checksum missing
+        cifra(testo, "[Block3]"),                                   // one digit of a block
+        QByteArray(testo).replace("3132333435", "3132333436"),     // the serial in the test data
+        firmato(QByteArray(corpo).replace("[Block3]", "[Blok3]")),      // a key missing
+        firmato(QByteArray(corpo).replace("03030303", "0303G303")),     // not hex
+        firmato(QByteArray(corpo).replace("0303030303\r\n", "03030303\r\n")), // a block of the wrong size
+        firmato(QByteArray(corpo).replace("[Serial]\r\nTQL16", "[Serial]\r\nTQL17")), // serial and test data differ
+        firmato(corpo + "[Block2]\r\n" + c.blk2.toHex().toUpper() + "\r\n"),  // a key twice
+        firmato(QByteArray(corpo).replace("[Saved]\r\n", "[Saved]\n")),      // a bare line feed
     };
     for (const QByteArray& d : danni) {
+        SCOPED_TRACE(d.left(60).toStdString());
         CopieUpdate r;
         EXPECT_EQ(CopieDaTesto(d, r), StatoCopie::Danneggiate);
         EXPECT_FALSE(r.valide);
     }
+    CopieUpdate r;
+    EXPECT_EQ(LeggiCopie(radice.path("BACKUP/none.ecu"), r), StatoCopie::Mancanti);
+}
+
+TEST(CopieAggiornamento, OnlyTestDataThatSaySomethingAreASerialAndSerialsAreShownPrintable)
+{
+    struct Caso {
+        QByteArray dati;
+        const char* matricola;
+    };
+    const Caso casi[] = {
+        {"TQL16 0000123456", "TQL16 0000123456"},
+        {"  AB  ", "AB"},
+        {QByteArray(16, char(0xFF)), ""},
+        {QByteArray(16, '\0'), ""},
+        {QByteArray(16, ' '), ""},
+        {QByteArray("\x01\x02\x7F\x80\xA0"), ""},
+        {QByteArray(), ""},
+        {QByteArray("\xFF\xFF" "A\xFF"), "\xFF\xFF" "A\xFF"},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.dati.toHex().toStdString());
+        EXPECT_EQ(MatricolaCollaudo(CreaMsg(0x42, 0x01, CMD_READ_DCOL_FL, QByteArray(1, '\0') + c.dati)),
+                  QString::fromLatin1(c.matricola));
+    }
+    EXPECT_EQ(MatricolaLeggibile(QString::fromLatin1("A\\b\r\n\xFF[x]")), "A\\\\b\\x0D\\x0A\\xFF[x]");
 }
 
 } // namespace
