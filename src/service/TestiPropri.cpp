@@ -61,7 +61,7 @@ constexpr TestiLingua Tabella[] = {
       "The zone %1 could not be read back: the update has failed.",
       "The firmware was written and the car's settings given back, but the update is NOT VERIFIED: the ECU does not "
       "allow its memory to be read back, so the written firmware could not be compared with the file.",
-      "none (blank test data)",
+      "none (blank or unreadable)",
       "The connected ECU is of another product (%1; test data %2): this firmware is not for it, and nothing was "
       "written to it.",
       "the settings saved in %1 (test data %2, saved on %3)",
@@ -142,7 +142,7 @@ constexpr TestiLingua Tabella[] = {
       "Il firmware \u00e8 stato scritto e le impostazioni dell'auto ridate, ma l'aggiornamento NON \u00c8 VERIFICATO: "
       "la centralina non permette di rileggere la sua memoria, quindi il firmware scritto non \u00e8 stato confrontato "
       "con il file.",
-      "nessuno (dati di collaudo vuoti)",
+      "nessuno (vuoti o non leggibili)",
       "La centralina collegata \u00e8 di un altro prodotto (%1; dati di collaudo %2): questo firmware non \u00e8 per "
       "lei, e non le \u00e8 stato scritto nulla.",
       "le impostazioni salvate in %1 (dati di collaudo %2, salvate il %3)",

@@ -5,6 +5,7 @@
 // question at start and the window while it reads the written zones back.
 
 #include "link/ClsComm.h"
+#include "ecusim/EcuSim.h"
 #include "link/Frames.h"
 #include "service/CopieAggiornamento.h"
 #include "service/FrmStartUp.h"
@@ -48,10 +49,12 @@ namespace {
 // and answers it.
 class FotoCaselle final : public MessageService {
 public:
-    FotoCaselle(QString prefisso, std::function<void(QWidget*, const QString&)> salva)
-        : prefisso_(std::move(prefisso)), salva_(std::move(salva))
+    FotoCaselle(QString prefisso, std::function<void(QWidget*, const QString&)> salva,
+                std::function<MsgResult(MsgButtons)> risposta = PrimoPulsante)
+        : prefisso_(std::move(prefisso)), salva_(std::move(salva)), risposta_(std::move(risposta))
     {
     }
+    int Mostrate() const { return n_; }
     MsgResult show(const QString& text, const QString& title, MsgIcon icon, MsgButtons buttons) override
     {
         const auto icona = icon == MsgIcon::Question ? QMessageBox::Question
@@ -64,12 +67,13 @@ public:
         box.show();
         LasciaGirare(400);
         salva_(&box, QStringLiteral("%1-box%2").arg(prefisso_).arg(++n_));
-        return PrimoPulsante(buttons); // Yes: the recovery runs
+        return risposta_(buttons); // by default Yes: the recovery runs
     }
 
 private:
     QString prefisso_;
     std::function<void(QWidget*, const QString&)> salva_;
+    std::function<MsgResult(MsgButtons)> risposta_;
     int n_ = 0;
 };
 
@@ -153,5 +157,130 @@ TEST_F(SchermateRecupero, RecoveryQuestionAndReadBackInItalian)
 {
     recupero(1, QStringLiteral("recovery-it"));
 }
+
+// The questions of a start that finds the record of an unfinished update it
+// cannot simply follow: a settings file that is damaged (an ECU in its boot
+// loader), and a sound ECU that cannot tell its serial. Cancel is answered:
+// the pictures are of the questions.
+class SchermateDomande : public Schermate {
+protected:
+    void domanda(int lingua, const QString& prefisso, bool danneggiato)
+    {
+        radice.write("LNG/V5.con", QByteArray::number(lingua) + "\r\n");
+        EcuSim modello;
+        CopieUpdate c;
+        c.blk2 = modello.blocco2;
+        c.blk3 = modello.blocco3;
+        c.blk5 = modello.blocco5;
+        c.tabella = QByteArray(384, '\0');
+        c.datiCollaudo = CreaMsg(0x42, 0x01, CMD_READ_DCOL_FL,
+                                 QByteArray(1, '\0') + (danneggiato ? modello.datiCollaudo : QByteArray(16, '\xFF')));
+        c.identita = QStringLiteral("013215032010 TQL16 VESKAR 6W4410");
+        c.quando = QDateTime::currentDateTime();
+        c.valide = true;
+        QString percorso;
+        ASSERT_TRUE(SalvaCopie(c, &percorso, nullptr));
+        if (danneggiato)
+            radice.write(QDir(radice.path(".")).relativeFilePath(percorso), "[Serial]\r\nTQL16 00001");
+        ecu.conSim([&](EcuSim& sim) {
+            sim.baud = 38400;
+            sim.caricaFirmware(radice.path("BIN/6W4410_C.frh"));
+            sim.chiave = sim.motoreAcceso = false;
+            if (danneggiato)
+                sim.interrompiAggiornamento();
+            else
+                sim.datiCollaudo = QByteArray(16, '\xFF');
+            return 0;
+        });
+        ASSERT_TRUE(ecu.avvia(radice.path("BIN/COM1")));
+        FotoCaselle caselle(prefisso, [](QWidget* w, const QString& n) { salva(w, n); },
+                            [](MsgButtons) { return MsgResult::Cancel; });
+        setMessageService(&caselle);
+        InstallaAvvioFinestraPrincipale();
+        Main(radice.path("BIN"));
+        ASSERT_NE(FinestraPrincipale, nullptr);
+        EXPECT_TRUE(AttendiSchermata([&] { return caselle.Mostrate() > 0 && (RichiestaUscita || FirmwareVerificato); },
+                                     60000))
+            << QString::fromLatin1(radice.read("BIN/RxTx.TXT").right(3000)).toStdString();
+        setMessageService(nullptr);
+    }
+};
+
+TEST_F(SchermateDomande, DamagedSettingsInEnglish) { domanda(0, QStringLiteral("recovery-damaged-en"), true); }
+TEST_F(SchermateDomande, DamagedSettingsInItalian) { domanda(1, QStringLiteral("recovery-damaged-it"), true); }
+TEST_F(SchermateDomande, SoundEcuWithoutSerialInEnglish) { domanda(0, QStringLiteral("recovery-noserial-en"), false); }
+TEST_F(SchermateDomande, SoundEcuWithoutSerialInItalian) { domanda(1, QStringLiteral("recovery-noserial-it"), false); }
+
+// The update window when the ECU on the line is not the one the update is
+// for: a failed try, then another ECU that tells its serial (the window
+// stops), and an ECU that cannot tell it (the window asks); and the end of
+// an update whose read-back the ECU refuses.
+class SchermateConnessa : public Schermate {
+protected:
+    void finestre(int lingua, const QString& prefisso)
+    {
+        radice.write("LNG/V5.con", QByteArray::number(lingua) + "\r\n");
+        avvia([](EcuSim& sim) {
+            sim.baud = 0; // the update's own pauses remain
+            sim.chiave = sim.motoreAcceso = false;
+        });
+        FinestraPrincipale->Timer2->stop();
+        FotoCaselle caselle(prefisso, [](QWidget* w, const QString& n) { salva(w, n); },
+                            [](MsgButtons) { return MsgResult::No; });
+        setMessageService(&caselle);
+        for (const bool bootLoader : {false, true}) {
+            ecu.conSim([](EcuSim& sim) {
+                sim.impostaModo(ModoEcu::Run);
+                sim.impostaMatricola("0000123456");
+                sim.aggiungiGuasto({TipoGuasto::Stato, CMD_SET_ECU_PRG});
+                return 0;
+            });
+            ObjComm->EcuState = EcuRun;
+            FrmUpdate finestra(FinestraPrincipale, *ObjComm, false);
+            finestra.show();
+            finestra.Logica.Avanti();
+            finestra.Logica.Avanti();
+            ASSERT_EQ(finestra.Logica.Esito(), EsitoAggiornamento::Interrotto)
+                << finestra.Logica.Stato.messaggio.toStdString();
+            ecu.conSim([&](EcuSim& sim) {
+                sim.azzeraGuasti();
+                sim.impostaMatricola("0000000B02");
+                if (bootLoader)
+                    sim.impostaModo(ModoEcu::Programmazione);
+                return 0;
+            });
+            finestra.Logica.Avanti();
+            finestra.Logica.Avanti();
+            ASSERT_EQ(finestra.Logica.Esito(), EsitoAggiornamento::AltraEcu)
+                << finestra.Logica.Stato.messaggio.toStdString();
+            LasciaGirare(300);
+            if (!bootLoader)
+                salva(&finestra, prefisso + QStringLiteral("-other"));
+        }
+        // Each failed switch to programming mode, then the question of the ECU
+        // that cannot tell its serial.
+        EXPECT_EQ(caselle.Mostrate(), 3);
+
+        ecu.conSim([](EcuSim& sim) {
+            sim.impostaModo(ModoEcu::Run);
+            sim.rifiutaLettureFlash = true;
+            return 0;
+        });
+        ObjComm->EcuState = EcuRun;
+        FrmUpdate finestra(FinestraPrincipale, *ObjComm, false);
+        finestra.show();
+        finestra.Logica.Avanti();
+        finestra.Logica.Avanti();
+        ASSERT_EQ(finestra.Logica.Esito(), EsitoAggiornamento::Completato)
+            << finestra.Logica.Stato.messaggio.toStdString();
+        LasciaGirare(300);
+        salva(&finestra, prefisso + QStringLiteral("-notverified"));
+        setMessageService(nullptr);
+        FinestraPrincipale->Timer2->start();
+    }
+};
+
+TEST_F(SchermateConnessa, UpdateWindowInEnglish) { finestre(0, QStringLiteral("update-connected-en")); }
+TEST_F(SchermateConnessa, UpdateWindowInItalian) { finestre(1, QStringLiteral("update-connected-it")); }
 
 } // namespace

@@ -99,14 +99,16 @@ TEST(LinkFlow, CorruptedChecksumIsResentAndTheSendSucceeds)
 
 TEST(LinkFlow, EveryKindOfBadReplyGivesUpAfterTheAllowanceThenReopens)
 {
-    struct Caso { TipoGuasto tipo; uint8_t stato; const char* testo; };
+    // Only the ECU's own error status says that it refuses the request; only
+    // silence counts as the line going silent.
+    struct Caso { TipoGuasto tipo; uint8_t stato; const char* testo; bool rifiuto; };
     const Caso casi[] = {
-        {TipoGuasto::CheckSum, 0, "COMUNICATION ERROR: RX CHECK SUM "},
-        {TipoGuasto::Eco, 0, "COMUNICATION ERROR: ECO COMMAND"},
-        {TipoGuasto::Stato, 0xFE, "COMUNICATION ERROR: EXE ERR"},
-        {TipoGuasto::Stato, 0xFF, "COMUNICATION ERROR: TX CHECK SUM"},
-        {TipoGuasto::Stato, 0x01, "COMUNICATION ERROR: NOT DEFINE"},
-        {TipoGuasto::Perso, 0, "COMUNICATION ERROR: WDOG ERR"},
+        {TipoGuasto::CheckSum, 0, "COMUNICATION ERROR: RX CHECK SUM ", false},
+        {TipoGuasto::Eco, 0, "COMUNICATION ERROR: ECO COMMAND", false},
+        {TipoGuasto::Stato, 0xFE, "COMUNICATION ERROR: EXE ERR", true},
+        {TipoGuasto::Stato, 0xFF, "COMUNICATION ERROR: TX CHECK SUM", false},
+        {TipoGuasto::Stato, 0x01, "COMUNICATION ERROR: NOT DEFINE", false},
+        {TipoGuasto::Perso, 0, "COMUNICATION ERROR: WDOG ERR", false},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.testo);
@@ -117,7 +119,12 @@ TEST(LinkFlow, EveryKindOfBadReplyGivesUpAfterTheAllowanceThenReopens)
         b.ecu.aggiungiGuasto(guasto(c.tipo, CMD_READ_MEM2, -1, c.stato));
         const int echi = b.ecu.richieste(CMD_GET_ECO);
 
+        ASSERT_TRUE(InviaAttendi(b.comm, richiesta(CMD_READ_MEM3)));
+        EXPECT_FALSE(UltimaRichiestaRifiutata());
+        const uint32_t silenzi = b.comm.Silenzi;
         EXPECT_FALSE(InviaAttendi(b.comm, richiesta(CMD_READ_MEM2)));
+        EXPECT_EQ(UltimaRichiestaRifiutata(), c.rifiuto);
+        EXPECT_EQ(b.comm.Silenzi > silenzi, c.tipo == TipoGuasto::Perso);
         EXPECT_EQ(b.ecu.richieste(CMD_READ_MEM2), 3);
         EXPECT_EQ(b.comm.ComState, ComChiuso);
         ASSERT_EQ(b.caselle.boxes.size(), 1u);
