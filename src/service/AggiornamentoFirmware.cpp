@@ -440,10 +440,11 @@ void AggiornamentoFirmware::aggiornamento()
         return;
     }
 
-    // The car's own settings go to disk before anything is erased.
-    if (!salvaCopie())
-        return;
+    // Who is on the line, then the car's own settings to disk, then the
+    // erase: a record is written only for an ECU about to be touched.
     if (chiConnessa(true) != Connessa::Stessa)
+        return;
+    if (!salvaCopie())
         return;
 
     Stato.clessidra = true;
@@ -781,6 +782,12 @@ AggiornamentoFirmware::Connessa AggiornamentoFirmware::chiConnessa(bool primaDel
     else
         chiedi = true;
 
+    if (chiedi && !recupero_) {
+        // Settings read in this very press, and the line went silent since:
+        // the next press reads them again.
+        fallimento(true);
+        return Connessa::Fermato;
+    }
     if (chiedi) {
         // It cannot tell who it is: the installer says whether it is the
         // same car.

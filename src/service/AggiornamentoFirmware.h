@@ -52,9 +52,6 @@ inline constexpr int LarghezzaSfondoBarra = 6270;
 inline constexpr int LarghezzaPienaBarra = LarghezzaSfondoBarra - 90;
 inline constexpr int LarghezzaInizialeBarra = 45;
 inline constexpr int ByteZonaFlash = 128;
-// How long a request waits for the link to be ready again after a failure
-// made it reopen its port.
-inline constexpr double AttesaLinkPronto_usec = 10e6;
 
 // What the window shows; the logic changes it and calls cambiato.
 struct StatoAggiornamento {

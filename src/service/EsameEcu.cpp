@@ -10,7 +10,7 @@
 
 bool AttendiLinkPronto(ClsComm& comm)
 {
-    const double fine = TempoMicrosecondi() + 10e6;
+    const double fine = TempoMicrosecondi() + AttesaLinkPronto_usec;
     while (comm.ComState != ComPronto) {
         if (comm.ComState == ComFermo || TempoMicrosecondi() >= fine)
             return false;

@@ -26,6 +26,10 @@ struct EsameEcu {
 // Sends and waits.
 EsameEcu EsaminaEcu(ClsComm& comm);
 
-// Waits, within a bound, for a link that a failed request made reopen its
+// How long a request waits for the link to be ready again after a failure
+// made it reopen its port.
+inline constexpr double AttesaLinkPronto_usec = 10e6;
+
+// Waits, within that bound, for a link that a failed request made reopen its
 // port; false when it does not come back or is stopped.
 bool AttendiLinkPronto(ClsComm& comm);

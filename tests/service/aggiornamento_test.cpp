@@ -121,7 +121,7 @@ struct Aggiornamento : ::testing::Test {
     {
         for (int c : comandi())
             if (c != CMD_READ_MEM1 && c != CMD_READ_MEM2 && c != CMD_READ_MEM3 && c != CMD_READ_TBL_COR
-                && c != CMD_READ_DCOL_FL)
+                && c != CMD_READ_DCOL_FL && c != CMD_READ_MEM_ZONE && c != CMD_READ_FIRMWARE)
                 return false;
         return true;
     }
