@@ -551,6 +551,27 @@ TEST_F(Aggiornamento, RetryInTheSameWindowWritesTheSettingsOnlyIntoTheirOwnEcu)
     }
 }
 
+// The cable moved to another ECU between the reads and the erase: nothing is
+// written to it, and no record stands, since no ECU was touched.
+TEST_F(Aggiornamento, AnotherEcuAfterTheReadsGetsNothingAndLeavesNoRecord)
+{
+    EcuSim b = banco.ecu;
+    b.impostaMatricola("0000000B02");
+    banco.aOgniPasso = [&] {
+        if (banco.ecu.richieste(CMD_READ_DCOL_FL) == 1 && banco.suCom[1] != &b)
+            banco.suCom[1] = &b;
+    };
+    aggiorna();
+    banco.aOgniPasso = nullptr;
+    banco.suCom[1] = &banco.ecu;
+    EXPECT_EQ(logica->Esito(), EsitoAggiornamento::AltraEcu) << logica->Stato.messaggio.toStdString();
+    EXPECT_GE(b.richieste(CMD_READ_DCOL_FL), 1);
+    for (int cmd : {CMD_SET_ECU_PRG, CMD_ERASE_FLASH, CMD_WRT_FLASH_ZONE, CMD_WRT_MEM2, CMD_WRT_MEM3, CMD_WRIT_DCOL})
+        EXPECT_EQ(b.richieste(uint8_t(cmd)), 0) << cmd;
+    EXPECT_TRUE(CopieInSospeso().isEmpty());
+    EXPECT_TRUE(logica->Stato.messaggio.contains("0000000B02"));
+}
+
 // Test data that say nothing, or that would break a line file, travel
 // whole: saved and read back, and given back to the ECU.
 TEST_F(Aggiornamento, AnyTestDataRoundTripThroughTheSettingsFileAndTheFirstTryAsksNothing)
