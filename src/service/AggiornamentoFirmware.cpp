@@ -62,6 +62,13 @@ bool TabellaDaChunk(const QByteArray& b, TabellaCorrezione& t)
 
 QString Zona(long li) { return QStringLiteral("%1").arg(li, 6, 16, QLatin1Char('0')).toUpper(); }
 
+// A settings file as the window's message names it: below the installation
+// root, which the window's few lines have room for.
+QString FileCopie(const QString& percorso)
+{
+    return QDir::toNativeSeparators(QDir(PercorsoRoot(QString())).relativeFilePath(percorso));
+}
+
 } // namespace
 
 const QString AggiornamentoFirmware::TitoloFinestra = QStringLiteral("FrmUpdate");
@@ -406,7 +413,7 @@ void AggiornamentoFirmware::aggiornamento()
     }
     if (recupero_ && copieIlleggibili_) {
         // The settings the installer chose went bad since: nothing is written.
-        fermato(TestoPropri(TestoProprio::AggCopieIlleggibili).arg(QDir::toNativeSeparators(percorsoCopie_)));
+        fermato(TestoPropri(TestoProprio::AggCopieIlleggibili).arg(FileCopie(percorsoCopie_)));
         return;
     }
 
@@ -793,7 +800,7 @@ AggiornamentoFirmware::Connessa AggiornamentoFirmware::chiConnessa(bool primaDel
         // same car.
         const QString cosa = copie_.valide
             ? TestoPropri(TestoProprio::AggCosaCopie)
-                  .arg(QDir::toNativeSeparators(percorsoCopie_),
+                  .arg(FileCopie(percorsoCopie_),
                        MatricolaCopie(copie_).isEmpty() ? TestoPropri(TestoProprio::AggSenzaMatricola)
                                                         : MatricolaLeggibile(MatricolaCopie(copie_)),
                        copie_.quando.toString(QStringLiteral("yyyy-MM-dd HH:mm")))
@@ -820,7 +827,7 @@ void AggiornamentoFirmware::altraEcu(const QString& testo)
     accertata_ = false;
     QString t = testo;
     if (!record_.isEmpty())
-        t += Crlf + TestoPropri(TestoProprio::AggRecordResta).arg(QDir::toNativeSeparators(record_));
+        t += Crlf + TestoPropri(TestoProprio::AggRecordResta).arg(FileCopie(record_));
     t += Crlf + Crlf + TestoPropri(TestoProprio::AggEscRiesamina);
     ScriviLogRxTx(QStringLiteral("UPDATE "), QString(t).replace(Crlf, QStringLiteral(" ")));
     PassoUpdate = 5;

@@ -542,7 +542,7 @@ TEST_F(Aggiornamento, RetryInTheSameWindowWritesTheSettingsOnlyIntoTheirOwnEcu)
         EXPECT_EQ(b.blocco3, blocco3B);
         EXPECT_EQ(b.datiCollaudo, collaudoB);
         EXPECT_EQ(CopieInSospeso(), QStringList{record});
-        EXPECT_TRUE(logica->Stato.messaggio.contains(QDir::toNativeSeparators(record)));
+        EXPECT_TRUE(logica->Stato.messaggio.contains(QFileInfo(record).fileName()));
         EXPECT_FALSE(logica->Stato.nextVisibile);
         EXPECT_TRUE(logica->Stato.escVisibile);
         logica->Esc();
