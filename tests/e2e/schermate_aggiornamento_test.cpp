@@ -77,6 +77,23 @@ private:
     int n_ = 0;
 };
 
+// The settings an update saved from an ECU as the simulator starts, with
+// these test data.
+CopieUpdate CopieDelModello(const QByteArray& collaudo)
+{
+    const EcuSim modello;
+    CopieUpdate c;
+    c.blk2 = modello.blocco2;
+    c.blk3 = modello.blocco3;
+    c.blk5 = modello.blocco5;
+    c.tabella = QByteArray(384, '\0');
+    c.datiCollaudo = CreaMsg(0x42, 0x01, CMD_READ_DCOL_FL, QByteArray(1, '\0') + collaudo);
+    c.identita = QStringLiteral("013215032010 TQL16 VESKAR 6W4410");
+    c.quando = QDateTime::currentDateTime();
+    c.valide = true;
+    return c;
+}
+
 class SchermateRecupero : public Schermate {
 protected:
     // An ECU that an update left in its boot loader, its settings and the
@@ -85,17 +102,7 @@ protected:
     void recupero(int lingua, const QString& prefisso)
     {
         radice.write("LNG/V5.con", QByteArray::number(lingua) + "\r\n");
-        EcuSim modello;
-        CopieUpdate c;
-        c.blk2 = modello.blocco2;
-        c.blk3 = modello.blocco3;
-        c.blk5 = modello.blocco5;
-        c.tabella = QByteArray(384, '\0');
-        c.datiCollaudo = CreaMsg(0x42, 0x01, CMD_READ_DCOL_FL, QByteArray(1, '\0') + modello.datiCollaudo);
-        c.identita = QStringLiteral("013215032010 TQL16 VESKAR 6W4410");
-        c.quando = QDateTime::currentDateTime();
-        c.valide = true;
-        ASSERT_TRUE(SalvaCopie(c, nullptr, nullptr));
+        ASSERT_TRUE(SalvaCopie(CopieDelModello(EcuSim().datiCollaudo), nullptr, nullptr));
 
         ecu.conSim([&](EcuSim& sim) {
             sim.baud = 38400;
@@ -167,19 +174,9 @@ protected:
     void domanda(int lingua, const QString& prefisso, bool danneggiato)
     {
         radice.write("LNG/V5.con", QByteArray::number(lingua) + "\r\n");
-        EcuSim modello;
-        CopieUpdate c;
-        c.blk2 = modello.blocco2;
-        c.blk3 = modello.blocco3;
-        c.blk5 = modello.blocco5;
-        c.tabella = QByteArray(384, '\0');
-        c.datiCollaudo = CreaMsg(0x42, 0x01, CMD_READ_DCOL_FL,
-                                 QByteArray(1, '\0') + (danneggiato ? modello.datiCollaudo : QByteArray(16, '\xFF')));
-        c.identita = QStringLiteral("013215032010 TQL16 VESKAR 6W4410");
-        c.quando = QDateTime::currentDateTime();
-        c.valide = true;
         QString percorso;
-        ASSERT_TRUE(SalvaCopie(c, &percorso, nullptr));
+        ASSERT_TRUE(SalvaCopie(CopieDelModello(danneggiato ? EcuSim().datiCollaudo : QByteArray(16, '\xFF')),
+                               &percorso, nullptr));
         if (danneggiato)
             radice.write(QDir(radice.path(".")).relativeFilePath(percorso), "[Serial]\r\nTQL16 00001");
         ecu.conSim([&](EcuSim& sim) {
@@ -217,6 +214,16 @@ TEST_F(SchermateDomande, SoundEcuWithoutSerialInItalian) { domanda(1, QStringLit
 // an update whose read-back the ECU refuses.
 class SchermateConnessa : public Schermate {
 protected:
+    // Next, Next in the window shown, to the end expected.
+    static void avantiDueVolte(FrmUpdate& finestra, EsitoAggiornamento atteso)
+    {
+        finestra.show();
+        finestra.Logica.Avanti();
+        finestra.Logica.Avanti();
+        ASSERT_EQ(finestra.Logica.Esito(), atteso) << finestra.Logica.Stato.messaggio.toStdString();
+        LasciaGirare(300);
+    }
+
     void finestre(int lingua, const QString& prefisso)
     {
         radice.write("LNG/V5.con", QByteArray::number(lingua) + "\r\n");
@@ -237,11 +244,7 @@ protected:
             });
             ObjComm->EcuState = EcuRun;
             FrmUpdate finestra(FinestraPrincipale, *ObjComm, false);
-            finestra.show();
-            finestra.Logica.Avanti();
-            finestra.Logica.Avanti();
-            ASSERT_EQ(finestra.Logica.Esito(), EsitoAggiornamento::Interrotto)
-                << finestra.Logica.Stato.messaggio.toStdString();
+            avantiDueVolte(finestra, EsitoAggiornamento::Interrotto);
             ecu.conSim([&](EcuSim& sim) {
                 sim.azzeraGuasti();
                 sim.impostaMatricola("0000000B02");
@@ -249,11 +252,7 @@ protected:
                     sim.impostaModo(ModoEcu::Programmazione);
                 return 0;
             });
-            finestra.Logica.Avanti();
-            finestra.Logica.Avanti();
-            ASSERT_EQ(finestra.Logica.Esito(), EsitoAggiornamento::AltraEcu)
-                << finestra.Logica.Stato.messaggio.toStdString();
-            LasciaGirare(300);
+            avantiDueVolte(finestra, EsitoAggiornamento::AltraEcu);
             if (!bootLoader)
                 salva(&finestra, prefisso + QStringLiteral("-other"));
         }
@@ -268,12 +267,7 @@ protected:
         });
         ObjComm->EcuState = EcuRun;
         FrmUpdate finestra(FinestraPrincipale, *ObjComm, false);
-        finestra.show();
-        finestra.Logica.Avanti();
-        finestra.Logica.Avanti();
-        ASSERT_EQ(finestra.Logica.Esito(), EsitoAggiornamento::Completato)
-            << finestra.Logica.Stato.messaggio.toStdString();
-        LasciaGirare(300);
+        avantiDueVolte(finestra, EsitoAggiornamento::Completato);
         salva(&finestra, prefisso + QStringLiteral("-notverified"));
         setMessageService(nullptr);
         FinestraPrincipale->Timer2->start();
