@@ -1,6 +1,7 @@
 #include "mainwindow/FrmZB316.h"
 #include "mainwindow/MessaggiQt.h"
 #include "requests/Startup.h"
+#include "util/SegnaliFine.h"
 
 #include <QApplication>
 
@@ -14,5 +15,13 @@ int main(int argc, char** argv)
     InstallaMessaggiQt();
     InstallaAvvioFinestraPrincipale();
     Main(QCoreApplication::applicationDirPath());
+    // From here on SIGTERM and SIGINT (the system's stop, a Ctrl-C) end the
+    // program the way its close box does, without asking anything.
+    const SegnaliFine segnali([] {
+        if (FinestraPrincipale)
+            FinestraPrincipale->FineSenzaDomande();
+        else
+            QCoreApplication::quit();
+    });
     return app.exec();
 }

@@ -7,26 +7,68 @@
 # Without a display either runs in a virtual one (Xvfb) and says so.
 # The build is the one scripts/test.sh makes (setup.sh --plain), so either
 # command reuses the other's.
+#
+# Ctrl-C (or a SIGTERM to this script) ends the program first, the way its
+# close box does (the ECU given back, the traffic log closed), then the
+# simulated ECU and the virtual display; the script then exits with the
+# program's status, 0 after a clean end. For that the simulated ECU and the
+# virtual display run in sessions of their own, out of the terminal's reach,
+# and the program is told to end by this script.
+# "scripts/run.sh --self-test" runs the demo headless in a private tree, sends
+# it a Ctrl-C as a terminal does, and fails unless everything ended cleanly.
 set -euo pipefail
+SCRIPT=$(readlink -f "$0")
 cd "$(dirname "$0")/.."
 scripts/setup.sh --plain
 
 BUILD_DIR=${BUILD_DIR:-build}
 
-# Runs the program in the tree $1, in a virtual display when there is none.
+# Runs the program in the tree $1, in a virtual display when there is none,
+# and returns its exit status. Ctrl-C or SIGTERM asks the program to end (it
+# ends as its close box would) and waits for it.
 avvia() {
   local albero=$1
-  if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
-    "$albero/BIN/VESKAR_TQL"
-    return
+  local -a display=()
+  if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    if ! command -v xvfb-run >/dev/null 2>&1; then
+      echo "No display and no Xvfb: start this from a desktop session, or install xvfb (scripts/setup.sh does)." >&2
+      exit 1
+    fi
+    echo "No display: the program runs in a background virtual display (Xvfb), where it cannot be seen;" \
+         "its traffic log is $albero/BIN/RxTx.TXT. Press Ctrl-C to end it."
+    display=(xvfb-run -a) # takes the display down once the program has ended
   fi
-  if ! command -v xvfb-run >/dev/null 2>&1; then
-    echo "No display and no Xvfb: start this from a desktop session, or install xvfb (scripts/setup.sh does)." >&2
-    exit 1
+  local pidfile fine=0 stato server
+  pidfile=$(mktemp)
+  # In a session of its own, out of the terminal's reach. The file gets the
+  # program's PID, then the virtual display's (from the display's lock file).
+  setsid -w "${display[@]}" sh -c 'echo $$ >"$1"
+    if [ -n "$3" ]; then tr -d " " <"/tmp/.X${DISPLAY#:}-lock" >>"$1"; fi
+    exec "$2"' sh "$pidfile" "$albero/BIN/VESKAR_TQL" "${display[*]}" &
+  local figlio=$!
+  trap 'fine=1' INT TERM
+  while :; do
+    if [ "$fine" = 1 ] && [ -s "$pidfile" ]; then
+      kill -TERM "$(head -n 1 "$pidfile")" 2>/dev/null || true
+      fine=2
+    fi
+    if [ "$fine" = 1 ] && kill -0 "$figlio" 2>/dev/null; then
+      sleep 0.1 # not started yet: asked as soon as it has
+      continue
+    fi
+    wait "$figlio" && stato=0 || stato=$?
+    # A signal ends the wait early (a status above 128) while the program runs.
+    [ "$stato" -gt 128 ] && kill -0 "$figlio" 2>/dev/null && continue
+    break
+  done
+  trap - INT TERM
+  # xvfb-run does not wait for its display to go: wait here.
+  server=$(sed -n 2p "$pidfile")
+  rm -f "$pidfile"
+  if [ -n "$server" ]; then
+    for _ in $(seq 100); do kill -0 "$server" 2>/dev/null || break; sleep 0.05; done
   fi
-  echo "No display: the program runs in a background virtual display (Xvfb), where it cannot be seen;" \
-       "its traffic log is $albero/BIN/RxTx.TXT. Press Ctrl-C to end it."
-  xvfb-run -a "$albero/BIN/VESKAR_TQL"
+  return "$stato"
 }
 
 # The value on the line after a key of the link settings file, trimmed
@@ -66,15 +108,81 @@ if [ "${1:-}" = "--real" ]; then
   exit
 fi
 
-DEMO="$BUILD_DIR/demo"
+# The processes below the process $1, one PID a line.
+discendenti() {
+  local p
+  for p in $(cat /proc/"$1"/task/*/children 2>/dev/null); do
+    echo "$p"
+    discendenti "$p"
+  done
+}
+
+# The demo, headless in a private tree, ended by a Ctrl-C sent as a terminal
+# sends it, to its whole process group. Fails unless the run exits 0, says
+# nothing of a broken X11 connection, and leaves no process of its own and no
+# port lock file holding the program's PID behind.
+self_test() {
+  local gruppo programma="" stato=0 p n
+  tmp=$(mktemp -d)
+  processi=""
+  trap 'for p in $processi; do kill -KILL "$p" 2>/dev/null || true; done; rm -rf "$tmp"' EXIT
+  (unset DISPLAY WAYLAND_DISPLAY; DEMO_DIR="$tmp/demo" exec setsid "$SCRIPT") >"$tmp/out" 2>&1 &
+  gruppo=$!
+  processi=$gruppo
+  for _ in $(seq 1200); do
+    n=$(grep -c '"CMD_READ_MEM1"' "$tmp/demo/BIN/RxTx.TXT" 2>/dev/null || true)
+    [ "${n:-0}" -ge 3 ] && break
+    kill -0 "$gruppo" 2>/dev/null || break
+    sleep 0.1
+  done
+  processi="$gruppo $(discendenti "$gruppo")"
+  for p in $processi; do
+    [ "$(readlink "/proc/$p/exe" 2>/dev/null)" = "$tmp/demo/BIN/VESKAR_TQL" ] && programma=$p
+  done
+  if [ -z "$programma" ]; then
+    echo "run.sh --self-test: the demo did not start polling the simulated ECU:" >&2
+    sed 's/^/  /' "$tmp/out" >&2
+    exit 1
+  fi
+  kill -INT -- "-$gruppo"
+  for _ in $(seq 600); do kill -0 "$gruppo" 2>/dev/null || break; sleep 0.1; done
+  wait "$gruppo" || stato=$?
+  local difetti=()
+  [ "$stato" = 0 ] || difetti+=("it exited with status $stato")
+  grep -q "X11" "$tmp/out" && difetti+=("it reported a broken X11 connection")
+  for p in $processi; do
+    kill -0 "$p" 2>/dev/null && difetti+=("process $p ($(tr '\0' ' ' <"/proc/$p/cmdline" 2>/dev/null)) still runs")
+  done
+  grep -qsx "$programma" /var/lock/LCK..* /run/lock/LCK..* /tmp/LCK..* /var/tmp/LCK..* &&
+    difetti+=("a port lock file still holds the program's PID $programma")
+  if [ ${#difetti[@]} -gt 0 ]; then
+    echo "run.sh --self-test: after a Ctrl-C the demo did not end cleanly:" >&2
+    printf '  %s\n' "${difetti[@]}" >&2
+    echo "  its output:" >&2
+    sed 's/^/    /' "$tmp/out" >&2
+    exit 1
+  fi
+  echo "run.sh --self-test: a Ctrl-C ended the demo cleanly (exit status 0; program, simulated ECU and" \
+       "virtual display gone, no port lock left); its last lines:"
+  tail -n 3 "$tmp/out" | sed 's/^/  /'
+}
+
+if [ "${1:-}" = "--self-test" ]; then
+  self_test
+  exit
+fi
+
+# The demo's tree: build/demo (DEMO_DIR changes it; the self-test uses its own).
+DEMO=${DEMO_DIR:-$BUILD_DIR/demo}
 mkdir -p "$DEMO"
 cp -a "$BUILD_DIR/root/." "$DEMO/"
 rm -f "$DEMO/BIN/COM1"
 if [ -x "$BUILD_DIR/bin/ecusim" ]; then
-  # The simulated ECU prints the path of its pseudo-terminal.
-  "$BUILD_DIR/bin/ecusim" --link "$DEMO/BIN/COM1" --pace 38400 > "$DEMO/ecusim.pty" &
+  # The simulated ECU prints the path of its pseudo-terminal. In a session of
+  # its own, so that it outlives a Ctrl-C until the program has ended.
+  setsid "$BUILD_DIR/bin/ecusim" --link "$DEMO/BIN/COM1" --pace 38400 > "$DEMO/ecusim.pty" &
   SIM=$!
-  trap 'kill $SIM 2>/dev/null || true' EXIT
+  trap 'kill $SIM 2>/dev/null && wait $SIM 2>/dev/null; true' EXIT
   for _ in $(seq 50); do [ -e "$DEMO/BIN/COM1" ] && [ -s "$DEMO/ecusim.pty" ] && break; sleep 0.1; done
   echo "Simulated ECU on pseudo-terminal $(head -n 1 "$DEMO/ecusim.pty" 2>/dev/null) (the demo's COM1)."
 fi

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets everything up, builds with warnings as errors, and runs every test
-# with ctest; then builds the suite again with clang under AddressSanitizer and
+# with ctest and the demo's Ctrl-C self-test (scripts/run.sh --self-test);
+# then builds the suite again with clang under AddressSanitizer and
 # UndefinedBehaviorSanitizer (leak checks on; tests/lsan-suppressions.txt
 # lists the system libraries' own leaks) in ./build-asan, runs it there,
 # and runs every fuzz target of the same build for FUZZ_SECONDS (default 20,
@@ -22,6 +23,9 @@ scripts/setup.sh --plain --force
 BUILD_DIR=${BUILD_DIR:-build}
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir "$BUILD_DIR" --output-on-failure --parallel "$(nproc)" --timeout 300
+# The demo of scripts/run.sh ends cleanly on a Ctrl-C (program first, then the
+# simulated ECU and the virtual display; exit status 0).
+scripts/run.sh --self-test
 
 ASAN_DIR=${ASAN_BUILD_DIR:-build-asan}
 BUILD_DIR="$ASAN_DIR" BUILD_TYPE=RelWithDebInfo \

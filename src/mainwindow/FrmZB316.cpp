@@ -14,6 +14,7 @@
 #include "mainwindow/CaricamentoMain.h"
 #include "mainwindow/ContaAttese.h"
 #include "mainwindow/IndicatoreErrori.h"
+#include "mainwindow/MessaggiQt.h"
 #include "mainwindow/PaginaConfigurazione.h"
 #include "mainwindow/PannelliPrincipali.h"
 #include "mainwindow/PannelloValori.h"
@@ -44,6 +45,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QFileInfo>
 #include <QFrame>
 #include <QLayout>
@@ -51,6 +53,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
@@ -431,6 +434,39 @@ void FrmZB316::closeEvent(QCloseEvent* e)
     QApplication::restoreOverrideCursor();
     if (fase_ == Fase::Aperta && !Timer2->isActive())
         Scarica(); // the scheduler is not running: nobody else would unload
+}
+
+namespace {
+
+// What waits for an answer is answered as a user would who wants nothing
+// more: boxes with their answer that starts nothing, menus closed, dialogs
+// cancelled as with Esc (a busy one may refuse: it is asked again later).
+void CongedaFinestreInAttesa()
+{
+    ChiudiMessaggiAperti();
+    for (int i = 0; i < 8 && QApplication::activePopupWidget(); ++i)
+        QApplication::activePopupWidget()->close();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<QDialog*>(w); d && d->isModal() && d->isVisible() && !qobject_cast<QMessageBox*>(d))
+            d->reject();
+}
+
+} // namespace
+
+void FrmZB316::FineSenzaDomande()
+{
+    ImpostaSenzaDomande(true);
+    CongedaFinestreInAttesa();
+    if (timerCongedo_)
+        return; // asked before: the end is under way
+    timerCongedo_ = new QTimer(this);
+    timerCongedo_->setInterval(200);
+    connect(timerCongedo_, &QTimer::timeout, this, [] { CongedaFinestreInAttesa(); });
+    timerCongedo_->start();
+    if (fase_ != Fase::Aperta)
+        return; // the unload is under way
+    close();   // what the close box does: the link stopped unless our procedure still holds SLAVE
+    Scarica(); // and the unload now, whether or not the scheduler runs
 }
 
 void FrmZB316::Scarica()

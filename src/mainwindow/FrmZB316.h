@@ -204,6 +204,14 @@ public:
     // True once the unload has completed (the window is about to go).
     bool Scaricata() const { return fase_ == Fase::Chiusa; }
 
+    // The program is asked to end from outside (SIGTERM, SIGINT): the close
+    // box's path, without asking anything. Boxes take their answer that
+    // starts nothing, dialogs are cancelled as with Esc (again and again
+    // until the unload is through, for a window busy at first), and the
+    // unload runs at once: the ECU goes back to RUN where a close gives it
+    // back, the port is closed and the traffic log too.
+    void FineSenzaDomande();
+
 protected:
     void closeEvent(QCloseEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
@@ -221,6 +229,7 @@ private:
     enum class Fase { Aperta, AttesaSlave, AttesaUscite, Chiusa };
     Fase fase_ = Fase::Aperta;
     QTimer* timerChiusura_ = nullptr;
+    QTimer* timerCongedo_ = nullptr; // dismisses what waits for an answer after a request to end
     double scadenzaSlave_ = 0;
     bool chiusuraProgramma_ = false;
     bool boxDizionario_ = false;

@@ -3,7 +3,12 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 #include <cstdio>
 
@@ -45,7 +50,23 @@ MsgResult risultato(int r)
     }
 }
 
+QMessageBox::StandardButton pulsante(MsgResult r)
+{
+    switch (r) {
+    case MsgResult::Cancel: return QMessageBox::Cancel;
+    case MsgResult::Yes: return QMessageBox::Yes;
+    case MsgResult::No: return QMessageBox::No;
+    case MsgResult::Retry: return QMessageBox::Retry;
+    case MsgResult::Abort: return QMessageBox::Abort;
+    case MsgResult::Ignore: return QMessageBox::Ignore;
+    default: return QMessageBox::Ok;
+    }
+}
+
 MessaggiQt g_messaggi;
+
+// The boxes shown now, the innermost last, with their buttons.
+std::vector<std::pair<QPointer<QMessageBox>, MsgButtons>> g_aperti;
 
 } // namespace
 
@@ -59,7 +80,22 @@ MsgResult MessaggiQt::show(const QString& text, const QString& title, MsgIcon ic
         return PrimoPulsante(buttons);
     }
     QMessageBox box(icona(icon), titolo, text, pulsanti(buttons), QApplication::activeWindow());
-    return risultato(box.exec());
+    return EseguiMessaggio(box, buttons);
+}
+
+MsgResult EseguiMessaggio(QMessageBox& box, MsgButtons buttons)
+{
+    g_aperti.emplace_back(&box, buttons);
+    const int r = box.exec();
+    g_aperti.erase(std::find_if(g_aperti.begin(), g_aperti.end(), [&](const auto& a) { return a.first == &box; }));
+    return risultato(r);
+}
+
+void ChiudiMessaggiAperti()
+{
+    for (const auto& [box, buttons] : g_aperti)
+        if (box)
+            box->done(pulsante(RispostaSenzaDomande(buttons)));
 }
 
 void InstallaMessaggiQt()

@@ -5,6 +5,8 @@
 
 #include "util/MessageService.h"
 
+class QMessageBox;
+
 class MessaggiQt final : public MessageService {
 public:
     MsgResult show(const QString& text, const QString& title, MsgIcon icon, MsgButtons buttons) override;
@@ -12,3 +14,9 @@ public:
 
 // Installs one MessaggiQt as the program's message service.
 void InstallaMessaggiQt();
+
+// Runs a box with those buttons until it is answered, and gives the answer.
+MsgResult EseguiMessaggio(QMessageBox& box, MsgButtons buttons);
+// Ends every box running now with the answer that starts nothing
+// (RispostaSenzaDomande), as when the program is asked to end from outside.
+void ChiudiMessaggiAperti();

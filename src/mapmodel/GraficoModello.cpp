@@ -19,6 +19,17 @@ constexpr double Margine = 30;
 
 } // namespace
 
+PosizioneTwip AngoloPuntoCurva(const GeometriaMod& g, int i, double c)
+{
+    const double x = i * double(PassoTempoBnz);
+    return CentraSu(PuntoMod(g, x, x + c), LatoPuntoCurva, LatoPuntoCurva);
+}
+
+PosizioneTwip AngoloEtichettaPuntoMod(const GeometriaMod& g, double x, double y)
+{
+    return CentraSu(PuntoMod(g, x, y), LatoEtichettaPuntoMod, LatoEtichettaPuntoMod);
+}
+
 void GraficoModello::Invalida(const QRectF& r)
 {
     if (invalida && g.Pronta)
@@ -51,6 +62,10 @@ bool GraficoModello::Disponi(int larghezzaFrame, int altezzaFrame)
                           || prima.ScalaXMod != g.ScalaXMod || prima.ScalaYMod != g.ScalaYMod;
     if (cambiata) {
         griglia = GrigliaMod(g);
+        // The curve follows the new geometry at once, as the model's points
+        // do in the layout that follows: both are painted together.
+        if (curvaPosata && g.Pronta)
+            PosaCurva();
         if (invalida) // the whole frame, also when it has just become too small
             invalida(QRectF(0, 0, larghezzaFrame, altezzaFrame));
     }
@@ -65,8 +80,7 @@ void GraficoModello::PlottaMatricePuntiMod(bool cinema)
     const double meta = LatoEtichettaPuntoMod / 2.0;
     for (int i = 0; i < NumPuntiAttivi; ++i) {
         EtichettaPuntoMod& e = punti[size_t(i)];
-        const PosizioneTwip p = CentraSu(PuntoMod(g, LineaMod.X[size_t(i)], LineaMod.Y[size_t(i)]),
-                                         LatoEtichettaPuntoMod, LatoEtichettaPuntoMod);
+        const PosizioneTwip p = AngoloEtichettaPuntoMod(g, LineaMod.X[size_t(i)], LineaMod.Y[size_t(i)]);
         if (p == e.pos)
             continue;
         InvalidaPunto(e.pos, LatoEtichettaPuntoMod);
@@ -148,9 +162,9 @@ void GraficoModello::PlottaCurvaMod(const TabellaCorrezione& tabella)
 {
     if (!g.Pronta)
         return;
+    tabellaCurva_ = tabella;
     for (int i = 0; i < NumVociTabCorr; ++i) {
-        const double x = i * double(PassoTempoBnz);
-        const PosizioneTwip p = CentraSu(PuntoMod(g, x, x + tabella[size_t(i)]), LatoPuntoCurva, LatoPuntoCurva);
+        const PosizioneTwip p = AngoloPuntoCurva(g, i, tabella[size_t(i)]);
         PosizioneTwip& pos = curva[size_t(i)];
         if (pos == p && curvaPosata)
             continue;
@@ -160,6 +174,12 @@ void GraficoModello::PlottaCurvaMod(const TabellaCorrezione& tabella)
             pos = p; // hidden: nothing to repaint
     }
     curvaPosata = true;
+}
+
+void GraficoModello::PosaCurva()
+{
+    for (int i = 0; i < NumVociTabCorr; ++i)
+        curva[size_t(i)] = AngoloPuntoCurva(g, i, tabellaCurva_[size_t(i)]);
 }
 
 bool GraficoModello::NelPiano(PosizioneTwip angolo, int lato) const

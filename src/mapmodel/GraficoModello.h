@@ -46,6 +46,12 @@ struct SegmentoMod {
     bool visibile = false;
 };
 
+// Top-left corner of the correction curve's marker for entry i of a table,
+// whose correction c (ms) adds to the entry's petrol time.
+PosizioneTwip AngoloPuntoCurva(const GeometriaMod& g, int i, double c);
+// Top-left corner of a model point's label at (x, y) ms.
+PosizioneTwip AngoloEtichettaPuntoMod(const GeometriaMod& g, double x, double y);
+
 class GraficoModello {
 public:
     explicit GraficoModello(GeometriaMod& geometria = GraficoMod) : g(geometria) {}
@@ -91,8 +97,12 @@ public:
     bool NelPiano(PosizioneTwip angolo, int lato) const;
 
 private:
+    // The curve's markers from the table last plotted, on the geometry now.
+    void PosaCurva();
     void Invalida(const QRectF& r);
     void InvalidaPunto(PosizioneTwip p, int lato);
     void InvalidaSegmento(const SegmentoMod& s);
     void Sposta(PosizioneTwip& pos, PosizioneTwip nuova, int lato);
+
+    TabellaCorrezione tabellaCurva_{}; // the table the curve shows
 };

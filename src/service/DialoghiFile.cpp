@@ -47,6 +47,8 @@ QString DialogoQt(QWidget* owner, const RichiestaDialogo& r)
 
 QString Mostra(QWidget* owner, const RichiestaDialogo& r)
 {
+    if (SenzaDomande())
+        return QString(); // the program is ending: nobody to choose, as a cancel
     return dialogo() ? dialogo()(owner, r) : DialogoQt(owner, r);
 }
 

@@ -145,6 +145,8 @@ FrmLevelSetting::FrmLevelSetting(QWidget* owner) : QDialog(owner)
     DisponiControlliLivello();
     VisualizzaSoglieLivello();
     QApplication::restoreOverrideCursor();
+    for (QWidget* w : findChildren<QWidget*>())
+        w->installEventFilter(this);
     Timer1->start();
 }
 
@@ -336,6 +338,15 @@ void FrmLevelSetting::keyReleaseEvent(QKeyEvent* e)
 {
     if (e->key() == Qt::Key_Escape)
         close();
+}
+
+bool FrmLevelSetting::eventFilter(QObject* o, QEvent* e)
+{
+    if (e->type() == QEvent::KeyRelease && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape) {
+        close();
+        return true;
+    }
+    return QDialog::eventFilter(o, e);
 }
 
 void FrmLevelSetting::Timer1_Timer()

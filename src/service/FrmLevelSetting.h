@@ -86,6 +86,9 @@ public:
 protected:
     void keyReleaseEvent(QKeyEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    // Esc closes the window wherever the focus is: a volt box that a bar
+    // move focused keeps the key's release from the window.
+    bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
     void CaricaTestiLivello();

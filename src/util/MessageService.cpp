@@ -26,17 +26,37 @@ MsgResult PrimoPulsante(MsgButtons buttons)
     }
 }
 
+MsgResult RispostaSenzaDomande(MsgButtons buttons)
+{
+    switch (buttons) {
+    case MsgButtons::YesNo: return MsgResult::No;
+    case MsgButtons::OkCancel:
+    case MsgButtons::YesNoCancel:
+    case MsgButtons::RetryCancel: return MsgResult::Cancel;
+    case MsgButtons::AbortRetryIgnore: return MsgResult::Abort;
+    default: return MsgResult::Ok;
+    }
+}
+
 MessageService& messageService() { return g_service ? *g_service : g_default; }
 void setMessageService(MessageService* s) { g_service = s; }
 
 namespace {
 std::function<void()> g_primaDiOgniMessaggio;
+bool g_senzaDomande = false;
 } // namespace
+
+void ImpostaSenzaDomande(bool senza) { g_senzaDomande = senza; }
+bool SenzaDomande() { return g_senzaDomande; }
 
 void ImpostaPrimaDiOgniMessaggio(std::function<void()> f) { g_primaDiOgniMessaggio = std::move(f); }
 
 MsgResult MostraMessaggio(const QString& text, const QString& title, MsgIcon icon, MsgButtons buttons)
 {
+    if (g_senzaDomande) {
+        std::fprintf(stderr, "[%s] %s\n", qPrintable(title), qPrintable(text));
+        return RispostaSenzaDomande(buttons);
+    }
     if (g_primaDiOgniMessaggio)
         g_primaDiOgniMessaggio();
     return messageService().show(text, title, icon, buttons);

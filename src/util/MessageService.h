@@ -18,6 +18,15 @@ public:
 
 // The answer of a box's first button: Ok, Yes, Retry or Abort.
 MsgResult PrimoPulsante(MsgButtons buttons);
+// The answer that starts nothing: No, Cancel, Abort; Ok where it is the only
+// button.
+MsgResult RispostaSenzaDomande(MsgButtons buttons);
+
+// Once the program is asked to end from outside (SIGTERM, SIGINT), nobody is
+// there to answer: every box from then on is not shown, its text goes to
+// stderr and MostraMessaggio returns RispostaSenzaDomande.
+void ImpostaSenzaDomande(bool senza);
+bool SenzaDomande();
 
 // The installed service; the default one prints to stderr and answers the
 // first button (Ok / Yes / Retry / Abort).

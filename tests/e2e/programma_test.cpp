@@ -3,6 +3,7 @@
 // the traffic log "BIN/RxTx.TXT", the program's exit and its message boxes
 // (which a headless run writes to stderr).
 
+#include "link/PortDriver.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <functional>
 
 namespace {
@@ -281,6 +283,34 @@ TEST(Programma, FirmwareCheckOutcomes)
         } else {
             EXPECT_FALSE(err.contains("[ Firmware ]")) << err.toStdString();
         }
+    }
+}
+
+// Ended by the system (SIGTERM) or by a Ctrl-C (SIGINT) while polling, the
+// program closes as its close box does: normal exit, status 0, and the port's
+// lock file, which held its PID, gone.
+TEST(Programma, SigtermAndSigintEndItAsItsCloseDoes)
+{
+    for (int segnale : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(segnale);
+        Esecuzione e;
+        e.avviaEcu();
+        const QString blocco = FileBloccoPorta(QFileInfo(e.percorso("BIN/COM1")).symLinkTarget());
+        ASSERT_FALSE(blocco.isEmpty());
+        e.avviaProgramma();
+        ASSERT_TRUE(e.finoA([&] { return e.richieste("CMD_READ_MEM1").size() >= 5; }, 60000))
+            << e.log().join('\n').toStdString();
+        const QByteArray pid = QByteArray::number(e.programma.processId());
+        auto bloccoDelProgramma = [&] {
+            QFile f(blocco);
+            return f.open(QIODevice::ReadOnly) && f.readLine().trimmed() == pid;
+        };
+        ASSERT_TRUE(bloccoDelProgramma()) << blocco.toStdString();
+        ASSERT_EQ(::kill(pid_t(e.programma.processId()), segnale), 0);
+        ASSERT_TRUE(e.programma.waitForFinished(30000));
+        EXPECT_EQ(e.programma.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(e.programma.exitCode(), 0) << e.errori().toStdString();
+        EXPECT_FALSE(bloccoDelProgramma()) << blocco.toStdString();
     }
 }
 

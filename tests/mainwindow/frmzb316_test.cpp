@@ -13,27 +13,37 @@
 #include "mainwindow/CaricamentoMain.h"
 #include "mainwindow/ContaAttese.h"
 #include "mainwindow/FrmZB316.h"
+#include "mainwindow/MessaggiQt.h"
 #include "mainwindow/PannelliPrincipali.h"
 #include "mainwindow/PannelloValori.h"
 #include "mainwindow/StatoCom.h"
 #include "mapmodel/PagineGrafici.h"
 #include "requests/Scheduler.h"
+#include "service/DialoghiFile.h"
 #include "support/FinestraPorteFinte.h"
 #include "support/GuiApp.h"
 #include "support/TestSupport.h"
 #include "util/Lingue.h"
+#include "util/MessageService.h"
+#include "util/SegnaliFine.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QElapsedTimer>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <optional>
 
 namespace {
 
@@ -302,6 +312,107 @@ TEST_F(Finestra, CloseSendsRunForAProcedureHoldingSlave)
     EXPECT_EQ(inviati[0].toHex().toUpper(), MsgSetEcuRun);
     EXPECT_EQ(statoLink[0], ComPronto);
     EXPECT_FALSE(EcuTenutaInSlave);
+}
+
+TEST_F(Finestra, ASignalEndsLikeTheCloseBoxWithoutAskingAnything)
+{
+    struct Caso {
+        const char* nome;
+        int segnale;
+        bool slave;   // a procedure of ours holds the ECU in SLAVE
+        bool dialogo; // a dialog waits for an answer, and a question follows it
+        bool box;     // a box waits for an answer
+    };
+    const Caso casi[] = {
+        {"SIGTERM, the link searching", SIGTERM, false, false, false},
+        {"SIGINT, a procedure holding SLAVE", SIGINT, true, false, false},
+        {"SIGTERM, a dialog open", SIGTERM, false, true, false},
+        {"SIGINT, a box open", SIGINT, false, false, true},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        if (!ObjComm) {
+            ObjComm = new ClsComm();
+            ObjComm->ReadSetCom();
+        }
+        std::vector<QByteArray> inviati;
+        ImpostaFunzioneInvio([&](ClsComm&, const QByteArray& f) {
+            inviati.push_back(f.toHex().toUpper());
+            return true;
+        });
+        RichiestaUscita = false;
+        EcuTenutaInSlave = c.slave;
+        carica();
+        w->show();
+        w->Timer1->start();
+        w->Timer2->start();
+        if (c.slave) {
+            ObjComm->ComState = ComPronto;
+            FirmwareVerificato = true; // the scheduler would only unload
+        }
+        const size_t caselle = boxes.boxes.size();
+        SegnaliFine segnali([&] { w->FineSenzaDomande(); });
+
+        std::optional<MsgResult> risposta;
+        int esitoDialogo = -1;
+        QString fileScelto = QStringLiteral("-");
+        int dialoghiFile = 0;
+        setDialogoFile([&](QWidget*, const RichiestaDialogo&) {
+            ++dialoghiFile;
+            return QStringLiteral("scelto.par");
+        });
+        if (c.dialogo)
+            QTimer::singleShot(0, w.get(), [&] {
+                QDialog d(w.get());
+                QTimer::singleShot(8000, &d, [&d] { d.done(2); }); // left open: the test fails, not hangs
+                esitoDialogo = d.exec();
+                risposta = MostraMessaggio(QStringLiteral("Save first?"), {}, MsgIcon::Question, MsgButtons::YesNo);
+                fileScelto = DialogoSalva(w.get(), {}, QStringLiteral("Mod Files (*.par)|*.par|"));
+            });
+        if (c.box)
+            QTimer::singleShot(0, w.get(), [&] {
+                QMessageBox m(QMessageBox::Question, {}, QStringLiteral("Switch the ECU to SLAVE?"),
+                              QMessageBox::Yes | QMessageBox::No, w.get());
+                QTimer::singleShot(8000, &m, [&m] { m.done(QMessageBox::Yes); });
+                risposta = EseguiMessaggio(m, MsgButtons::YesNo);
+            });
+        bool inviato = false;
+        if (c.dialogo || c.box) {
+            // The signal comes while the dialog or the box runs its own loop.
+            auto* attesa = new QTimer(w.get());
+            QObject::connect(attesa, &QTimer::timeout, attesa, [&, attesa] {
+                if (QApplication::activeModalWidget()) {
+                    attesa->stop();
+                    inviato = ::raise(c.segnale) == 0;
+                }
+            });
+            attesa->start(5);
+        } else {
+            inviato = ::raise(c.segnale) == 0;
+        }
+        ASSERT_TRUE(Attendi([&] { return w->Scaricata(); }, 10000));
+        EXPECT_TRUE(inviato);
+        EXPECT_EQ(ObjComm, nullptr); // the port closed with the link object
+        EXPECT_FALSE(LogRxTxAperto());
+        EXPECT_FALSE(w->isVisible());
+        EXPECT_EQ(std::count(inviati.begin(), inviati.end(), QByteArray(MsgSetEcuRun)), c.slave ? 1 : 0);
+        EXPECT_FALSE(EcuTenutaInSlave);
+        if (c.dialogo) {
+            EXPECT_EQ(esitoDialogo, QDialog::Rejected);
+            EXPECT_EQ(risposta, MsgResult::No);
+            EXPECT_EQ(fileScelto, QString()); // a file dialog is not shown: as a cancel
+            EXPECT_EQ(dialoghiFile, 0);
+        }
+        if (c.box) {
+            EXPECT_EQ(risposta, MsgResult::No);
+        }
+        EXPECT_EQ(boxes.boxes.size(), caselle); // nobody was asked anything
+        ImpostaFunzioneInvio({});
+        setDialogoFile({});
+        ImpostaSenzaDomande(false);
+        FirmwareVerificato = false;
+        w.reset();
+    }
 }
 
 } // namespace

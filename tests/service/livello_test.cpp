@@ -30,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -280,14 +281,59 @@ TEST_F(Livello, AnUnlistedTypeShowsNothingAndChangesNothing)
     EXPECT_EQ(Blk3DaScrivere.SoglieLivello[1], NessunaModificaInteger);
 }
 
-TEST_F(Livello, EscapeClosesTheWindow)
+TEST_F(Livello, EscapeClosesTheWindowWhereverTheFocusIs)
 {
+    // Real clicks first, then Esc pressed and released on whichever control
+    // holds the focus; a threshold edit stays pending for the block write.
     Blk3.TpyGLS = Normale;
-    QPointer<FrmLevelSetting> f = new FrmLevelSetting(nullptr);
-    f->show();
-    QTest::keyClick(f, Qt::Key_Escape);
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(f.isNull());
+    auto clickBarra = [](FrmLevelSetting& f) {
+        QScrollBar* b = f.Righe()[1].HScrLevel;
+        QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(b->width() - 4, b->height() / 2)); // a step up
+    };
+    struct Caso {
+        const char* nome;
+        std::function<void(FrmLevelSetting&)> prima;
+        QWidget* (*fuocoAtteso)(FrmLevelSetting&);
+        bool modifica;
+    };
+    const Caso casi[] = {
+        {"just opened", [](FrmLevelSetting&) {}, nullptr, false},
+        {"a click on the 2/4 bar", clickBarra,
+         [](FrmLevelSetting& f) -> QWidget* { return f.Righe()[1].TxtLevel; }, true},
+        {"a bar click, then a click elsewhere in the window",
+         [&](FrmLevelSetting& f) {
+             clickBarra(f);
+             QTest::mouseClick(f.LblGasLevel, Qt::LeftButton);
+         },
+         [](FrmLevelSetting& f) -> QWidget* { return f.Righe()[1].TxtLevel; }, true},
+        {"a click on Default", [](FrmLevelSetting& f) { QTest::mouseClick(f.CmdDefaultLevel, Qt::LeftButton); },
+         [](FrmLevelSetting& f) -> QWidget* { return f.CmdDefaultLevel; }, false},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        AzzeraRichiesteScrittura();
+        RitardoScritturaBlk3 = 0;
+        QPointer<FrmLevelSetting> f = new FrmLevelSetting(nullptr);
+        f->show();
+        f->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(f));
+        c.prima(*f);
+        QWidget* fuoco = QApplication::focusWidget();
+        ASSERT_NE(fuoco, nullptr);
+        if (c.fuocoAtteso) {
+            ASSERT_EQ(fuoco, c.fuocoAtteso(*f));
+        }
+        const int barra = f->Righe()[1].HScrLevel->value();
+        QTest::keyClick(fuoco, Qt::Key_Escape);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(f.isNull());
+        delete f;
+        if (c.modifica) {
+            EXPECT_GT(barra, 409);
+            EXPECT_EQ(Blk3DaScrivere.SoglieLivello[2], barra);
+            EXPECT_EQ(RitardoScritturaBlk3, 4.0);
+        }
+    }
 }
 
 TEST(LivelloSuEcu, AThresholdReachesTheEcuInTheNextBlockWrite)

@@ -1,0 +1,80 @@
+// A request to end from outside: SIGTERM and SIGINT become an event that runs
+// the request from the event loop, never from the handler, and once the
+// program ends that way no box asks anything.
+
+#include "support/GuiApp.h"
+#include "support/TestSupport.h"
+#include "util/MessageService.h"
+#include "util/SegnaliFine.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+void (*Azione(int segnale))(int)
+{
+    struct sigaction sa {};
+    ::sigaction(segnale, nullptr, &sa);
+    return sa.sa_handler;
+}
+
+TEST(SegnaliFine, EachSignalRunsTheRequestFromTheEventLoop)
+{
+    guiApp();
+    for (int segnale : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(segnale);
+        const auto prima = Azione(segnale);
+        int richieste = 0;
+        {
+            SegnaliFine segnali([&] { ++richieste; });
+            ASSERT_NE(Azione(segnale), prima);
+            ASSERT_EQ(::raise(segnale), 0); // the process goes on
+            EXPECT_EQ(richieste, 0);         // nothing ran inside the handler
+            ASSERT_TRUE(AttendiEventi([&] { return richieste == 1; }, 5000, 2));
+            // Later signals ask again (two close together may ask once).
+            ::raise(segnale);
+            ::raise(segnale);
+            ASSERT_TRUE(AttendiEventi([&] { return segnali.Ricevuti() == 3; }, 5000, 2));
+            EXPECT_GE(richieste, 2);
+            EXPECT_LE(richieste, 3);
+            // A second object while one lives takes nothing over.
+            int seconda = 0;
+            SegnaliFine altra([&] { ++seconda; });
+            ::raise(segnale);
+            ASSERT_TRUE(AttendiEventi([&] { return segnali.Ricevuti() == 4; }, 5000, 2));
+            EXPECT_EQ(seconda, 0);
+        }
+        EXPECT_EQ(Azione(segnale), prima); // the action it had before is back
+    }
+}
+
+TEST(SenzaDomande, EveryBoxTakesTheAnswerThatStartsNothingUnasked)
+{
+    struct Caso {
+        MsgButtons pulsanti;
+        MsgResult risposta;
+    };
+    const Caso casi[] = {
+        {MsgButtons::Ok, MsgResult::Ok},
+        {MsgButtons::OkCancel, MsgResult::Cancel},
+        {MsgButtons::YesNo, MsgResult::No},
+        {MsgButtons::YesNoCancel, MsgResult::Cancel},
+        {MsgButtons::RetryCancel, MsgResult::Cancel},
+        {MsgButtons::AbortRetryIgnore, MsgResult::Abort},
+    };
+    RecordingMessages caselle;
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(int(c.pulsanti));
+        EXPECT_EQ(RispostaSenzaDomande(c.pulsanti), c.risposta);
+        ImpostaSenzaDomande(true);
+        EXPECT_EQ(MostraMessaggio(QStringLiteral("Save first?"), {}, MsgIcon::Question, c.pulsanti), c.risposta);
+        ImpostaSenzaDomande(false);
+    }
+    EXPECT_TRUE(caselle.boxes.empty()); // none was shown
+    MostraMessaggio(QStringLiteral("asked again"));
+    EXPECT_EQ(caselle.boxes.size(), 1u);
+}
+
+} // namespace
