@@ -12,11 +12,13 @@
 #   mainwindow  the main window that holds them
 #
 # Usage: scripts/check-layers.sh [--graph] [--self-test] [src folder]
-#   (no option)  fails, naming every file, when an #include "<lib>/..." or a
+#   (no option)  fails, naming every file, when an include of a header of the
+#                tree (any form: "<lib>/...", <lib>/..., "../<lib>/...") or a
 #                library's link list in src/CMakeLists.txt points upward or sideways
 #   --graph      prints the include edges between folders: "<from> -> <to> <count>"
-#   --self-test  plants an upward include in a copy of the tree and fails unless
-#                the check catches it
+#   --self-test  plants an upward include of each form (quotes, angle brackets,
+#                a relative path) in a copy of the tree and fails unless the
+#                check catches every one; prints one line when it passes
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -30,13 +32,56 @@ case "${1:-}" in
   --self-test) modo=self; shift ;;
 esac
 SRC=${1:-src}
+SRC=${SRC%/}
 
-# Every '#include "<lib>/<file>"' as "<folder of the file> <lib> <file>:<line>".
+# Every include that names a file of the tree, as "<folder of the file>
+# <folder it names> <file>:<line>". The compiler looks for a quoted name
+# beside the including file first and then, as for a name in angle brackets,
+# under $SRC (the libraries' one include folder): "link/ClsComm.h",
+# <link/ClsComm.h> and "../link/ClsComm.h" from src/core all name link.
+# Names outside $SRC (Qt's, the system's) are left out.
 inclusioni() {
-  grep -rnoE '^[[:space:]]*#[[:space:]]*include[[:space:]]+"[A-Za-z0-9_]+/' "$SRC" \
+  grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*["<]' "$SRC" \
       --include='*.h' --include='*.cpp' |
-    sed -E "s|^$SRC/([A-Za-z0-9_]+)/[^:]*:([0-9]+):.*\"([A-Za-z0-9_]+)/$|\1 \3 &|" |
-    awk '{ split($3, p, ":"); print $1, $2, p[1] ":" p[2] }'
+    awk -v src="$SRC" -v elenco=<(cd "$SRC" && find . -type f | sed 's|^\./||') '
+      # a/./b/../c -> a/c; "" when the path climbs out of $SRC.
+      function normale(p,    n, i, k, parti, pila) {
+        n = split(p, parti, "/"); k = 0
+        for (i = 1; i <= n; i++) {
+          if (parti[i] == "" || parti[i] == ".") continue
+          if (parti[i] == "..") { if (k == 0) return ""; k--; continue }
+          pila[++k] = parti[i]
+        }
+        p = ""
+        for (i = 1; i <= k; i++) p = p (i > 1 ? "/" : "") pila[i]
+        return p
+      }
+      BEGIN {
+        while ((getline f < elenco) > 0) {
+          esiste[f] = 1
+          if (split(f, parti, "/") > 1) cartelle[parti[1]] = 1
+        }
+      }
+      {
+        # <file>:<line>:<text>
+        i = index($0, ":"); file = substr($0, 1, i - 1); resto = substr($0, i + 1)
+        i = index(resto, ":"); riga = substr(resto, 1, i - 1); testo = substr(resto, i + 1)
+        if (!match(testo, /include[[:space:]]*("[^"]*"|<[^>]*>)/)) next
+        nome = substr(testo, RSTART, RLENGTH); sub(/^include[[:space:]]*/, "", nome)
+        virgolette = substr(nome, 1, 1) == "\""
+        nome = substr(nome, 2, length(nome) - 2)
+        rel = substr(file, length(src) + 2)            # the file under $SRC
+        cartella = rel; sub(/\/?[^\/]*$/, "", cartella)
+        bersaglio = ""
+        if (virgolette) {
+          accanto = normale(cartella "/" nome)
+          if (accanto != "" && (accanto in esiste || nome ~ /^\.\.?\//)) bersaglio = accanto
+        }
+        if (bersaglio == "") bersaglio = normale(nome)
+        split(rel, da, "/")
+        if (split(bersaglio, a, "/") < 2 || !(a[1] in cartelle)) next  # not a folder of $SRC
+        print da[1], a[1], file ":" riga
+      }'
 }
 
 if [[ $modo == graph ]]; then
@@ -48,14 +93,25 @@ if [[ $modo == self ]]; then
   tmp=$(mktemp -d)
   trap 'rm -rf "$tmp"' EXIT
   cp -r "$SRC" "$tmp/src"
-  printf '#include "link/ClsComm.h"\n' >>"$tmp/src/core/Records.h"
-  if "$0" "$tmp/src" >"$tmp/out" 2>&1; then
-    echo "check-layers: a planted upward include (core -> link) was not caught" >&2
+  # Each form of an include that names link from core, one a line.
+  forme=('#include "link/ClsComm.h"' '#include <link/ClsComm.h>' '#include "../link/ClsComm.h"'
+         '  #  include<link/ClsComm.h>')
+  piantato="$tmp/src/core/Records.h"
+  prima=$(wc -l <"$piantato")
+  printf '%s\n' "${forme[@]}" >>"$piantato"
+  "$0" "$tmp/src" >"$tmp/out" 2>&1 && true
+  mancate=()
+  for i in "${!forme[@]}"; do
+    grep -qF "$piantato:$((prima + i + 1)): core includes link," "$tmp/out" || mancate+=("${forme[i]}")
+  done
+  if (( ${#mancate[@]} > 0 )); then
+    echo "check-layers --self-test: FAILED, these planted upward includes were not caught:" >&2
+    printf '  %s\n' "${mancate[@]}" >&2
+    echo "the check said:" >&2
+    sed 's/^/  /' "$tmp/out" >&2
     exit 1
   fi
-  grep -q 'core/Records.h.*link' "$tmp/out" || { cat "$tmp/out" >&2; exit 1; }
-  echo "check-layers: a planted upward include is caught:"
-  sed 's/^/  /' "$tmp/out"
+  echo "check-layers --self-test: passed (each of ${#forme[@]} include forms planted in core is caught)"
   exit 0
 fi
 

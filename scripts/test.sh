@@ -10,7 +10,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # The libraries stay in their layers: no include or link goes upward (and the
-# check itself still catches one planted in a copy of the tree).
+# check itself still catches one of each include form planted in a copy of the
+# tree).
 scripts/check-layers.sh
 scripts/check-layers.sh --self-test
 # The plain build treats every compiler warning as an error. Its tests report

@@ -252,9 +252,9 @@ void EcuSim::azzeraConteggi()
     salvataggi_ = 0;
     scrittureTabella_ = 0;
     interrotte_ = 0;
-    campataMassima_ = campataBrevi_ = 0;
     pausaMassimaIn_ = 0;
     sparse_ = 0;
+    ricevute_.clear();
     storico_.clear();
 }
 
@@ -372,16 +372,12 @@ double EcuSim::scadenzaPausaUs() const
 void EcuSim::ricevi(const QByteArray& in, double oraUs, double arrivoDaUs)
 {
     lineaVuota(std::min(arrivoDaUs, oraUs));
-    // The line was seen empty up to arrivoDaUs: the silence before these
-    // bytes lasted that long at least (a reader that looked late does not
-    // make it longer).
-    const double silenzioFino = std::min(arrivoDaUs, oraUs);
     for (char c : in) {
         if (ingresso_.isEmpty()) {
             primoByteUs_ = oraUs;
             pausaIn_ = 0;
         } else {
-            pausaIn_ = std::max(pausaIn_, silenzioFino - ultimoByteUs_);
+            pausaIn_ = std::max(pausaIn_, oraUs - ultimoByteUs_);
         }
         ingresso_.append(c);
         ultimoByteUs_ = oraUs;
@@ -411,12 +407,10 @@ void EcuSim::ricevi(const QByteArray& in, double oraUs, double arrivoDaUs)
                 break;
             const QByteArray frame = ingresso_.left(len + 2);
             ingresso_.remove(0, len + 2);
-            campataMassima_ = std::max(campataMassima_, oraUs - primoByteUs_);
-            if (frame.size() <= 16)
-                campataBrevi_ = std::max(campataBrevi_, oraUs - primoByteUs_);
             pausaMassimaIn_ = std::max(pausaMassimaIn_, pausaIn_);
             if (pausaIn_ > sogliaPausaUs)
                 ++sparse_;
+            ricevute_.push_back({int(frame.size()), oraUs - primoByteUs_, pausaIn_});
             primoByteUs_ = oraUs;
             pausaIn_ = 0;
             elaboraFrame(frame, oraUs);

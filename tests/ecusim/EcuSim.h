@@ -114,9 +114,11 @@ public:
     void ricevi(const QByteArray& in, double oraUs);
     // Bytes read at oraUs by a reader that may have looked late: they came
     // on the line no earlier than arrivoDaUs (when the line was last seen
-    // empty). The pause before them counts from arrivoDaUs, so that a late
-    // look never cuts a request the PC sent whole; the reply counts from
-    // oraUs.
+    // empty). Whether the pause before them cuts the request in hand counts
+    // from arrivoDaUs, so that a late look never cuts a request the PC sent
+    // whole; the reply counts from oraUs, and so do the pauses and times of
+    // richiesteRicevute(), which are those of the reads (a late look makes
+    // the pause before it look longer and the one after it shorter).
     void ricevi(const QByteArray& in, double oraUs, double arrivoDaUs);
     // The line was seen empty at oraUs: a partial request whose last byte
     // came more than pausaMassimaUs before is dropped.
@@ -246,15 +248,19 @@ public:
     int richiesteCorrotte() const { return corrotte_; }   // requests with a bad checksum
     // Requests begun and dropped unanswered: the rest came after pausaMassimaUs.
     int richiesteInterrotte() const { return interrotte_; }
-    // Requests received whole: the longest time from a request's first byte
-    // to its last, the longest pause between two bytes of one request (the
-    // time the line was seen silent between them), and how many requests
-    // had a pause longer than sogliaPausaUs in them.
-    double campataMassimaUs() const { return campataMassima_; }
-    double campataMassimaBreviUs() const { return campataBrevi_; } // requests of 16 bytes at most
+    // Requests received whole: the longest pause between two bytes of one
+    // request (from the time the one was read to the time the other was),
+    // and how many requests had a pause longer than sogliaPausaUs in them.
     double pausaMassimaInRichiestaUs() const { return pausaMassimaIn_; }
     int richiesteSparse() const { return sparse_; }
     double sogliaPausaUs = 10'000;
+    // Each request received whole, oldest first.
+    struct RichiestaRicevuta {
+        int byte = 0;
+        double campataUs = 0;     // first byte to last
+        double pausaMassimaUs = 0; // the longest pause between two of its bytes
+    };
+    const std::vector<RichiestaRicevuta>& richiesteRicevute() const { return ricevute_; }
     // Replies a fault struck (or a pull replaced), in all and by kind.
     int risposteGuaste() const { return guaste_; }
     int risposteGuaste(TipoGuasto t) const { return guastePerTipo_[size_t(t)]; }
@@ -289,10 +295,9 @@ private:
     double ultimoByteUs_ = 0;
     double primoByteUs_ = 0; // when the request in ingresso_ began
     double pausaIn_ = 0;      // its longest pause between two bytes so far
-    double campataMassima_ = 0;
-    double campataBrevi_ = 0;
     double pausaMassimaIn_ = 0;
     int sparse_ = 0;
+    std::vector<RichiestaRicevuta> ricevute_;
     struct ByteInUscita { double dovutoUs; char byte; bool stacca; };
     std::deque<ByteInUscita> uscita_;
     double lineaLiberaUs_ = 0;

@@ -250,13 +250,14 @@ void EcuSimPty::ciclo()
             // The time is taken before the read: bytes the read does not
             // find came after it. A thread that was held up finds the
             // request's bytes together, and they count as sent together
-            // with the last ones it saw.
+            // at the time of the read.
             const double prima = adesso();
             char buf[4096];
             const ssize_t letti = ::read(master_, buf, sizeof buf);
+            const double dopo = adesso();
             std::lock_guard<std::mutex> l(mutex_);
             if (letti > 0) {
-                sim_.ricevi(QByteArray(buf, int(letti)), adesso(), vistaVuotaUs);
+                sim_.ricevi(QByteArray(buf, int(letti)), dopo, vistaVuotaUs);
             } else if (letti < 0 && errno == EAGAIN) {
                 vistaVuotaUs = prima;
                 sim_.lineaVuota(prima);

@@ -196,6 +196,12 @@ TEST(EcuSimPty, OnlyAPauseOnTheLineCutsARequestNotAServerHeldUp)
         const QByteArray risposta = c.leggiFrame(k.risposta ? LimiteMs : 300);
         EXPECT_EQ(risposta == QByteArray::fromHex("420107090045434f04"), k.risposta) << risposta.toHex().constData();
         EXPECT_EQ(pty.conSim([](EcuSim& s) { return s.richiesteInterrotte(); }), k.risposta ? 0 : 1);
+        // The client's pause of 20 ms after the first two bytes shows as the
+        // request's longest silence (give or take when the server woke to
+        // read them).
+        if (k.risposta) {
+            EXPECT_GE(pty.conSim([](EcuSim& s) { return s.pausaMassimaInRichiestaUs(); }), 10'000.0);
+        }
     }
 }
 

@@ -199,8 +199,8 @@ TEST(FrmInit, BlockSweepsTheTrackAndTurnsInsideItsEnds)
 
 // The track and its block drawn by one widget look as the panel label with a
 // styled frame over it that they replace, on the screen after any number of
-// steps as well as rendered afresh; a step repaints the track alone, not the
-// window and the background label under it.
+// steps as well as rendered afresh; a step repaints the track once, and not
+// the window and the background label under it.
 TEST(FrmInit, TheSlidingBlockLooksAsBeforeAndAStepRepaintsTheTrackAlone)
 {
     guiApp();
@@ -211,6 +211,11 @@ TEST(FrmInit, TheSlidingBlockLooksAsBeforeAndAStepRepaintsTheTrackAlone)
     ConnessioneInCorso = true;
     FrmInit f;
     f.ElaboraMsgCom();
+    // The test takes the steps itself: a tick of the window's own timer,
+    // which comes whenever the machine lets the steps below take 100 ms,
+    // would be a step of its own.
+    ASSERT_TRUE(f.Timer1()->isActive());
+    f.Timer1()->stop();
     auto passa = [] {
         for (int i = 0; i < 4; ++i)
             QApplication::processEvents();
