@@ -163,12 +163,22 @@ public:
         count = 0;
         if (fd_ < 0)
             return fail(EBADF);
+        // Asked before every byte sent: poll alone says that nothing waits
+        // (a raw tty with no minimum count is readable from one byte on);
+        // the count is read only when something does. A vanished device
+        // still answers FIONREAD on some drivers: poll says it hung up.
+        pollfd p{fd_, POLLIN, 0};
+        int r = 0;
+        while ((r = ::poll(&p, 1, 0)) < 0 && errno == EINTR) {
+        }
+        if (r < 0)
+            return fail(errno);
+        if (r == 0)
+            return true;
         int n = 0;
         if (::ioctl(fd_, FIONREAD, &n) != 0)
             return fail(errno);
-        // A vanished device still answers FIONREAD on some drivers: ask poll.
-        pollfd p{fd_, POLLIN, 0};
-        if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) && n == 0)
+        if ((p.revents & (POLLHUP | POLLERR | POLLNVAL)) && n == 0)
             return fail(EIO);
         count = n;
         return true;
