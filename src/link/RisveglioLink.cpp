@@ -13,6 +13,9 @@
 
 namespace {
 std::vector<RisveglioLink*> g_istanze;
+// While the step waits: an interval no step lasts, and the mark of it.
+constexpr int Sospensione_ms = 3600 * 1000;
+constexpr double InSospeso = -2;
 } // namespace
 
 RisveglioLink::RisveglioLink(QTimer* timer, std::function<ClsComm*()> comm, Quando quando,
@@ -81,20 +84,29 @@ void RisveglioLink::Riarma()
         scadenzaArmata_ = -1;
         return;
     }
+    if (inPasso_) {
+        // The step itself waits, events running (a pause): nothing can run it
+        // before it returns, and then this is asked again. The timer stays
+        // started (its owner's say) but wakes nobody meanwhile.
+        notifica(false, -1);
+        if (scadenzaArmata_ != InSospeso) {
+            scadenzaArmata_ = InSospeso;
+            timer_->start(Sospensione_ms);
+        }
+        return;
+    }
     const double ora = TempoMicrosecondi();
     double quando = ora + PassoMassimo_ms * 1000.0;
     bool suiByte = false;
     int fd = -1;
-    if (!inPasso_) {
-        const PassoLinkAtteso p = quando_(ora);
-        quando = std::min(quando, p.quando);
-        if (p.suiByte) {
-            const ClsComm* c = comm_();
-            fd = c ? c->DescrittorePorta() : -1;
-            suiByte = fd >= 0;
-            if (!suiByte) // no notification: poll
-                quando = std::min(quando, ora + 1000.0);
-        }
+    const PassoLinkAtteso p = quando_(ora);
+    quando = std::min(quando, p.quando);
+    if (p.suiByte) {
+        const ClsComm* c = comm_();
+        fd = c ? c->DescrittorePorta() : -1;
+        suiByte = fd >= 0;
+        if (!suiByte) // no notification: poll
+            quando = std::min(quando, ora + 1000.0);
     }
     notifica(suiByte, fd);
     // Whole milliseconds, rounded up, at least one.
