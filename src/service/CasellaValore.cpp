@@ -166,7 +166,12 @@ CasellaValore::CasellaValore(QWidget* parent) : QWidget(parent)
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed, QSizePolicy::LineEdit));
     setBackgroundRole(QPalette::Base);
-    layout_.setCacheEnabled(true);
+}
+
+void CasellaValore::resizeEvent(QResizeEvent* e)
+{
+    rettangoloPronto_ = false;
+    QWidget::resizeEvent(e);
 }
 
 void CasellaValore::keyPressEvent(QKeyEvent* e)
@@ -197,7 +202,8 @@ void CasellaValore::setText(const QString& testo)
         return;
     testo_ = testo;
     disposto_ = false;
-    update();
+    if (isVisible() && !rettangoloTesto().isEmpty())
+        update();
 }
 
 void CasellaValore::setAlignment(Qt::Alignment a)
@@ -269,26 +275,55 @@ void CasellaValore::disponiTesto()
         cursoreX_ = qRound(larghezza);
         altezzaTesto_ = std::max(qRound(basso - alto), fm.height());
     } else {
-        layout_.setFont(font());
-        layout_.setText(mostrato);
-        layout_.setTextOption(opzione);
-        layout_.clearLayout();
-        layout_.beginLayout();
-        const QTextLine riga = layout_.createLine();
-        layout_.endLayout();
-        ascesa_ = qRound(riga.ascent());
-        larghezzaUsata_ = qRound(riga.naturalTextWidth()) + 1;
-        cursoreX_ = qRound(riga.cursorToX(int(mostrato.size())));
-        altezzaTesto_ = std::max(fm.boundingRect(testo_).height(), fm.height());
+        // A text shaped before in this font is laid out as it was then.
+        qsizetype i = 0;
+        while (i < disposti_.size() && disposti_[i].testo != testo_)
+            ++i;
+        if (i == disposti_.size()) {
+            Disposto d;
+            d.testo = testo_;
+            d.layout = std::make_shared<QTextLayout>(mostrato, font());
+            d.layout->setCacheEnabled(true);
+            d.layout->setTextOption(opzione);
+            d.layout->beginLayout();
+            const QTextLine riga = d.layout->createLine();
+            d.layout->endLayout();
+            d.ascesa = qRound(riga.ascent());
+            d.larghezzaUsata = qRound(riga.naturalTextWidth()) + 1;
+            d.cursoreX = qRound(riga.cursorToX(int(mostrato.size())));
+            d.altezzaTesto = std::max(fm.boundingRect(testo_).height(), fm.height());
+            ++testiModellati_;
+            disposti_.prepend(d);
+            if (disposti_.size() > DispostiTenuti)
+                disposti_.removeLast();
+        } else if (i > 0) {
+            disposti_.move(i, 0);
+        }
+        const Disposto& d = disposti_.front();
+        ascesa_ = d.ascesa;
+        larghezzaUsata_ = d.larghezzaUsata;
+        cursoreX_ = d.cursoreX;
+        altezzaTesto_ = d.altezzaTesto;
     }
     disposto_ = true;
 }
 
-void CasellaValore::disegnaTesto(QPainter& p, const QStyleOptionFrame& o)
+const QRect& CasellaValore::rettangoloTesto()
+{
+    if (!rettangoloPronto_) {
+        QStyleOptionFrame o;
+        opzioniPannello(&o);
+        rettangoloTesto_ = style()->subElementRect(QStyle::SE_LineEditContents, &o, this);
+        rettangoloPronto_ = true;
+    }
+    return rettangoloTesto_;
+}
+
+void CasellaValore::disegnaTesto(QPainter& p)
 {
     if (!disposto_)
         disponiTesto();
-    const QRect r = style()->subElementRect(QStyle::SE_LineEditContents, &o, this);
+    const QRect r = rettangoloTesto();
     p.setClipRect(r);
     const Qt::Alignment va = QStyle::visualAlignment(layoutDirection(), allineamento_);
     int cima = 0;
@@ -325,44 +360,61 @@ void CasellaValore::disegnaTesto(QPainter& p, const QStyleOptionFrame& o)
         g.setPositions(posizioni_);
         p.drawGlyphRun(QPointF(origine.x(), origine.y() + ascesaReale_), g);
     } else {
-        layout_.draw(&p, origine, {}, r);
+        disposti_.front().layout->draw(&p, origine, {}, r);
     }
 }
 
 CasellaValore::ChiavePannello CasellaValore::chiavePannello() const
 {
-    return {palette().cacheKey(), isEnabled(), hasFocus(), window()->isActiveWindow(), style()};
+    return {isEnabled(), hasFocus(), window()->isActiveWindow(), style()};
+}
+
+const QPixmap& CasellaValore::pannello()
+{
+    const ChiavePannello k = chiavePannello();
+    const QPalette& tavolozza = palette();
+    for (qsizetype i = 0; i < pannelli_.size(); ++i) {
+        if (pannelli_[i].chiave == k && pannelli_[i].palette == tavolozza) {
+            if (i > 0)
+                pannelli_.move(i, 0);
+            return pannelli_.front().pixmap;
+        }
+    }
+    QStyleOptionFrame o;
+    opzioniPannello(&o);
+    QPixmap pm = sfondo_.copy();
+    {
+        QPainter q(&pm);
+        style()->drawPrimitive(QStyle::PE_PanelLineEdit, &o, &q, this);
+    }
+    pannelli_.prepend({tavolozza, k, pm});
+    ++pannelliDisegnati_;
+    if (pannelli_.size() > PannelliTenuti)
+        pannelli_.removeLast();
+    return pannelli_.front().pixmap;
 }
 
 void CasellaValore::paintEvent(QPaintEvent*)
 {
     if (catturando_)
         return;
-    QStyleOptionFrame o;
-    opzioniPannello(&o);
     QPainter p(this);
     if (sfondoPronto_ && ChiaveSfondoDi(this) == chiaveSfondo_) {
-        const ChiavePannello k = chiavePannello();
-        if (!pannelloPronto_ || k != chiavePannello_) {
-            pannello_ = sfondo_.copy();
-            QPainter q(&pannello_);
-            style()->drawPrimitive(QStyle::PE_PanelLineEdit, &o, &q, this);
-            chiavePannello_ = k;
-            pannelloPronto_ = true;
-        }
-        p.drawPixmap(0, 0, pannello_);
+        p.drawPixmap(0, 0, pannello());
     } else {
         // No background yet, or it may have changed: the style draws the
         // panel over what the containers left (beneath a box that is not yet
         // opaque, they have just painted), and the background is captured
         // once this repaint is over (a widget cannot render inside a paint).
+        QStyleOptionFrame o;
+        opzioniPannello(&o);
         style()->drawPrimitive(QStyle::PE_PanelLineEdit, &o, &p, this);
         if (!inAttesa_) {
             inAttesa_ = true;
             QTimer::singleShot(0, this, [this] { catturaSfondo(); });
         }
     }
-    disegnaTesto(p, o);
+    disegnaTesto(p);
 }
 
 void CasellaValore::catturaSfondo()
@@ -374,7 +426,7 @@ void CasellaValore::catturaSfondo()
     sfondo_ = pm;
     chiaveSfondo_ = ChiaveSfondoDi(this);
     sfondoPronto_ = true;
-    pannelloPronto_ = false;
+    pannelli_.clear();
     ++catture_;
     update();
 }
@@ -386,9 +438,12 @@ void CasellaValore::changeEvent(QEvent* e)
     case QEvent::LayoutDirectionChange:
         disposto_ = false;
         glifiSemplici_ = nullptr;
+        rettangoloPronto_ = false;
+        disposti_.clear();
         break;
     case QEvent::StyleChange:
         sfondoPronto_ = false;
+        rettangoloPronto_ = false;
         update();
         break;
     case QEvent::ActivationChange:

@@ -7,24 +7,35 @@
 // is costly for a value that changes several times a second:
 //   - a new text is laid out only when the box is painted, so a hidden box
 //     (the copy on a panel under another page) costs a string assignment;
+//     a text of plain characters is composed from their glyphs, and any
+//     other keeps its layout for when it comes back (a status box goes back
+//     and forth between a few texts), so that nothing is shaped again;
 //   - it paints its own background: the few pixels its panel's rounded
 //     corners leave to its containers are captured once from them (and again
 //     when its size, its place in the window, the window's size or its
 //     containers' palette, style or state change), so that the box is opaque
 //     and a new value repaints the box alone, not the containers under it;
-//   - its panel, drawn over that background, is kept in a pixmap.
-// It sits on a background that only its containers paint, and that changes
-// only with the things listed above (the windows place nothing under it).
+//   - its panel, drawn over that background, is kept in a pixmap, one for
+//     each of the last few palettes it had (a status box goes back and forth
+//     between a few colours);
+//   - a box too narrow to show any text (the status line's sliver) is not
+//     repainted for a new text: it would look the same.
+// It sits on a background that only its containers paint (and the frames
+// placed under it that never change), and that changes only with the things
+// listed above.
 // It takes no editing and no selection; Ctrl+C and its context menu's Copy
 // put the whole value on the clipboard, as selecting all and copying did.
 
 #include "service/WindowUtils.h"
 
+#include <QList>
+#include <QPalette>
 #include <QPixmap>
 #include <QRawFont>
 #include <QTextLayout>
 #include <QWidget>
 
+#include <memory>
 #include <tuple>
 
 class QStyleOptionFrame;
@@ -45,14 +56,18 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
-    // Times the background was captured from the containers, and whether the
-    // text shown was composed from known glyphs rather than shaped (for tests).
+    // Times the background was captured from the containers, panels drawn
+    // over it, and whether the text shown was composed from known glyphs
+    // rather than shaped (for tests).
     int CattureSfondo() const { return catture_; }
+    int PannelliDisegnati() const { return pannelliDisegnati_; }
+    int TestiModellati() const { return testiModellati_; }
     bool TestoComposto() const { return disposto_ && composto_; }
 
 protected:
     void paintEvent(QPaintEvent* e) override;
     void changeEvent(QEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void contextMenuEvent(QContextMenuEvent* e) override;
 
@@ -60,17 +75,39 @@ private:
     void opzioniPannello(QStyleOptionFrame* o) const;
     void disponiTesto();
     void catturaSfondo();
-    void disegnaTesto(QPainter& p, const QStyleOptionFrame& o);
+    void disegnaTesto(QPainter& p);
+    // The rectangle the text shows in (the line edit's contents), kept
+    // while the size and the style stay.
+    const QRect& rettangoloTesto();
+    // The panel over the background for the box's palette and state.
+    const QPixmap& pannello();
 
-    // What the panel drawn over the background depends on.
-    using ChiavePannello = std::tuple<qint64, bool, bool, bool, const void*>;
+    // What the panel drawn over the background depends on, besides the
+    // palette: enabled, focus, active window, style.
+    using ChiavePannello = std::tuple<bool, bool, bool, const void*>;
     ChiavePannello chiavePannello() const;
+    struct Pannello {
+        QPalette palette;
+        ChiavePannello chiave;
+        QPixmap pixmap;
+    };
+    static constexpr int PannelliTenuti = 4;
 
     QString testo_;
     Qt::Alignment allineamento_ = Qt::AlignLeft | Qt::AlignVCenter;
 
-    // The text laid out as a line edit lays it out, once per text and font.
-    QTextLayout layout_;
+    // The text laid out as a line edit lays it out, once per text and font:
+    // the last few texts the shaper laid out, the last used first.
+    struct Disposto {
+        QString testo;
+        std::shared_ptr<QTextLayout> layout;
+        int ascesa = 0;
+        int larghezzaUsata = 0;
+        int cursoreX = 0;
+        int altezzaTesto = 0;
+    };
+    static constexpr int DispostiTenuti = 12;
+    QList<Disposto> disposti_;
     bool disposto_ = false;
     // Or, for a text of plain characters, its glyphs composed (see the
     // source): no shaping at each new value.
@@ -86,13 +123,16 @@ private:
     int altezzaTesto_ = 0;
     int scorrimento_ = 0;  // horizontal scroll of a text wider than the box
 
+    QRect rettangoloTesto_;
+    bool rettangoloPronto_ = false;
+
     QPixmap sfondo_;
-    QPixmap pannello_;
+    QList<Pannello> pannelli_; // the last used first
     ChiaveSfondo chiaveSfondo_{};
-    ChiavePannello chiavePannello_{};
     bool sfondoPronto_ = false;
-    bool pannelloPronto_ = false;
     bool catturando_ = false;
     bool inAttesa_ = false;
     int catture_ = 0;
+    int pannelliDisegnati_ = 0;
+    int testiModellati_ = 0;
 };

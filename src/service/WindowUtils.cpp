@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QIcon>
-#include <QLineEdit>
 #include <QPixmap>
 #include <QGuiApplication>
 #include <QScreen>
@@ -84,12 +83,6 @@ QColor ColoreVb(quint32 colore, const QPalette& palette)
 QColor ColoreVb(quint32 colore)
 {
     return ColoreVb(colore, QApplication::palette());
-}
-
-void MostraTesto(QLineEdit* box, const QString& testo)
-{
-    if (box && box->text() != testo)
-        box->setText(testo);
 }
 
 QPixmap CatturaSfondoSotto(QWidget* w, bool& enCattura)

@@ -12,7 +12,6 @@
 
 #include <tuple>
 
-class QLineEdit;
 class QString;
 class QWidget;
 
@@ -57,11 +56,6 @@ void CaricaIconaFinestra(QWidget* finestra);
 // controls they lay out); the inner parts of compound widgets and the pages
 // of a stack or tab control are left to their owner.
 void MostraTuttiControlli(QWidget* finestra);
-
-// Shows a text in a display box; the box is repainted only when the text
-// changes (a line edit repaints on every setText, and the live values are
-// shown many times a second).
-void MostraTesto(QLineEdit* box, const QString& testo);
 
 // What the containers paint under an opaque widget that keeps it as its own
 // background: the window rendered over the widget's rectangle, the widget not
