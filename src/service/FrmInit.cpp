@@ -62,13 +62,22 @@ void BinarioInit::setBlocco(const QRect& r)
 
 void BinarioInit::paintEvent(QPaintEvent* e)
 {
-    {
-        QPainter p(this);
-        p.setClipRegion(e->region());
-        p.fillRect(rect(), sfondo_);
+    // The empty track (its background and sunken frame) is drawn once into
+    // a picture, again only when what it depends on changes; a step of the
+    // block copies the two strips from it and fills the block.
+    const qreal dpr = devicePixelRatioF();
+    const ChiaveBinario chiave{size(), dpr, palette().cacheKey(), isEnabled(), window()->isActiveWindow(), style()};
+    if (binario_.isNull() || chiave != chiaveBinario_) {
+        binario_ = QPixmap((QSizeF(size()) * dpr).toSize());
+        binario_.setDevicePixelRatio(dpr);
+        QPainter q(&binario_);
+        q.fillRect(rect(), sfondo_);
+        drawFrame(&q);
+        chiaveBinario_ = chiave;
     }
-    QFrame::paintEvent(e);
     QPainter p(this);
+    for (const QRect& r : e->region())
+        p.drawPixmap(r, binario_, QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr));
     p.setClipRegion(e->region());
     p.fillRect(blocco_, coloreBlocco_);
 }

@@ -13,9 +13,12 @@
 
 #include <QColor>
 #include <QFrame>
+#include <QPixmap>
 #include <QRect>
 #include <QString>
 #include <QWidget>
+
+#include <tuple>
 
 class QLabel;
 class QTimer;
@@ -35,7 +38,8 @@ void PassoBlocco(BloccoScorrevole& b, int binarioLeft, int binarioLarghezza);
 
 // The block's track: a sunken panel on the window's background colour with
 // the block drawn over it. One opaque widget, so that a step of the block
-// repaints the two strips it left and entered, in this widget alone.
+// repaints the two strips it left and entered, in this widget alone, from a
+// picture of the empty track drawn once.
 class BinarioInit : public QFrame {
     Q_OBJECT
 public:
@@ -48,9 +52,15 @@ protected:
     void paintEvent(QPaintEvent* e) override;
 
 private:
+    // What the picture of the empty track depends on: size, pixel ratio,
+    // palette, state and style.
+    using ChiaveBinario = std::tuple<QSize, qreal, qint64, bool, bool, const void*>;
+
     QColor sfondo_;
     QColor coloreBlocco_;
     QRect blocco_;
+    QPixmap binario_;
+    ChiaveBinario chiaveBinario_{};
 };
 
 class FrmInit : public QWidget {
