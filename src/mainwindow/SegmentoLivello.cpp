@@ -35,12 +35,19 @@ void SegmentoLivello::paintEvent(QPaintEvent* e)
         QTimer::singleShot(0, this, [this] { catturaSfondo(); });
     }
     if (acceso_) {
-        // As a frame that fills its background.
-        {
-            QPainter p(this);
-            p.fillRect(rect(), palette().brush(backgroundRole()));
+        // As a frame that fills its background, drawn once into a picture.
+        const qreal dpr = devicePixelRatioF();
+        const ChiaveAcceso chiave{size(), dpr, palette().cacheKey(), isEnabled(), window()->isActiveWindow(), style()};
+        if (immagineAccesa_.isNull() || chiave != chiaveAcceso_) {
+            immagineAccesa_ = QPixmap((QSizeF(size()) * dpr).toSize());
+            immagineAccesa_.setDevicePixelRatio(dpr);
+            QPainter q(&immagineAccesa_);
+            q.fillRect(rect(), palette().brush(backgroundRole()));
+            drawFrame(&q);
+            chiaveAcceso_ = chiave;
         }
-        QFrame::paintEvent(e);
+        QPainter p(this);
+        p.drawPixmap(0, 0, immagineAccesa_);
     } else if (sfondoPronto_) {
         // (Out of date at worst until the capture just asked for repaints it.)
         QPainter p(this);
