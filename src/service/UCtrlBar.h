@@ -7,15 +7,23 @@
 // Colours are 0xBBGGRR values; a value with the top bit set is a system
 // colour (0x8000000F the button face) and follows the palette. A disabled
 // bar (data that are not live) draws its lit segments grey.
+//
+// The bar with all segments lit and with none is drawn once into two
+// pictures (again when its shape, colours, size or palette change); a new
+// value copies columns of them.
 
 #include "service/WindowUtils.h"
 
 #include <QColor>
+#include <QPixmap>
 #include <QWidget>
 
 #include <cstdint>
+#include <tuple>
 #include <vector>
 
+
+class QPainter;
 
 class UCtrlBar : public QWidget {
     Q_OBJECT
@@ -56,7 +64,18 @@ private:
         int bordo = 0;
         bool acceso = false;
     };
+    static QRect rettangolo(const Segmento& s); // pixels
+    void disegna(QPainter& p, bool accesi);
+
+    // What the pictures depend on: size, pixel ratio, palette, state, and
+    // the segments' shape and colours (forma_ counts their changes).
+    using ChiaveImmagini = std::tuple<QSize, qreal, qint64, bool, bool, unsigned>;
+
     std::vector<Segmento> segmenti_;
+    QPixmap spento_;
+    QPixmap acceso_;
+    ChiaveImmagini chiaveImmagini_{};
+    unsigned forma_ = 0;
     int16_t maxVal_ = 100;
     int16_t minVal_ = 0;
     int16_t stepVal_ = 10;
