@@ -13,7 +13,8 @@
 
 namespace {
 std::vector<RisveglioLink*> g_istanze;
-// While the step waits: an interval no step lasts, and the mark of it.
+// The longest interval armed (also while the step waits: no step lasts it),
+// and the mark of the step waiting.
 constexpr int Sospensione_ms = 3600 * 1000;
 constexpr double InSospeso = -2;
 } // namespace
@@ -96,11 +97,13 @@ void RisveglioLink::Riarma()
         return;
     }
     const double ora = TempoMicrosecondi();
-    double quando = ora + PassoMassimo_ms * 1000.0;
     bool suiByte = false;
     int fd = -1;
     const PassoLinkAtteso p = quando_(ora);
-    quando = std::min(quando, p.quando);
+    // A deadline is armed as it is, however far (one that does not move is
+    // armed once, not again before every sleep); without one, the step
+    // comes at least every PassoMassimo_ms.
+    double quando = std::isfinite(p.quando) ? p.quando : ora + PassoMassimo_ms * 1000.0;
     if (p.suiByte) {
         const ClsComm* c = comm_();
         fd = c ? c->DescrittorePorta() : -1;
@@ -110,7 +113,7 @@ void RisveglioLink::Riarma()
     }
     notifica(suiByte, fd);
     // Whole milliseconds, rounded up, at least one.
-    const int ms = std::clamp(static_cast<int>(std::ceil((quando - ora) / 1000.0)), 1, PassoMassimo_ms);
+    const int ms = int(std::clamp(std::ceil((quando - ora) / 1000.0), 1.0, double(Sospensione_ms)));
     const double scadenza = ora + ms * 1000.0;
     if (scadenzaArmata_ >= 0 && std::abs(scadenzaArmata_ - scadenza) <= 1000.0)
         return;

@@ -1,6 +1,8 @@
-// A link step that pauses with events running (the link's closing and
-// opening pauses) is not woken by its own timer meanwhile: nothing could run
-// it, and every such wake-up is a sleep broken for nothing.
+// The link pump's timer wakes the thread only when the step has work: not
+// while a step pauses with events running (the link's closing and opening
+// pauses: nothing could run it), and not before a far deadline (the
+// keep-alive's, seconds ahead); every such wake-up is a sleep broken for
+// nothing.
 
 #include "link/RisveglioLink.h"
 
@@ -39,6 +41,27 @@ TEST(RisveglioLink, AStepThatPausesIsNotWokenByItsTimerMeanwhile)
     ASSERT_TRUE(AttesaFinoA([&] { return passi >= 3; }, 20e6));
     EXPECT_EQ(scatti, 0);
     EXPECT_TRUE(timer.isActive());
+}
+
+TEST(RisveglioLink, AFarDeadlineIsSleptWholeNotInStepsOfTheLongestSleep)
+{
+    int argc = 0;
+    QCoreApplication app{argc, nullptr};
+    QTimer timer;
+    int passi = 0;
+    double scadenza = TempoMicrosecondi() + 6.5 * RisveglioLink::PassoMassimo_ms * 1000.0;
+    RisveglioLink sveglia(
+        &timer, [] { return nullptr; }, [&](double) { return PassoLinkAtteso{scadenza, false}; },
+        [&] {
+            ++passi;
+            scadenza = INFINITY;
+        });
+    timer.setInterval(1);
+    timer.start();
+    // Nothing until the deadline, then its step.
+    AttesaMicrosecondi(5.0 * RisveglioLink::PassoMassimo_ms * 1000.0);
+    EXPECT_EQ(passi, 0);
+    EXPECT_TRUE(AttesaFinoA([&] { return passi == 1; }, 20e6));
 }
 
 } // namespace
