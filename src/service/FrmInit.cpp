@@ -5,6 +5,7 @@
 #include "link/ClsComm.h"
 #include "service/TestiPropri.h"
 #include "service/WindowUtils.h"
+#include "util/Clock.h"
 #include "util/GlobFunct.h"
 #include "util/Lingue.h"
 
@@ -16,6 +17,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -106,8 +108,8 @@ FrmInit::FrmInit(QWidget* owner)
     label1_->setGeometry(TwipRectToPixel(BinarioLeft, BinarioTop, BinarioLarghezza, BinarioAltezza));
 
     timer1_ = new QTimer(this);
-    timer1_->setInterval(100);
-    connect(timer1_, &QTimer::timeout, this, &FrmInit::Timer1_Timer);
+    timer1_->setInterval(Passo_ms);
+    connect(timer1_, &QTimer::timeout, this, &FrmInit::ScattoTimer);
 
     // Load.
     testi_[3] = QStringLiteral("SEARCH COM");
@@ -169,6 +171,15 @@ void FrmInit::DisponiNessunaRisposta(bool nessuna)
     PosizionaBlocco();
 }
 
+void FrmInit::ScattoTimer()
+{
+    // The long sleep of a hidden window ran out: its steps are made up for.
+    if (nascostaDormiente_)
+        RecuperaPassi();
+    else
+        Timer1_Timer();
+}
+
 void FrmInit::Timer1_Timer()
 {
     if (nessunaRisposta_)
@@ -187,14 +198,44 @@ void FrmInit::MostraFinestra()
     show();
     raise();
     setEnabled(true);
-    timer1_->start();
+    nascostaDormiente_ = false;
+    timer1_->start(Passo_ms);
+}
+
+void FrmInit::Nascondi()
+{
+    hide();
+    // The timer goes on (nothing stops it), but the steps of a window that
+    // nobody sees are made by the scheduler's ticks as they fall due.
+    if (timer1_->isActive()) {
+        prossimoPasso_ = TempoMicrosecondi() + std::max(0, timer1_->remainingTime()) * 1000.0;
+        nascostaDormiente_ = true;
+        timer1_->start(Dormiente_ms);
+    }
+}
+
+void FrmInit::RecuperaPassi()
+{
+    if (!nascostaDormiente_ || !timer1_->isActive())
+        return;
+    const double ora = TempoMicrosecondi();
+    if (ora < prossimoPasso_)
+        return;
+    // The block's steps one after another; the message as the last of them
+    // put it (each puts the same one).
+    const long passi = long((ora - prossimoPasso_) / (Passo_ms * 1000.0)) + 1;
+    for (long i = 1; i < passi; ++i)
+        PassoBlocco(blocco_, BinarioLeft, BinarioLarghezza);
+    prossimoPasso_ += passi * Passo_ms * 1000.0;
+    Timer1_Timer();
 }
 
 void FrmInit::ElaboraMsgCom()
 {
+    RecuperaPassi();
     if (ModoOffline) {
         if (!isHidden())
-            hide();
+            Nascondi();
         return;
     }
     const bool nessunaRisposta = ObjComm && ObjComm->RispostaMancata;
@@ -208,7 +249,7 @@ void FrmInit::ElaboraMsgCom()
         DisponiNessunaRisposta(nessunaRisposta);
         MostraFinestra();
     } else if (!isHidden()) {
-        hide();
+        Nascondi();
         lblMsg_->clear();
         DisponiNessunaRisposta(false);
     }

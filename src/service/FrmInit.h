@@ -10,6 +10,12 @@
 // since) the message says so under its first line, with what to check, and
 // the window grows to hold the two more lines. The window's own 100 ms timer
 // puts the message in the label and moves the block. Sizes are in twips.
+//
+// Once started, the timer is never stopped: it goes on moving the block of
+// the hidden window. While the window is hidden it sleeps, though, instead
+// of waking the program ten times a second for nobody to see: the steps that
+// fell due meanwhile are made by ElaboraMsgCom (every scheduler tick), so
+// that the window shows again with its block and message as they would be.
 
 #include <QColor>
 #include <QFrame>
@@ -88,6 +94,9 @@ public:
     QString Messaggio() const;
     const BloccoScorrevole& Blocco() const { return blocco_; }
 
+    // The window's tick.
+    static constexpr int Passo_ms = 100;
+
     // Design sizes (twips).
     static constexpr int Larghezza = 4695;
     static constexpr int Altezza = 1230;
@@ -99,8 +108,14 @@ public:
     static constexpr int AltezzaNessunaRisposta = 600;
 
 private:
+    // A hidden window's timer sleeps this long; its ticks are made up for.
+    static constexpr int Dormiente_ms = 3600 * 1000;
+
     void CaricaTestiInit();
     void MostraFinestra();
+    void Nascondi();
+    void RecuperaPassi();
+    void ScattoTimer();
     void PosizionaBlocco();
     void DisponiNessunaRisposta(bool nessuna);
 
@@ -112,4 +127,6 @@ private:
     int tipoMessaggio_ = 0;
     bool nessunaRisposta_ = false;
     BloccoScorrevole blocco_;
+    bool nascostaDormiente_ = false; // hidden, its ticks made up for
+    double prossimoPasso_ = 0;      // when the next of them falls due (TempoMicrosecondi)
 };
