@@ -268,6 +268,11 @@ void CasellaValore::disponiTesto()
         glifiSemplici_ = &Glifi(font(), opzione);
     composto_ = glifiSemplici_->Componi(mostrato, glifi_, posizioni_, larghezza, ascesa, alto, basso, raw_);
     if (composto_) {
+        // The run drawn at every paint of this text.
+        corsa_ = QGlyphRun();
+        corsa_.setRawFont(raw_);
+        corsa_.setGlyphIndexes(glifi_);
+        corsa_.setPositions(posizioni_);
         // What the line and the font metrics give for the same glyphs.
         ascesaReale_ = ascesa;
         ascesa_ = qRound(ascesa);
@@ -354,11 +359,7 @@ void CasellaValore::disegnaTesto(QPainter& p)
     const QPoint origine = riga.topLeft() - QPoint(scorrimento_, ascesa_ - fontMetrics().ascent());
     p.setPen(palette().text().color());
     if (composto_) {
-        QGlyphRun g;
-        g.setRawFont(raw_);
-        g.setGlyphIndexes(glifi_);
-        g.setPositions(posizioni_);
-        p.drawGlyphRun(QPointF(origine.x(), origine.y() + ascesaReale_), g);
+        p.drawGlyphRun(QPointF(origine.x(), origine.y() + ascesaReale_), corsa_);
     } else {
         disposti_.front().layout->draw(&p, origine, {}, r);
     }

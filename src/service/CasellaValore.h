@@ -28,6 +28,7 @@
 
 #include "service/WindowUtils.h"
 
+#include <QGlyphRun>
 #include <QList>
 #include <QPalette>
 #include <QPixmap>
@@ -116,6 +117,7 @@ private:
     QRawFont raw_;
     QList<quint32> glifi_;
     QList<QPointF> posizioni_;
+    QGlyphRun corsa_; // the composed glyphs as one run
     qreal ascesaReale_ = 0;
     int ascesa_ = 0;       // the line's ascent, rounded
     int larghezzaUsata_ = 0;
