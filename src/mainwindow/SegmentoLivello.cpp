@@ -36,18 +36,13 @@ void SegmentoLivello::paintEvent(QPaintEvent* e)
     }
     if (acceso_) {
         // As a frame that fills its background, drawn once into a picture.
-        const qreal dpr = devicePixelRatioF();
-        const ChiaveAcceso chiave{size(), dpr, palette().cacheKey(), isEnabled(), window()->isActiveWindow(), style()};
-        if (immagineAccesa_.isNull() || chiave != chiaveAcceso_) {
-            immagineAccesa_ = QPixmap((QSizeF(size()) * dpr).toSize());
-            immagineAccesa_.setDevicePixelRatio(dpr);
-            QPainter q(&immagineAccesa_);
+        if (immagineAccesa_.DaRidisegnare(this)) {
+            QPainter q(&immagineAccesa_.Immagine());
             q.fillRect(rect(), palette().brush(backgroundRole()));
             drawFrame(&q);
-            chiaveAcceso_ = chiave;
         }
         QPainter p(this);
-        p.drawPixmap(0, 0, immagineAccesa_);
+        p.drawPixmap(0, 0, immagineAccesa_.Immagine());
     } else if (sfondoPronto_) {
         // (Out of date at worst until the capture just asked for repaints it.)
         QPainter p(this);

@@ -38,13 +38,8 @@ private:
     void catturaSfondo();
 
 
-    // What the picture of the lit segment depends on: size, pixel ratio,
-    // palette, state and style.
-    using ChiaveAcceso = std::tuple<QSize, qreal, qint64, bool, bool, const void*>;
-
     bool acceso_ = false;
-    QPixmap immagineAccesa_;
-    ChiaveAcceso chiaveAcceso_{};
+    ImmagineWidget immagineAccesa_;
     QPixmap sfondo_;
     ChiaveSfondo chiaveSfondo_{};
     bool sfondoPronto_ = false;

@@ -67,19 +67,16 @@ void BinarioInit::paintEvent(QPaintEvent* e)
     // The empty track (its background and sunken frame) is drawn once into
     // a picture, again only when what it depends on changes; a step of the
     // block copies the two strips from it and fills the block.
-    const qreal dpr = devicePixelRatioF();
-    const ChiaveBinario chiave{size(), dpr, palette().cacheKey(), isEnabled(), window()->isActiveWindow(), style()};
-    if (binario_.isNull() || chiave != chiaveBinario_) {
-        binario_ = QPixmap((QSizeF(size()) * dpr).toSize());
-        binario_.setDevicePixelRatio(dpr);
-        QPainter q(&binario_);
+    if (binario_.DaRidisegnare(this)) {
+        QPainter q(&binario_.Immagine());
         q.fillRect(rect(), sfondo_);
         drawFrame(&q);
-        chiaveBinario_ = chiave;
     }
+    const QPixmap& binario = binario_.Immagine();
+    const qreal dpr = binario.devicePixelRatio();
     QPainter p(this);
     for (const QRect& r : e->region())
-        p.drawPixmap(r, binario_, QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr));
+        p.drawPixmap(r, binario, QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr));
     p.setClipRegion(e->region());
     p.fillRect(blocco_, coloreBlocco_);
 }

@@ -18,13 +18,12 @@
 // that the window shows again with its block and message as they would be.
 
 #include <QColor>
+#include "service/WindowUtils.h"
+
 #include <QFrame>
-#include <QPixmap>
 #include <QRect>
 #include <QString>
 #include <QWidget>
-
-#include <tuple>
 
 class QLabel;
 class QTimer;
@@ -58,15 +57,10 @@ protected:
     void paintEvent(QPaintEvent* e) override;
 
 private:
-    // What the picture of the empty track depends on: size, pixel ratio,
-    // palette, state and style.
-    using ChiaveBinario = std::tuple<QSize, qreal, qint64, bool, bool, const void*>;
-
     QColor sfondo_;
     QColor coloreBlocco_;
     QRect blocco_;
-    QPixmap binario_;
-    ChiaveBinario chiaveBinario_{};
+    ImmagineWidget binario_; // the empty track
 };
 
 class FrmInit : public QWidget {

@@ -181,25 +181,22 @@ void UCtrlBar::paintEvent(QPaintEvent*)
     // The bar with every segment lit and with none, each drawn once into a
     // picture; a value is the unlit picture with the lit segments' columns
     // copied from the lit one (each segment draws within its own columns).
-    const qreal dpr = devicePixelRatioF();
-    const ChiaveImmagini chiave{size(), dpr, palette().cacheKey(), isEnabled(), window()->isActiveWindow(), forma_};
-    if (spento_.isNull() || chiave != chiaveImmagini_) {
-        for (bool accesi : {false, true}) {
-            QPixmap& pm = accesi ? acceso_ : spento_;
-            pm = QPixmap((QSizeF(size()) * dpr).toSize());
-            pm.setDevicePixelRatio(dpr);
-            QPainter q(&pm);
+    for (bool accesi : {false, true}) {
+        ImmagineWidget& im = accesi ? acceso_ : spento_;
+        if (im.DaRidisegnare(this, forma_)) {
+            QPainter q(&im.Immagine());
             disegna(q, accesi);
         }
-        chiaveImmagini_ = chiave;
     }
+    const QPixmap& acceso = acceso_.Immagine();
+    const qreal dpr = acceso.devicePixelRatio();
     QPainter p(this);
-    p.drawPixmap(0, 0, spento_);
+    p.drawPixmap(0, 0, spento_.Immagine());
     // Lit segments side by side are copied as one run.
     int inizio = 0, fine = 0; // columns of the run
     auto copia = [&] {
         if (fine > inizio)
-            p.drawPixmap(QRectF(inizio, 0, fine - inizio, height()), acceso_,
+            p.drawPixmap(QRectF(inizio, 0, fine - inizio, height()), acceso,
                          QRectF(inizio * dpr, 0, (fine - inizio) * dpr, height() * dpr));
         inizio = fine = 0;
     };

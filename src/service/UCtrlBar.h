@@ -15,11 +15,9 @@
 #include "service/WindowUtils.h"
 
 #include <QColor>
-#include <QPixmap>
 #include <QWidget>
 
 #include <cstdint>
-#include <tuple>
 #include <vector>
 
 
@@ -67,15 +65,10 @@ private:
     static QRect rettangolo(const Segmento& s); // pixels
     void disegna(QPainter& p, bool accesi);
 
-    // What the pictures depend on: size, pixel ratio, palette, state, and
-    // the segments' shape and colours (forma_ counts their changes).
-    using ChiaveImmagini = std::tuple<QSize, qreal, qint64, bool, bool, unsigned>;
-
     std::vector<Segmento> segmenti_;
-    QPixmap spento_;
-    QPixmap acceso_;
-    ChiaveImmagini chiaveImmagini_{};
-    unsigned forma_ = 0;
+    ImmagineWidget spento_;
+    ImmagineWidget acceso_;
+    unsigned forma_ = 0; // changes of the segments' shape and colours
     int16_t maxVal_ = 100;
     int16_t minVal_ = 0;
     int16_t stepVal_ = 10;

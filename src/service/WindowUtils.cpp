@@ -116,3 +116,16 @@ ChiaveSfondo ChiaveSfondoDi(const QWidget* w)
             finestra->isActiveWindow(),
             w->style()};
 }
+
+bool ImmagineWidget::DaRidisegnare(const QWidget* w, unsigned altro)
+{
+    const qreal dpr = w->devicePixelRatioF();
+    const Chiave chiave{w->size(), dpr, w->palette().cacheKey(), w->isEnabled(), w->window()->isActiveWindow(),
+                        w->style(), altro};
+    if (!immagine_.isNull() && chiave == chiave_)
+        return false;
+    immagine_ = QPixmap((QSizeF(w->size()) * dpr).toSize());
+    immagine_.setDevicePixelRatio(dpr);
+    chiave_ = chiave;
+    return true;
+}
