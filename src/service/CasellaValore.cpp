@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFrame>
+#include <QTextLayout>
 #include <QTimer>
 
 #include <algorithm>
@@ -287,16 +288,16 @@ void CasellaValore::disponiTesto()
         if (i == disposti_.size()) {
             Disposto d;
             d.testo = testo_;
-            d.layout = std::make_shared<QTextLayout>(mostrato, font());
-            d.layout->setCacheEnabled(true);
-            d.layout->setTextOption(opzione);
-            d.layout->beginLayout();
-            const QTextLine riga = d.layout->createLine();
-            d.layout->endLayout();
+            QTextLayout layout(mostrato, font());
+            layout.setTextOption(opzione);
+            layout.beginLayout();
+            const QTextLine riga = layout.createLine();
+            layout.endLayout();
             d.ascesa = qRound(riga.ascent());
             d.larghezzaUsata = qRound(riga.naturalTextWidth()) + 1;
             d.cursoreX = qRound(riga.cursorToX(int(mostrato.size())));
             d.altezzaTesto = std::max(fm.boundingRect(testo_).height(), fm.height());
+            d.corse = layout.glyphRuns();
             ++testiModellati_;
             disposti_.prepend(d);
             if (disposti_.size() > DispostiTenuti)
@@ -361,7 +362,9 @@ void CasellaValore::disegnaTesto(QPainter& p)
     if (composto_) {
         p.drawGlyphRun(QPointF(origine.x(), origine.y() + ascesaReale_), corsa_);
     } else {
-        disposti_.front().layout->draw(&p, origine, {}, r);
+        // The shaped line's glyph runs, drawn as the layout draws them.
+        for (const QGlyphRun& corsa : disposti_.front().corse)
+            p.drawGlyphRun(origine, corsa);
     }
 }
 

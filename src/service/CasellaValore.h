@@ -33,10 +33,8 @@
 #include <QPalette>
 #include <QPixmap>
 #include <QRawFont>
-#include <QTextLayout>
 #include <QWidget>
 
-#include <memory>
 #include <tuple>
 
 class QStyleOptionFrame;
@@ -98,10 +96,11 @@ private:
     Qt::Alignment allineamento_ = Qt::AlignLeft | Qt::AlignVCenter;
 
     // The text laid out as a line edit lays it out, once per text and font:
-    // the last few texts the shaper laid out, the last used first.
+    // the last few texts the shaper laid out, the last used first, each as
+    // the glyph runs of its line and the line's measures.
     struct Disposto {
         QString testo;
-        std::shared_ptr<QTextLayout> layout;
+        QList<QGlyphRun> corse;
         int ascesa = 0;
         int larghezzaUsata = 0;
         int cursoreX = 0;
