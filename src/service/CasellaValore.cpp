@@ -12,6 +12,7 @@
 #include <QGlyphRun>
 #include <QHash>
 #include <QRawFont>
+#include <QRegion>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFrame>
@@ -203,8 +204,30 @@ void CasellaValore::setText(const QString& testo)
         return;
     testo_ = testo;
     disposto_ = false;
-    if (isVisible() && !rettangoloTesto().isEmpty())
+    if (!isVisible())
+        return;
+    const QRect r = rettangoloTesto();
+    if (r.isEmpty())
+        return;
+    // On a box already drawn over its background, with the old text and the
+    // new one both within it, only the glyphs that changed are repainted
+    // (the value's last digits, the port at the end of the search line).
+    if (!sfondoPronto_ || !disegnataValida_) {
         update();
+        return;
+    }
+    disponiTesto();
+    bool sta = false;
+    const int scorrimento = scorrimento_; // the scroll stays the paint's to set
+    const Scritta nuova = scrittaAttuale(origineTesto(r, &sta));
+    scorrimento_ = scorrimento;
+    if (!sta || !disegnataIntera_) {
+        update();
+        return;
+    }
+    const QRegion cambiata = differenza(disegnata_, nuova) & r;
+    if (!cambiata.isEmpty())
+        update(cambiata);
 }
 
 void CasellaValore::setAlignment(Qt::Alignment a)
@@ -325,12 +348,8 @@ const QRect& CasellaValore::rettangoloTesto()
     return rettangoloTesto_;
 }
 
-void CasellaValore::disegnaTesto(QPainter& p)
+QPoint CasellaValore::origineTesto(const QRect& r, bool* sta)
 {
-    if (!disposto_)
-        disponiTesto();
-    const QRect r = rettangoloTesto();
-    p.setClipRect(r);
     const Qt::Alignment va = QStyle::visualAlignment(layoutDirection(), allineamento_);
     int cima = 0;
     switch (va & Qt::AlignVertical_Mask) {
@@ -357,15 +376,68 @@ void CasellaValore::disegnaTesto(QPainter& p)
         scorrimento_ = std::max(0, scorrimento_);
     }
 
-    const QPoint origine = riga.topLeft() - QPoint(scorrimento_, ascesa_ - fontMetrics().ascent());
+    if (sta)
+        *sta = larghezzaUsata_ <= riga.width();
+    return riga.topLeft() - QPoint(scorrimento_, ascesa_ - fontMetrics().ascent());
+}
+
+CasellaValore::Scritta CasellaValore::scrittaAttuale(const QPoint& origine) const
+{
+    // A composed text's run is placed on its baseline; the shaped line's runs
+    // are placed as the layout draws them.
+    if (composto_)
+        return {QPointF(origine.x(), origine.y() + ascesaReale_), {corsa_}};
+    return {QPointF(origine), disposti_.front().corse};
+}
+
+void CasellaValore::disegnaTesto(QPainter& p)
+{
+    if (!disposto_)
+        disponiTesto();
+    const QRect r = rettangoloTesto();
+    p.setClipRect(r);
+    bool sta = false;
+    disegnata_ = scrittaAttuale(origineTesto(r, &sta));
+    disegnataValida_ = true;
+    disegnataIntera_ = sta;
     p.setPen(palette().text().color());
-    if (composto_) {
-        p.drawGlyphRun(QPointF(origine.x(), origine.y() + ascesaReale_), corsa_);
-    } else {
-        // The shaped line's glyph runs, drawn as the layout draws them.
-        for (const QGlyphRun& corsa : disposti_.front().corse)
-            p.drawGlyphRun(origine, corsa);
-    }
+    for (const QGlyphRun& corsa : disegnata_.corse)
+        p.drawGlyphRun(disegnata_.punto, corsa);
+}
+
+QRegion CasellaValore::differenza(const Scritta& prima, const Scritta& dopo)
+{
+    // The glyphs one by one, where they are drawn; from the first that is
+    // not the same glyph of the same font in the same place, the ink of the
+    // rest of both texts (a pixel or two around it for the smoothing).
+    struct Glifo {
+        QRawFont font;
+        quint32 indice;
+        QPointF pos;
+    };
+    auto glifi = [](const Scritta& t) {
+        QList<Glifo> v;
+        for (const QGlyphRun& c : t.corse) {
+            const QRawFont f = c.rawFont();
+            const QList<quint32> indici = c.glyphIndexes();
+            const QList<QPointF> pos = c.positions();
+            for (qsizetype i = 0; i < indici.size() && i < pos.size(); ++i)
+                v.append({f, indici[i], pos[i] + t.punto});
+        }
+        return v;
+    };
+    const QList<Glifo> a = glifi(prima), b = glifi(dopo);
+    qsizetype primo = 0;
+    while (primo < a.size() && primo < b.size() && a[primo].indice == b[primo].indice && a[primo].pos == b[primo].pos
+           && a[primo].font == b[primo].font)
+        ++primo;
+    QRegion r;
+    for (const QList<Glifo>* v : {&a, &b})
+        for (qsizetype i = primo; i < v->size(); ++i) {
+            const Glifo& g = v->at(i);
+            r += g.font.boundingRect(g.indice).translated(g.pos).toAlignedRect().adjusted(-2, -2, 2, 2);
+        }
+    return r;
 }
 
 CasellaValore::ChiavePannello CasellaValore::chiavePannello() const

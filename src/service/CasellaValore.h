@@ -18,8 +18,9 @@
 //   - its panel, drawn over that background, is kept in a pixmap, one for
 //     each of the last few palettes it had (a status box goes back and forth
 //     between a few colours);
-//   - a box too narrow to show any text (the status line's sliver) is not
-//     repainted for a new text: it would look the same.
+//   - a new text repaints only the glyphs that changed (from the first that
+//     differs, when both texts are within the box), and a box too narrow to
+//     show any text (the status line's sliver) is not repainted at all.
 // It sits on a background that only its containers paint (and the frames
 // placed under it that never change), and that changes only with the things
 // listed above.
@@ -32,11 +33,13 @@
 #include <QList>
 #include <QPalette>
 #include <QPixmap>
+#include <QPointF>
 #include <QRawFont>
 #include <QWidget>
 
 #include <tuple>
 
+class QRegion;
 class QStyleOptionFrame;
 // The glyphs of plain characters in one font, shared by the boxes (see the source).
 class GlifiSemplici;
@@ -75,6 +78,17 @@ private:
     void disponiTesto();
     void catturaSfondo();
     void disegnaTesto(QPainter& p);
+    // The text as drawn: its glyph runs and the point they are drawn at.
+    struct Scritta {
+        QPointF punto;
+        QList<QGlyphRun> corse;
+    };
+    // Where the text's line starts in the rectangle r (and the scroll a line
+    // edit gives it); `sta` whether it is all within r.
+    QPoint origineTesto(const QRect& r, bool* sta = nullptr);
+    Scritta scrittaAttuale(const QPoint& origine) const;
+    // What differs on the screen between two texts drawn in the same box.
+    static QRegion differenza(const Scritta& prima, const Scritta& dopo);
     // The rectangle the text shows in (the line edit's contents), kept
     // while the size and the style stay.
     const QRect& rettangoloTesto();
@@ -117,6 +131,11 @@ private:
     QList<quint32> glifi_;
     QList<QPointF> posizioni_;
     QGlyphRun corsa_; // the composed glyphs as one run
+    // The text on the screen (as the last paint drew it), and whether it was
+    // all within the box.
+    Scritta disegnata_;
+    bool disegnataValida_ = false;
+    bool disegnataIntera_ = false;
     qreal ascesaReale_ = 0;
     int ascesa_ = 0;       // the line's ascent, rounded
     int larghezzaUsata_ = 0;
