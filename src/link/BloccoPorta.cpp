@@ -17,8 +17,9 @@
 
 namespace {
 
-// A lock that cannot be read stands this long (QLockFile's default).
-constexpr time_t EtaLockIllegibile_s = 30;
+// A lock stands this long at most unless its maker holds it (QLockFile's
+// default: after it a lock whose file nobody holds is stale).
+constexpr time_t DurataLock_s = 30;
 
 QString NomeProgramma(qint64 pid)
 {
@@ -44,30 +45,42 @@ qint64 PidIniziale(const QByteArray& riga)
     return i > inizio ? pid : 0;
 }
 
+// As QLockFile judges a lock it cannot take: stale when the program that
+// made it on this machine is gone (its PID runs no program, or another one,
+// or one whose program cannot be read, or the machine was booted since), or
+// when it is older than DurataLock_s.
+// (A living maker that holds the file's flock keeps it whatever this says:
+// a stale lock is removed only by whoever takes that flock.)
 bool Stantio(const QByteArray& contenuto, time_t modificato)
 {
     const QList<QByteArray> righe = contenuto.split('\n');
     const qint64 pid = righe.isEmpty() ? 0 : PidIniziale(righe.at(0));
     const QByteArray host = righe.size() > 2 ? righe.at(2).trimmed() : QByteArray();
     if (pid > 0 && (host.isEmpty() || host == QSysInfo::machineHostName().toUtf8())) {
-        // Made on this machine before its last boot: nobody holds it.
         if (righe.size() > 4 && !righe.at(4).isEmpty() && righe.at(3) == QSysInfo::machineUniqueId()
             && righe.at(4) != QSysInfo::bootUniqueId())
             return true;
         if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
             return true;
-        // The PID now runs another program.
+        // The PID runs another program now, or none any more (it ended
+        // and waits to be reaped): a program we cannot read counts as
+        // another one, as QLockFile counts it.
         const QByteArray programma = righe.size() > 1 ? righe.at(1).trimmed() : QByteArray();
-        const QString nome = programma.isEmpty() ? QString() : NomeProgramma(pid);
-        return !nome.isEmpty() && QFileInfo(QString::fromUtf8(programma)).fileName() != nome;
+        if (!programma.isEmpty()) {
+            const QString nome = NomeProgramma(pid);
+            if (nome.isEmpty() || QFileInfo(QString::fromUtf8(programma)).fileName() != nome)
+                return true;
+        }
     }
-    return std::time(nullptr) - modificato > EtaLockIllegibile_s;
+    return std::time(nullptr) - modificato > DurataLock_s;
 }
 
-// Reads the lock file; false when there is none.
-bool Leggi(const QByteArray& nativo, QByteArray& contenuto, time_t& modificato)
+// Reads the lock file; false when there is none. `tenuto`: its maker holds
+// its flock (a living QLockFile, or this program's own lock).
+bool Leggi(const QByteArray& nativo, QByteArray& contenuto, time_t& modificato, bool& tenuto)
 {
     struct stat st {};
+    tenuto = false;
     const int fd = ::open(nativo.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) {
         if (errno == ENOENT)
@@ -77,11 +90,13 @@ bool Leggi(const QByteArray& nativo, QByteArray& contenuto, time_t& modificato)
         return true;
     }
     modificato = ::fstat(fd, &st) == 0 ? st.st_mtime : std::time(nullptr);
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+        tenuto = errno == EWOULDBLOCK;
     char buf[512];
     ssize_t n = 0;
     while ((n = ::read(fd, buf, sizeof buf)) > 0 && contenuto.size() < 4096)
         contenuto.append(buf, int(n));
-    ::close(fd);
+    ::close(fd); // (and with it a flock this look took)
     return true;
 }
 
@@ -110,9 +125,10 @@ bool BloccoPorta::Occupato(const QString& percorso)
 {
     QByteArray contenuto;
     time_t modificato = 0;
-    if (!Leggi(QFile::encodeName(percorso), contenuto, modificato))
+    bool tenuto = false;
+    if (!Leggi(QFile::encodeName(percorso), contenuto, modificato, tenuto))
         return false;
-    return !Stantio(contenuto, modificato);
+    return tenuto || !Stantio(contenuto, modificato);
 }
 
 int BloccoPorta::Prendi(const QString& percorso)

@@ -22,11 +22,12 @@ public:
     BloccoPorta(const BloccoPorta&) = delete;
     BloccoPorta& operator=(const BloccoPorta&) = delete;
 
-    // True when a lock file stands at percorso for a living program (this
-    // one included: a port is opened once), false when there is none or it
-    // is stale: its PID is gone (or now names another program), it was made
-    // before the last boot, or it cannot be read and is older than the 30 s
-    // after which QLockFile takes such a lock over.
+    // True when a lock file stands at percorso for a program (this one
+    // included: a port is opened once): its maker holds its flock, or it is
+    // not stale as QLockFile judges a lock - stale when the program that made
+    // it is gone (its PID runs no program or another one, or the machine was
+    // booted since), or when it is older than the 30 s after which QLockFile
+    // takes over a lock nobody holds. False when there is none.
     static bool Occupato(const QString& percorso);
 
     // Takes the lock at percorso, taking over a stale one. 0 when taken, else

@@ -1,6 +1,7 @@
 // The COM port's lock file: written only for a port whose device opened, in
-// a form Qt's serial programs read, taken over from a program that is gone,
-// honoured while its program lives, removed when the port is let go.
+// a form Qt's serial programs read, taken over as QLockFile takes one over
+// (its program gone, or older than 30 s and held by nobody), honoured while
+// its maker holds it, removed when the port is let go.
 
 #include "link/ClsComm.h"
 #include "link/PortDriver.h"
@@ -17,10 +18,12 @@
 #include <csignal>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utime.h>
 
 #include <gtest/gtest.h>
 
@@ -152,6 +155,57 @@ TEST_F(BloccoPty, APortThatDoesNotOpenLeavesTheLockFolderAlone)
     c.SetComPort(1);
     ASSERT_TRUE(c.SetComm());
     EXPECT_TRUE(blocco.isEmpty() || QFileInfo::exists(blocco));
+}
+
+TEST_F(BloccoPty, ALockOfAProgramThatEndedAndIsNotYetReapedIsTakenOver)
+{
+    if (blocco.isEmpty())
+        GTEST_SKIP() << "no writable lock folder";
+    // The program ended a moment ago; its parent has not reaped it yet (a
+    // killed program, its lock still there).
+    const pid_t finito = ::fork();
+    ASSERT_GE(finito, 0);
+    if (finito == 0)
+        ::_exit(0);
+    for (int i = 0; i < 1000 && QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(finito)) != ""; ++i)
+        ::usleep(1000);
+    scriviBlocco(finito, QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).fileName().toUtf8());
+    EXPECT_TRUE(c.SetComm());
+    EXPECT_EQ(pidNelBlocco(), QByteArray::number(QCoreApplication::applicationPid()));
+    ::waitpid(finito, nullptr, 0);
+}
+
+TEST_F(BloccoPty, AnOldLockNobodyHoldsIsTakenOverOneItsMakerHoldsIsNot)
+{
+    if (blocco.isEmpty())
+        GTEST_SKIP() << "no writable lock folder";
+    const QByteArray programma = QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).fileName().toUtf8();
+    // A lock of a program that still runs, a minute old.
+    const pid_t vivo = ::fork();
+    ASSERT_GE(vivo, 0);
+    if (vivo == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    scriviBlocco(vivo, programma);
+    const QByteArray nativo = QFile::encodeName(blocco);
+    const utimbuf vecchio{::time(nullptr) - 60, ::time(nullptr) - 60};
+    ASSERT_EQ(::utime(nativo.constData(), &vecchio), 0);
+
+    // Its maker holds the file (as a living QLockFile does): the port stays closed.
+    const int fd = ::open(nativo.constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    EXPECT_FALSE(c.SetComm());
+    EXPECT_EQ(comDriver().lastError(), EBUSY);
+    EXPECT_EQ(pidNelBlocco(), QByteArray::number(vivo));
+
+    // Nobody holds it: older than 30 s, it is stale however its PID runs.
+    ::close(fd);
+    EXPECT_TRUE(c.SetComm());
+    EXPECT_EQ(pidNelBlocco(), QByteArray::number(QCoreApplication::applicationPid()));
+    ::kill(vivo, SIGKILL);
+    ::waitpid(vivo, nullptr, 0);
 }
 
 } // namespace
