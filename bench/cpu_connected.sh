@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# CPU the program uses while connected to the simulated ECU: runs it headless
-# in its own copy of the installation tree against ecusim on a pseudo-terminal
-# for a while (60 s by default) and prints the share of one CPU it used,
-# beside the target and beside the floor of the same seconds: bench/tick_bench,
-# a bare headless widget application with nothing but the scheduler's 14 ms
-# tick, run at the same time (what this machine charges for the wake-ups
-# alone; on a loaded or virtual machine that can be near the target by
-# itself).
+# CPU the program uses while connected to the simulated ECU (or searching for
+# one): runs it in its own copy of the installation tree against ecusim on a
+# pseudo-terminal for a while (60 s by default) and prints the share of one
+# CPU it used beside the floor of the same seconds: bench/tick_bench, a bare
+# widget application with a shown window and nothing but the scheduler's
+# 14 ms tick, run at the same time (what this machine charges for the
+# wake-ups alone; on a loaded or virtual machine that can be most of it).
+# The target is the program at most 1.5 times its floor.
+#
+# Headless on the offscreen platform by default; XVFB=1 runs both, their
+# windows shown, in one virtual X display (Xvfb) of their own.
 #
 # CPU time is read from /proc/<pid>/task/<tid>/schedstat (nanoseconds on the
 # CPU, every thread), not from the clock-tick counters, which sample a
@@ -16,10 +19,28 @@
 #
 # KEEP_LOG=FILE keeps a copy of the program's traffic log of the run there.
 # OFFLINE=1 runs the program with no ECU on any port (searching).
+# The last line, "result: <what> program <%> floor <%> ratio <x> load <avg>",
+# is for bench/run.sh's summary.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}
 SECONDS_RUN=${1:-60}
+TARGET=1.5
+
+if [ -n "${XVFB:-}" ] && [ -z "${VT_IN_XVFB:-}" ]; then
+  if ! command -v xvfb-run >/dev/null 2>&1; then
+    echo "no Xvfb (xvfb-run): install xvfb and xauth (scripts/setup.sh does)" >&2
+    exit 1
+  fi
+  VT_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
+fi
+PIATTAFORMA=offscreen
+DOVE="offscreen"
+if [ -n "${VT_IN_XVFB:-}" ]; then
+  PIATTAFORMA=xcb
+  DOVE="in a virtual X display"
+fi
+
 ROOT=$(mktemp -d)
 trap 'kill "${PROG:-}" "${SIM:-}" "${FLOOR:-}" 2>/dev/null || true; rm -rf "$ROOT"' EXIT
 
@@ -36,10 +57,10 @@ else
   for _ in $(seq 50); do [ -e "$ROOT/BIN/COM1" ] && break; sleep 0.1; done
 fi
 
-QT_QPA_PLATFORM=offscreen "$ROOT/BIN/VESKAR_TQL" 2>/dev/null &
+QT_QPA_PLATFORM=$PIATTAFORMA "$ROOT/BIN/VESKAR_TQL" 2>/dev/null &
 PROG=$!
 if [ -x "$BUILD_DIR/bench/tick_bench" ]; then
-  QT_QPA_PLATFORM=offscreen "$BUILD_DIR/bench/tick_bench" 2>/dev/null &
+  QT_QPA_PLATFORM=$PIATTAFORMA "$BUILD_DIR/bench/tick_bench" 2>/dev/null &
   FLOOR=$!
 fi
 sleep 5 # connection and first reads
@@ -61,12 +82,15 @@ if [ -n "${KEEP_LOG:-}" ]; then cp "$ROOT/BIN/RxTx.TXT" "$KEEP_LOG"; fi
 what="connected"
 [ -n "${OFFLINE:-}" ] && what="searching with no ECU"
 prog=$(cpu_s "$ROOT/p0" "$ROOT/p1")
-awk -v c="$prog" -v s="$SECONDS_RUN" -v p="$polls" -v w="$what" 'BEGIN {
-  printf "%s for %d s: %.2f s of CPU (%.2f%% of one core; target <= 1%%), %d live-data reads in the log\n", w, s, c, 100 * c / s, p
+awk -v c="$prog" -v s="$SECONDS_RUN" -v p="$polls" -v w="$what" -v d="$DOVE" 'BEGIN {
+  printf "%s, %s, for %d s: %.2f s of CPU (%.2f%% of one core), %d live-data reads in the log\n", w, d, s, c, 100 * c / s, p
 }'
 if [ -n "${FLOOR:-}" ]; then
   floor=$(cpu_s "$ROOT/f0" "$ROOT/f1")
-  awk -v c="$floor" -v p="$prog" -v s="$SECONDS_RUN" -v l="$load" 'BEGIN {
+  awk -v c="$floor" -v p="$prog" -v s="$SECONDS_RUN" -v l="$load" -v t="$TARGET" -v w="$what" -v d="$DOVE" 'BEGIN {
     printf "floor, the same seconds: a bare event loop with the 14 ms tick alone used %.2f%% of one core (program %.2f%% above it; load average %s)\n", 100 * c / s, 100 * (p - c) / s, l
+    r = c > 0 ? p / c : 0
+    printf "program / floor: %.2fx (target <= %.1fx: %s)\n", r, t, (r <= t ? "met" : "not met")
+    printf "result: %s, %s | program %.2f%% | floor %.2f%% | ratio %.2fx | load %s\n", w, d, 100 * p / s, 100 * c / s, r, l
   }'
 fi

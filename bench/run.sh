@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # The program's figures in one run:
-#   - CPU while connected and polling (the real program, headless, against
-#     ecusim paced at 38400 baud; bench/cpu_connected.sh) beside the floor a
-#     bare event loop with the 14 ms tick costs in the same seconds, and CPU
-#     while searching with no ECU;
-#   - the live-data period achieved, from the traffic log, beside the period
-#     the scheduler's rules give with the reply times of the same log (asked
-#     every 5th tick of its 14 ms timer; the ticks that fall while a request
-#     waits for its reply are swallowed);
+#   - CPU while connected and polling (the real program against ecusim paced
+#     at 38400 baud; bench/cpu_connected.sh) and while searching with no ECU,
+#     each beside the floor a bare event loop with the 14 ms tick costs in
+#     the same seconds and the ratio beside its target (at most 1.5 times
+#     the floor), headless (offscreen) and with the windows shown in a
+#     virtual X display (Xvfb), with a summary table;
+#   - the live-data period achieved, from the traffic log (the mean over the
+#     run and the median gap between two reads), beside the period the
+#     scheduler's rules give with the reply times of the same log (asked
+#     every 5th counted tick of its 14 ms timer; the ticks that fall while a
+#     request waits for its reply are swallowed);
 #   - one run of the Modeling page's scheduler refreshes (trail, colours,
 #     correction curve) with nothing changed, beside its target;
 #   - a live-data request's round trip (log T and R times, and the link
@@ -26,10 +29,11 @@ cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}
 SECONDS_RUN=${1:-30}
 LOG=$(mktemp)
-trap 'rm -f "$LOG"' EXIT
+RIASSUNTO=$(mktemp)
+trap 'rm -f "$LOG" "$RIASSUNTO"' EXIT
 
-echo "== program connected to the simulated ECU at 38400 baud, ${SECONDS_RUN} s"
-KEEP_LOG="$LOG" BUILD_DIR="$BUILD_DIR" bench/cpu_connected.sh "$SECONDS_RUN" | sed 's/^/   /'
+# The live-data period of a traffic log, beside the scheduler's rules.
+periodo() {
 awk -v s="$SECONDS_RUN" '
   # Log lines: "<ms> <tag> <data>", a request preceded by its command name.
   { gsub(/"|\r/, "") }
@@ -72,28 +76,58 @@ awk -v s="$SECONDS_RUN" '
     return reads > 0 ? end / reads : 0
   }
   END {
-    if (n < 2) { print "   no live-data reads in the log"; exit }
+    if (n < 2) { print "no live-data reads in the log"; exit }
     # The last s seconds of the run, as the CPU figure.
     first = 1
     while (first < n && t[n] - t[first] > s * 1000) first++
     span = t[n] - t[first]
     period = n > first ? span / (n - first) : 0
+    m = 0
+    for (i = first + 1; i <= n; i++) g[++m] = t[i] - t[i - 1]
+    for (i = 2; i <= m; i++) { x = g[i]; j = i - 1; while (j > 0 && g[j] > x) { g[j + 1] = g[j]; j-- } g[j + 1] = x }
+    gap = m > 0 ? g[int((m + 1) / 2)] : 0
     H1 = median("CMD_READ_MEM1"); H2 = median("CMD_READ_MEM2"); H3 = median("CMD_READ_MEM3")
     H5 = median("CMD_READ_MEM5"); HE = median("CMD_READ_ERR")
     rule = simulate(600)
-    printf "   live data: one read every %.1f ms achieved, every %.1f ms by the scheduler rules with the reply times of this log (%.0f%%)\n", period, rule, (rule > 0 ? 100 * rule / period : 0)
-    printf "   (asked on every 5th counted 14 ms tick; each read holds the link from T to its reply, median: live data %d ms, blocks 2/3/5 %d/%d/%d ms, errors %d ms)\n", H1, H2, H3, H5, HE
+    printf "live data: one read every %.1f ms achieved (median gap %d ms), every %.1f ms by the scheduler rules with the reply times of this log (%.0f%%)\n", period, gap, rule, (rule > 0 ? 100 * rule / period : 0)
+    printf "(asked on every 5th counted 14 ms tick; each read holds the link from T to its reply, median: live data %d ms, blocks 2/3/5 %d/%d/%d ms, errors %d ms)\n", H1, H2, H3, H5, HE
     sum = 0; k = 0
     for (i = first; i <= n; i++) if (i in rt) { sum += rt[i]; k++; v[k] = rt[i] }
     if (k > 0) {
       for (i = 2; i <= k; i++) { x = v[i]; j = i - 1; while (j > 0 && v[j] > x) { v[j + 1] = v[j]; j-- } v[j + 1] = x }
-      printf "   live-data round trip in the log (T to whole R): median %d ms, mean %.1f ms over %d reads\n", v[int((k + 1) / 2)], sum / k, k
+      printf "live-data round trip in the log (T to whole R): median %d ms, mean %.1f ms over %d reads\n", v[int((k + 1) / 2)], sum / k, k
     }
-    printf "   wire time of request + reply (5 + 91 bytes, 10 bits each, 38400 baud): %.1f ms\n", 96 * 10 / 38.4
-  }' "$LOG"
+    printf "wire time of request + reply (5 + 91 bytes, 10 bits each, 38400 baud): %.1f ms\n", 96 * 10 / 38.4
+  }' "$1"
+}
 
-echo "== program with no ECU on any port (searching), 10 s"
-OFFLINE=1 BUILD_DIR="$BUILD_DIR" bench/cpu_connected.sh 10 | sed 's/^/   /'
+# One CPU measurement: its lines, and its result line kept for the summary.
+cpu() {
+  local uscita
+  uscita=$(BUILD_DIR="$BUILD_DIR" bench/cpu_connected.sh "$@")
+  grep -v '^result: ' <<<"$uscita" | sed 's/^/   /'
+  grep '^result: ' <<<"$uscita" | sed 's/^result: //' >>"$RIASSUNTO" || true
+}
+
+echo "== program connected to the simulated ECU at 38400 baud, ${SECONDS_RUN} s, offscreen"
+KEEP_LOG="$LOG" cpu "$SECONDS_RUN"
+periodo "$LOG" | sed 's/^/   /'
+
+echo "== program with no ECU on any port (searching), ${SECONDS_RUN} s, offscreen"
+OFFLINE=1 cpu "$SECONDS_RUN"
+
+if command -v xvfb-run >/dev/null 2>&1; then
+  echo "== program connected, ${SECONDS_RUN} s, its main window shown in a virtual X display (Xvfb)"
+  KEEP_LOG="$LOG" XVFB=1 cpu "$SECONDS_RUN"
+  periodo "$LOG" | sed 's/^/   /'
+  echo "== program searching, ${SECONDS_RUN} s, its windows shown in a virtual X display (Xvfb)"
+  OFFLINE=1 XVFB=1 cpu "$SECONDS_RUN"
+else
+  echo "== no Xvfb (xvfb-run): the figures in a virtual X display are left out"
+fi
+
+echo "== CPU beside the floor of the same seconds (target: program <= 1.5 x floor)"
+awk -F' [|] ' '{ printf "   %-46s %-16s %-14s %-14s %s\n", $1, $2, $3, $4, $5 }' "$RIASSUNTO"
 
 echo "== link benchmark (the link alone on a pseudo-terminal, no windows)"
 "$BUILD_DIR/bench/link_bench" --benchmark_counters_tabular=true 2>/dev/null | sed -n '/^---/,$p' | sed 's/^/   /'

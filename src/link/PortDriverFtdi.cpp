@@ -3,12 +3,20 @@
 // product ids; the kernel's serial driver is detached while we hold the cable
 // and given back when we let it go. Received bytes are collected in a buffer
 // of ours, which stands in for the driver's queued-byte count.
+//
+// The cables are counted every few hundred milliseconds while connected and
+// at every round of the port search: the count is taken again only when the
+// USB device nodes moved (link/SorveglianzaUsb.h), and then from a fresh
+// enumeration; where the nodes cannot be watched, every count asks the
+// library as before.
 
 #include "link/PortDriver.h"
+#include "link/SorveglianzaUsb.h"
 
 #include <QByteArray>
 
 #include <array>
+#include <memory>
 #include <cerrno>
 #include <dlfcn.h>
 
@@ -96,39 +104,21 @@ public:
             lib_.free_(conta_);
     }
 
-    // The count runs every few hundred milliseconds while connected: it keeps
-    // one context (one USB library session, whose device list the library
-    // keeps current) instead of starting and ending a session each time.
     bool countAdapters(int32_t& count) override
     {
         count = 0;
         if (!lib_.carica(nomeLib_))
             return fail(-100, ENOENT);
-        if (!conta_)
-            conta_ = lib_.new_();
-        ftdi_context* c = conta_;
-        if (!c)
-            return fail(-101, ENOMEM);
-        int totale = 0;
-        bool ok = true;
-        for (int prodotto : ProdottiFtdi) {
-            ftdi_device_list* lista = nullptr;
-            const int n = lib_.find_all(c, &lista, VendorFtdi, prodotto);
-            if (lista)
-                lib_.list_free(&lista);
-            if (n < 0) {
-                ok = fail(n, EIO);
-                break;
-            }
-            totale += n;
-        }
-        if (!ok) { // a failed session is not kept: the next count starts a fresh one
+        if (!sorveglianza_)
+            sorveglianza_ = std::make_unique<SorveglianzaUsb>();
+        const bool cambiato = sorveglianza_->ForseCambiato();
+        // A change seen by the watch is counted on a fresh session, which
+        // enumerates the devices anew.
+        if (cambiato && sorveglianza_->Attiva() && conta_) {
             lib_.free_(conta_);
             conta_ = nullptr;
         }
-        if (ok)
-            count = totale;
-        return ok;
+        return conteggio_.Conta(count, cambiato, [this](int32_t& n) { return enumera(n); });
     }
 
     bool open(int indice) override
@@ -138,41 +128,12 @@ public:
             return fail(-100, ENOENT);
         if (indice < 0)
             return fail(-102, ENODEV);
-        ftdi_context* c = lib_.new_();
-        if (!c)
-            return fail(-101, ENOMEM);
-        // The adapters are numbered across the product ids in their order.
-        int resto = indice;
-        for (int prodotto : ProdottiFtdi) {
-            ftdi_device_list* lista = nullptr;
-            const int n = lib_.find_all(c, &lista, VendorFtdi, prodotto);
-            if (lista)
-                lib_.list_free(&lista);
-            if (n < 0)
-                break;
-            if (resto < n) {
-                const int r = lib_.open_desc_index(c, VendorFtdi, prodotto, nullptr, nullptr,
-                                                   static_cast<unsigned>(resto));
-                if (r != 0) {
-                    lib_.free_(c);
-                    return fail(r, EBUSY);
-                }
-                ctx_ = c;
-                auto* testa = reinterpret_cast<TestaContestoFtdi*>(ctx_);
-                // Give the kernel's serial driver back when the interface is
-                // released at close.
-                if (lib_.auto_detach && testa->usb_dev)
-                    lib_.auto_detach(testa->usb_dev, 1);
-                handle_ = ++ultimoHandle_;
-                buffer_.clear();
-                stato_ = 0;
-                errore_ = 0;
-                return true;
-            }
-            resto -= n;
-        }
-        lib_.free_(c);
-        return fail(-102, ENODEV);
+        // No cable at that index since the last count, and none came or
+        // went: nothing to open, and no session to start for it.
+        if (sorveglianza_ && sorveglianza_->Attiva() && conteggio_.Valido() && indice >= conteggio_.Numero()
+            && !sorveglianza_->ForseCambiato())
+            return fail(-102, ENODEV);
+        return apri(indice);
     }
 
     bool configure(const ImpostazioniPorta& s) override
@@ -262,6 +223,78 @@ public:
     int32_t status() const override { return stato_; }
 
 private:
+    // Counts the cables on the counting session, which is kept (one USB
+    // library session, whose device list the library keeps current) instead
+    // of starting and ending a session each time.
+    bool enumera(int32_t& count)
+    {
+        count = 0;
+        if (!conta_)
+            conta_ = lib_.new_();
+        ftdi_context* c = conta_;
+        if (!c)
+            return fail(-101, ENOMEM);
+        int totale = 0;
+        bool ok = true;
+        for (int prodotto : ProdottiFtdi) {
+            ftdi_device_list* lista = nullptr;
+            const int n = lib_.find_all(c, &lista, VendorFtdi, prodotto);
+            if (lista)
+                lib_.list_free(&lista);
+            if (n < 0) {
+                ok = fail(n, EIO);
+                break;
+            }
+            totale += n;
+        }
+        if (!ok) { // a failed session is not kept: the next count starts a fresh one
+            lib_.free_(conta_);
+            conta_ = nullptr;
+        }
+        if (ok)
+            count = totale;
+        return ok;
+    }
+
+    bool apri(int indice)
+    {
+        ftdi_context* c = lib_.new_();
+        if (!c)
+            return fail(-101, ENOMEM);
+        // The adapters are numbered across the product ids in their order.
+        int resto = indice;
+        for (int prodotto : ProdottiFtdi) {
+            ftdi_device_list* lista = nullptr;
+            const int n = lib_.find_all(c, &lista, VendorFtdi, prodotto);
+            if (lista)
+                lib_.list_free(&lista);
+            if (n < 0)
+                break;
+            if (resto < n) {
+                const int r = lib_.open_desc_index(c, VendorFtdi, prodotto, nullptr, nullptr,
+                                                   static_cast<unsigned>(resto));
+                if (r != 0) {
+                    lib_.free_(c);
+                    return fail(r, EBUSY);
+                }
+                ctx_ = c;
+                auto* testa = reinterpret_cast<TestaContestoFtdi*>(ctx_);
+                // Give the kernel's serial driver back when the interface is
+                // released at close.
+                if (lib_.auto_detach && testa->usb_dev)
+                    lib_.auto_detach(testa->usb_dev, 1);
+                handle_ = ++ultimoHandle_;
+                buffer_.clear();
+                stato_ = 0;
+                errore_ = 0;
+                return true;
+            }
+            resto -= n;
+        }
+        lib_.free_(c);
+        return fail(-102, ENODEV);
+    }
+
     // Moves what the chip has received into our buffer.
     bool raccogli()
     {
@@ -292,6 +325,8 @@ private:
     LibFtdi lib_;
     ftdi_context* ctx_ = nullptr;
     ftdi_context* conta_ = nullptr; // the counting session
+    std::unique_ptr<SorveglianzaUsb> sorveglianza_; // made at the first count
+    ConteggioCavi conteggio_;
     int32_t handle_ = 0;
     QByteArray buffer_;
     int stato_ = 0;

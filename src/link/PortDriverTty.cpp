@@ -1,15 +1,17 @@
 // COM ports on Linux: "COMn" is a tty device (see DispositivoCom), opened for
 // this program alone, raw, 38400 8N1. Three locks keep other programs off the
 // port while we hold it: the UUCP-style lock file that Qt's serial port and
-// other serial programs honour (LCK..<device> in the system's lock folder),
-// an exclusive flock on the device and TIOCEXCL.
+// other serial programs honour (LCK..<device> in the system's lock folder,
+// link/BloccoPorta.h), an exclusive flock on the device and TIOCEXCL. The
+// port search tries ports that mostly do not open: the lock file is looked
+// at first and written only once the device has opened.
 
+#include "link/BloccoPorta.h"
 #include "link/PortDriver.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 
 #include <algorithm>
 #include <memory>
@@ -50,13 +52,10 @@ public:
         const QString dev = DispositivoCom(n);
         if (dev.isEmpty())
             return fail(ENOENT);
-        std::unique_ptr<QLockFile> blocco;
+        // Another program's lock keeps the device unopened.
         const QString percorsoBlocco = FileBloccoPorta(dev);
-        if (!percorsoBlocco.isEmpty()) {
-            blocco = std::make_unique<QLockFile>(percorsoBlocco);
-            if (!blocco->tryLock(0))
-                return fail(blocco->error() == QLockFile::LockFailedError ? EBUSY : EACCES);
-        }
+        if (!percorsoBlocco.isEmpty() && BloccoPorta::Occupato(percorsoBlocco))
+            return fail(EBUSY);
         int fd = ::open(QFile::encodeName(dev).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
             return fail(errno);
@@ -82,10 +81,16 @@ public:
             ::close(fd);
             return fail(e);
         }
+        if (!percorsoBlocco.isEmpty()) {
+            if (const int e = blocco_.Prendi(percorsoBlocco)) {
+                ::ioctl(fd, TIOCNXCL);
+                ::close(fd);
+                return fail(e);
+            }
+        }
         fd_ = fd;
         numero_ = n;
         dispositivo_ = dev;
-        blocco_ = std::move(blocco);
         timeoutScritturaMs_ = 55;
         errore_ = 0;
         return true;
@@ -143,7 +148,7 @@ public:
             ::close(fd_); // the descriptor is released even when close reports an error
             fd_ = -1;
         }
-        blocco_.reset(); // removes the lock file
+        blocco_.Lascia(); // removes the lock file
         return true;
     }
 
@@ -158,12 +163,22 @@ public:
         count = 0;
         if (fd_ < 0)
             return fail(EBADF);
+        // Asked before every byte sent: poll alone says that nothing waits
+        // (a raw tty with no minimum count is readable from one byte on);
+        // the count is read only when something does. A vanished device
+        // still answers FIONREAD on some drivers: poll says it hung up.
+        pollfd p{fd_, POLLIN, 0};
+        int r = 0;
+        while ((r = ::poll(&p, 1, 0)) < 0 && errno == EINTR) {
+        }
+        if (r < 0)
+            return fail(errno);
+        if (r == 0)
+            return true;
         int n = 0;
         if (::ioctl(fd_, FIONREAD, &n) != 0)
             return fail(errno);
-        // A vanished device still answers FIONREAD on some drivers: ask poll.
-        pollfd p{fd_, POLLIN, 0};
-        if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) && n == 0)
+        if ((p.revents & (POLLHUP | POLLERR | POLLNVAL)) && n == 0)
             return fail(EIO);
         count = n;
         return true;
@@ -256,7 +271,7 @@ private:
     int fd_ = -1;
     int numero_ = 0;       // the COM number the open port was opened by
     QString dispositivo_;  // the device that number led to then
-    std::unique_ptr<QLockFile> blocco_;
+    BloccoPorta blocco_;
     int errore_ = 0;
     int timeoutScritturaMs_ = 55;
 };

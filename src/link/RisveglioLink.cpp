@@ -13,6 +13,10 @@
 
 namespace {
 std::vector<RisveglioLink*> g_istanze;
+// The longest interval armed (also while the step waits: no step lasts it),
+// and the mark of the step waiting.
+constexpr int Sospensione_ms = 3600 * 1000;
+constexpr double InSospeso = -2;
 } // namespace
 
 RisveglioLink::RisveglioLink(QTimer* timer, std::function<ClsComm*()> comm, Quando quando,
@@ -81,24 +85,35 @@ void RisveglioLink::Riarma()
         scadenzaArmata_ = -1;
         return;
     }
+    if (inPasso_) {
+        // The step itself waits, events running (a pause): nothing can run it
+        // before it returns, and then this is asked again. The timer stays
+        // started (its owner's say) but wakes nobody meanwhile.
+        notifica(false, -1);
+        if (scadenzaArmata_ != InSospeso) {
+            scadenzaArmata_ = InSospeso;
+            timer_->start(Sospensione_ms);
+        }
+        return;
+    }
     const double ora = TempoMicrosecondi();
-    double quando = ora + PassoMassimo_ms * 1000.0;
     bool suiByte = false;
     int fd = -1;
-    if (!inPasso_) {
-        const PassoLinkAtteso p = quando_(ora);
-        quando = std::min(quando, p.quando);
-        if (p.suiByte) {
-            const ClsComm* c = comm_();
-            fd = c ? c->DescrittorePorta() : -1;
-            suiByte = fd >= 0;
-            if (!suiByte) // no notification: poll
-                quando = std::min(quando, ora + 1000.0);
-        }
+    const PassoLinkAtteso p = quando_(ora);
+    // A deadline is armed as it is, however far (one that does not move is
+    // armed once, not again before every sleep); without one, the step
+    // comes at least every PassoMassimo_ms.
+    double quando = std::isfinite(p.quando) ? p.quando : ora + PassoMassimo_ms * 1000.0;
+    if (p.suiByte) {
+        const ClsComm* c = comm_();
+        fd = c ? c->DescrittorePorta() : -1;
+        suiByte = fd >= 0;
+        if (!suiByte) // no notification: poll
+            quando = std::min(quando, ora + 1000.0);
     }
     notifica(suiByte, fd);
     // Whole milliseconds, rounded up, at least one.
-    const int ms = std::clamp(static_cast<int>(std::ceil((quando - ora) / 1000.0)), 1, PassoMassimo_ms);
+    const int ms = int(std::clamp(std::ceil((quando - ora) / 1000.0), 1.0, double(Sospensione_ms)));
     const double scadenza = ora + ms * 1000.0;
     if (scadenzaArmata_ >= 0 && std::abs(scadenzaArmata_ - scadenza) <= 1000.0)
         return;

@@ -10,10 +10,10 @@
 // their meaning: a stopped timer is never re-armed, and no notification runs
 // the step while it is stopped). Every time the thread is
 // about to sleep in the event loop, the object asks `quando` for the next
-// deadline and restarts the timer to fall due then (never later than
-// PassoMassimo_ms, never sooner than 1 ms); while `quando` says the port's
-// bytes are work, a read notification on the port's descriptor runs the step
-// as well. Because the deadline is asked again before every sleep, whatever
+// deadline and, when it moved, restarts the timer to fall due then (never
+// sooner than 1 ms; PassoMassimo_ms from now when there is no deadline);
+// while `quando` says the port's bytes are work, a read notification on the
+// port's descriptor runs the step as well. Because the deadline is asked again before every sleep, whatever
 // changed the link meanwhile (a request sent from a handler, a port closed
 // from a menu) is seen without anyone telling the object. A port without a
 // descriptor (the cable) is polled every millisecond while its bytes are work.
@@ -35,7 +35,8 @@
 // it, reads them (the notification repeats while bytes wait unread). The link
 // pump's own deadlines are ProssimoPassoLink (link/LinkStateMachine.h).
 // While the step runs (a wait inside it lets events run), the object arms
-// nothing for it: a step is never entered again from inside itself.
+// nothing for it - the timer sleeps until the step is over - and no read
+// notification runs: a step is never entered again from inside itself.
 
 #include "link/LinkStateMachine.h"
 
@@ -49,7 +50,7 @@ class QTimer;
 
 class RisveglioLink : public QObject {
 public:
-    // Longest sleep between two steps, whatever the deadlines say.
+    // Longest sleep between two steps while the step has no deadline.
     static constexpr int PassoMassimo_ms = 100;
 
     using Quando = std::function<PassoLinkAtteso(double ora)>;

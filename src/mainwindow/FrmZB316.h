@@ -30,6 +30,7 @@ class PannelliPrincipali;
 class QFrame;
 class QAction;
 class QLabel;
+class CasellaValore;
 class QLineEdit;
 class QMenu;
 class QPushButton;
@@ -70,7 +71,7 @@ public:
     void AggiornaStatoCom() override;
     void CaricaErroriEcu() override;
     MenuPorte MenuDispositivo();
-    std::array<QLineEdit*, 3> TxtStatusBar{};
+    std::array<CasellaValore*, 3> TxtStatusBar{};
     BarraStatoCom BarraStato;
     // ----
 

@@ -26,6 +26,7 @@
 #include "mapmodel/PagineGrafici.h"
 #include "mapmodel/VistaGraficoModello.h"
 #include "requests/CorrectionTableEcu.h"
+#include "service/CasellaValore.h"
 #include "service/DialoghiFile.h"
 #include "service/FrmErrEcu.h"
 #include "service/FrmInjSet.h"
@@ -194,9 +195,8 @@ void FrmZB316::CostruisciComandi()
 void FrmZB316::CostruisciBarraStato(QWidget* centro)
 {
     for (int i = 0; i < 3; ++i) {
-        auto* t = new QLineEdit(centro);
+        auto* t = new CasellaValore(centro);
         t->setObjectName(QStringLiteral("TxtStatusBar_%1").arg(i));
-        t->setReadOnly(true);
         t->setFocusPolicy(Qt::NoFocus);
         TxtStatusBar[size_t(i)] = t;
     }

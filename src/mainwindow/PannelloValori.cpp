@@ -462,7 +462,7 @@ void PannelloValori::AggiornaIndicatoriStato()
         const double giorni = ObjComm->TimeCom();
         long long s = std::isfinite(giorni) ? (long long)std::nearbyint(giorni * 86400.0) : 0;
         s = ((s % 86400) + 86400) % 86400;
-        MostraTesto(TxtStatusBar2, QStringLiteral("Time: %1:%2:%3")
+        TxtStatusBar2->setText(QStringLiteral("Time: %1:%2:%3")
                                        .arg(s / 3600)
                                        .arg((s / 60) % 60, 2, 10, QLatin1Char('0'))
                                        .arg(s % 60, 2, 10, QLatin1Char('0')));

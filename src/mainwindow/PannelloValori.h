@@ -115,7 +115,7 @@ public:
     // window has them: the "Auto Tuning" check box of the Map page and the
     // third cell of the status bar.
     QPointer<QWidget> ChkAbilAcqVacum;
-    QPointer<QLineEdit> TxtStatusBar2;
+    QPointer<CasellaValore> TxtStatusBar2;
 
     // Phase of the slow blink of the level gauge.
     bool LampeggioLivello = false;

@@ -35,12 +35,14 @@ void SegmentoLivello::paintEvent(QPaintEvent* e)
         QTimer::singleShot(0, this, [this] { catturaSfondo(); });
     }
     if (acceso_) {
-        // As a frame that fills its background.
-        {
-            QPainter p(this);
-            p.fillRect(rect(), palette().brush(backgroundRole()));
+        // As a frame that fills its background, drawn once into a picture.
+        if (immagineAccesa_.DaRidisegnare(this)) {
+            QPainter q(&immagineAccesa_.Immagine());
+            q.fillRect(rect(), palette().brush(backgroundRole()));
+            drawFrame(&q);
         }
-        QFrame::paintEvent(e);
+        QPainter p(this);
+        p.drawPixmap(0, 0, immagineAccesa_.Immagine());
     } else if (sfondoPronto_) {
         // (Out of date at worst until the capture just asked for repaints it.)
         QPainter p(this);

@@ -8,7 +8,8 @@
 // The background it shows when off is captured once from the containers (and
 // again when its size, its place in the window, the window's size or its
 // containers' palette, style or state change); it sits on a background that
-// only its containers paint.
+// only its containers paint. What it shows when on is drawn once into a
+// picture too, so that each blink copies one picture.
 
 #include "service/WindowUtils.h"
 
@@ -38,6 +39,7 @@ private:
 
 
     bool acceso_ = false;
+    ImmagineWidget immagineAccesa_;
     QPixmap sfondo_;
     ChiaveSfondo chiaveSfondo_{};
     bool sfondoPronto_ = false;

@@ -1,19 +1,18 @@
 #include "mainwindow/StatoComVista.h"
 
+#include "service/CasellaValore.h"
 #include "service/UCtrlBar.h"
 
-#include <QLineEdit>
 #include <QPalette>
 #include <QStatusBar>
 
-std::array<QLineEdit*, 3> CreaTxtStatusBar(QStatusBar* barra)
+std::array<CasellaValore*, 3> CreaTxtStatusBar(QStatusBar* barra)
 {
-    std::array<QLineEdit*, 3> caselle{};
+    std::array<CasellaValore*, 3> caselle{};
     const int larghezze[3] = {6, 1, 0};
     for (int i = 0; i < 3; ++i) {
-        auto* t = new QLineEdit(barra);
+        auto* t = new CasellaValore(barra);
         t->setObjectName(QStringLiteral("TxtStatusBar_%1").arg(i));
-        t->setReadOnly(true);
         t->setFocusPolicy(Qt::NoFocus);
         if (larghezze[i] > 0)
             barra->addPermanentWidget(t, larghezze[i]);
@@ -28,10 +27,10 @@ std::array<QLineEdit*, 3> CreaTxtStatusBar(QStatusBar* barra)
     return caselle;
 }
 
-void MostraBarraStato(const BarraStatoCom& barra, const std::array<QLineEdit*, 3>& caselle)
+void MostraBarraStato(const BarraStatoCom& barra, const std::array<CasellaValore*, 3>& caselle)
 {
     for (size_t i = 0; i < 2; ++i) {
-        QLineEdit* t = caselle[i];
+        CasellaValore* t = caselle[i];
         if (!t)
             continue;
         const CasellaStato& c = barra.TxtStatusBar[i];

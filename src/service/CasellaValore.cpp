@@ -12,9 +12,11 @@
 #include <QGlyphRun>
 #include <QHash>
 #include <QRawFont>
+#include <QRegion>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFrame>
+#include <QTextLayout>
 #include <QTimer>
 
 #include <algorithm>
@@ -166,7 +168,12 @@ CasellaValore::CasellaValore(QWidget* parent) : QWidget(parent)
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed, QSizePolicy::LineEdit));
     setBackgroundRole(QPalette::Base);
-    layout_.setCacheEnabled(true);
+}
+
+void CasellaValore::resizeEvent(QResizeEvent* e)
+{
+    rettangoloPronto_ = false;
+    QWidget::resizeEvent(e);
 }
 
 void CasellaValore::keyPressEvent(QKeyEvent* e)
@@ -197,7 +204,30 @@ void CasellaValore::setText(const QString& testo)
         return;
     testo_ = testo;
     disposto_ = false;
-    update();
+    if (!isVisible())
+        return;
+    const QRect r = rettangoloTesto();
+    if (r.isEmpty())
+        return;
+    // On a box already drawn over its background, with the old text and the
+    // new one both within it, only the glyphs that changed are repainted
+    // (the value's last digits, the port at the end of the search line).
+    if (!sfondoPronto_ || !disegnataValida_) {
+        update();
+        return;
+    }
+    disponiTesto();
+    bool sta = false;
+    const int scorrimento = scorrimento_; // the scroll stays the paint's to set
+    const Scritta nuova = scrittaAttuale(origineTesto(r, &sta));
+    scorrimento_ = scorrimento;
+    if (!sta || !disegnataIntera_) {
+        update();
+        return;
+    }
+    const QRegion cambiata = differenza(disegnata_, nuova) & r;
+    if (!cambiata.isEmpty())
+        update(cambiata);
 }
 
 void CasellaValore::setAlignment(Qt::Alignment a)
@@ -262,6 +292,11 @@ void CasellaValore::disponiTesto()
         glifiSemplici_ = &Glifi(font(), opzione);
     composto_ = glifiSemplici_->Componi(mostrato, glifi_, posizioni_, larghezza, ascesa, alto, basso, raw_);
     if (composto_) {
+        // The run drawn at every paint of this text.
+        corsa_ = QGlyphRun();
+        corsa_.setRawFont(raw_);
+        corsa_.setGlyphIndexes(glifi_);
+        corsa_.setPositions(posizioni_);
         // What the line and the font metrics give for the same glyphs.
         ascesaReale_ = ascesa;
         ascesa_ = qRound(ascesa);
@@ -269,27 +304,52 @@ void CasellaValore::disponiTesto()
         cursoreX_ = qRound(larghezza);
         altezzaTesto_ = std::max(qRound(basso - alto), fm.height());
     } else {
-        layout_.setFont(font());
-        layout_.setText(mostrato);
-        layout_.setTextOption(opzione);
-        layout_.clearLayout();
-        layout_.beginLayout();
-        const QTextLine riga = layout_.createLine();
-        layout_.endLayout();
-        ascesa_ = qRound(riga.ascent());
-        larghezzaUsata_ = qRound(riga.naturalTextWidth()) + 1;
-        cursoreX_ = qRound(riga.cursorToX(int(mostrato.size())));
-        altezzaTesto_ = std::max(fm.boundingRect(testo_).height(), fm.height());
+        // A text shaped before in this font is laid out as it was then.
+        qsizetype i = 0;
+        while (i < disposti_.size() && disposti_[i].testo != testo_)
+            ++i;
+        if (i == disposti_.size()) {
+            Disposto d;
+            d.testo = testo_;
+            QTextLayout layout(mostrato, font());
+            layout.setTextOption(opzione);
+            layout.beginLayout();
+            const QTextLine riga = layout.createLine();
+            layout.endLayout();
+            d.ascesa = qRound(riga.ascent());
+            d.larghezzaUsata = qRound(riga.naturalTextWidth()) + 1;
+            d.cursoreX = qRound(riga.cursorToX(int(mostrato.size())));
+            d.altezzaTesto = std::max(fm.boundingRect(testo_).height(), fm.height());
+            d.corse = layout.glyphRuns();
+            ++testiModellati_;
+            disposti_.prepend(d);
+            if (disposti_.size() > DispostiTenuti)
+                disposti_.removeLast();
+        } else if (i > 0) {
+            disposti_.move(i, 0);
+        }
+        const Disposto& d = disposti_.front();
+        ascesa_ = d.ascesa;
+        larghezzaUsata_ = d.larghezzaUsata;
+        cursoreX_ = d.cursoreX;
+        altezzaTesto_ = d.altezzaTesto;
     }
     disposto_ = true;
 }
 
-void CasellaValore::disegnaTesto(QPainter& p, const QStyleOptionFrame& o)
+const QRect& CasellaValore::rettangoloTesto()
 {
-    if (!disposto_)
-        disponiTesto();
-    const QRect r = style()->subElementRect(QStyle::SE_LineEditContents, &o, this);
-    p.setClipRect(r);
+    if (!rettangoloPronto_) {
+        QStyleOptionFrame o;
+        opzioniPannello(&o);
+        rettangoloTesto_ = style()->subElementRect(QStyle::SE_LineEditContents, &o, this);
+        rettangoloPronto_ = true;
+    }
+    return rettangoloTesto_;
+}
+
+QPoint CasellaValore::origineTesto(const QRect& r, bool* sta)
+{
     const Qt::Alignment va = QStyle::visualAlignment(layoutDirection(), allineamento_);
     int cima = 0;
     switch (va & Qt::AlignVertical_Mask) {
@@ -316,53 +376,121 @@ void CasellaValore::disegnaTesto(QPainter& p, const QStyleOptionFrame& o)
         scorrimento_ = std::max(0, scorrimento_);
     }
 
-    const QPoint origine = riga.topLeft() - QPoint(scorrimento_, ascesa_ - fontMetrics().ascent());
+    if (sta)
+        *sta = larghezzaUsata_ <= riga.width();
+    return riga.topLeft() - QPoint(scorrimento_, ascesa_ - fontMetrics().ascent());
+}
+
+CasellaValore::Scritta CasellaValore::scrittaAttuale(const QPoint& origine) const
+{
+    // A composed text's run is placed on its baseline; the shaped line's runs
+    // are placed as the layout draws them.
+    if (composto_)
+        return {QPointF(origine.x(), origine.y() + ascesaReale_), {corsa_}};
+    return {QPointF(origine), disposti_.front().corse};
+}
+
+void CasellaValore::disegnaTesto(QPainter& p)
+{
+    if (!disposto_)
+        disponiTesto();
+    const QRect r = rettangoloTesto();
+    p.setClipRect(r);
+    bool sta = false;
+    disegnata_ = scrittaAttuale(origineTesto(r, &sta));
+    disegnataValida_ = true;
+    disegnataIntera_ = sta;
     p.setPen(palette().text().color());
-    if (composto_) {
-        QGlyphRun g;
-        g.setRawFont(raw_);
-        g.setGlyphIndexes(glifi_);
-        g.setPositions(posizioni_);
-        p.drawGlyphRun(QPointF(origine.x(), origine.y() + ascesaReale_), g);
-    } else {
-        layout_.draw(&p, origine, {}, r);
-    }
+    for (const QGlyphRun& corsa : disegnata_.corse)
+        p.drawGlyphRun(disegnata_.punto, corsa);
+}
+
+QRegion CasellaValore::differenza(const Scritta& prima, const Scritta& dopo)
+{
+    // The glyphs one by one, where they are drawn; from the first that is
+    // not the same glyph of the same font in the same place, the ink of the
+    // rest of both texts (a pixel or two around it for the smoothing).
+    struct Glifo {
+        QRawFont font;
+        quint32 indice;
+        QPointF pos;
+    };
+    auto glifi = [](const Scritta& t) {
+        QList<Glifo> v;
+        for (const QGlyphRun& c : t.corse) {
+            const QRawFont f = c.rawFont();
+            const QList<quint32> indici = c.glyphIndexes();
+            const QList<QPointF> pos = c.positions();
+            for (qsizetype i = 0; i < indici.size() && i < pos.size(); ++i)
+                v.append({f, indici[i], pos[i] + t.punto});
+        }
+        return v;
+    };
+    const QList<Glifo> a = glifi(prima), b = glifi(dopo);
+    qsizetype primo = 0;
+    while (primo < a.size() && primo < b.size() && a[primo].indice == b[primo].indice && a[primo].pos == b[primo].pos
+           && a[primo].font == b[primo].font)
+        ++primo;
+    QRegion r;
+    for (const QList<Glifo>* v : {&a, &b})
+        for (qsizetype i = primo; i < v->size(); ++i) {
+            const Glifo& g = v->at(i);
+            r += g.font.boundingRect(g.indice).translated(g.pos).toAlignedRect().adjusted(-2, -2, 2, 2);
+        }
+    return r;
 }
 
 CasellaValore::ChiavePannello CasellaValore::chiavePannello() const
 {
-    return {palette().cacheKey(), isEnabled(), hasFocus(), window()->isActiveWindow(), style()};
+    return {isEnabled(), hasFocus(), window()->isActiveWindow(), style()};
+}
+
+const QPixmap& CasellaValore::pannello()
+{
+    const ChiavePannello k = chiavePannello();
+    const QPalette& tavolozza = palette();
+    for (qsizetype i = 0; i < pannelli_.size(); ++i) {
+        if (pannelli_[i].chiave == k && pannelli_[i].palette == tavolozza) {
+            if (i > 0)
+                pannelli_.move(i, 0);
+            return pannelli_.front().pixmap;
+        }
+    }
+    QStyleOptionFrame o;
+    opzioniPannello(&o);
+    QPixmap pm = sfondo_.copy();
+    {
+        QPainter q(&pm);
+        style()->drawPrimitive(QStyle::PE_PanelLineEdit, &o, &q, this);
+    }
+    pannelli_.prepend({tavolozza, k, pm});
+    ++pannelliDisegnati_;
+    if (pannelli_.size() > PannelliTenuti)
+        pannelli_.removeLast();
+    return pannelli_.front().pixmap;
 }
 
 void CasellaValore::paintEvent(QPaintEvent*)
 {
     if (catturando_)
         return;
-    QStyleOptionFrame o;
-    opzioniPannello(&o);
     QPainter p(this);
     if (sfondoPronto_ && ChiaveSfondoDi(this) == chiaveSfondo_) {
-        const ChiavePannello k = chiavePannello();
-        if (!pannelloPronto_ || k != chiavePannello_) {
-            pannello_ = sfondo_.copy();
-            QPainter q(&pannello_);
-            style()->drawPrimitive(QStyle::PE_PanelLineEdit, &o, &q, this);
-            chiavePannello_ = k;
-            pannelloPronto_ = true;
-        }
-        p.drawPixmap(0, 0, pannello_);
+        p.drawPixmap(0, 0, pannello());
     } else {
         // No background yet, or it may have changed: the style draws the
         // panel over what the containers left (beneath a box that is not yet
         // opaque, they have just painted), and the background is captured
         // once this repaint is over (a widget cannot render inside a paint).
+        QStyleOptionFrame o;
+        opzioniPannello(&o);
         style()->drawPrimitive(QStyle::PE_PanelLineEdit, &o, &p, this);
         if (!inAttesa_) {
             inAttesa_ = true;
             QTimer::singleShot(0, this, [this] { catturaSfondo(); });
         }
     }
-    disegnaTesto(p, o);
+    disegnaTesto(p);
 }
 
 void CasellaValore::catturaSfondo()
@@ -374,7 +502,7 @@ void CasellaValore::catturaSfondo()
     sfondo_ = pm;
     chiaveSfondo_ = ChiaveSfondoDi(this);
     sfondoPronto_ = true;
-    pannelloPronto_ = false;
+    pannelli_.clear();
     ++catture_;
     update();
 }
@@ -386,9 +514,12 @@ void CasellaValore::changeEvent(QEvent* e)
     case QEvent::LayoutDirectionChange:
         disposto_ = false;
         glifiSemplici_ = nullptr;
+        rettangoloPronto_ = false;
+        disposti_.clear();
         break;
     case QEvent::StyleChange:
         sfondoPronto_ = false;
+        rettangoloPronto_ = false;
         update();
         break;
     case QEvent::ActivationChange:

@@ -5,6 +5,7 @@
 #include "link/ClsComm.h"
 #include "service/TestiPropri.h"
 #include "service/WindowUtils.h"
+#include "util/Clock.h"
 #include "util/GlobFunct.h"
 #include "util/Lingue.h"
 
@@ -16,6 +17,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -62,13 +64,19 @@ void BinarioInit::setBlocco(const QRect& r)
 
 void BinarioInit::paintEvent(QPaintEvent* e)
 {
-    {
-        QPainter p(this);
-        p.setClipRegion(e->region());
-        p.fillRect(rect(), sfondo_);
+    // The empty track (its background and sunken frame) is drawn once into
+    // a picture, again only when what it depends on changes; a step of the
+    // block copies the two strips from it and fills the block.
+    if (binario_.DaRidisegnare(this)) {
+        QPainter q(&binario_.Immagine());
+        q.fillRect(rect(), sfondo_);
+        drawFrame(&q);
     }
-    QFrame::paintEvent(e);
+    const QPixmap& binario = binario_.Immagine();
+    const qreal dpr = binario.devicePixelRatio();
     QPainter p(this);
+    for (const QRect& r : e->region())
+        p.drawPixmap(r, binario, QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr));
     p.setClipRegion(e->region());
     p.fillRect(blocco_, coloreBlocco_);
 }
@@ -97,8 +105,8 @@ FrmInit::FrmInit(QWidget* owner)
     label1_->setGeometry(TwipRectToPixel(BinarioLeft, BinarioTop, BinarioLarghezza, BinarioAltezza));
 
     timer1_ = new QTimer(this);
-    timer1_->setInterval(100);
-    connect(timer1_, &QTimer::timeout, this, &FrmInit::Timer1_Timer);
+    timer1_->setInterval(Passo_ms);
+    connect(timer1_, &QTimer::timeout, this, &FrmInit::ScattoTimer);
 
     // Load.
     testi_[3] = QStringLiteral("SEARCH COM");
@@ -160,6 +168,15 @@ void FrmInit::DisponiNessunaRisposta(bool nessuna)
     PosizionaBlocco();
 }
 
+void FrmInit::ScattoTimer()
+{
+    // The long sleep of a hidden window ran out: its steps are made up for.
+    if (nascostaDormiente_)
+        RecuperaPassi();
+    else
+        Timer1_Timer();
+}
+
 void FrmInit::Timer1_Timer()
 {
     if (nessunaRisposta_)
@@ -178,14 +195,44 @@ void FrmInit::MostraFinestra()
     show();
     raise();
     setEnabled(true);
-    timer1_->start();
+    nascostaDormiente_ = false;
+    timer1_->start(Passo_ms);
+}
+
+void FrmInit::Nascondi()
+{
+    hide();
+    // The timer goes on (nothing stops it), but the steps of a window that
+    // nobody sees are made by the scheduler's ticks as they fall due.
+    if (timer1_->isActive()) {
+        prossimoPasso_ = TempoMicrosecondi() + std::max(0, timer1_->remainingTime()) * 1000.0;
+        nascostaDormiente_ = true;
+        timer1_->start(Dormiente_ms);
+    }
+}
+
+void FrmInit::RecuperaPassi()
+{
+    if (!nascostaDormiente_ || !timer1_->isActive())
+        return;
+    const double ora = TempoMicrosecondi();
+    if (ora < prossimoPasso_)
+        return;
+    // The block's steps one after another; the message as the last of them
+    // put it (each puts the same one).
+    const long passi = long((ora - prossimoPasso_) / (Passo_ms * 1000.0)) + 1;
+    for (long i = 1; i < passi; ++i)
+        PassoBlocco(blocco_, BinarioLeft, BinarioLarghezza);
+    prossimoPasso_ += passi * Passo_ms * 1000.0;
+    Timer1_Timer();
 }
 
 void FrmInit::ElaboraMsgCom()
 {
+    RecuperaPassi();
     if (ModoOffline) {
         if (!isHidden())
-            hide();
+            Nascondi();
         return;
     }
     const bool nessunaRisposta = ObjComm && ObjComm->RispostaMancata;
@@ -199,7 +246,7 @@ void FrmInit::ElaboraMsgCom()
         DisponiNessunaRisposta(nessunaRisposta);
         MostraFinestra();
     } else if (!isHidden()) {
-        hide();
+        Nascondi();
         lblMsg_->clear();
         DisponiNessunaRisposta(false);
     }

@@ -10,8 +10,16 @@
 // since) the message says so under its first line, with what to check, and
 // the window grows to hold the two more lines. The window's own 100 ms timer
 // puts the message in the label and moves the block. Sizes are in twips.
+//
+// Once started, the timer is never stopped: it goes on moving the block of
+// the hidden window. While the window is hidden it sleeps, though, instead
+// of waking the program ten times a second for nobody to see: the steps that
+// fell due meanwhile are made by ElaboraMsgCom (every scheduler tick), so
+// that the window shows again with its block and message as they would be.
 
 #include <QColor>
+#include "service/WindowUtils.h"
+
 #include <QFrame>
 #include <QRect>
 #include <QString>
@@ -35,7 +43,8 @@ void PassoBlocco(BloccoScorrevole& b, int binarioLeft, int binarioLarghezza);
 
 // The block's track: a sunken panel on the window's background colour with
 // the block drawn over it. One opaque widget, so that a step of the block
-// repaints the two strips it left and entered, in this widget alone.
+// repaints the two strips it left and entered, in this widget alone, from a
+// picture of the empty track drawn once.
 class BinarioInit : public QFrame {
     Q_OBJECT
 public:
@@ -51,6 +60,7 @@ private:
     QColor sfondo_;
     QColor coloreBlocco_;
     QRect blocco_;
+    ImmagineWidget binario_; // the empty track
 };
 
 class FrmInit : public QWidget {
@@ -78,6 +88,9 @@ public:
     QString Messaggio() const;
     const BloccoScorrevole& Blocco() const { return blocco_; }
 
+    // The window's tick.
+    static constexpr int Passo_ms = 100;
+
     // Design sizes (twips).
     static constexpr int Larghezza = 4695;
     static constexpr int Altezza = 1230;
@@ -89,8 +102,14 @@ public:
     static constexpr int AltezzaNessunaRisposta = 600;
 
 private:
+    // A hidden window's timer sleeps this long; its ticks are made up for.
+    static constexpr int Dormiente_ms = 3600 * 1000;
+
     void CaricaTestiInit();
     void MostraFinestra();
+    void Nascondi();
+    void RecuperaPassi();
+    void ScattoTimer();
     void PosizionaBlocco();
     void DisponiNessunaRisposta(bool nessuna);
 
@@ -102,4 +121,6 @@ private:
     int tipoMessaggio_ = 0;
     bool nessunaRisposta_ = false;
     BloccoScorrevole blocco_;
+    bool nascostaDormiente_ = false; // hidden, its ticks made up for
+    double prossimoPasso_ = 0;      // when the next of them falls due (TempoMicrosecondi)
 };

@@ -40,6 +40,7 @@ void UCtrlBar::Configura(int16_t MaxVal, int16_t MinVal, int16_t StepVal, quint3
     stepVal_ = StepVal;
     modo_ = ModeVal;
 
+    ++forma_;
     backColor_ = BackBarClr;
     Segmento& s0 = segmenti_[0];
     s0.colore = ForeBarClr;
@@ -71,6 +72,7 @@ void UCtrlBar::Configura(int16_t MaxVal, int16_t MinVal, int16_t StepVal, quint3
 
 void UCtrlBar::setForeColor(quint32 colore)
 {
+    ++forma_;
     for (Segmento& s : segmenti_)
         s.colore = colore;
     update();
@@ -83,6 +85,7 @@ quint32 UCtrlBar::ForeColor() const
 
 void UCtrlBar::setStepBorder(int16_t stile)
 {
+    ++forma_;
     for (Segmento& s : segmenti_)
         s.bordo = stile;
     update();
@@ -142,19 +145,24 @@ void UCtrlBar::resizeEvent(QResizeEvent* e)
 {
     QWidget::resizeEvent(e);
     segmenti_[0].altezza = height() * TwipsPerPixel;
+    ++forma_;
 }
 
-void UCtrlBar::paintEvent(QPaintEvent*)
+QRect UCtrlBar::rettangolo(const Segmento& s)
 {
-    QPainter p(this);
-    p.fillRect(rect(), ColoreVb(backColor_, palette()));
+    return QRect(s.sinistra / TwipsPerPixel, 0, s.larghezza / TwipsPerPixel, std::max(1, s.altezza / TwipsPerPixel));
+}
+
+void UCtrlBar::disegna(QPainter& p, bool accesi)
+{
+    const QPalette& pal = palette();
+    p.fillRect(rect(), ColoreVb(backColor_, pal));
     for (const Segmento& s : segmenti_) {
-        if (!s.acceso || s.larghezza <= 0)
+        if (!accesi || s.larghezza <= 0)
             continue;
-        const QRect r(s.sinistra / TwipsPerPixel, 0, s.larghezza / TwipsPerPixel,
-                      std::max(1, s.altezza / TwipsPerPixel));
+        const QRect r = rettangolo(s);
         // Disabled (stale data): the lit segments in grey.
-        const QColor c = isEnabled() ? ColoreVb(s.colore, palette()) : palette().color(QPalette::Disabled, QPalette::Mid);
+        const QColor c = isEnabled() ? ColoreVb(s.colore, pal) : pal.color(QPalette::Disabled, QPalette::Mid);
         if (s.bordo) {
             // A thin gap of the background keeps neighbouring segments apart.
             p.fillRect(r.adjusted(0, 0, -1, 0), c);
@@ -164,6 +172,43 @@ void UCtrlBar::paintEvent(QPaintEvent*)
             p.fillRect(r, c);
         }
     }
-    p.setPen(palette().color(QPalette::Mid));
+    p.setPen(pal.color(QPalette::Mid));
     p.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+void UCtrlBar::paintEvent(QPaintEvent*)
+{
+    // The bar with every segment lit and with none, each drawn once into a
+    // picture; a value is the unlit picture with the lit segments' columns
+    // copied from the lit one (each segment draws within its own columns).
+    for (bool accesi : {false, true}) {
+        ImmagineWidget& im = accesi ? acceso_ : spento_;
+        if (im.DaRidisegnare(this, forma_)) {
+            QPainter q(&im.Immagine());
+            disegna(q, accesi);
+        }
+    }
+    const QPixmap& acceso = acceso_.Immagine();
+    const qreal dpr = acceso.devicePixelRatio();
+    QPainter p(this);
+    p.drawPixmap(0, 0, spento_.Immagine());
+    // Lit segments side by side are copied as one run.
+    int inizio = 0, fine = 0; // columns of the run
+    auto copia = [&] {
+        if (fine > inizio)
+            p.drawPixmap(QRectF(inizio, 0, fine - inizio, height()), acceso,
+                         QRectF(inizio * dpr, 0, (fine - inizio) * dpr, height() * dpr));
+        inizio = fine = 0;
+    };
+    for (const Segmento& s : segmenti_) {
+        if (!s.acceso || s.larghezza <= 0)
+            continue;
+        const QRect r = rettangolo(s);
+        if (fine > inizio && r.left() != fine)
+            copia();
+        if (fine <= inizio)
+            inizio = r.left();
+        fine = r.left() + r.width();
+    }
+    copia();
 }

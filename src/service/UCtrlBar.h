@@ -7,6 +7,10 @@
 // Colours are 0xBBGGRR values; a value with the top bit set is a system
 // colour (0x8000000F the button face) and follows the palette. A disabled
 // bar (data that are not live) draws its lit segments grey.
+//
+// The bar with all segments lit and with none is drawn once into two
+// pictures (again when its shape, colours, size or palette change); a new
+// value copies columns of them.
 
 #include "service/WindowUtils.h"
 
@@ -16,6 +20,8 @@
 #include <cstdint>
 #include <vector>
 
+
+class QPainter;
 
 class UCtrlBar : public QWidget {
     Q_OBJECT
@@ -56,7 +62,13 @@ private:
         int bordo = 0;
         bool acceso = false;
     };
+    static QRect rettangolo(const Segmento& s); // pixels
+    void disegna(QPainter& p, bool accesi);
+
     std::vector<Segmento> segmenti_;
+    ImmagineWidget spento_;
+    ImmagineWidget acceso_;
+    unsigned forma_ = 0; // changes of the segments' shape and colours
     int16_t maxVal_ = 100;
     int16_t minVal_ = 0;
     int16_t stepVal_ = 10;

@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QIcon>
-#include <QLineEdit>
 #include <QPixmap>
 #include <QGuiApplication>
 #include <QScreen>
@@ -86,12 +85,6 @@ QColor ColoreVb(quint32 colore)
     return ColoreVb(colore, QApplication::palette());
 }
 
-void MostraTesto(QLineEdit* box, const QString& testo)
-{
-    if (box && box->text() != testo)
-        box->setText(testo);
-}
-
 QPixmap CatturaSfondoSotto(QWidget* w, bool& enCattura)
 {
     if (!w->isVisible() || w->width() <= 0 || w->height() <= 0)
@@ -122,4 +115,17 @@ ChiaveSfondo ChiaveSfondoDi(const QWidget* w)
             g ? g->isEnabled() : true,
             finestra->isActiveWindow(),
             w->style()};
+}
+
+bool ImmagineWidget::DaRidisegnare(const QWidget* w, unsigned altro)
+{
+    const qreal dpr = w->devicePixelRatioF();
+    const Chiave chiave{w->size(), dpr, w->palette().cacheKey(), w->isEnabled(), w->window()->isActiveWindow(),
+                        w->style(), altro};
+    if (!immagine_.isNull() && chiave == chiave_)
+        return false;
+    immagine_ = QPixmap((QSizeF(w->size()) * dpr).toSize());
+    immagine_.setDevicePixelRatio(dpr);
+    chiave_ = chiave;
+    return true;
 }

@@ -12,7 +12,6 @@
 
 #include <tuple>
 
-class QLineEdit;
 class QString;
 class QWidget;
 
@@ -58,11 +57,6 @@ void CaricaIconaFinestra(QWidget* finestra);
 // of a stack or tab control are left to their owner.
 void MostraTuttiControlli(QWidget* finestra);
 
-// Shows a text in a display box; the box is repainted only when the text
-// changes (a line edit repaints on every setText, and the live values are
-// shown many times a second).
-void MostraTesto(QLineEdit* box, const QString& testo);
-
 // What the containers paint under an opaque widget that keeps it as its own
 // background: the window rendered over the widget's rectangle, the widget not
 // opaque meanwhile (an opaque child is left out of its parents' painting) and
@@ -76,3 +70,20 @@ QPixmap CatturaSfondoSotto(QWidget* w, bool& enCattura);
 // differs is out of date.
 using ChiaveSfondo = std::tuple<QSize, QPoint, QSize, qreal, qint64, bool, bool, const void*>;
 ChiaveSfondo ChiaveSfondoDi(const QWidget* w);
+
+// A picture a widget draws of itself (or of a part of its look) once, and
+// again only when what it depends on changes: the widget's size and pixel
+// ratio, its palette and state, whether its window is active, its style, and
+// `altro`, a count of the widget's own changes.
+class ImmagineWidget {
+public:
+    // True when the picture must be drawn again: it is then the widget's
+    // size, undrawn.
+    bool DaRidisegnare(const QWidget* w, unsigned altro = 0);
+    QPixmap& Immagine() { return immagine_; }
+
+private:
+    using Chiave = std::tuple<QSize, qreal, qint64, bool, bool, const void*, unsigned>;
+    QPixmap immagine_;
+    Chiave chiave_{};
+};

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QEventLoop>
+#include <QPointer>
 #include <QThread>
 #include <QTimer>
 
@@ -43,6 +44,7 @@ public:
     {
         MicroClock& clk = microClock();
         const double end = clk.micros() + (us > 0 ? us : 0);
+        Livello livello(*this);
         processOnce();
         for (;;) {
             const double left = end - clk.micros();
@@ -55,7 +57,7 @@ public:
                 std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long long>(left)));
                 return;
             }
-            dormi(left, left);
+            dormi(left, left, end);
         }
     }
 
@@ -63,6 +65,7 @@ public:
     {
         MicroClock& clk = microClock();
         const double end = clk.micros() + (us > 0 ? us : 0);
+        Livello livello(*this);
         processOnce();
         for (;;) {
             if (fatto())
@@ -71,7 +74,7 @@ public:
             if (left <= 0)
                 return false;
             // Without an event loop of ours, look again every millisecond.
-            dormi(left, 1000.0);
+            dormi(left, 1000.0, end);
         }
     }
 
@@ -86,7 +89,7 @@ private:
     // a precise sleep for the rest; on a thread without our event loop a
     // precise sleep of at most `fuoriCiclo` us; otherwise a sleep in the
     // event loop until the next event or the end of the wait.
-    void dormi(double left, double fuoriCiclo)
+    void dormi(double left, double fuoriCiclo, double end)
     {
         const bool senzaCiclo = !conCiclo();
         if (senzaCiclo || left < kTimerGranularityUs) {
@@ -95,12 +98,41 @@ private:
             processOnce();
             return;
         }
-        QTimer wake;
-        wake.setSingleShot(true);
-        wake.setTimerType(Qt::PreciseTimer);
-        wake.start(static_cast<int>(left / 1000.0));
+        // The wait's end is armed once: the events that come meanwhile each
+        // end a pass, and the next pass sleeps on the same timer.
+        if (!sveglia_) {
+            sveglia_ = new QTimer(QCoreApplication::instance());
+            sveglia_->setSingleShot(true);
+            sveglia_->setTimerType(Qt::PreciseTimer);
+        }
+        if (!sveglia_->isActive() || livelloArmato_ != livello_ || fineArmata_ != end) {
+            sveglia_->start(static_cast<int>(left / 1000.0));
+            livelloArmato_ = livello_;
+            fineArmata_ = end;
+        }
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
+
+    // One timer ends the waits of our loop's thread. A wait nested in
+    // another (a handler run by the outer wait waits too) takes it for its
+    // own end; the outer one arms it again for its end when it goes on. A
+    // wait that is over leaves it stopped: no wake-up follows a wait.
+    struct Livello {
+        EventLoopWaiter& w;
+        explicit Livello(EventLoopWaiter& waiter) : w(waiter) { ++w.livello_; }
+        ~Livello()
+        {
+            if (w.sveglia_ && w.livelloArmato_ == w.livello_) {
+                w.sveglia_->stop();
+                w.livelloArmato_ = -1;
+            }
+            --w.livello_;
+        }
+    };
+    QPointer<QTimer> sveglia_; // a child of the application, gone with it
+    int livello_ = 0;
+    int livelloArmato_ = -1;
+    double fineArmata_ = 0;
 };
 
 SteadyClock g_steady;

@@ -146,7 +146,7 @@ TEST_F(Finestra, AutoTuningFollowsTheVacuumBox)
 TEST_F(Finestra, SilentEcuShowsWdogAndStaleValuesUntilAGoodReply)
 {
     carica();
-    QLineEdit* stato = w->findChild<QLineEdit*>(QStringLiteral("TxtStatusBar_1"));
+    CasellaValore* stato = w->findChild<CasellaValore*>(QStringLiteral("TxtStatusBar_1"));
     ASSERT_NE(stato, nullptr);
     CasellaValore* giri = w->Pannelli->Valori->TxtRpm[0];
     struct Caso { uint8_t comState; bool mancata; const char* testo; bool vecchi; };
@@ -169,7 +169,7 @@ TEST_F(Finestra, SilentEcuShowsWdogAndStaleValuesUntilAGoodReply)
 TEST_F(Finestra, ExpertViewErrorBoxFindsTheStatusLineInError)
 {
     carica();
-    QLineEdit* stato = w->findChild<QLineEdit*>(QStringLiteral("TxtStatusBar_1"));
+    CasellaValore* stato = w->findChild<CasellaValore*>(QStringLiteral("TxtStatusBar_1"));
     ASSERT_NE(stato, nullptr);
     CasellaValore* giri = w->Pannelli->Valori->TxtRpm[0];
     VistaEsperto = true;

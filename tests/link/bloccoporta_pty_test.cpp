@@ -1,0 +1,211 @@
+// The COM port's lock file: written only for a port whose device opened, in
+// a form Qt's serial programs read, taken over as QLockFile takes one over
+// (its program gone, or older than 30 s and held by nobody), honoured while
+// its maker holds it, removed when the port is let go.
+
+#include "link/ClsComm.h"
+#include "link/PortDriver.h"
+
+#include "support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QSysInfo>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/file.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utime.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct BloccoPty : ::testing::Test {
+    TempRoot root;
+    std::unique_ptr<PortDriver> tty = creaTtyComDriver();
+    int master = -1;
+    QString blocco; // the lock file of COM1's device
+    ClsComm c;
+
+    void SetUp() override
+    {
+        master = ::posix_openpt(O_RDWR | O_NOCTTY);
+        ASSERT_GE(master, 0);
+        ASSERT_EQ(::grantpt(master), 0);
+        ASSERT_EQ(::unlockpt(master), 0);
+        const QString slave = QString::fromLocal8Bit(::ptsname(master));
+        ASSERT_TRUE(QFile::link(slave, root.path(QStringLiteral("BIN/COM1"))));
+        blocco = FileBloccoPorta(QFileInfo(slave).canonicalFilePath());
+        setComDriver(tty.get());
+        c.ReadSetCom();
+        c.UsbCom = 0;
+        c.SetComPort(1);
+    }
+    void TearDown() override
+    {
+        c.CloseComPort();
+        setComDriver(nullptr);
+        QFile::remove(blocco);
+        if (master >= 0)
+            ::close(master);
+    }
+    // A lock as another program on this machine writes it.
+    void scriviBlocco(pid_t pid, const QByteArray& programma)
+    {
+        QFile f(blocco);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QByteArray::number(pid) + '\n' + programma + '\n' + QSysInfo::machineHostName().toUtf8() + '\n');
+    }
+    QByteArray pidNelBlocco() const
+    {
+        QFile f(blocco);
+        return f.open(QIODevice::ReadOnly) ? f.readLine().trimmed() : QByteArray();
+    }
+};
+
+TEST_F(BloccoPty, StaleLockIsTakenOverAndALiveOneKeepsThePortClosed)
+{
+    if (blocco.isEmpty())
+        GTEST_SKIP() << "no writable lock folder";
+    const QByteArray noi = QByteArray::number(QCoreApplication::applicationPid());
+    const QByteArray programma = QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).fileName().toUtf8();
+
+    // A program that is gone left its lock: it is taken over.
+    const pid_t morto = ::fork();
+    ASSERT_GE(morto, 0);
+    if (morto == 0)
+        ::_exit(0);
+    ASSERT_EQ(::waitpid(morto, nullptr, 0), morto);
+    scriviBlocco(morto, programma);
+    ASSERT_TRUE(c.SetComm());
+    EXPECT_EQ(pidNelBlocco(), noi);
+    // Qt's serial programs read it as ours and keep off.
+    QLockFile qt(blocco);
+    EXPECT_FALSE(qt.tryLock(0));
+    qint64 pid = 0;
+    QString host, nome;
+    ASSERT_TRUE(qt.getLockInfo(&pid, &host, &nome));
+    EXPECT_EQ(pid, QCoreApplication::applicationPid());
+    c.CloseComPort();
+    EXPECT_FALSE(QFileInfo::exists(blocco));
+
+    // A living program's lock keeps the port closed and stays as it was.
+    const pid_t vivo = ::fork();
+    ASSERT_GE(vivo, 0);
+    if (vivo == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    scriviBlocco(vivo, programma);
+    EXPECT_FALSE(c.SetComm());
+    EXPECT_EQ(comDriver().lastError(), EBUSY);
+    EXPECT_EQ(pidNelBlocco(), QByteArray::number(vivo));
+    ::kill(vivo, SIGKILL);
+    ::waitpid(vivo, nullptr, 0);
+    // Its PID gone, the lock is stale.
+    EXPECT_TRUE(c.SetComm());
+    EXPECT_EQ(pidNelBlocco(), noi);
+}
+
+TEST_F(BloccoPty, APortThatDoesNotOpenLeavesTheLockFolderAlone)
+{
+    // COM2 leads to something that is no terminal: it never opens.
+    const QString fifo = root.path(QStringLiteral("BIN/fifo"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(fifo, root.path(QStringLiteral("BIN/COM2"))));
+    const QString suo = FileBloccoPorta(QFileInfo(fifo).canonicalFilePath());
+    if (suo.isEmpty())
+        GTEST_SKIP() << "no writable lock folder";
+    const QString cartella = QFileInfo(suo).absolutePath();
+    const int in = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(in, 0);
+    ASSERT_GE(::inotify_add_watch(in, QFile::encodeName(cartella).constData(), IN_CREATE | IN_DELETE), 0);
+
+    c.SetComPort(2);
+    for (int tentativo = 0; tentativo < 3; ++tentativo) {
+        EXPECT_FALSE(c.SetComm());
+        c.CloseComPort();
+    }
+    // No lock file of that device was made (and removed) in the folder.
+    alignas(inotify_event) char buf[4096];
+    const QByteArray nome = QFile::encodeName(QFileInfo(suo).fileName());
+    int suoi = 0;
+    ssize_t n = 0;
+    while ((n = ::read(in, buf, sizeof buf)) > 0) {
+        for (char* p = buf; p < buf + n;) {
+            const auto* e = reinterpret_cast<const inotify_event*>(p);
+            suoi += e->len && QByteArray(e->name) == nome;
+            p += sizeof(inotify_event) + e->len;
+        }
+    }
+    ::close(in);
+    EXPECT_EQ(suoi, 0);
+    EXPECT_FALSE(QFileInfo::exists(suo));
+
+    // COM1 opens and takes its lock as before.
+    c.SetComPort(1);
+    ASSERT_TRUE(c.SetComm());
+    EXPECT_TRUE(blocco.isEmpty() || QFileInfo::exists(blocco));
+}
+
+TEST_F(BloccoPty, ALockOfAProgramThatEndedAndIsNotYetReapedIsTakenOver)
+{
+    if (blocco.isEmpty())
+        GTEST_SKIP() << "no writable lock folder";
+    // The program ended a moment ago; its parent has not reaped it yet (a
+    // killed program, its lock still there).
+    const pid_t finito = ::fork();
+    ASSERT_GE(finito, 0);
+    if (finito == 0)
+        ::_exit(0);
+    for (int i = 0; i < 1000 && QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(finito)) != ""; ++i)
+        ::usleep(1000);
+    scriviBlocco(finito, QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).fileName().toUtf8());
+    EXPECT_TRUE(c.SetComm());
+    EXPECT_EQ(pidNelBlocco(), QByteArray::number(QCoreApplication::applicationPid()));
+    ::waitpid(finito, nullptr, 0);
+}
+
+TEST_F(BloccoPty, AnOldLockNobodyHoldsIsTakenOverOneItsMakerHoldsIsNot)
+{
+    if (blocco.isEmpty())
+        GTEST_SKIP() << "no writable lock folder";
+    const QByteArray programma = QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).fileName().toUtf8();
+    // A lock of a program that still runs, a minute old.
+    const pid_t vivo = ::fork();
+    ASSERT_GE(vivo, 0);
+    if (vivo == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    scriviBlocco(vivo, programma);
+    const QByteArray nativo = QFile::encodeName(blocco);
+    const utimbuf vecchio{::time(nullptr) - 60, ::time(nullptr) - 60};
+    ASSERT_EQ(::utime(nativo.constData(), &vecchio), 0);
+
+    // Its maker holds the file (as a living QLockFile does): the port stays closed.
+    const int fd = ::open(nativo.constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    EXPECT_FALSE(c.SetComm());
+    EXPECT_EQ(comDriver().lastError(), EBUSY);
+    EXPECT_EQ(pidNelBlocco(), QByteArray::number(vivo));
+
+    // Nobody holds it: older than 30 s, it is stale however its PID runs.
+    ::close(fd);
+    EXPECT_TRUE(c.SetComm());
+    EXPECT_EQ(pidNelBlocco(), QByteArray::number(QCoreApplication::applicationPid()));
+    ::kill(vivo, SIGKILL);
+    ::waitpid(vivo, nullptr, 0);
+}
+
+} // namespace
