@@ -341,7 +341,11 @@ void FrmZB316::AggiornaStatoCom()
         return;
     const int voce =
         BarraStato.Aggiorna(IngressiStatoCom::Da(*ObjComm, logica.CaricamentoInCorso), TempoMicrosecondi());
-    MostraBarraStato(BarraStato, TxtStatusBar);
+    const std::array<CasellaStato, 2> ora{BarraStato.TxtStatusBar[0], BarraStato.TxtStatusBar[1]};
+    if (!BarraMostrata || !(*BarraMostrata == ora)) {
+        MostraBarraStato(BarraStato, TxtStatusBar);
+        BarraMostrata = ora;
+    }
     // Live values shown while the ECU does not answer, or offline, are not
     // live: greyed until a good reply comes.
     const int stato = ObjComm->ComState;
@@ -544,6 +548,9 @@ void FrmZB316::RichiediRilascioSlave()
 void FrmZB316::changeEvent(QEvent* e)
 {
     QMainWindow::changeEvent(e);
+    // The status line's colours are resolved against the palette.
+    if (e->type() == QEvent::PaletteChange || e->type() == QEvent::StyleChange)
+        BarraMostrata.reset();
     if (e->type() == QEvent::ActivationChange && isActiveWindow() && !boxDizionario_)
         QTimer::singleShot(0, this, [this] { Form_Activate(); });
 }

@@ -16,6 +16,7 @@
 #include <QPointer>
 
 #include <array>
+#include <optional>
 
 class FrmErrEcu;
 class FrmInit;
@@ -73,6 +74,9 @@ public:
     MenuPorte MenuDispositivo();
     std::array<CasellaValore*, 3> TxtStatusBar{};
     BarraStatoCom BarraStato;
+    // What the status line's two boxes show now, so that a step of the link
+    // that changes nothing costs them nothing (empty: to be shown again).
+    std::optional<std::array<CasellaStato, 2>> BarraMostrata;
     // ----
 
     // ---- live values, injector bars, configuration page (PannelliPrincipali)

@@ -32,6 +32,7 @@ struct CasellaStato {
     QString testo;
     uint32_t sfondo = ColoriStato::FacciaPulsante;
     uint32_t colore = ColoriStato::Nero; // text colour
+    bool operator==(const CasellaStato&) const = default;
 };
 
 // What the status line reads (all read only).

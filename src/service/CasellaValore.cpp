@@ -56,7 +56,16 @@ Riga Modella(const QFont& font, const QString& testo, const QTextOption& opzione
 // the shaper, so the text looks the same.
 class GlifiSemplici {
 public:
-    explicit GlifiSemplici(const QFont& font, const QTextOption& opzione) : font_(font), opzione_(opzione) {}
+    explicit GlifiSemplici(const QFont& font, const QTextOption& opzione)
+        : font_(font), opzione_(opzione), altezzaFont_(QFontMetrics(font).height()),
+          ascesaFont_(QFontMetrics(font).ascent())
+    {
+    }
+
+    // The font's height and ascent, as its metrics give them (asked of every
+    // new text; the metrics look the font's engine up at each question).
+    int AltezzaFont() const { return altezzaFont_; }
+    int AscesaFont() const { return ascesaFont_; }
 
     // The text composed (glyphs at their positions from 0, on the baseline),
     // or false when it has to be shaped whole.
@@ -138,6 +147,8 @@ private:
 
     QFont font_;
     QTextOption opzione_;
+    int altezzaFont_ = 0;
+    int ascesaFont_ = 0;
     QRawFont raw_;
     bool pronto_ = false;
     qreal ascesa_ = 0;
@@ -284,12 +295,12 @@ void CasellaValore::disponiTesto()
     QTextOption opzione;
     opzione.setTextDirection(layoutDirection());
     opzione.setFlags(QTextOption::IncludeTrailingSpaces);
-    const QFontMetrics fm = fontMetrics();
     qreal larghezza = 0, ascesa = 0, alto = 0, basso = 0;
     // The font's table, looked up once per font and direction (a font's key
     // is a text built anew at every call).
     if (!glifiSemplici_)
         glifiSemplici_ = &Glifi(font(), opzione);
+    ascesaFont_ = glifiSemplici_->AscesaFont();
     composto_ = glifiSemplici_->Componi(mostrato, glifi_, posizioni_, larghezza, ascesa, alto, basso, raw_);
     if (composto_) {
         // The run drawn at every paint of this text.
@@ -302,13 +313,14 @@ void CasellaValore::disponiTesto()
         ascesa_ = qRound(ascesa);
         larghezzaUsata_ = qRound(larghezza) + 1;
         cursoreX_ = qRound(larghezza);
-        altezzaTesto_ = std::max(qRound(basso - alto), fm.height());
+        altezzaTesto_ = std::max(qRound(basso - alto), glifiSemplici_->AltezzaFont());
     } else {
         // A text shaped before in this font is laid out as it was then.
         qsizetype i = 0;
         while (i < disposti_.size() && disposti_[i].testo != testo_)
             ++i;
         if (i == disposti_.size()) {
+            const QFontMetrics fm = fontMetrics();
             Disposto d;
             d.testo = testo_;
             QTextLayout layout(mostrato, font());
@@ -378,7 +390,7 @@ QPoint CasellaValore::origineTesto(const QRect& r, bool* sta)
 
     if (sta)
         *sta = larghezzaUsata_ <= riga.width();
-    return riga.topLeft() - QPoint(scorrimento_, ascesa_ - fontMetrics().ascent());
+    return riga.topLeft() - QPoint(scorrimento_, ascesa_ - ascesaFont_);
 }
 
 CasellaValore::Scritta CasellaValore::scrittaAttuale(const QPoint& origine) const

@@ -138,6 +138,7 @@ private:
     bool disegnataIntera_ = false;
     qreal ascesaReale_ = 0;
     int ascesa_ = 0;       // the line's ascent, rounded
+    int ascesaFont_ = 0;   // the font's ascent, as its metrics give it
     int larghezzaUsata_ = 0;
     int cursoreX_ = 0;     // x of the end of the text (where a line edit keeps its cursor)
     int altezzaTesto_ = 0;

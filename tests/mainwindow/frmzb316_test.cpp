@@ -166,6 +166,27 @@ TEST_F(Finestra, SilentEcuShowsWdogAndStaleValuesUntilAGoodReply)
     }
 }
 
+TEST_F(Finestra, TheStatusLineFollowsANewPaletteThoughItsTextStays)
+{
+    // A step that changes nothing leaves the status line alone; the colours
+    // it names after the system's (the button face behind the pending-writes
+    // box) follow a new palette all the same.
+    carica();
+    CasellaValore* scritture = w->findChild<CasellaValore*>(QStringLiteral("TxtStatusBar_0"));
+    ASSERT_NE(scritture, nullptr);
+    ObjComm->ComState = ComPronto;
+    ObjComm->RispostaMancata = false;
+    w->AggiornaStatoCom();
+    w->AggiornaStatoCom();
+    ASSERT_EQ(w->BarraStato.TxtStatusBar[0].sfondo, ColoriStato::FacciaPulsante);
+    const QColor prima = scritture->palette().color(QPalette::Base);
+    QPalette nuova = w->palette();
+    nuova.setColor(QPalette::Button, prima == QColor(10, 120, 200) ? QColor(200, 40, 40) : QColor(10, 120, 200));
+    w->setPalette(nuova);
+    w->AggiornaStatoCom();
+    EXPECT_EQ(scritture->palette().color(QPalette::Base), nuova.color(QPalette::Button));
+}
+
 TEST_F(Finestra, ExpertViewErrorBoxFindsTheStatusLineInError)
 {
     carica();
