@@ -38,12 +38,9 @@ struct BloccoPty : ::testing::Test {
 
     void SetUp() override
     {
-        master = ::posix_openpt(O_RDWR | O_NOCTTY);
+        QString slave;
+        master = PtyComeCom1(root, &slave);
         ASSERT_GE(master, 0);
-        ASSERT_EQ(::grantpt(master), 0);
-        ASSERT_EQ(::unlockpt(master), 0);
-        const QString slave = QString::fromLocal8Bit(::ptsname(master));
-        ASSERT_TRUE(QFile::link(slave, root.path(QStringLiteral("BIN/COM1"))));
         blocco = FileBloccoPorta(QFileInfo(slave).canonicalFilePath());
         setComDriver(tty.get());
         c.ReadSetCom();
@@ -64,6 +61,16 @@ struct BloccoPty : ::testing::Test {
         QFile f(blocco);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(QByteArray::number(pid) + '\n' + programma + '\n' + QSysInfo::machineHostName().toUtf8() + '\n');
+    }
+    // A program that lives until it is killed (-1 when none could start).
+    static pid_t ProgrammaVivo()
+    {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::pause();
+            ::_exit(0);
+        }
+        return pid;
     }
     QByteArray pidNelBlocco() const
     {
@@ -99,12 +106,8 @@ TEST_F(BloccoPty, StaleLockIsTakenOverAndALiveOneKeepsThePortClosed)
     EXPECT_FALSE(QFileInfo::exists(blocco));
 
     // A living program's lock keeps the port closed and stays as it was.
-    const pid_t vivo = ::fork();
+    const pid_t vivo = ProgrammaVivo();
     ASSERT_GE(vivo, 0);
-    if (vivo == 0) {
-        ::pause();
-        ::_exit(0);
-    }
     scriviBlocco(vivo, programma);
     EXPECT_FALSE(c.SetComm());
     EXPECT_EQ(comDriver().lastError(), EBUSY);
@@ -181,12 +184,8 @@ TEST_F(BloccoPty, AnOldLockNobodyHoldsIsTakenOverOneItsMakerHoldsIsNot)
         GTEST_SKIP() << "no writable lock folder";
     const QByteArray programma = QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).fileName().toUtf8();
     // A lock of a program that still runs, a minute old.
-    const pid_t vivo = ::fork();
+    const pid_t vivo = ProgrammaVivo();
     ASSERT_GE(vivo, 0);
-    if (vivo == 0) {
-        ::pause();
-        ::_exit(0);
-    }
     scriviBlocco(vivo, programma);
     const QByteArray nativo = QFile::encodeName(blocco);
     const utimbuf vecchio{::time(nullptr) - 60, ::time(nullptr) - 60};

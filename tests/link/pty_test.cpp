@@ -33,12 +33,8 @@ struct PtyTest : ::testing::Test {
 
     void SetUp() override
     {
-        master = ::posix_openpt(O_RDWR | O_NOCTTY);
+        master = PtyComeCom1(root, &slave);
         ASSERT_GE(master, 0);
-        ASSERT_EQ(::grantpt(master), 0);
-        ASSERT_EQ(::unlockpt(master), 0);
-        slave = QString::fromLocal8Bit(::ptsname(master));
-        ASSERT_TRUE(QFile::link(slave, root.path(QStringLiteral("BIN/COM1"))));
         setComDriver(tty.get());
         c.ReadSetCom();
         c.UsbCom = 0;

@@ -125,11 +125,8 @@ struct Risveglio : ::testing::Test {
 
     void SetUp() override
     {
-        master = ::posix_openpt(O_RDWR | O_NOCTTY);
+        master = PtyComeCom1(root);
         ASSERT_GE(master, 0);
-        ASSERT_EQ(::grantpt(master), 0);
-        ASSERT_EQ(::unlockpt(master), 0);
-        ASSERT_TRUE(QFile::link(QString::fromLocal8Bit(::ptsname(master)), root.path("BIN/COM1")));
         setComDriver(tty.get());
         comm.UsbCom = 0;
         comm.SetComPort(1);

@@ -10,7 +10,6 @@
 #include <QEvent>
 #include <QImage>
 #include <QLineEdit>
-#include <QScreen>
 #include <QStatusBar>
 
 #include <gtest/gtest.h>
@@ -21,14 +20,6 @@ void Passa()
 {
     for (int i = 0; i < 4; ++i)
         QApplication::processEvents();
-}
-
-QImage Schermo(QWidget* w)
-{
-    QWidget* f = w->window();
-    const QPoint o = w->mapTo(f, QPoint(0, 0));
-    return f->screen()->grabWindow(f->winId(), o.x(), o.y(), w->width(), w->height()).toImage().convertToFormat(
-        QImage::Format_RGB32);
 }
 
 struct Conta : QObject {
@@ -95,7 +86,7 @@ TEST(CaselleBarraStato, TheSearchsTextsAndColoursComeBackWithoutShapingOrDrawing
                 passo(stato, porta);
                 SCOPED_TRACE(caselle[0]->text().toStdString() + " / " + caselle[1]->text().toStdString());
                 for (size_t i = 0; i < 2; ++i)
-                    EXPECT_EQ(Schermo(caselle[i]), Schermo(linee[i])) << i;
+                    EXPECT_EQ(schermoDi(caselle[i]), schermoDi(linee[i])) << i;
             }
         }
     }

@@ -10,7 +10,6 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPaintEvent>
-#include <QScreen>
 
 #include <gtest/gtest.h>
 
@@ -20,14 +19,6 @@ void Passa()
 {
     for (int i = 0; i < 4; ++i)
         QApplication::processEvents();
-}
-
-QImage Schermo(QWidget* w)
-{
-    QWidget* f = w->window();
-    const QPoint o = w->mapTo(f, QPoint(0, 0));
-    return f->screen()->grabWindow(f->winId(), o.x(), o.y(), w->width(), w->height()).toImage().convertToFormat(
-        QImage::Format_RGB32);
 }
 
 // The rectangles the box repainted.
@@ -90,7 +81,7 @@ TEST(CasellaValore, ANewTextRepaintsTheGlyphsThatChanged)
             box->setText(t);
             linea->setText(t);
             Passa();
-            EXPECT_EQ(Schermo(box), Schermo(linea));
+            EXPECT_EQ(schermoDi(box), schermoDi(linea));
             // Where the old and the new text agree from the start, nothing of
             // that part is repainted.
             qsizetype uguali = 0;

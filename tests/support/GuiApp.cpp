@@ -1,6 +1,10 @@
 #include "support/GuiApp.h"
 
 #include <QApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -29,4 +33,12 @@ QApplication& guiApp()
         applicazione = new QApplication(argc, argv);
     }
     return *applicazione;
+}
+
+QImage schermoDi(QWidget* w)
+{
+    QWidget* f = w->window();
+    const QPoint o = w->mapTo(f, QPoint(0, 0));
+    return f->screen()->grabWindow(f->winId(), o.x(), o.y(), w->width(), w->height()).toImage().convertToFormat(
+        QImage::Format_RGB32);
 }

@@ -4,5 +4,11 @@
 // program's static objects go (Qt's input devices still need it then).
 
 class QApplication;
+class QImage;
+class QWidget;
 
 QApplication& guiApp();
+
+// The widget's rectangle as its window shows it on the screen (the backing
+// store after the repaints, not a fresh rendering), in RGB32.
+QImage schermoDi(QWidget* w);

@@ -11,6 +11,10 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
 // Leak checking in sanitizer builds: the platform's font library keeps a
 // cache for the life of the process, which window tests load.
 extern "C" const char* __lsan_default_suppressions()
@@ -133,4 +137,20 @@ QStringList VociCombo(const QComboBox* combo)
     for (int i = 0; i < combo->count(); ++i)
         voci << combo->itemText(i);
     return voci;
+}
+
+int PtyComeCom1(const TempRoot& root, QString* slave)
+{
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0)
+        return -1;
+    const char* nome = ::grantpt(master) == 0 && ::unlockpt(master) == 0 ? ::ptsname(master) : nullptr;
+    const QString dispositivo = nome ? QString::fromLocal8Bit(nome) : QString();
+    if (dispositivo.isEmpty() || !QFile::link(dispositivo, root.path(QStringLiteral("BIN/COM1")))) {
+        ::close(master);
+        return -1;
+    }
+    if (slave)
+        *slave = dispositivo;
+    return master;
 }

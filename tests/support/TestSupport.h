@@ -90,6 +90,11 @@ private:
     QString oldRoot_;
 };
 
+// A pseudo-terminal whose device stands in the tree as BIN/COM1, for the
+// port driver to open as COM1: its master's descriptor (-1 when none could
+// be made), and its device's path in `slave`.
+int PtyComeCom1(const TempRoot& root, QString* slave = nullptr);
+
 // Path of a file under tests/fixtures.
 QString fixturePath(const QString& rel);
 QByteArray readFixture(const QString& rel);
