@@ -54,6 +54,10 @@ void RisveglioLink::passo()
     notifica(false, -1);
     passo_();
     inPasso_ = false;
+    // Armed again now, not at the next sleep in the loop: a step that paused
+    // left the timer asleep, and the code after it may wait in short passes
+    // that never sleep there.
+    Riarma();
 }
 
 void RisveglioLink::notifica(bool attiva, int fd)

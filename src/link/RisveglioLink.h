@@ -35,8 +35,9 @@
 // it, reads them (the notification repeats while bytes wait unread). The link
 // pump's own deadlines are ProssimoPassoLink (link/LinkStateMachine.h).
 // While the step runs (a wait inside it lets events run), the object arms
-// nothing for it - the timer sleeps until the step is over - and no read
-// notification runs: a step is never entered again from inside itself.
+// nothing for it - the timer sleeps until the step is over, and is armed
+// again as the step returns - and no read notification runs: a step is never
+// entered again from inside itself.
 
 #include "link/LinkStateMachine.h"
 

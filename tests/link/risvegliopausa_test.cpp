@@ -43,6 +43,31 @@ TEST(RisveglioLink, AStepThatPausesIsNotWokenByItsTimerMeanwhile)
     EXPECT_TRUE(timer.isActive());
 }
 
+TEST(RisveglioLink, AfterAStepThatPausedItsNextDeadlineComesThoughNobodySleepsInTheLoop)
+{
+    // A step that paused with events running leaves its timer asleep; the
+    // code after it may then look at the link in short waits that run the
+    // events without ever sleeping in the loop (a request's retry waiting
+    // for the port to be opened again). The next step must come all the same.
+    int argc = 0;
+    QCoreApplication app{argc, nullptr};
+    QTimer timer;
+    int passi = 0;
+    RisveglioLink sveglia(
+        &timer, [] { return nullptr; }, [](double ora) { return PassoLinkAtteso{ora + 1000.0, false}; },
+        [&] {
+            if (++passi == 1)
+                AttesaMicrosecondi(1.5 * RisveglioLink::PassoMassimo_ms * 1000.0);
+        });
+    timer.setInterval(1);
+    timer.start();
+    ASSERT_TRUE(AttesaFinoA([&] { return passi >= 1; }, 20e6));
+    const double fine = TempoMicrosecondi() + 5e6;
+    while (passi < 2 && TempoMicrosecondi() < fine)
+        AttesaMicrosecondi(500);
+    EXPECT_GE(passi, 2);
+}
+
 TEST(RisveglioLink, AFarDeadlineIsSleptWholeNotInStepsOfTheLongestSleep)
 {
     int argc = 0;
