@@ -22,15 +22,6 @@ void Passa()
         QApplication::processEvents();
 }
 
-struct Conta : QObject {
-    int disegni = 0;
-    bool eventFilter(QObject*, QEvent* e) override
-    {
-        disegni += e->type() == QEvent::Paint;
-        return false;
-    }
-};
-
 TEST(CaselleBarraStato, TheSearchsTextsAndColoursComeBackWithoutShapingOrDrawingAgain)
 {
     guiApp();
@@ -96,7 +87,7 @@ TEST(CaselleBarraStato, TheSearchsTextsAndColoursComeBackWithoutShapingOrDrawing
     }
 
     // The sliver shows no text: a new one repaints nothing.
-    Conta sliver;
+    ContaDisegni sliver;
     caselle[2]->installEventFilter(&sliver);
     for (const char* t : {"Time: 0:00:01", "Time: 0:00:02", "Time: 0:00:03"}) {
         caselle[2]->setText(QString::fromLatin1(t));
@@ -105,7 +96,7 @@ TEST(CaselleBarraStato, TheSearchsTextsAndColoursComeBackWithoutShapingOrDrawing
     EXPECT_EQ(sliver.disegni, 0);
     EXPECT_EQ(caselle[2]->text(), QStringLiteral("Time: 0:00:03"));
     // A wider box shows it.
-    Conta largo;
+    ContaDisegni largo;
     caselle[1]->installEventFilter(&largo);
     caselle[1]->setText(QStringLiteral("Time: 0:00:04"));
     Passa();

@@ -74,15 +74,6 @@ struct Finestra {
     }
 };
 
-struct Conta : QObject {
-    int disegni = 0;
-    bool eventFilter(QObject*, QEvent* e) override
-    {
-        disegni += e->type() == QEvent::Paint;
-        return false;
-    }
-};
-
 } // namespace
 
 TEST(SegmentoLivello, LooksLikeTheFrameItReplacesOnOffAndGreyedAfterBlinks)
@@ -121,7 +112,7 @@ TEST(SegmentoLivello, ABlinkRepaintsTheSegmentAloneNotItsContainers)
     Passa();
     ASSERT_EQ(s->CattureSfondo(), 1);
 
-    Conta sotto, sopra;
+    ContaDisegni sotto, sopra;
     f.pagina->installEventFilter(&sotto);
     f.pagina->parentWidget()->installEventFilter(&sotto); // the tab widget's pages
     f.pagina->parentWidget()->parentWidget()->installEventFilter(&sotto); // the tab widget

@@ -249,15 +249,7 @@ TEST(CasellaValore, ANewValueRepaintsTheBoxAloneAndAHiddenBoxNothing)
     Passa();
     ASSERT_EQ(box->CattureSfondo(), 1);
 
-    struct Conta : QObject {
-        int disegni = 0;
-        bool eventFilter(QObject*, QEvent* e) override
-        {
-            disegni += e->type() == QEvent::Paint;
-            return false;
-        }
-    };
-    Conta sotto, sopra;
+    ContaDisegni sotto, sopra;
     f.genitore->installEventFilter(&sotto);
     f.genitore->parentWidget()->installEventFilter(&sotto); // the tab widget's pages and frame
     f.genitore->window()->installEventFilter(&sotto);

@@ -243,18 +243,10 @@ TEST(FrmInit, TheSlidingBlockLooksAsBeforeAndAStepRepaintsTheTrackAlone)
     b->setStyleSheet(QStringLiteral("background-color: %1;").arg(ColoreVb(0x00A000).name()));
     prima.show();
 
-    struct Conta : QObject {
-        int disegni = 0;
-        bool eventFilter(QObject*, QEvent* e) override
-        {
-            disegni += e->type() == QEvent::Paint;
-            return false;
-        }
-    };
     // The first step puts the message in its label, over the window.
     f.Timer1_Timer();
     passa();
-    Conta sotto, sopra;
+    ContaDisegni sotto, sopra;
     auto conta = [&](bool si) {
         for (QObject* o : {static_cast<QObject*>(&f), static_cast<QObject*>(sfondo)})
             si ? o->installEventFilter(&sotto) : o->removeEventFilter(&sotto);

@@ -157,14 +157,7 @@ TEST(UCtrlBar, ANewValueRepaintsTheBarAloneAndLooksAsDrawnAfresh)
     b->Configura(10, 0, 1, 0, 0xFF00, 2);
     finestra.show();
     QApplication::processEvents();
-    struct Conta : QObject {
-        int disegni = 0;
-        bool eventFilter(QObject*, QEvent* e) override
-        {
-            disegni += e->type() == QEvent::Paint;
-            return false;
-        }
-    } sotto, sopra;
+    ContaDisegni sotto, sopra;
     finestra.installEventFilter(&sotto);
     b->installEventFilter(&sopra);
     for (int16_t v : {3, 7, 1}) {
