@@ -8,6 +8,12 @@
 # wake-ups alone; on a loaded or virtual machine that can be most of it).
 # The target is the program at most 1.5 times its floor.
 #
+# A third process in the same seconds, tick_bench --paints connected (or
+# searching), is that floor plus only the repaints the program's windows make
+# in that state, at the program's rates, of boxes drawn as cheaply as they
+# can be: what this platform charges for showing those changes at all. It is
+# printed beside the floor, as the share of the target the platform leaves.
+#
 # Headless on the offscreen platform by default; XVFB=1 runs both, their
 # windows shown, in one virtual X display (Xvfb) of their own.
 #
@@ -42,7 +48,7 @@ if [ -n "${VT_IN_XVFB:-}" ]; then
 fi
 
 ROOT=$(mktemp -d)
-trap 'kill "${PROG:-}" "${SIM:-}" "${FLOOR:-}" 2>/dev/null || true; rm -rf "$ROOT"' EXIT
+trap 'kill "${PROG:-}" "${SIM:-}" "${FLOOR:-}" "${PAINTS:-}" 2>/dev/null || true; rm -rf "$ROOT"' EXIT
 
 cp -a data/. "$ROOT/"
 mkdir -p "$ROOT/BIN" "$ROOT/SAMPLES"
@@ -62,6 +68,10 @@ PROG=$!
 if [ -x "$BUILD_DIR/bench/tick_bench" ]; then
   QT_QPA_PLATFORM=$PIATTAFORMA "$BUILD_DIR/bench/tick_bench" 2>/dev/null &
   FLOOR=$!
+  modo=connected
+  [ -n "${OFFLINE:-}" ] && modo=searching
+  QT_QPA_PLATFORM=$PIATTAFORMA "$BUILD_DIR/bench/tick_bench" --paints "$modo" 2>/dev/null &
+  PAINTS=$!
 fi
 sleep 5 # connection and first reads
 
@@ -71,10 +81,10 @@ cpu_ns() { for t in /proc/"$1"/task/*; do echo "${t##*/} $(cut -d' ' -f1 "$t/sch
 cpu_s() { awk 'NR == FNR { a[$1] = $2; next } ($1 in a) { s += $2 - a[$1] } END { printf "%.3f", s / 1e9 }' "$1" "$2"; }
 
 cpu_ns "$PROG" >"$ROOT/p0"
-[ -n "${FLOOR:-}" ] && cpu_ns "$FLOOR" >"$ROOT/f0"
+[ -n "${FLOOR:-}" ] && cpu_ns "$FLOOR" >"$ROOT/f0" && cpu_ns "$PAINTS" >"$ROOT/d0"
 sleep "$SECONDS_RUN"
 cpu_ns "$PROG" >"$ROOT/p1"
-[ -n "${FLOOR:-}" ] && cpu_ns "$FLOOR" >"$ROOT/f1"
+[ -n "${FLOOR:-}" ] && cpu_ns "$FLOOR" >"$ROOT/f1" && cpu_ns "$PAINTS" >"$ROOT/d1"
 load=$(cut -d' ' -f1 /proc/loadavg)
 
 polls=$(grep -c '"CMD_READ_MEM1"' "$ROOT/BIN/RxTx.TXT" || true)
@@ -87,10 +97,13 @@ awk -v c="$prog" -v s="$SECONDS_RUN" -v p="$polls" -v w="$what" -v d="$DOVE" 'BE
 }'
 if [ -n "${FLOOR:-}" ]; then
   floor=$(cpu_s "$ROOT/f0" "$ROOT/f1")
-  awk -v c="$floor" -v p="$prog" -v s="$SECONDS_RUN" -v l="$load" -v t="$TARGET" -v w="$what" -v d="$DOVE" 'BEGIN {
+  paints=$(cpu_s "$ROOT/d0" "$ROOT/d1")
+  awk -v c="$floor" -v p="$prog" -v q="$paints" -v s="$SECONDS_RUN" -v l="$load" -v t="$TARGET" -v w="$what" -v d="$DOVE" 'BEGIN {
     printf "floor, the same seconds: a bare event loop with the 14 ms tick alone used %.2f%% of one core (program %.2f%% above it; load average %s)\n", 100 * c / s, 100 * (p - c) / s, l
     r = c > 0 ? p / c : 0
+    rq = c > 0 ? q / c : 0
+    printf "the floor and only the repaints the program shows in this state (tick_bench --paints): %.2f%% of one core, %.2fx the floor\n", 100 * q / s, rq
     printf "program / floor: %.2fx (target <= %.1fx: %s)\n", r, t, (r <= t ? "met" : "not met")
-    printf "result: %s, %s | program %.2f%% | floor %.2f%% | ratio %.2fx | load %s\n", w, d, 100 * p / s, 100 * c / s, r, l
+    printf "result: %s, %s | program %.2f%% | floor %.2f%% | ratio %.2fx | repaints alone %.2fx | load %s\n", w, d, 100 * p / s, 100 * c / s, r, rq, l
   }'
 fi

@@ -4,8 +4,10 @@
 #     at 38400 baud; bench/cpu_connected.sh) and while searching with no ECU,
 #     each beside the floor a bare event loop with the 14 ms tick costs in
 #     the same seconds and the ratio beside its target (at most 1.5 times
-#     the floor), headless (offscreen) and with the windows shown in a
-#     virtual X display (Xvfb), with a summary table;
+#     the floor), and beside what the floor costs with only the repaints
+#     the program shows in that state (tick_bench --paints), headless
+#     (offscreen) and with the windows shown in a virtual X display (Xvfb),
+#     with a summary table;
 #   - the live-data period achieved, from the traffic log (the mean over the
 #     run and the median gap between two reads), beside the period the
 #     scheduler's rules give with the reply times of the same log (asked
@@ -127,7 +129,7 @@ else
 fi
 
 echo "== CPU beside the floor of the same seconds (target: program <= 1.5 x floor)"
-awk -F' [|] ' '{ printf "   %-46s %-16s %-14s %-14s %s\n", $1, $2, $3, $4, $5 }' "$RIASSUNTO"
+awk -F' [|] ' '{ printf "   %-46s %-16s %-14s %-14s %-22s %s\n", $1, $2, $3, $4, $5, $6 }' "$RIASSUNTO"
 
 echo "== link benchmark (the link alone on a pseudo-terminal, no windows)"
 "$BUILD_DIR/bench/link_bench" --benchmark_counters_tabular=true 2>/dev/null | sed -n '/^---/,$p' | sed 's/^/   /'
