@@ -12,9 +12,9 @@
 # searching), is that floor plus only the repaints the program's windows make
 # in that state, at the program's rates, of boxes drawn as cheaply as they
 # can be: what this platform charges for showing those changes at all. It is
-# printed beside the floor, as the share of the target the platform leaves.
+# printed as a ratio to the floor, beside the program's.
 #
-# Headless on the offscreen platform by default; XVFB=1 runs both, their
+# Headless on the offscreen platform by default; XVFB=1 runs all three, their
 # windows shown, in one virtual X display (Xvfb) of their own.
 #
 # CPU time is read from /proc/<pid>/task/<tid>/schedstat (nanoseconds on the

@@ -30,6 +30,7 @@
 #include <QWidget>
 
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -99,6 +100,10 @@ int main(int argc, char** argv)
             modo = argv[i + 1];
     const bool connesso = std::strcmp(modo, "connected") == 0;
     const bool ricerca = std::strcmp(modo, "searching") == 0;
+    if (*modo && !connesso && !ricerca) {
+        std::fprintf(stderr, "usage: tick_bench [--paints connected|searching]\n");
+        return 2;
+    }
 
     QWidget finestra;
     finestra.resize(320, 240);
