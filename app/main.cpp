@@ -1,5 +1,6 @@
 #include "mainwindow/FrmZB316.h"
 #include "mainwindow/MessaggiQt.h"
+#include "mainwindow/SceltaQt.h"
 #include "requests/Startup.h"
 #include "util/SegnaliFine.h"
 
@@ -13,6 +14,7 @@ int main(int argc, char** argv)
     // happens to be the last one open.
     app.setQuitOnLastWindowClosed(false);
     InstallaMessaggiQt();
+    InstallaSceltaQt();
     InstallaAvvioFinestraPrincipale();
     Main(QCoreApplication::applicationDirPath());
     // From here on SIGTERM and SIGINT (the system's stop, a Ctrl-C) end the

@@ -103,9 +103,15 @@ public:
     // next good reply and by going offline.
     bool RispostaMancata = false;
     // Times the line went silent under a request (a reply deadline passed,
-    // the port failed or did not open) or was let go: while it stays the
-    // same, the ECU that answered before is the one that answers now.
+    // the port failed, was closed to be opened again, or did not open) or was
+    // let go: while it stays the same, the ECU that answered before is the
+    // one that answers now.
     uint32_t Silenzi = 0;
+    // A request whose reply deadline passed is not sent again: what answers
+    // after a silence may be another ECU, and some requests (the firmware
+    // update's writes) must reach only the ECU they were meant for. The
+    // resends of a garbled reply stay.
+    bool NessunRinvioDopoSilenzio = false;
     double ScadenzaSendDelay = 0;
     double ScadenzaSilenzio = 0;
     bool MemoDatiCom = false;      // settings file missing at start

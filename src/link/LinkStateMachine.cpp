@@ -35,6 +35,8 @@ bool ricerca(const ClsComm& comm) { return comm.FlagRicercaCom != 255; }
 void chiuso(ClsComm& comm)
 {
     AbbandonaRichiestaInVolo();
+    // Whatever answers on the port opened again may be another ECU.
+    ++comm.Silenzi;
     azione([&] { comm.CloseComPort(); });
     azione([&] { AttesaMicrosecondi(PausaChiusura_usec); });
     comm.ComState = ComApertura;
@@ -91,12 +93,11 @@ void attesaRisposta(ClsComm& comm)
         // again under its name.
         azione([&] { sostituita = comm.PortaSostituita(); });
         bool rinviato = false;
-        if (!sostituita)
+        if (!sostituita && !comm.NessunRinvioDopoSilenzio)
             azione([&] { rinviato = RinviaMsg(comm, comm.OutBuffer); });
         if (rinviato)
             return;
-        if (sostituita)
-            comm.NumReSendState = 0;
+        comm.NumReSendState = 0;
     }
     AbbandonaRichiestaInVolo();
     if (!ricerca(comm)) {

@@ -21,6 +21,8 @@
 #include "requests/Scheduler.h"
 #include "service/CopieAggiornamento.h"
 #include "service/EsameEcu.h"
+#include "service/SceltaRecupero.h"
+#include "util/SceltaService.h"
 #include "service/TestiPropri.h"
 #include "util/Clock.h"
 #include "util/GlobFunct.h"
@@ -353,15 +355,6 @@ bool DataFilePiuRecente(const ClsComm& c)
     return c.FirmwareFleDayNum() > c.FirmwareEcuDayNum();
 }
 
-QString DataCopie(const QDateTime& quando) { return quando.toString(QStringLiteral("yyyy-MM-dd HH:mm")); }
-
-QString MatricolaTesto(const QString& matricola)
-{
-    return matricola.isEmpty() ? TestoPropri(TestoProprio::AggSenzaMatricola) : MatricolaLeggibile(matricola);
-}
-
-QString NomeFile(const QString& p) { return QDir::toNativeSeparators(p); }
-
 void BoxFirmware(const QString& testo)
 {
     MostraMessaggio(testo, QStringLiteral(" Firmware "), MsgIcon::Critical, MsgButtons::Ok);
@@ -422,9 +415,13 @@ void LogicaPrincipale::VerificaFirmwareEcu()
     // passing fault, asked again at the next tick.
     if (!esame.letto && utilizzabile)
         return;
+    RitrattoEcu ecuSullaLinea = RitrattoDaEsame(esame);
+    ecuSullaLinea.prodotto = ProdottoEcu(comm, true);
+    ecuSullaLinea.codice = comm.DescProgettoEcu_CODICE();
     // An ECU that runs its firmware normally is never locked out by a record.
-    const bool sana = utilizzabile && !esame.programmazione && esame.collaudoLetto;
-    if (OffriRecupero(comm, esame, sana)) {
+    const bool sana = ecuSullaLinea.modo == RitrattoEcu::Modo::Funzionante
+        && ecuSullaLinea.prodotto == RitrattoEcu::Prodotto::Questo;
+    if (OffriRecupero(comm, ecuSullaLinea, sana)) {
         TentativiFirmware = 0;
         return;
     }
@@ -447,7 +444,7 @@ void LogicaPrincipale::VerificaFirmwareEcu()
                 // next start's recovery.
                 const QString file = CopieInSospeso().value(0);
                 BoxFirmware(TestoPropri(TestoProprio::UscitaInterrotta)
-                                .arg(file.isEmpty() ? QStringLiteral("-") : NomeFile(file)));
+                                .arg(file.isEmpty() ? QStringLiteral("-") : NomeFileCopie(file)));
                 RichiestaUscita = true;
             } else if (vFle > vEcu) {
                 BoxFirmware(TestoPropri(TestoProprio::UscitaNonAggiornata));
@@ -514,107 +511,59 @@ void LogicaPrincipale::BoxFileVecchio(ClsComm& comm)
                 + comm.FirmwareFleDataStr() + QStringLiteral(" - ") + comm.DescProgettoFle_CLIENTE() + Crlf);
 }
 
-bool LogicaPrincipale::OffriRecupero(ClsComm& comm, const EsameEcu& esame, bool sana)
+bool LogicaPrincipale::OffriRecupero(ClsComm& comm, const RitrattoEcu& ecu, bool sana)
 {
-    // Settings go back only to their own ECU: the record whose settings
-    // carry its serial. An ECU that cannot tell its serial is shown the
-    // newest record's file for the installer to confirm; a file that cannot
-    // be read is named as damaged, and the installer decides on its record.
-    const QList<RecordInSospeso> records = RecordInSospesoTutti();
-    const QString matricola = esame.matricola;
-    const RecordInSospeso* record = nullptr;
-    bool proprio = false; // the record names this ECU by its serial
-    if (!matricola.isEmpty()) {
-        for (const RecordInSospeso& r : records)
-            if (r.stato == StatoCopie::Valide && MatricolaCopie(r.copie) == matricola) {
-                record = &r;
-                break;
-            }
-        if (!record)
-            for (const RecordInSospeso& r : records)
-                if (r.stato != StatoCopie::Valide && r.nominaMatricola(matricola)) {
-                    record = &r;
-                    break;
-                }
-        proprio = record != nullptr;
-    } else if (!records.isEmpty()) {
-        record = &records.first();
-    }
-    if (!record && sana)
+    const OffertaRecupero offerta = OffertaPerEcu(ecu, sana, RecordInSospesoTutti());
+    if (offerta.forma == OffertaRecupero::Forma::Nessuna)
         return false;
 
-    const QString cr = QLatin1String(Crlf);
-    QString motivo; // why the ECU needs its firmware again
-    if (!sana)
-        motivo = TestoPropri(esame.programmazione ? TestoProprio::RecProgrammazione : TestoProprio::RecIdentita);
-    if (proprio)
-        motivo = TestoPropri(TestoProprio::RecInSospeso).arg(DataCopie(record->quando));
-    else if (record)
-        motivo += (motivo.isEmpty() ? QString() : cr) + TestoPropri(TestoProprio::RecSenzaMatricola);
-    const TestoProprio seNulla = sana ? TestoProprio::RecSeNullaProsegue : TestoProprio::RecSeNullaFine;
-
-    PianoRecupero si; // what Yes runs
-    si.accertata = true; // the installer answers for the ECU on the line
-    std::optional<PianoRecupero> no; // what No runs, when it runs anything
-    bool noChiudeRecord = false;     // No closes the record without writing
-    MsgButtons pulsanti = MsgButtons::YesNo;
-    QString testo = motivo + cr + cr;
-    if (record && record->stato != StatoCopie::Valide) {
-        testo += TestoPropri(TestoProprio::RecCopieDanneggiate)
-                     .arg(NomeFile(record->percorso), DataCopie(record->quando))
-            + cr + cr + TestoPropri(TestoProprio::RecOpzioniDanneggiate) + cr + cr + TestoPropri(seNulla);
-        si.record = record->percorso;
-        noChiudeRecord = true;
-        pulsanti = MsgButtons::YesNoCancel;
-    } else if (record && !proprio) {
-        testo += TestoPropri(TestoProprio::RecCopieDaConfermare)
-                     .arg(MatricolaTesto(MatricolaCopie(record->copie)), DataCopie(record->quando),
-                          NomeFile(record->percorso))
-            + cr + cr + TestoPropri(TestoProprio::RecOpzioniConferma) + cr
-            + TestoPropri(sana ? TestoProprio::RecAnnullaProsegue : TestoProprio::RecAnnullaFine);
-        si.copie = si.record = record->percorso;
-        no = PianoRecupero{QString(), record->percorso, true}; // the factory settings, as the installer chose
-        pulsanti = MsgButtons::YesNoCancel;
+    // The answer holds for the ECU on the line now: what it says of itself,
+    // and the line unbroken since.
+    const ProvaEcu prova{ecu, comm.Silenzi};
+    int scelta = -1;
+    if (offerta.forma == OffertaRecupero::Forma::Domanda) {
+        const MsgResult r = MostraMessaggio(offerta.testo, QStringLiteral(" Firmware "), MsgIcon::Question,
+                                            offerta.voci.size() > 1 ? MsgButtons::YesNoCancel : MsgButtons::YesNo);
+        if (r == MsgResult::Yes)
+            scelta = 0;
+        else if (r == MsgResult::No && offerta.voci.size() > 1)
+            scelta = 1;
     } else {
-        // Its own record, else (an ECU without sound firmware) its newest
-        // settings file, else the factory settings.
-        if (record) {
-            si.copie = si.record = record->percorso;
-        } else {
-            si.copie = UltimeCopieDi(matricola);
-        }
-        CopieUpdate copie;
-        if (!si.copie.isEmpty() && LeggiCopie(si.copie, copie) == StatoCopie::Valide) {
-            testo += TestoPropri(TestoProprio::RecCopieProprie)
-                         .arg(MatricolaTesto(MatricolaCopie(copie)), DataCopie(copie.quando), NomeFile(si.copie));
-        } else {
-            si.copie.clear();
-            testo += TestoPropri(TestoProprio::RecFabbrica);
-        }
-        testo += cr + cr + TestoPropri(sana ? TestoProprio::RecDomandaProsegue : TestoProprio::RecDomanda);
+        QStringList righe;
+        for (const VoceRecupero& v : offerta.voci)
+            righe.append(v.testo);
+        scelta = MostraScelta(offerta.testo, QStringLiteral(" Firmware "), righe);
     }
-
-    const MsgResult r = MostraMessaggio(testo, QStringLiteral(" Firmware "), MsgIcon::Question, pulsanti);
     comm.LoadWDogSend();
     FirmwareVerificato = false;
-    std::optional<PianoRecupero> scelto;
-    if (r == MsgResult::Yes)
-        scelto = si;
-    else if (r == MsgResult::No)
-        scelto = no;
-    if (r == MsgResult::No && noChiudeRecord) {
-        ChiudiRecord(record->percorso);
-        ScriviLogRxTx(QStringLiteral("UPDATE "), QStringLiteral("record closed: ") + NomeFile(record->percorso));
-    }
-    if (!scelto) {
+    auto nulla = [&] {
         // Nothing written: an ECU that runs its firmware goes on as it is.
-        if (sana)
+        if (offerta.prosegue)
             return false;
         RichiestaUscita = true;
         return true;
+    };
+    if (scelta < 0)
+        return nulla();
+
+    VoceRecupero voce = offerta.voci[scelta];
+    if (voce.azione == VoceRecupero::Azione::ChiudiRecord) {
+        // The installer's choice names this very record.
+        QString errore;
+        if (ChiudiRecord(voce.piano.record, &errore)) {
+            ScriviLogRxTx(QStringLiteral("UPDATE "), QStringLiteral("record closed: ") + NomeFileCopie(voce.piano.record));
+        } else {
+            const QString nota = TestoPropri(TestoProprio::AggRecordNonChiuso).arg(NomeFileCopie(voce.piano.record), errore);
+            ScriviLogRxTx(QStringLiteral("UPDATE "), nota);
+            BoxFirmware(nota);
+            comm.LoadWDogSend();
+        }
+        return nulla();
     }
+
+    voce.piano.prova = prova;
     vista_.CursorePredefinito();
-    const EsitoAggiornamento esito = vista_.EseguiAggiornamento(true, *scelto);
+    const EsitoAggiornamento esito = vista_.EseguiAggiornamento(true, voce.piano);
     if (esito == EsitoAggiornamento::AltraEcu) {
         // Another ECU came on the line: the next tick looks at it afresh.
         FirmwareVerificato = false;
@@ -622,9 +571,11 @@ bool LogicaPrincipale::OffriRecupero(ClsComm& comm, const EsameEcu& esame, bool 
         return true;
     }
     if (!FirmwareVerificato) {
-        const QString file = esito == EsitoAggiornamento::Interrotto ? CopieInSospeso().value(0) : QString();
+        QString file;
+        if (esito == EsitoAggiornamento::Interrotto)
+            file = voce.piano.copie.isEmpty() ? CopieInSospeso().value(0) : voce.piano.copie;
         BoxFirmware(file.isEmpty() ? TestoPropri(TestoProprio::RecUscita)
-                                   : TestoPropri(TestoProprio::UscitaInterrotta).arg(NomeFile(file)));
+                                   : TestoPropri(TestoProprio::UscitaInterrotta).arg(NomeFileCopie(file)));
         comm.LoadWDogSend();
     }
     RichiestaUscita = !FirmwareVerificato;

@@ -75,7 +75,7 @@ private:
     // unfinished update may be its own, and runs it. False when nothing was
     // due, or a sound ECU (one that runs its firmware normally) was left as
     // it is: the version check goes on.
-    bool OffriRecupero(ClsComm& comm, const EsameEcu& esame, bool sana);
+    bool OffriRecupero(ClsComm& comm, const RitrattoEcu& ecu, bool sana);
 
     bool FileFirmwareDaGuardare(bool ecuPronta);
 

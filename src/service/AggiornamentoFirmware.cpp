@@ -1,6 +1,7 @@
 #include "service/AggiornamentoFirmware.h"
 
 #include "service/EsameEcu.h"
+#include "service/SceltaRecupero.h"
 #include "service/TestiPropri.h"
 
 #include "core/Codecs.h"
@@ -61,13 +62,6 @@ bool TabellaDaChunk(const QByteArray& b, TabellaCorrezione& t)
 }
 
 QString Zona(long li) { return QStringLiteral("%1").arg(li, 6, 16, QLatin1Char('0')).toUpper(); }
-
-// A settings file as the window's message names it: below the installation
-// root, which the window's few lines have room for.
-QString FileCopie(const QString& percorso)
-{
-    return QDir::toNativeSeparators(QDir(PercorsoRoot(QString())).relativeFilePath(percorso));
-}
 
 } // namespace
 
@@ -153,10 +147,46 @@ QString VerificaFirmwarePerScrittura(ClsComm& comm, bool* senzaS2)
     return {};
 }
 
-AggiornamentoFirmware::AggiornamentoFirmware(ClsComm& comm, bool recupero) : comm_(comm), recupero_(recupero)
+namespace {
+
+// Fresh looks at the ECU after answers that did not hold, and starts of the
+// flash from the erase after a silence, before the window gives up.
+constexpr int MaxDomandeCancello = 3;
+constexpr int MaxRipartenze = 3;
+
+// While it lives, the link sends no request again after a silence.
+class SenzaRinvio {
+public:
+    explicit SenzaRinvio(ClsComm& comm) : comm_(comm), prima_(comm.NessunRinvioDopoSilenzio)
+    {
+        comm_.NessunRinvioDopoSilenzio = true;
+    }
+    ~SenzaRinvio() { comm_.NessunRinvioDopoSilenzio = prima_; }
+    SenzaRinvio(const SenzaRinvio&) = delete;
+    SenzaRinvio& operator=(const SenzaRinvio&) = delete;
+
+private:
+    ClsComm& comm_;
+    bool prima_;
+};
+
+QString Data(const QDateTime& d) { return d.toString(QStringLiteral("yyyy-MM-dd HH:mm")); }
+
+} // namespace
+
+AggiornamentoFirmware::AggiornamentoFirmware(ClsComm& comm, bool recupero)
+    : comm_(comm), recupero_(recupero), ricercaPrima_(comm.FlagRicercaCom)
 {
+    // The update talks to the ECU the check found there: no search moves the
+    // link to another port while the window is open.
+    comm_.FlagRicercaCom = 255;
     Stato.messaggio = MsgAggiornaInizio;
     mostraIdentita();
+}
+
+AggiornamentoFirmware::~AggiornamentoFirmware()
+{
+    comm_.FlagRicercaCom = ricercaPrima_;
 }
 
 void AggiornamentoFirmware::ImpostaPiano(const PianoRecupero& piano)
@@ -167,9 +197,8 @@ void AggiornamentoFirmware::ImpostaPiano(const PianoRecupero& piano)
     copieIlleggibili_ = !piano.copie.isEmpty() && LeggiCopie(piano.copie, copie_) != StatoCopie::Valide;
     if (copieIlleggibili_)
         copie_ = {};
-    accertata_ = false;
-    if (piano.accertata)
-        accerta();
+    matricolaInMano_ = copie_.valide ? std::optional<QString>(MatricolaCopie(copie_)) : piano.matricola;
+    prova_ = piano.prova;
 }
 
 EsitoAggiornamento AggiornamentoFirmware::Esito() const
@@ -198,11 +227,46 @@ void AggiornamentoFirmware::mostraIdentita()
 bool AggiornamentoFirmware::linkPronto()
 {
     // A failed request leaves the link reopening its port: the next request
-    // waits for it, within a bound.
-    return AttendiLinkPronto(comm_);
+    // waits for it, within a bound, and the window says so meanwhile.
+    if (comm_.ComState == ComPronto)
+        return true;
+    const QString prima = Stato.messaggio;
+    Stato.messaggio = TestoPropri(TestoProprio::AggAttesaEcu)
+                          .arg(comm_.UsbCom == 1 ? QStringLiteral("USB") : QStringLiteral("COM%1").arg(comm_.ComPort()));
+    aggiorna();
+    const bool pronto = AttendiLinkPronto(comm_);
+    Stato.messaggio = prima;
+    aggiorna();
+    return pronto;
 }
 
 bool AggiornamentoFirmware::invia(const QByteArray& msg) { return linkPronto() && InviaAttendi(comm_, msg); }
+
+bool AggiornamentoFirmware::scrivi(const QByteArray& msg)
+{
+    if (!cancello(MomentoCancello::Scrittura))
+        return false;
+    SenzaRinvio senzaRinvio(comm_);
+    return invia(msg);
+}
+
+bool AggiornamentoFirmware::scrivi3(uint8_t comando, const QByteArray& dati)
+{
+    const QByteArray msg = Richiesta(comando, dati);
+    for (int t = 0; t < Tentativi && !detto_; ++t)
+        if (scrivi(msg))
+            return true;
+    return false;
+}
+
+bool AggiornamentoFirmware::leggi3(uint8_t comando)
+{
+    const QByteArray msg = Richiesta(comando);
+    for (int t = 0; t < Tentativi; ++t)
+        if (invia(msg))
+            return true;
+    return false;
+}
 
 bool AggiornamentoFirmware::leggiDatiRealTime()
 {
@@ -216,17 +280,6 @@ bool AggiornamentoFirmware::leggiDatiRealTime()
 }
 
 bool AggiornamentoFirmware::motoreFermo() const { return DatiRT.Key == 0 && DatiRT.Giri == 0; }
-
-bool AggiornamentoFirmware::invia3(uint8_t comando, const QByteArray& dati)
-{
-    const QByteArray msg = Richiesta(comando, dati);
-    for (int t = 0; t < Tentativi; ++t)
-        if (invia(msg))
-            return true;
-    return false;
-}
-
-bool AggiornamentoFirmware::leggi3(uint8_t comando) { return invia3(comando, {}); }
 
 void AggiornamentoFirmware::azioneEsc()
 {
@@ -308,7 +361,8 @@ void AggiornamentoFirmware::fallimento(bool riprova, const QString& motivo)
 {
     // Back to the start: Next checks the engine again and retries. The user
     // has the line meanwhile: who is on it is established afresh.
-    accertata_ = false;
+    prova_.reset();
+    detto_ = true;
     PassoUpdate = riprova ? 0 : 5;
     Stato.messaggio = (motivo.isEmpty() ? MsgComunicazione : motivo)
         + (riprova ? Crlf + TestoPropri(TestoProprio::AggCosaFare) : QString());
@@ -322,43 +376,64 @@ void AggiornamentoFirmware::fallimento(bool riprova, const QString& motivo)
     aggiorna();
 }
 
+bool AggiornamentoFirmware::leggiCopie(CopieUpdate& copie)
+{
+    // Read on an unbroken line, so that they are all one ECU's: a silence
+    // midway reads them again.
+    for (int giro = 0; giro < Tentativi; ++giro) {
+        const uint32_t silenzi = comm_.Silenzi;
+        copie = {};
+        if (!leggi3(CMD_READ_MEM2))
+            return false;
+        const auto c2 = CodificaBlocco2(Blk2, Blk2);
+        if (!leggi3(CMD_READ_MEM3))
+            return false;
+        const auto c3 = CodificaBlocco3(Blk3, Blk3);
+        bool tabella = false;
+        for (int t = 0; t < Tentativi && !tabella; ++t)
+            tabella = linkPronto() && LeggiTabellaCorrezione(comm_);
+        if (!tabella)
+            return false;
+        TabCorrezione = TabCorrezioneEcu;
+        copie.tabella = TabellaInChunk(TabCorrezione);
+        if (comm_.FirmwareEcuVersNum() < 133)
+            CaricaBlocco5DaFile(PercorsoDefaultXar());
+        else if (!leggi3(CMD_READ_MEM5))
+            return false;
+        const auto c5 = CodificaBlocco5(Blk5, Blk5);
+        if (!leggi3(CMD_READ_DCOL_FL))
+            return false;
+        if (!c2 || !c3 || !c5)
+            return false;
+        copie.blk2 = c2->Dati;
+        copie.blk3 = c3->Dati;
+        copie.blk5 = c5->Dati;
+        copie.datiCollaudo = comm_.MemoDataCollaudo;
+        copie.identita = comm_.FirmwareEcu;
+        copie.quando = QDateTime::currentDateTime();
+        copie.valide = true;
+        if (comm_.Silenzi == silenzi)
+            return true;
+    }
+    return false;
+}
+
 bool AggiornamentoFirmware::letture()
 {
     CopieUpdate copie;
-    if (!leggi3(CMD_READ_MEM2))
+    if (!leggiCopie(copie))
         return false;
-    const auto c2 = CodificaBlocco2(Blk2, Blk2);
-    if (!leggi3(CMD_READ_MEM3))
-        return false;
-    const auto c3 = CodificaBlocco3(Blk3, Blk3);
-    bool tabella = false;
-    for (int t = 0; t < Tentativi && !tabella; ++t)
-        tabella = linkPronto() && LeggiTabellaCorrezione(comm_);
-    if (!tabella)
-        return false;
-    TabCorrezione = TabCorrezioneEcu;
-    copie.tabella = TabellaInChunk(TabCorrezione);
-    if (comm_.FirmwareEcuVersNum() < 133)
-        CaricaBlocco5DaFile(PercorsoDefaultXar());
-    else if (!leggi3(CMD_READ_MEM5))
-        return false;
-    const auto c5 = CodificaBlocco5(Blk5, Blk5);
-    if (!leggi3(CMD_READ_DCOL_FL))
-        return false;
-    if (!c2 || !c3 || !c5)
-        return false;
-    copie.blk2 = c2->Dati;
-    copie.blk3 = c3->Dati;
-    copie.blk5 = c5->Dati;
-    copie.datiCollaudo = comm_.MemoDataCollaudo;
-    copie.identita = comm_.FirmwareEcu;
-    copie.quando = QDateTime::currentDateTime();
-    copie.valide = true;
     copie_ = copie;
     percorsoCopie_.clear();
     record_.clear();
-    // Read just now from the ECU on the line.
-    accerta();
+    matricolaInMano_ = MatricolaCopie(copie_);
+    // Read just now, on an unbroken line, from the ECU on it: it is the one
+    // they are for.
+    RitrattoEcu letta;
+    letta.modo = RitrattoEcu::Modo::Funzionante;
+    letta.collaudoLetto = true;
+    letta.matricola = *matricolaInMano_;
+    prova_ = ProvaEcu{letta, comm_.Silenzi};
     return true;
 }
 
@@ -371,6 +446,7 @@ bool AggiornamentoFirmware::salvaCopie()
     QString errore;
     if (SalvaCopie(copie_, &percorsoCopie_, &errore)) {
         record_ = percorsoCopie_;
+        recordPropri_.append(percorsoCopie_);
         return true;
     }
     percorsoCopie_.clear();
@@ -382,10 +458,35 @@ bool AggiornamentoFirmware::salvaCopie()
     return false;
 }
 
+bool AggiornamentoFirmware::salvaCopieProprie()
+{
+    // What the ECU on the line holds goes to disk before its erase, whoever's
+    // settings it is then given.
+    CopieUpdate proprie;
+    if (!leggiCopie(proprie)) {
+        fallimento(true);
+        return false;
+    }
+    QString percorso, errore;
+    if (!SalvaCopie(proprie, &percorso, &errore)) {
+        const QString testo = TestoPropri(TestoProprio::AggCopieNonSalvate)
+                                  .arg(QDir::toNativeSeparators(CartellaCopie()), errore);
+        ScriviLogRxTx(QStringLiteral("UPDATE "), QString(testo).replace(Crlf, QStringLiteral(" ")));
+        MostraMessaggio(testo, TitoloFinestra, MsgIcon::Critical);
+        fermato(testo);
+        return false;
+    }
+    copieProprie_ = percorso;
+    recordPropri_.append(percorso);
+    ScriviLogRxTx(QStringLiteral("UPDATE "), TestoPropri(TestoProprio::AggCopieProprie).arg(NomeFileCopie(percorso)));
+    return true;
+}
+
 void AggiornamentoFirmware::fermato(const QString& testo)
 {
     // Nothing reached the ECU: Esc closes the window.
-    accertata_ = false;
+    prova_.reset();
+    detto_ = true;
     PassoUpdate = 5;
     Stato.messaggio = testo;
     Stato.nextVisibile = false;
@@ -407,13 +508,14 @@ bool AggiornamentoFirmware::identitaComeFile() const
 
 void AggiornamentoFirmware::aggiornamento()
 {
+    detto_ = false;
     if (!recupero_ && !letture()) {
         fallimento(true);
         return;
     }
     if (recupero_ && copieIlleggibili_) {
         // The settings the installer chose went bad since: nothing is written.
-        fermato(TestoPropri(TestoProprio::AggCopieIlleggibili).arg(FileCopie(percorsoCopie_)));
+        fermato(TestoPropri(TestoProprio::AggCopieIlleggibili).arg(NomeFileCopie(percorsoCopie_)));
         return;
     }
 
@@ -447,52 +549,29 @@ void AggiornamentoFirmware::aggiornamento()
         return;
     }
 
-    // Who is on the line, then the car's own settings to disk, then the
-    // erase: a record is written only for an ECU about to be touched.
-    if (chiConnessa(true) != Connessa::Stessa)
+    // Who is on the line, then its own settings to disk, then the erase: a
+    // record is written only for an ECU about to be touched.
+    if (!cancello(MomentoCancello::Cancellazione, true))
+        return;
+    const bool funzionante = prova_ && prova_->ritratto.modo == RitrattoEcu::Modo::Funzionante;
+    if (recupero_ && funzionante && !salvaCopieProprie())
         return;
     if (!salvaCopie())
         return;
 
     Stato.clessidra = true;
     Stato.nextVisibile = Stato.escVisibile = false;
-    Stato.barraVisibile = Stato.barraAccesa = true;
-    Stato.barraLarghezza = LarghezzaInizialeBarra;
-    Stato.barraTesto = QStringLiteral("Inizialization ");
-    aggiorna();
-    if (!InizializzaUpdate()) {
-        fallimento(true);
-        return;
-    }
-    Stato.barraTesto = QStringLiteral("Erase Flash ");
-    aggiorna();
-    if (!EraseAllFlash()) {
-        fallimento(true);
-        return;
-    }
-
-    Stato.barraTesto = QStringLiteral("Write Memory");
-    aggiorna();
-    bool abbandonato = false;
-    if (!scritturaZone(abbandonato)) {
-        if (abbandonato) {
+    Stato.messaggio = TestoPropri(TestoProprio::AggInCorso);
+    if (!flash()) {
+        if (PassoUpdate == 4) { // abandoned at a zone: the window closes
             FirmwareVerificato = false;
-            PassoUpdate = 4;
             Stato.nextVisibile = Stato.escVisibile = Stato.barraVisibile = false;
             aggiorna();
-        } else {
+        } else if (!detto_) {
             fallimento(true);
         }
         return;
     }
-
-    Stato.barraTesto = QStringLiteral("Write End");
-    aggiorna();
-    if (!ConcludiScrittura()) {
-        fallimento(true);
-        return;
-    }
-    lampeggiaBarra(21);
 
     // What the ECU acknowledged must also be what it holds.
     Stato.barraTesto = TestoPropri(TestoProprio::AggRilettura);
@@ -516,25 +595,28 @@ void AggiornamentoFirmware::aggiornamento()
         return;
     }
 
-    // The settings go back only to the ECU they were saved from.
-    if (chiConnessa(false) != Connessa::Stessa)
+    // The settings go back only to the ECU they were saved from: an ECU that
+    // runs again may tell a serial that says otherwise.
+    if (!cancello(MomentoCancello::Scrittura, true))
         return;
 
     Stato.barraTesto = QStringLiteral("Configuration ");
     Stato.barraLarghezza = LarghezzaInizialeBarra;
     aggiorna();
     if (!configurazione()) {
-        fallimento(true);
+        if (!detto_)
+            fallimento(true);
         return;
     }
 
     Stato.barraTesto = QStringLiteral("Save Flash ");
     aggiorna();
     comm_.AttesaGlobale_usec = 6000000;
-    const bool salvato = invia(HexToStringa(QStringLiteral("410204150052")));
+    const bool salvato = scrivi(HexToStringa(QStringLiteral("410204150052")));
     comm_.AttesaGlobale_usec_Default();
     if (!salvato) {
-        fallimento(true);
+        if (!detto_)
+            fallimento(true);
         return;
     }
     passoBarra();
@@ -545,16 +627,91 @@ void AggiornamentoFirmware::aggiornamento()
     lampeggiaBarra(10);
 
     // Verified: the update is no longer in progress.
-    ChiudiRecord(record_);
     completato_ = true;
     FirmwareVerificato = true;
     PassoUpdate = 4;
     // An ECU that refuses memory reads leaves the flash unchecked: said so.
-    Stato.messaggio = riletturaRifiutata_ ? TestoPropri(TestoProprio::AggNonVerificato) : MsgAggiornaFine;
+    QString messaggio = riletturaRifiutata_ ? TestoPropri(TestoProprio::AggNonVerificato) : MsgAggiornaFine;
+    if (!copieProprie_.isEmpty())
+        messaggio += Crlf + TestoPropri(TestoProprio::AggCopieProprie).arg(NomeFileCopie(copieProprie_));
+    QStringList chiudere = recordPropri_;
+    if (!record_.isEmpty() && !chiudere.contains(record_))
+        chiudere.prepend(record_);
+    for (const QString& r : chiudere) {
+        QString errore;
+        if (ChiudiRecord(r, &errore))
+            continue;
+        const QString nota = TestoPropri(TestoProprio::AggRecordNonChiuso).arg(NomeFileCopie(r), errore);
+        ScriviLogRxTx(QStringLiteral("UPDATE "), QString(nota).replace(Crlf, QStringLiteral(" ")));
+        messaggio += Crlf + nota;
+    }
+    Stato.messaggio = messaggio;
     Stato.nextVisibile = false;
     Stato.escVisibile = true;
     Stato.barraVisibile = false;
     aggiorna();
+}
+
+bool AggiornamentoFirmware::flash()
+{
+    for (int ripartenze = 0;; ++ripartenze) {
+        if (ripartenze > MaxRipartenze) {
+            fallimento(true);
+            return false;
+        }
+        // Before the erase, also when the flash starts again after a
+        // silence: who is on the line.
+        if (!cancello(MomentoCancello::Cancellazione))
+            return false;
+        Stato.barraVisibile = Stato.barraAccesa = true;
+        Stato.barraLarghezza = LarghezzaInizialeBarra;
+        Stato.barraTesto = QStringLiteral("Inizialization ");
+        aggiorna();
+        if (!InizializzaUpdate())
+            return false;
+        Stato.barraTesto = QStringLiteral("Erase Flash ");
+        aggiorna();
+        if (!EraseAllFlash())
+            return false;
+        // The same ECU, on the same unbroken line, now in its boot loader;
+        // what its test data and identity said went with its flash.
+        cambiaStatoProva(RitrattoEcu::Modo::BootLoader);
+
+        Stato.barraTesto = QStringLiteral("Write Memory");
+        aggiorna();
+        const EsitoZone zone = scritturaZone();
+        if (zone == EsitoZone::Abbandonate) {
+            PassoUpdate = 4;
+            return false;
+        }
+        if (zone == EsitoZone::Fallite)
+            return false;
+        if (zone == EsitoZone::Scritte)
+            break;
+        // The line went silent during the flash: who answers now may be
+        // another ECU, and what the first one holds is unknown.
+        const QString nota = TestoPropri(TestoProprio::AggDaCapo);
+        ScriviLogRxTx(QStringLiteral("UPDATE "), nota);
+        Stato.messaggio = nota;
+        aggiorna();
+    }
+
+    Stato.barraTesto = QStringLiteral("Write End");
+    aggiorna();
+    if (!ConcludiScrittura())
+        return false;
+    cambiaStatoProva(RitrattoEcu::Modo::Funzionante); // it restarts on its new firmware
+    lampeggiaBarra(21);
+    return true;
+}
+
+void AggiornamentoFirmware::cambiaStatoProva(RitrattoEcu::Modo modo)
+{
+    if (!ContinuitaCancello(prova_, comm_.Silenzi))
+        return;
+    prova_->ritratto.modo = modo;
+    prova_->ritratto.collaudoLetto = false;
+    prova_->ritratto.prodotto = RitrattoEcu::Prodotto::NonLetto;
 }
 
 bool AggiornamentoFirmware::InizializzaUpdate()
@@ -565,10 +722,10 @@ bool AggiornamentoFirmware::InizializzaUpdate()
     toccata_ = true;
     Stato.attesaLunga = true;
     aggiorna();
-    const bool ok = invia(Richiesta(CMD_SET_ECU_PRG, QByteArray(1, '\0'))) && comm_.ComState != ComChiuso;
+    const bool ok = scrivi(Richiesta(CMD_SET_ECU_PRG, QByteArray(1, '\0'))) && comm_.ComState != ComChiuso;
     Stato.attesaLunga = false;
     comm_.AttesaGlobale_usec_Default();
-    if (!ok)
+    if (!ok && !detto_)
         MostraMessaggio(TestoErroreInvio, TitoloFinestra, MsgIcon::Critical);
     return ok;
 }
@@ -593,7 +750,7 @@ bool AggiornamentoFirmware::EraseAllFlash()
     toccata_ = true;
     Stato.attesaLunga = true;
     aggiorna();
-    const bool risposta = invia(Richiesta(CMD_ERASE_FLASH, QByteArray(1, '\0')));
+    const bool risposta = scrivi(Richiesta(CMD_ERASE_FLASH, QByteArray(1, '\0')));
     Stato.attesaLunga = false;
     comm_.AttesaGlobale_usec_Default();
     return risposta && comm_.EcuState == EcuFlash;
@@ -607,42 +764,49 @@ QString AggiornamentoFirmware::WriteMemoryToTab(long li)
         vuota = uint8_t(f[i]) == 0xFF;
     if (vuota)
         return QStringLiteral("%OK");
+    // The zones go only to the ECU the erase went to, on an unbroken line.
+    if (!ContinuitaCancello(prova_, comm_.Silenzi))
+        return QStringLiteral("%KO");
     toccata_ = true;
-    return invia(f) ? QStringLiteral("%OK") : QStringLiteral("%KO");
+    return scrivi(f) ? QStringLiteral("%OK") : QStringLiteral("%KO");
 }
 
-bool AggiornamentoFirmware::scritturaZone(bool& abbandonato)
+AggiornamentoFirmware::EsitoZone AggiornamentoFirmware::scritturaZone()
 {
-    abbandonato = false;
     for (const long li : ZoneFlash(comm_)) {
         for (;;) {
             bool scritta = false;
-            for (int t = 0; t < Tentativi && !scritta; ++t)
+            for (int t = 0; t < Tentativi && !scritta && ContinuitaCancello(prova_, comm_.Silenzi); ++t)
                 scritta = WriteMemoryToTab(li) == QLatin1String("%OK");
             if (scritta)
                 break;
-            const MsgResult r = MostraMessaggio(
-                TestoErroreInvio + Crlf + Crlf + TestoPropri(TestoProprio::AggZonaNonScritta).arg(Zona(li)),
-                TitoloFinestra + QStringLiteral(" - ScaricaFirmwareDefaultParametri "), MsgIcon::None,
-                MsgButtons::RetryCancel);
+            // Retry is not the default: Enter abandons.
+            const bool silenzio = !ContinuitaCancello(prova_, comm_.Silenzi);
+            QString testo = TestoErroreInvio + Crlf + Crlf + TestoPropri(TestoProprio::AggZonaNonScritta).arg(Zona(li));
+            if (silenzio)
+                testo += Crlf + Crlf + TestoPropri(TestoProprio::AggZonaDaCapo);
+            const MsgResult r = MostraMessaggio(testo, TitoloFinestra + QStringLiteral(" - ScaricaFirmwareDefaultParametri "),
+                                                MsgIcon::None, MsgButtons::RetryCancel);
             comm_.LoadWDogSend();
-            if (r != MsgResult::Retry) {
-                abbandonato = true;
-                return false;
-            }
+            if (r != MsgResult::Retry)
+                return EsitoZone::Abbandonate;
+            // After a silence (the question's time included) the flash starts
+            // again from the erase, once the gate has passed.
+            if (!ContinuitaCancello(prova_, comm_.Silenzi))
+                return EsitoZone::DaCapo;
         }
         // A zone that left the ECU out of its write state ends the loop early:
         // the update has failed.
         if (comm_.EcuState != EcuFlash)
-            return false;
+            return EsitoZone::Fallite;
         barraFinoA(li);
     }
-    return true;
+    return EsitoZone::Scritte;
 }
 
 bool AggiornamentoFirmware::ConcludiScrittura()
 {
-    if (!invia(Richiesta(CMD_WRT_FLASH_END)))
+    if (!scrivi(Richiesta(CMD_WRT_FLASH_END)))
         return false;
     aspetta(4000000);
     return true;
@@ -679,8 +843,14 @@ bool AggiornamentoFirmware::Rilettura()
     riletturaRifiutata_ = false;
     difettoRilettura_.clear();
     int letti = 0;
-    const QList<long> zone = ZoneFlash(comm_);
-    for (const long li : zone) {
+    int rifiutati = 0;
+    long primoRifiutato = -1;
+    auto mancata = [this](long zona) {
+        difettoRilettura_ = TestoPropri(TestoProprio::AggRiletturaMancata).arg(Zona(zona));
+        ScriviLogRxTx(QStringLiteral("UPDATE "), difettoRilettura_);
+        return false;
+    };
+    for (const long li : ZoneFlash(comm_)) {
         const QByteArray atteso = FrameZonaFlash(comm_, li).mid(8, ByteZonaFlash);
         if (atteso == QByteArray(ByteZonaFlash, char(0xFF)))
             continue; // never written
@@ -693,130 +863,128 @@ bool AggiornamentoFirmware::Rilettura()
         QByteArray letto;
         bool risposta = false;
         bool rifiutata = false;
-        for (int t = 0; t < Tentativi && !risposta; ++t) {
-            if (!linkPronto()) {
-                rifiutata = false;
+        for (int t = 0; t < Tentativi && !risposta && !rifiutata; ++t) {
+            if (!linkPronto())
                 break;
-            }
             risposta = InviaAttendi(comm_, Richiesta(CMD_READ_MEM_ZONE, dati));
             rifiutata = !risposta && UltimaRichiestaRifiutata();
             letto = risposta ? EstraiCodaRisposte() : QByteArray();
         }
-        if (!risposta) {
-            // Only the ECU's own error status to the very first read says
-            // that it refuses such reads: then the acknowledgements stand,
-            // and the update ends said to be not verified. Silence, bad
-            // replies, or a refusal after zones were read fail the update.
-            if (rifiutata && letti == 0) {
-                riletturaRifiutata_ = true;
-                const QString nota = TestoPropri(TestoProprio::AggRiletturaRifiutata);
-                ScriviLogRxTx(QStringLiteral("UPDATE "), nota);
-                Stato.messaggio = nota;
-                aggiorna();
-                return true;
+        // Only the ECU's own error status says that it refuses such reads:
+        // silence or bad replies fail the update.
+        if (!risposta && !rifiutata)
+            return mancata(li);
+        if (rifiutata) {
+            ++rifiutati;
+            if (primoRifiutato < 0)
+                primoRifiutato = li;
+        } else {
+            ++letti;
+            if (letto != atteso) {
+                difettoRilettura_ = TestoPropri(TestoProprio::AggRiletturaDiversa).arg(Zona(li));
+                ScriviLogRxTx(QStringLiteral("UPDATE "), difettoRilettura_);
+                return false;
             }
-            difettoRilettura_ = TestoPropri(TestoProprio::AggRiletturaMancata).arg(Zona(li));
-            ScriviLogRxTx(QStringLiteral("UPDATE "), difettoRilettura_);
-            return false;
         }
-        ++letti;
-        if (letto != atteso) {
-            difettoRilettura_ = TestoPropri(TestoProprio::AggRiletturaDiversa).arg(Zona(li));
-            ScriviLogRxTx(QStringLiteral("UPDATE "), difettoRilettura_);
-            return false;
-        }
+        // Some zones read and others refused: the refused ones are unchecked.
+        if (letti > 0 && rifiutati > 0)
+            return mancata(primoRifiutato);
         barraFinoA(li);
+    }
+    if (rifiutati > 0) {
+        // Every zone refused: the acknowledgements stand, and the update
+        // ends said to be not verified.
+        riletturaRifiutata_ = true;
+        const QString nota = TestoPropri(TestoProprio::AggRiletturaRifiutata);
+        ScriviLogRxTx(QStringLiteral("UPDATE "), nota);
+        Stato.messaggio = nota;
+        aggiorna();
     }
     return true;
 }
 
-void AggiornamentoFirmware::accerta()
-{
-    accertata_ = true;
-    silenziAccertata_ = comm_.Silenzi;
-}
-
-bool AggiornamentoFirmware::continuita() const { return accertata_ && comm_.Silenzi == silenziAccertata_; }
-
-std::optional<QString> AggiornamentoFirmware::matricolaBersaglio() const
+QString AggiornamentoFirmware::descriviInMano() const
 {
     if (copie_.valide)
-        return MatricolaCopie(copie_);
-    CopieUpdate c;
-    if (!record_.isEmpty() && LeggiCopie(record_, c) == StatoCopie::Valide)
-        return MatricolaCopie(c);
-    return std::nullopt;
+        return TestoPropri(TestoProprio::AggCosaCopie)
+            .arg(NomeFileCopie(percorsoCopie_),
+                 MatricolaCopie(copie_).isEmpty() ? TestoPropri(TestoProprio::AggSenzaMatricola)
+                                                  : MatricolaLeggibile(MatricolaCopie(copie_)),
+                 Data(copie_.quando));
+    if (!record_.isEmpty())
+        return TestoPropri(TestoProprio::AggCosaFabbricaRecord).arg(NomeFileCopie(record_));
+    return TestoPropri(TestoProprio::AggCosaFabbrica);
 }
 
-AggiornamentoFirmware::Connessa AggiornamentoFirmware::chiConnessa(bool primaDellaCancellazione)
+bool AggiornamentoFirmware::domandaCancello(const RitrattoEcu& ora)
 {
-    if (!linkPronto()) {
-        fallimento(true);
-        return Connessa::Fermato;
-    }
-    const EsameEcu e = EsaminaEcu(comm_);
-    if (e.altraPorta || !e.letto || !linkPronto()) {
-        fallimento(true);
-        return Connessa::Fermato;
-    }
-    const QString matricola = e.matricola;
-    const QString connessa = matricola.isEmpty() ? TestoPropri(TestoProprio::AggSenzaMatricola)
-                                                 : MatricolaLeggibile(matricola);
-    if (primaDellaCancellazione) {
-        // This firmware goes only into an ECU of its product, or one that
-        // can name none (erased, or no identity to read).
-        if (LeggiIdentitaEcu(comm_)) {
-            const QString ecu = comm_.DescProgettoEcu_CODICE().toUpper();
-            const QString fle = comm_.DescProgettoFle_CODICE().toUpper();
-            if (!fle.isEmpty() && !ecu.isEmpty() && ecu != fle) {
-                altraEcu(TestoPropri(TestoProprio::AggAltroProdotto).arg(MatricolaLeggibile(ecu), connessa));
-                return Connessa::Altra;
+    const MsgResult r =
+        MostraMessaggio(TestoPropri(TestoProprio::AggConfermaEcu).arg(DescriviEcu(ora), descriviInMano()),
+                        TitoloFinestra, MsgIcon::Question, MsgButtons::YesNo);
+    comm_.LoadWDogSend();
+    return r == MsgResult::Yes;
+}
+
+bool AggiornamentoFirmware::cancello(MomentoCancello momento, bool semprePrima)
+{
+    if (!semprePrima && ContinuitaCancello(prova_, comm_.Silenzi))
+        return true;
+    const bool conProdotto = momento == MomentoCancello::Cancellazione;
+    std::optional<RitrattoEcu> visto; // looked at right after an answer that did not hold
+    for (int domande = 0;;) {
+        if (!visto) {
+            if (!linkPronto()) {
+                fallimento(true);
+                return false;
             }
+            visto = RitraiEcu(comm_, conProdotto);
         }
+        const RitrattoEcu ora = *visto;
+        visto.reset();
+        const uint32_t silenzi = comm_.Silenzi;
+        const QString chi = DescriviEcu(ora);
+        switch (DecidiCancello(ora, silenzi, prova_, matricolaInMano_, momento)) {
+        case VerdettoCancello::Passa:
+            prova_ = ProvaEcu{ora, silenzi};
+            return true;
+        case VerdettoCancello::Muta:
+            fallimento(true);
+            return false;
+        case VerdettoCancello::AltroProdotto:
+            altraEcu(TestoPropri(TestoProprio::AggAltroProdotto)
+                         .arg(MatricolaLeggibile(ora.codice.toUpper()),
+                              ora.matricola.isEmpty() ? TestoPropri(TestoProprio::AggNonLoDice)
+                                                      : MatricolaLeggibile(ora.matricola)));
+            return false;
+        case VerdettoCancello::ProdottoTaciuto:
+            altraEcu(TestoPropri(TestoProprio::AggProdottoTaciuto).arg(chi));
+            return false;
+        case VerdettoCancello::AltraEcu:
+            altraEcu(TestoPropri(toccata_ ? TestoProprio::AggAltraEcuDopo : TestoProprio::AggAltraEcu).arg(chi));
+            return false;
+        case VerdettoCancello::Chiedi:
+            break;
+        }
+        if (++domande > MaxDomandeCancello || !domandaCancello(ora)) {
+            altraEcu(TestoPropri(TestoProprio::AggNonConfermata).arg(chi));
+            return false;
+        }
+        // The answer holds only for the ECU that was on the line when it was
+        // asked: no silence meanwhile, and it still says the same.
+        const bool silenzio = comm_.Silenzi != silenzi;
         if (!linkPronto()) {
             fallimento(true);
-            return Connessa::Fermato;
+            return false;
         }
+        const RitrattoEcu dopo = RitraiEcu(comm_, conProdotto);
+        if (!silenzio && dopo.modo != RitrattoEcu::Modo::Muta && !dopo.altraPorta && RitrattiConcordi(ora, dopo)
+            && dopo.modo == ora.modo) {
+            prova_ = ProvaEcu{dopo, comm_.Silenzi};
+            return true;
+        }
+        ScriviLogRxTx(QStringLiteral("UPDATE "), TestoPropri(TestoProprio::AggRispostaDecaduta));
+        visto = dopo;
     }
-
-    const std::optional<QString> bersaglio = matricolaBersaglio();
-    bool stessa = false;
-    bool chiedi = false;
-    if (!matricola.isEmpty())
-        stessa = bersaglio ? (!bersaglio->isEmpty() && *bersaglio == matricola) : continuita();
-    else if (continuita())
-        stessa = true;
-    else
-        chiedi = true;
-
-    if (chiedi && !recupero_) {
-        // Settings read in this very press, and the line went silent since:
-        // the next press reads them again.
-        fallimento(true);
-        return Connessa::Fermato;
-    }
-    if (chiedi) {
-        // It cannot tell who it is: the installer says whether it is the
-        // same car.
-        const QString cosa = copie_.valide
-            ? TestoPropri(TestoProprio::AggCosaCopie)
-                  .arg(FileCopie(percorsoCopie_),
-                       MatricolaCopie(copie_).isEmpty() ? TestoPropri(TestoProprio::AggSenzaMatricola)
-                                                        : MatricolaLeggibile(MatricolaCopie(copie_)),
-                       copie_.quando.toString(QStringLiteral("yyyy-MM-dd HH:mm")))
-            : TestoPropri(TestoProprio::AggCosaFabbrica);
-        const MsgResult r = MostraMessaggio(TestoPropri(TestoProprio::AggConfermaEcu).arg(cosa), TitoloFinestra,
-                                            MsgIcon::Question, MsgButtons::YesNo);
-        comm_.LoadWDogSend();
-        stessa = r == MsgResult::Yes;
-    }
-    if (!stessa) {
-        altraEcu(TestoPropri(primaDellaCancellazione ? TestoProprio::AggAltraEcu : TestoProprio::AggAltraEcuDopo)
-                     .arg(connessa));
-        return Connessa::Altra;
-    }
-    accerta();
-    return Connessa::Stessa;
 }
 
 void AggiornamentoFirmware::altraEcu(const QString& testo)
@@ -824,10 +992,11 @@ void AggiornamentoFirmware::altraEcu(const QString& testo)
     // Nothing of the settings reaches this ECU, and the record of the ECU
     // they belong to stays: the program looks at the connected ECU afresh.
     altra_ = true;
-    accertata_ = false;
+    detto_ = true;
+    prova_.reset();
     QString t = testo;
     if (!record_.isEmpty())
-        t += Crlf + TestoPropri(TestoProprio::AggRecordResta).arg(FileCopie(record_));
+        t += Crlf + TestoPropri(TestoProprio::AggRecordResta).arg(NomeFileCopie(record_));
     t += Crlf + Crlf + TestoPropri(TestoProprio::AggEscRiesamina);
     ScriviLogRxTx(QStringLiteral("UPDATE "), QString(t).replace(Crlf, QStringLiteral(" ")));
     PassoUpdate = 5;
@@ -846,7 +1015,7 @@ bool AggiornamentoFirmware::configurazione()
     CopieUpdate copie = copie_;
     if (!copie.valide) {
         // No settings of this car: the factory configuration, which the
-        // user agreed to before the recovery began.
+        // installer chose before the recovery began.
         if (!CaricaConfigurazioneSenzaInvio(PercorsoDefaultXar()))
             return false;
         const auto c2 = CodificaBlocco2(Blk2, Blk2);
@@ -863,38 +1032,42 @@ bool AggiornamentoFirmware::configurazione()
         return false;
     passoBarra();
 
-    if (!DecodificaBlocco2(RispostaCon(CMD_READ_MEM2, copie.blk2)) || !invia3(CMD_WRT_MEM2, copie.blk2))
+    if (!DecodificaBlocco2(RispostaCon(CMD_READ_MEM2, copie.blk2)) || !scrivi3(CMD_WRT_MEM2, copie.blk2))
         return false;
     passoBarra();
 
-    if (!DecodificaBlocco3(RispostaCon(CMD_READ_MEM3, copie.blk3)) || !invia3(CMD_WRT_MEM3, copie.blk3))
+    if (!DecodificaBlocco3(RispostaCon(CMD_READ_MEM3, copie.blk3)) || !scrivi3(CMD_WRT_MEM3, copie.blk3))
         return false;
     passoBarra();
 
     bool tabella = false;
-    for (int t = 0; t < Tentativi && !tabella; ++t)
+    for (int t = 0; t < Tentativi && !tabella && !detto_; ++t) {
+        if (!cancello(MomentoCancello::Scrittura))
+            return false;
+        SenzaRinvio senzaRinvio(comm_);
         tabella = linkPronto() && ScriviTabellaCorrezione(comm_);
+    }
     if (!tabella)
         return false;
     passoBarra();
 
     if (comm_.FirmwareEcuVersNum() >= 133) {
-        if (!DecodificaBlocco5(RispostaCon(CMD_READ_MEM5, copie.blk5)) || !invia3(CMD_WRT_MEM5, copie.blk5))
+        if (!DecodificaBlocco5(RispostaCon(CMD_READ_MEM5, copie.blk5)) || !scrivi3(CMD_WRT_MEM5, copie.blk5))
             return false;
         passoBarra();
     }
 
     if (!copie.datiCollaudo.isEmpty()) {
-        if (!invia3(CMD_WRIT_DCOL, DatiScritturaCollaudo(copie.datiCollaudo)))
+        if (!scrivi3(CMD_WRIT_DCOL, DatiScritturaCollaudo(copie.datiCollaudo)))
             return false;
         passoBarra();
     }
 
-    if (!invia3(CMD_CANC_SMPL_BNZ, {}))
+    if (!scrivi3(CMD_CANC_SMPL_BNZ, {}))
         return false;
     passoBarra();
-    if (!invia3(CMD_CANC_SMPL_GAS, {}))
+    if (!scrivi3(CMD_CANC_SMPL_GAS, {}))
         return false;
     passoBarra();
-    return invia3(CMD_CANC_ERR, {});
+    return scrivi3(CMD_CANC_ERR, {});
 }

@@ -21,20 +21,25 @@
 // identity checked (version, date, product code) and the record removed once
 // the configuration is written back and saved.
 //
-// Who is connected is established again right before the erase and right
-// before the write-back, on every try: the ECU's mode and test data are read,
-// and settings go only to the ECU whose serial is the one they were saved
-// from. An ECU that cannot tell its serial passes only on the same unbroken
-// line since it was shown to be that ECU (its settings read, its serial seen,
-// or the installer's answer), or when the installer confirms it; before the
-// erase its identity is read too, and an ECU that names another product is
-// never flashed. Another ECU gets nothing: the window ends with AltraEcu and
-// the record of the first ECU stays.
+// Who is on the line is decided by one gate (service/CancelloEcu.h), passed
+// right before the erase, before the first zone after a Retry or after any
+// silence of the line, before the write end and before every write-back:
+// the line unbroken since this ECU was shown to be the one, or its serial
+// equal to the settings', or the installer's answer to a question that names
+// the settings and what the ECU on the line says of itself (No is its
+// default, and an answer is void when the line went silent while it was
+// open or the ECU no longer says the same). Writes the gate guards are never
+// sent again after a silence; a silence during the flash starts it again
+// from the erase, after the gate. Another ECU gets nothing: the window ends
+// with AltraEcu and the record of the first ECU stays. While the window is
+// open the link stays on its port: it searches no other.
 //
-// A recovery flash (an ECU left in programming mode or erased) skips the
-// reads the ECU cannot answer and writes back the copies it was given (the
-// ECU's own saved settings), or LNG/Default.Xar when it was given none; it
-// closes the record it was given once verified.
+// Before any erase, a recovery's included, an ECU that runs its firmware
+// gives up its own settings first: saved with a record of their own, as a
+// first update saves them, so that a wrong choice can be undone. A recovery
+// writes back the copies it was given (settings the installer chose), or
+// LNG/Default.Xar when it was given none; once verified it closes the record
+// it was given and the records it made itself.
 
 #include "service/CopieAggiornamento.h"
 #include "service/EsitoAggiornamento.h"
@@ -89,6 +94,9 @@ QString VerificaFirmwarePerScrittura(ClsComm& comm, bool* senzaS2 = nullptr);
 class AggiornamentoFirmware {
 public:
     AggiornamentoFirmware(ClsComm& comm, bool recupero = false);
+    ~AggiornamentoFirmware();
+    AggiornamentoFirmware(const AggiornamentoFirmware&) = delete;
+    AggiornamentoFirmware& operator=(const AggiornamentoFirmware&) = delete;
 
     // The window's buttons.
     void Avanti(); // Next
@@ -114,6 +122,9 @@ public:
     QString PercorsoCopie() const { return percorsoCopie_; }
     // The settings file whose record a verified update closes ("" none).
     QString Record() const { return record_; }
+    // The settings the ECU on the line gave up before a recovery erased it
+    // ("" none).
+    QString CopieProprie() const { return copieProprie_; }
     // The ECU refused the read-back: the update relied on its acknowledgements.
     bool RiletturaRifiutata() const { return riletturaRifiutata_; }
 
@@ -122,8 +133,8 @@ public:
     bool EraseAllFlash();
     QString WriteMemoryToTab(long li);
     bool ConcludiScrittura();
-    // Reads every written zone back; false when one differs from the image
-    // or the ECU stopped answering.
+    // Reads every written zone back; false when one differs from the image,
+    // cannot be read, or some are refused while others are read.
     bool Rilettura();
 
     // Fixed texts.
@@ -132,6 +143,8 @@ public:
     static const QString TestoNonCaricato;   // "Il Programma non è stato Caricato Correttamente !"
 
 private:
+    enum class EsitoZone { Scritte, Abbandonate, Fallite, DaCapo };
+
     void aggiorna();
     void aspetta(double us);
     void azioneEsc();
@@ -139,24 +152,33 @@ private:
     // Back to the start after a failure: riprova offers Next again; motivo
     // says what failed ("" for the communication failure).
     void fallimento(bool riprova, const QString& motivo = {});
-    enum class Connessa { Stessa, Altra, Fermato };
-    // Who is on the line, right before the erase (prima: with its product)
-    // or the write-back.
-    Connessa chiConnessa(bool primaDellaCancellazione);
-    // The serial the settings to write back belong to: the copies', else the
-    // record's ("" when they cannot tell one); none when nothing names one.
-    std::optional<QString> matricolaBersaglio() const;
-    void accerta();
-    bool continuita() const;
+    // The gate (service/CancelloEcu.h) before a write: false when it did not
+    // pass, and then the window says why. semprePrima: the ECU is looked at
+    // even on an unbroken line (before the erase).
+    bool cancello(MomentoCancello momento, bool semprePrima = false);
+    // The installer's answer about the ECU on the line: true for Yes.
+    bool domandaCancello(const RitrattoEcu& ora);
+    // A write on the unbroken line changed the ECU's state as it says: the
+    // proof now expects that state, and no longer what its flash said.
+    void cambiaStatoProva(RitrattoEcu::Modo modo);
+    QString descriviInMano() const;
     void altraEcu(const QString& testo);
     bool linkPronto();
     bool invia(const QByteArray& msg);
+    // A write the gate guards: passed through it when the line went silent
+    // since the ECU was shown to be the one, and never sent again after a
+    // silence.
+    bool scrivi(const QByteArray& msg);
+    bool scrivi3(uint8_t comando, const QByteArray& dati);
     bool leggi3(uint8_t comando);
-    bool invia3(uint8_t comando, const QByteArray& dati);
     bool leggiDatiRealTime();
     bool motoreFermo() const;
+    // The ECU's own settings, read from it.
+    bool leggiCopie(CopieUpdate& copie);
     bool letture();
-    bool scritturaZone(bool& abbandonato);
+    bool salvaCopieProprie();
+    bool flash();
+    EsitoZone scritturaZone();
     bool configurazione();
     // The bar up to a zone's address within the flash ranges.
     void barraFinoA(long zona);
@@ -174,13 +196,21 @@ private:
     bool completato_ = false;
     bool altra_ = false;
     bool riletturaRifiutata_ = false;
+    // A step stopped with the window already saying why (the gate refused).
+    bool detto_ = false;
     QString difettoRilettura_;
     CopieUpdate copie_;
     QString percorsoCopie_;
     QString record_;
+    // The serial of the settings or record in hand; none when nothing names one.
+    std::optional<QString> matricolaInMano_;
+    QString copieProprie_;       // settings the ECU on the line gave up before its erase
+    QStringList recordPropri_;   // records this window made (closed once verified)
     bool copieIlleggibili_ = false; // the recovery's settings file cannot be read
-    // The ECU on the line was shown to be the one of the settings, and the
-    // line's silence count then.
-    bool accertata_ = false;
-    uint32_t silenziAccertata_ = 0;
+    // How the ECU on the line was last shown to be the one (none: not yet,
+    // or no longer).
+    std::optional<ProvaEcu> prova_;
+    // The port search as the window found it: the link stays on its port
+    // while the window is open.
+    uint8_t ricercaPrima_ = 255;
 };

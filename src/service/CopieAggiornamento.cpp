@@ -203,7 +203,10 @@ bool SalvaCopie(const CopieUpdate& c, QString* percorso, QString* errore)
                           .arg(QDir::toNativeSeparators(p));
         return false;
     }
-    const QByteArray record = "[UpdateInProgress]\r\n" + QFileInfo(p).fileName().toLatin1() + "\r\n";
+    // The record names its ECU itself, so that it still does when the
+    // settings file is lost.
+    const QByteArray record = "[UpdateInProgress]\r\n" + QFileInfo(p).fileName().toLatin1() + "\r\n[Serial]\r\n"
+        + MatricolaLeggibile(MatricolaCopie(c)).toLatin1() + "\r\n";
     if (!ScriviFileSicuro(percorsoRecord(p), record, errore)) {
         QFile::remove(p);
         return false;
@@ -213,10 +216,16 @@ bool SalvaCopie(const CopieUpdate& c, QString* percorso, QString* errore)
     return true;
 }
 
-void ChiudiRecord(const QString& percorsoCopie)
+bool ChiudiRecord(const QString& percorsoCopie, QString* errore)
 {
-    if (!percorsoCopie.isEmpty())
-        QFile::remove(percorsoRecord(percorsoCopie));
+    if (percorsoCopie.isEmpty())
+        return true;
+    QFile record(percorsoRecord(percorsoCopie));
+    if (!record.exists() || record.remove())
+        return true;
+    if (errore)
+        *errore = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(record.fileName()), record.errorString());
+    return false;
 }
 
 QStringList CopieInSospeso()
@@ -230,10 +239,51 @@ QStringList CopieInSospeso()
     return l;
 }
 
-bool RecordInSospeso::nominaMatricola(const QString& matricola) const
+std::optional<QString> MatricolaDaLeggibile(const QString& testo)
 {
-    return !matricola.isEmpty() && QFileInfo(percorso).fileName().startsWith(nomeSicuro(matricola) + QLatin1Char('_'));
+    QString m;
+    for (qsizetype i = 0; i < testo.size(); ++i) {
+        const QChar c = testo[i];
+        if (c.unicode() < 0x20 || c.unicode() >= 0x7F)
+            return std::nullopt;
+        if (c != QLatin1Char('\\')) {
+            m += c;
+            continue;
+        }
+        if (testo.mid(i + 1, 1) == QLatin1String("\\")) {
+            m += c;
+            ++i;
+            continue;
+        }
+        bool ok = false;
+        const int codice = testo.mid(i + 2, 2).toInt(&ok, 16);
+        if (testo.mid(i + 1, 1) != QLatin1String("x") || testo.mid(i + 2, 2).size() != 2 || !ok)
+            return std::nullopt;
+        m += QChar(codice);
+        i += 3;
+    }
+    // Only the form MatricolaLeggibile writes: one text, one serial.
+    if (MatricolaLeggibile(m) != testo)
+        return std::nullopt;
+    return m;
 }
+
+namespace {
+
+// The serial a record file carries, when it carries one.
+std::optional<QString> matricolaDelRecord(const QString& percorsoCopie)
+{
+    QFile f(percorsoRecord(percorsoCopie));
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QList<QByteArray> righe = f.read(4096).split('\n');
+    for (qsizetype i = 0; i + 1 < righe.size(); ++i)
+        if (righe[i] == "[Serial]\r" && righe[i + 1].endsWith('\r'))
+            return MatricolaDaLeggibile(QString::fromLatin1(righe[i + 1].chopped(1)));
+    return std::nullopt;
+}
+
+} // namespace
 
 QList<RecordInSospeso> RecordInSospesoTutti()
 {
@@ -242,20 +292,14 @@ QList<RecordInSospeso> RecordInSospesoTutti()
         RecordInSospeso r;
         r.percorso = p;
         r.stato = LeggiCopie(p, r.copie);
-        r.quando = r.stato == StatoCopie::Valide ? r.copie.quando : QFileInfo(percorsoRecord(p)).lastModified();
+        if (r.stato == StatoCopie::Valide) {
+            r.quando = r.copie.quando;
+            r.matricola = MatricolaCopie(r.copie);
+        } else {
+            r.quando = QFileInfo(percorsoRecord(p)).lastModified();
+            r.matricola = matricolaDelRecord(p);
+        }
         l.append(r);
     }
     return l;
-}
-
-QString UltimeCopieDi(const QString& matricola)
-{
-    if (matricola.isEmpty())
-        return {};
-    for (const QFileInfo& f : fileCartella(Estensione)) {
-        CopieUpdate c;
-        if (LeggiCopie(f.absoluteFilePath(), c) == StatoCopie::Valide && MatricolaCopie(c) == matricola)
-            return f.absoluteFilePath();
-    }
-    return {};
 }

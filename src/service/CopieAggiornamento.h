@@ -21,6 +21,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 struct CopieUpdate {
     QByteArray blk2;         // CMD_WRT_MEM2 data, 14 bytes
     QByteArray blk3;         // CMD_WRT_MEM3 data, 74 bytes
@@ -68,8 +70,9 @@ bool StesseCopie(const CopieUpdate& a, const CopieUpdate& b);
 bool SalvaCopie(const CopieUpdate& c, QString* percorso, QString* errore);
 
 // Removes the record of a settings file (the update it names is verified, or
-// the installer chose to close it). The settings file stays.
-void ChiudiRecord(const QString& percorsoCopie);
+// the installer chose to close it). The settings file stays. True when no
+// record stands any more; false with the reason in *errore.
+bool ChiudiRecord(const QString& percorsoCopie, QString* errore = nullptr);
 
 // The settings files named by a standing record, newest first, whether or
 // not they can still be read.
@@ -81,11 +84,16 @@ struct RecordInSospeso {
     StatoCopie stato = StatoCopie::Mancanti;
     CopieUpdate copie;  // when Valide
     QDateTime quando;   // when it was saved (the record's own time when the file cannot tell)
-    // The settings file's name begins with this serial's file-name form:
-    // the record may be that ECU's though its file cannot be read.
-    bool nominaMatricola(const QString& matricola) const;
+    // The serial of the ECU it is for, exactly as its test data told it ("":
+    // they said nothing): the settings file's, or the record's own when the
+    // file cannot be read. None for a record that carries none and whose file
+    // cannot be read: it names no ECU.
+    std::optional<QString> matricola;
+    // It is the record of the ECU whose test data tell this serial.
+    bool DiMatricola(const QString& m) const { return !m.isEmpty() && matricola && *matricola == m; }
 };
 QList<RecordInSospeso> RecordInSospesoTutti();
 
-// The newest readable settings file of this serial ("" when none).
-QString UltimeCopieDi(const QString& matricola);
+// The serial a record or settings file shows (MatricolaLeggibile), back to
+// the serial; none when the text is not of that form.
+std::optional<QString> MatricolaDaLeggibile(const QString& testo);

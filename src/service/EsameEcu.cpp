@@ -1,6 +1,7 @@
 #include "service/EsameEcu.h"
 
 #include "link/ClsComm.h"
+#include "link/Firmware.h"
 #include "link/Frames.h"
 #include "link/SendWait.h"
 #include "service/CopieAggiornamento.h"
@@ -46,4 +47,47 @@ EsameEcu EsaminaEcu(ClsComm& comm)
         e.letto = e.programmazione = true;
     }
     return e;
+}
+
+RitrattoEcu::Prodotto ProdottoEcu(const ClsComm& comm, bool letta)
+{
+    if (!letta)
+        return RitrattoEcu::Prodotto::Taciuto;
+    const QString ecu = comm.DescProgettoEcu_CODICE().toUpper();
+    const QString fle = comm.DescProgettoFle_CODICE().toUpper();
+    const bool utilizzabile = IdentitaEcuUtilizzabile(comm);
+    // As the firmware check judges it: a file that names no product takes
+    // any; an identity that reads well and names another code, or an
+    // unusable one that still names a code, is another product.
+    if (!fle.isEmpty() && ecu != fle && (utilizzabile || !ecu.isEmpty()))
+        return RitrattoEcu::Prodotto::Altro;
+    return utilizzabile ? RitrattoEcu::Prodotto::Questo : RitrattoEcu::Prodotto::Taciuto;
+}
+
+RitrattoEcu RitrattoDaEsame(const EsameEcu& e)
+{
+    RitrattoEcu r;
+    r.altraPorta = e.altraPorta;
+    if (e.programmazione)
+        r.modo = RitrattoEcu::Modo::BootLoader;
+    else if (e.collaudoLetto || e.modoLetto)
+        r.modo = RitrattoEcu::Modo::Funzionante;
+    r.collaudoLetto = e.collaudoLetto;
+    r.matricola = e.matricola;
+    return r;
+}
+
+RitrattoEcu RitraiEcu(ClsComm& comm, bool conProdotto)
+{
+    RitrattoEcu r = RitrattoDaEsame(EsaminaEcu(comm));
+    if (!conProdotto || r.modo == RitrattoEcu::Modo::Muta || r.altraPorta)
+        return r;
+    if (!AttendiLinkPronto(comm)) {
+        r.modo = RitrattoEcu::Modo::Muta;
+        return r;
+    }
+    const bool letta = LeggiIdentitaEcu(comm);
+    r.prodotto = ProdottoEcu(comm, letta);
+    r.codice = letta ? comm.DescProgettoEcu_CODICE() : QString();
+    return r;
 }

@@ -26,6 +26,38 @@ struct EsameEcu {
 // Sends and waits.
 EsameEcu EsaminaEcu(ClsComm& comm);
 
+// What the ECU on the line says of itself, as the firmware update's gate
+// weighs it: whether it answers at all and runs its firmware or sits in its
+// boot loader, its serial, and the product its identity names.
+struct RitrattoEcu {
+    enum class Modo {
+        Muta,        // it answered neither its mode nor its test data
+        Funzionante, // it runs its firmware: it answered its test data, or its mode byte says RUN or SLAVE
+        BootLoader,  // its mode byte says programming or flash write, or it refuses both
+    };
+    enum class Prodotto {
+        NonLetto, // its identity was not asked for
+        Questo,   // it names the firmware file's product (or the file names none)
+        Altro,    // it names another product
+        Taciuto,  // it does not tell: no identity, or one that names nothing (erased)
+    };
+    Modo modo = Modo::Muta;
+    bool collaudoLetto = false; // its test data came: matricola "" then means they say nothing
+    QString matricola;          // its serial; "" when it cannot tell it
+    Prodotto prodotto = Prodotto::NonLetto;
+    QString codice;             // the product code its identity names ("" none)
+    bool altraPorta = false;    // a search moved on meanwhile: this ECU is gone
+};
+
+// The product the ECU's identity, as the link object holds it, names against
+// the firmware file's. letta: the identity was read just now.
+RitrattoEcu::Prodotto ProdottoEcu(const ClsComm& comm, bool letta);
+
+// The ECU's mode and test data (EsaminaEcu), and with conProdotto its
+// identity too. Sends and waits.
+RitrattoEcu RitraiEcu(ClsComm& comm, bool conProdotto);
+RitrattoEcu RitrattoDaEsame(const EsameEcu& e);
+
 // How long a request waits for the link to be ready again after a failure
 // made it reopen its port.
 inline constexpr double AttesaLinkPronto_usec = 10e6;

@@ -2,7 +2,11 @@
 // How the firmware update window ended, and what a recovery flash is given:
 // what the update window and the main window, which runs it, share.
 
+#include "service/CancelloEcu.h"
+
 #include <QString>
+
+#include <optional>
 
 // How the firmware update window ended.
 enum class EsitoAggiornamento {
@@ -21,7 +25,12 @@ struct PianoRecupero {
     // closes; "" for none. Apart from copie: the installer may choose the
     // factory settings for the ECU a record names.
     QString record;
-    // The connected ECU was shown to be the one these settings and that
-    // record belong to: by its serial, or by the installer's answer.
-    bool accertata = false;
+    // The serial of the ECU those settings or that record are for ("" for
+    // test data that said nothing); none when nothing names one.
+    std::optional<QString> matricola;
+    // The installer answered for the ECU then on the line: what it said of
+    // itself and the line's silence count when the question was shown. The
+    // answer holds only while the line stays unbroken and that ECU says the
+    // same.
+    std::optional<ProvaEcu> prova;
 };

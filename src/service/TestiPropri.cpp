@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr size_t NumTesti = size_t(TestoProprio::RecDomandaProsegue) + 1;
+constexpr size_t NumTesti = size_t(TestoProprio::RecOpzioniProprie) + 1;
 
 struct TestiLingua {
     const char* codice;
@@ -46,11 +46,9 @@ constexpr TestiLingua Tabella[] = {
       "The ECU does not allow its memory to be read back: the update relies on the ECU's acknowledgements.",
       "The zone %1 read back differs from the firmware file: the update has failed.",
       "The ECU's firmware identity after writing differs from the file's: the update has failed.",
-      "The ECU answers no usable firmware identity: an earlier firmware update did not complete.",
       "The ECU is still in its programming state: an earlier firmware update did not complete.",
       "A firmware update of this ECU began on %1 and did not complete.",
       "The car's own settings (test data %1, saved on %2, file %3) will be written back.",
-      "Settings were saved before an unfinished update: test data %1, saved on %2, file %3.",
       "The car's own settings are not available: they will be replaced by the factory settings (LNG/Default.Xar).",
       "Write the firmware file into the ECU again?\r\n(No: nothing is written and the program ends.)",
       "The ECU still has no sound firmware: the program ends now. At the next start it offers to write the firmware again.",
@@ -66,30 +64,59 @@ constexpr TestiLingua Tabella[] = {
       "written to it.",
       "the settings saved in %1 (test data %2, saved on %3)",
       "the factory settings (LNG/Default.Xar)",
-      "The connected ECU cannot tell its test data, so it cannot be shown to be the ECU this update is for.\r\n\r\n"
-      "Yes: it is the same car; go on and write %1 into it.\r\n"
+      "The connected ECU cannot be shown to be the one these settings are for.\r\n"
+      "The ECU on the line: %1.\r\n"
+      "To be written: %2.\r\n\r\n"
+      "Is it the car these settings are for?\r\n"
+      "Yes: write them into it.\r\n"
       "No: write nothing.",
-      "Another ECU is connected (test data %1): it is not the ECU this update is for. Nothing was written to it.",
-      "Another ECU is connected (test data %1): it is not the ECU whose settings were saved. It now runs the new "
-      "firmware, but none of those settings were written to it.",
+      "Another ECU is connected (%1): it is not the ECU this update is for. Nothing was written to it.",
+      "Another ECU is connected (%1): it is not the ECU whose settings were saved. None of those settings were "
+      "written to it.",
       "The settings of the ECU this update is for stay in %1, with the record of its unfinished update.",
       "Press Esc: the program then looks at the connected ECU afresh.",
-      "This ECU cannot tell its test data (its serial): whether that update was of this ECU cannot be known.",
       "Settings were saved before an unfinished update (file %1, %2), but the file is damaged: they cannot be "
       "written back.",
-      "Yes: write the firmware again and these settings (only if they belong to this car).\r\n"
-      "No: write the firmware again with the factory settings; the car's own settings will be replaced.",
       "Cancel: write nothing; the program ends.",
       "Cancel: write nothing now; the program goes on with the ECU as it is, and this question comes again at the "
       "next start.",
-      "Yes: write the firmware again with the factory settings (LNG/Default.Xar); the record of the unfinished update "
-      "is closed once that is verified.\r\n"
-      "No: write nothing and close the record; the damaged file is kept.\r\n"
-      "Cancel: write nothing and keep the record; this question comes again at the next start.",
-      "If nothing is written, the program ends: the ECU has no sound firmware.",
-      "If nothing is written, the program goes on with the ECU as it is.",
       "Write the firmware file into the ECU again?\r\n(No: nothing is written now; the program goes on with the ECU "
-      "as it is, the record stays, and this question comes again at the next start.)"}},
+      "as it is, the record stays, and this question comes again at the next start.)",
+      "Settings were saved before an unfinished update (file %1, %2), but the file is missing: they cannot be "
+      "written back.",
+      "The ECU on the line: %1.",
+      "Close this record? The file is kept, and nothing is written to the ECU.\r\n"
+      "(No: the record stays, and this question comes again at the next start.)",
+      "Records of firmware updates that did not complete stand (newest first). If one of them is this car's, "
+      "choose it and press OK.",
+      "%1 - saved on %2 - test data %3: write the firmware again and these settings",
+      "%1 - %2 - test data %3 - %4: close this record; nothing is written",
+      "%1 - %2 - test data %3 - %4: write the firmware again with the factory settings and close this record",
+      "The factory settings (LNG/Default.Xar): write the firmware again; the car's own settings are lost",
+      "file damaged",
+      "file missing",
+      "unknown",
+      "Waiting for the ECU to answer on %1...",
+      "The firmware is being written. Do not unplug the cable and do not switch the ignition on.",
+      "The line went silent while the firmware was written: the flash starts again from the erase, once it is "
+      "known which ECU is connected.",
+      "The line went silent: Retry first checks which ECU is connected, then writes the firmware again from the "
+      "erase.",
+      "cannot tell",
+      "in its boot loader",
+      "running its firmware",
+      "test data %1, product %2, %3",
+      "the factory settings (LNG/Default.Xar), chosen for the record of %1",
+      "The connected ECU runs its firmware but does not tell its product (%1): it is never erased, and nothing "
+      "was written to it.",
+      "Nothing was written: the connected ECU (%1) was not confirmed to be the car of these settings.",
+      "The line went silent, or the connected ECU changed, while the question was open: the answer does not hold.",
+      "Before its erase, the settings this ECU held were saved in %1.",
+      "The record of the update of %1 could not be removed (%2): the next start will ask about it again.",
+      "Yes: write the firmware again and these settings.\r\n"
+      "No: close this record; nothing is written (the file is kept).\r\n"
+      "Cancel: write nothing now; the program goes on with the ECU as it is, and this question comes again at the "
+      "next start."}},
     {"it",
      {"Italiano", "Italian"},
      {"%1 esiste gi\u00e0.\nSostituirlo?",
@@ -122,12 +149,9 @@ constexpr TestiLingua Tabella[] = {
       "La zona %1 riletta \u00e8 diversa dal file del firmware: l'aggiornamento \u00e8 fallito.",
       "L'identit\u00e0 del firmware della centralina dopo la scrittura \u00e8 diversa da quella del file: "
       "l'aggiornamento \u00e8 fallito.",
-      "La centralina non fornisce un'identit\u00e0 del firmware valida: un aggiornamento precedente non \u00e8 stato completato.",
       "La centralina \u00e8 ancora in programmazione: un aggiornamento precedente non \u00e8 stato completato.",
       "Un aggiornamento del firmware di questa centralina \u00e8 iniziato il %1 e non \u00e8 stato completato.",
       "Verranno riscritte le impostazioni proprie dell'auto (dati di collaudo %1, salvate il %2, file %3).",
-      "Prima di un aggiornamento non completato sono state salvate delle impostazioni: dati di collaudo %1, "
-      "salvate il %2, file %3.",
       "Le impostazioni proprie dell'auto non sono disponibili: verranno sostituite da quelle di fabbrica (LNG/Default.Xar).",
       "Scrivere di nuovo il file del firmware nella centralina?\r\n(No: non viene scritto nulla e il programma termina.)",
       "La centralina non ha ancora un firmware valido: il programma ora termina. Al prossimo avvio propone di nuovo "
@@ -147,34 +171,66 @@ constexpr TestiLingua Tabella[] = {
       "lei, e non le \u00e8 stato scritto nulla.",
       "le impostazioni salvate in %1 (dati di collaudo %2, salvate il %3)",
       "le impostazioni di fabbrica (LNG/Default.Xar)",
-      "La centralina collegata non sa dare i suoi dati di collaudo, quindi non si pu\u00f2 mostrare che sia quella di "
-      "questo aggiornamento.\r\n\r\n"
-      "S\u00ec: \u00e8 la stessa auto; proseguire e scriverle %1.\r\n"
+      "Non si pu\u00f2 mostrare che la centralina collegata sia quella di queste impostazioni.\r\n"
+      "La centralina collegata: %1.\r\n"
+      "Da scrivere: %2.\r\n\r\n"
+      "\u00c8 l'auto di queste impostazioni?\r\n"
+      "S\u00ec: scriverle nella centralina.\r\n"
       "No: non scrivere nulla.",
-      "\u00c8 collegata un'altra centralina (dati di collaudo %1): non \u00e8 quella di questo aggiornamento. Non le "
+      "\u00c8 collegata un'altra centralina (%1): non \u00e8 quella di questo aggiornamento. Non le "
       "\u00e8 stato scritto nulla.",
-      "\u00c8 collegata un'altra centralina (dati di collaudo %1): non \u00e8 quella di cui sono state salvate le "
-      "impostazioni. Ora ha il nuovo firmware, ma nessuna di quelle impostazioni le \u00e8 stata scritta.",
+      "\u00c8 collegata un'altra centralina (%1): non \u00e8 quella di cui sono state salvate le "
+      "impostazioni. Nessuna di quelle impostazioni le \u00e8 stata scritta.",
       "Le impostazioni della centralina di questo aggiornamento restano in %1, con la registrazione del suo "
       "aggiornamento non completato.",
       "Premere Esc: il programma esamina poi da capo la centralina collegata.",
-      "Questa centralina non sa dare i suoi dati di collaudo (il suo numero di serie): non si pu\u00f2 sapere se "
-      "quell'aggiornamento fosse suo.",
       "Prima di un aggiornamento non completato sono state salvate delle impostazioni (file %1, %2), ma il file \u00e8 "
       "danneggiato: non possono essere riscritte.",
-      "S\u00ec: riscrivere il firmware e queste impostazioni (solo se sono di questa auto).\r\n"
-      "No: riscrivere il firmware con le impostazioni di fabbrica; quelle proprie dell'auto verranno sostituite.",
       "Annulla: non scrivere nulla; il programma termina.",
       "Annulla: non scrivere nulla ora; il programma prosegue con la centralina com'\u00e8, e questa domanda torna al "
       "prossimo avvio.",
-      "S\u00ec: riscrivere il firmware con le impostazioni di fabbrica (LNG/Default.Xar); la registrazione "
-      "dell'aggiornamento non completato viene chiusa quando ci\u00f2 \u00e8 verificato.\r\n"
-      "No: non scrivere nulla e chiudere la registrazione; il file danneggiato viene conservato.\r\n"
-      "Annulla: non scrivere nulla e tenere la registrazione; questa domanda torna al prossimo avvio.",
-      "Se non viene scritto nulla, il programma termina: la centralina non ha un firmware valido.",
-      "Se non viene scritto nulla, il programma prosegue con la centralina com'\u00e8.",
       "Scrivere di nuovo il file del firmware nella centralina?\r\n(No: ora non viene scritto nulla; il programma "
-      "prosegue con la centralina com'\u00e8, la registrazione resta, e questa domanda torna al prossimo avvio.)"}},
+      "prosegue con la centralina com'\u00e8, la registrazione resta, e questa domanda torna al prossimo avvio.)",
+      "Prima di un aggiornamento non completato sono state salvate delle impostazioni (file %1, %2), ma il file "
+      "manca: non possono essere riscritte.",
+      "La centralina collegata: %1.",
+      "Chiudere questa registrazione? Il file viene conservato, e nella centralina non viene scritto nulla.\r\n"
+      "(No: la registrazione resta, e questa domanda torna al prossimo avvio.)",
+      "Restano registrazioni di aggiornamenti del firmware non completati (dalla pi\u00f9 recente). Se una di "
+      "queste \u00e8 di questa auto, sceglierla e premere OK.",
+      "%1 - salvate il %2 - dati di collaudo %3: riscrivere il firmware e queste impostazioni",
+      "%1 - %2 - dati di collaudo %3 - %4: chiudere questa registrazione; non viene scritto nulla",
+      "%1 - %2 - dati di collaudo %3 - %4: riscrivere il firmware con le impostazioni di fabbrica e chiudere questa "
+      "registrazione",
+      "Le impostazioni di fabbrica (LNG/Default.Xar): riscrivere il firmware; le impostazioni proprie dell'auto "
+      "vanno perse",
+      "file danneggiato",
+      "file mancante",
+      "sconosciuti",
+      "In attesa della risposta della centralina su %1...",
+      "Il firmware viene scritto. Non scollegare il cavo e non accendere il quadro.",
+      "La linea \u00e8 rimasta muta durante la scrittura del firmware: la scrittura ricomincia dalla "
+      "cancellazione, appena si sa quale centralina \u00e8 collegata.",
+      "La linea \u00e8 rimasta muta: Riprova controlla prima quale centralina \u00e8 collegata, poi riscrive il "
+      "firmware dalla cancellazione.",
+      "non lo dice",
+      "nel suo boot loader",
+      "con il suo firmware in funzione",
+      "dati di collaudo %1, prodotto %2, %3",
+      "le impostazioni di fabbrica (LNG/Default.Xar), scelte per la registrazione di %1",
+      "La centralina collegata ha il suo firmware in funzione ma non dice il suo prodotto (%1): non viene mai "
+      "cancellata, e non le \u00e8 stato scritto nulla.",
+      "Non \u00e8 stato scritto nulla: la centralina collegata (%1) non \u00e8 stata confermata come l'auto di "
+      "queste impostazioni.",
+      "La linea \u00e8 rimasta muta, o la centralina collegata \u00e8 cambiata, mentre la domanda era aperta: la "
+      "risposta non vale.",
+      "Prima della cancellazione, le impostazioni di questa centralina sono state salvate in %1.",
+      "La registrazione dell'aggiornamento di %1 non \u00e8 stata rimossa (%2): il prossimo avvio la "
+      "riproporr\u00e0.",
+      "S\u00ec: riscrivere il firmware e queste impostazioni.\r\n"
+      "No: chiudere questa registrazione; non viene scritto nulla (il file viene conservato).\r\n"
+      "Annulla: non scrivere nulla ora; il programma prosegue con la centralina com'\u00e8, e questa domanda torna "
+      "al prossimo avvio."}},
 };
 
 // A text left out of a language would be a null pointer at run time.

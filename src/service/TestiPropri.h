@@ -31,46 +31,63 @@ enum class TestoProprio {
     ExpertSensorePressione,
     ControllaCavoChiave, // what to check while no ECU answers
     // Firmware update and its recovery.
-    AggCosaFare,            // hint after a communication failure
-    AggZonaNonScritta,      // %1: zone address; the Retry/Cancel question
-    AggCopieNonSalvate,     // %1: path, %2: why; the update stops before the ECU is touched
-    AggRilettura,           // the bar's caption while the written zones are read back
-    AggRiletturaRifiutata,  // the ECU refuses memory reads: acknowledgements only
-    AggRiletturaDiversa,    // %1: zone address; what was read back differs from the file
-    AggIdentitaDiversa,     // the identity after writing differs from the file's
-    RecIdentita,            // recovery: the ECU answers no usable identity
-    RecProgrammazione,      // recovery: the ECU is in its programming or flash-write state
-    RecInSospeso,           // %1: saved on; recovery: the record of an unfinished update names this ECU
-    RecCopieProprie,        // %1: serial, %2: saved on, %3: file; its own settings will be written back
-    RecCopieDaConfermare,   // %1: serial, %2: saved on, %3: file; settings of an ECU that cannot be named
-    RecFabbrica,            // the car's own settings are missing: factory values replace them
-    RecDomanda,             // write the firmware again? No ends the program
-    RecUscita,              // a recovery left without completing: the program ends
-    UscitaNonAggiornata,    // an older ECU left without the update: the program ends
-    UscitaInterrotta,       // %1: settings file; an update that did not complete: the program ends
-    // Who is connected, in the update window.
-    AggCopieIlleggibili,    // %1: file; the recovery's settings file went bad: nothing written
-    AggRiletturaMancata,    // %1: zone address; no good answer to its read-back
-    AggNonVerificato,       // the final message when the ECU refused the read-back
-    AggSenzaMatricola,      // how a serial that says nothing is shown
-    AggAltroProdotto,       // %1: its product, %2: its serial; never flashed
-    AggCosaCopie,           // %1: file, %2: serial, %3: saved on; what a confirmation writes back
-    AggCosaFabbrica,        // what a confirmation writes back: the factory settings
-    AggConfermaEcu,         // %1: AggCosaCopie or AggCosaFabbrica; Yes/No
-    AggAltraEcu,            // %1: its serial; another ECU before the erase: nothing written
-    AggAltraEcuDopo,        // %1: its serial; another ECU after the flash: no settings written
-    AggRecordResta,         // %1: file; the first ECU's settings and record stay
-    AggEscRiesamina,        // Esc: the program looks at the connected ECU afresh
-    // The start-up recovery question, in parts.
-    RecSenzaMatricola,      // the ECU cannot tell its serial
-    RecCopieDanneggiate,    // %1: file, %2: saved on; the saved settings cannot be read
-    RecOpzioniConferma,     // Yes and No of the confirmation
-    RecAnnullaFine,         // Cancel, for an ECU without sound firmware
-    RecAnnullaProsegue,     // Cancel, for an ECU that runs its firmware
-    RecOpzioniDanneggiate,  // Yes, No and Cancel for damaged settings
-    RecSeNullaFine,         // nothing written: the program ends
-    RecSeNullaProsegue,     // nothing written: the program goes on
-    RecDomandaProsegue,     // RecDomanda for an ECU that runs its firmware
+    AggCosaFare, // hint after a communication failure
+    AggZonaNonScritta, // %1: zone address; the Retry/Cancel question
+    AggCopieNonSalvate, // %1: path, %2: why; the update stops before the ECU is touched
+    AggRilettura, // the bar's caption while the written zones are read back
+    AggRiletturaRifiutata, // the ECU refuses memory reads: acknowledgements only
+    AggRiletturaDiversa, // %1: zone address; what was read back differs from the file
+    AggIdentitaDiversa, // the identity after writing differs from the file's
+    RecProgrammazione, // recovery: the ECU is in its programming or flash-write state
+    RecInSospeso, // %1: saved on; recovery: the record of an unfinished update names this ECU
+    RecCopieProprie, // %1: serial, %2: saved on, %3: file; its own settings will be written back
+    RecFabbrica, // the car's own settings are missing: factory values replace them
+    RecDomanda, // write the firmware again? No ends the program
+    RecUscita, // a recovery left without completing: the program ends
+    UscitaNonAggiornata, // an older ECU left without the update: the program ends
+    UscitaInterrotta, // %1: settings file; an update that did not complete: the program ends
+    AggCopieIlleggibili, // %1: file; the recovery's settings file went bad: nothing written
+    AggRiletturaMancata, // %1: zone address; no good answer to its read-back
+    AggNonVerificato, // the final message when the ECU refused the read-back
+    AggSenzaMatricola, // how test data that say nothing are shown
+    AggAltroProdotto, // %1: its product, %2: its serial; never flashed
+    AggCosaCopie, // %1: file, %2: serial, %3: saved on; what a confirmation writes back
+    AggCosaFabbrica, // what a confirmation writes back: the factory settings
+    AggConfermaEcu, // %1: the ECU on the line (AggEcuSullaLinea), %2: what is written; Yes/No
+    AggAltraEcu, // %1: the ECU on the line; another ECU before the erase: nothing written
+    AggAltraEcuDopo, // %1: the ECU on the line; another ECU after the flash began: no settings written
+    AggRecordResta, // %1: file; the first ECU's settings and record stay
+    AggEscRiesamina, // Esc: the program looks at the connected ECU afresh
+    RecCopieDanneggiate, // %1: file, %2: saved on; the saved settings cannot be read
+    RecAnnullaFine, // Cancel, for an ECU without sound firmware
+    RecAnnullaProsegue, // Cancel, for an ECU that runs its firmware
+    RecDomandaProsegue, // RecDomanda for an ECU that runs its firmware
+    RecCopieMancanti, // %1: file, %2: saved on; the saved settings are gone
+    RecEcu, // %1: the ECU on the line (AggEcuSullaLinea)
+    RecDomandaChiudi, // Yes/No: close the record of an ECU that runs its firmware, writing nothing
+    RecSceltaIntro, // the chooser of records for an ECU that cannot tell its serial
+    RecVoceCopie, // %1: file, %2: saved on, %3: serial; a chooser row that writes these settings back
+    RecVoceChiudi, // %1: file, %2: saved on, %3: serial, %4: why; a chooser row that closes the record
+    RecVoceFabbricaRecord, // %1: file, %2: saved on, %3: serial, %4: why; factory settings for that record
+    RecVoceFabbrica, // a chooser row: the factory settings, no record closed
+    RecFileDanneggiato, // a damaged settings file, in a chooser row
+    RecFileMancante, // a missing settings file, in a chooser row
+    RecMatricolaIgnota, // the serial of a record that names none
+    AggAttesaEcu, // %1: port; the link waits for the ECU
+    AggInCorso, // while the firmware is written
+    AggDaCapo, // a silence during the flash: it starts again from the erase
+    AggZonaDaCapo, // added to the Retry/Cancel question after a silence
+    AggNonLoDice, // what the ECU does not tell
+    AggInBootLoader, // the ECU waits in its boot loader
+    AggFunzionante, // the ECU runs its firmware
+    AggEcuSullaLinea, // %1: serial, %2: product, %3: AggInBootLoader or AggFunzionante
+    AggCosaFabbricaRecord, // %1: file; the factory settings chosen for a record
+    AggProdottoTaciuto, // %1: the ECU on the line; it runs and does not tell its product: never erased
+    AggNonConfermata, // %1: the ECU on the line; the installer did not confirm it
+    AggRispostaDecaduta, // an answer voided by a silence or a change of ECU while it was open
+    AggCopieProprie, // %1: file; the settings the ECU held before its erase
+    AggRecordNonChiuso, // %1: file, %2: why; a record that could not be removed
+    RecOpzioniProprie, // Yes, No and Cancel for the settings of an ECU's own record
 };
 
 // Chooses the language of the texts below and of Qt's dialogs from the

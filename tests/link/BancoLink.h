@@ -34,6 +34,7 @@ struct BancoLink {
     VirtualTime tempo;
     TempRoot radice;
     RecordingMessages caselle;
+    RecordingScelte scelte;
     FakePorts porte;
     EcuSim ecu;
     ClsComm comm;

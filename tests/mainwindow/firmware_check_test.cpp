@@ -113,6 +113,8 @@ struct LogicaConEcu : ::testing::Test {
         banco.comm.ComState = ComChiuso;
         SetUp();
         banco.caselle.boxes.clear();
+        banco.scelte.scelte.clear();
+        banco.scelte.risposte.clear();
     }
 };
 
@@ -191,7 +193,12 @@ TEST_F(LogicaConEcu, EcuLeftByAnUpdateIsOfferedARecoveryFlash)
     const Caso casi[] = {
         {"programming mode, erased", [&] { banco.ecu.cancellaFlash(); banco.ecu.impostaModo(ModoEcu::Programmazione); },
          MsgResult::Yes, true},
-        {"erased, recovery declined", [&] { banco.ecu.cancellaFlash(); }, MsgResult::No, false},
+        {"erased in its boot loader, recovery declined",
+         [&] {
+             banco.ecu.cancellaFlash();
+             banco.ecu.impostaModo(ModoEcu::Scrittura);
+         },
+         MsgResult::No, false},
         {"flash-write mode, flash whole", [&] { banco.ecu.impostaModo(ModoEcu::Scrittura); }, MsgResult::Yes, true},
         {"programming mode, update fails", [&] { banco.ecu.impostaModo(ModoEcu::Programmazione); }, MsgResult::Yes,
          false},
@@ -388,6 +395,11 @@ struct AggiornamentoConEcu : LogicaConEcu {
         return banco.ecu.blocco2 == blocco2 && banco.ecu.blocco3 == blocco3 && banco.ecu.datiCollaudo == collaudo
             && banco.ecu.tabellaCorrezione == tabella;
     }
+    // A settings file as the program names it: below the installation root.
+    QString sottoRadice(const QString& percorso) const
+    {
+        return QDir::toNativeSeparators(QDir(banco.radice.root()).relativeFilePath(percorso));
+    }
     QStringList copieSuDisco() const
     {
         return QDir(CartellaCopie()).entryList({QStringLiteral("*.ecu")}, QDir::Files);
@@ -454,23 +466,23 @@ TEST_F(AggiornamentoConEcu, AbandonedUpdateIsRecoveredAtTheNextStartWithTheCarsO
         const char* nome;
         std::function<void()> guasto;
         std::vector<MsgResult> risposte; // at the update
-        MsgButtons domanda;
-        const char* testo;
+        bool scelta; // the start shows the records to choose from; else a Yes/No question
+        int fileDopo; // settings files on disk after the recovery
     };
     const Caso casi[] = {
         // The ECU stays in its boot loader and cannot tell its test data:
-        // the user confirms the saved settings.
+        // the installer picks the saved settings among the records.
         {"cancel at the last zone",
          [&] {
              Guasto g{TipoGuasto::Perso, CMD_WRT_FLASH_ZONE};
              g.zona = 0xFFFF80;
              banco.ecu.aggiungiGuasto(g);
          },
-         {MsgResult::Cancel}, MsgButtons::YesNoCancel, "cannot tell its test data"},
+         {MsgResult::Cancel}, true, 1},
         // New firmware runs, the settings did not all go back: the record
-        // names this ECU by its test data.
-        {"configuration refused", [&] { banco.ecu.aggiungiGuasto({TipoGuasto::Stato, CMD_WRT_MEM3}); },
-         {}, MsgButtons::YesNo, "did not complete"},
+        // names this ECU by its test data. What it holds now is saved too
+        // before it is erased again.
+        {"configuration refused", [&] { banco.ecu.aggiungiGuasto({TipoGuasto::Stato, CMD_WRT_MEM3}); }, {}, false, 2},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
@@ -483,21 +495,28 @@ TEST_F(AggiornamentoConEcu, AbandonedUpdateIsRecoveredAtTheNextStartWithTheCarsO
         ASSERT_FALSE(banco.caselle.boxes.empty());
         EXPECT_TRUE(banco.caselle.boxes.back().text.startsWith("The firmware update did not complete"));
         ASSERT_EQ(CopieInSospeso().size(), 1);
-        EXPECT_TRUE(banco.caselle.boxes.back().text.contains(QDir::toNativeSeparators(CopieInSospeso()[0])));
+        EXPECT_TRUE(banco.caselle.boxes.back().text.contains(sottoRadice(CopieInSospeso()[0])));
 
         riavvia();
         banco.caselle.answers = {MsgResult::Yes};
+        banco.scelte.risposte = {0};
         ASSERT_TRUE(finoA([] { return FirmwareVerificato && !LetturaIniziale; }, 120'000'000))
             << (banco.caselle.boxes.empty() ? std::string() : banco.caselle.boxes.back().text.toStdString());
-        ASSERT_EQ(banco.caselle.boxes.size(), 1u);
-        EXPECT_EQ(banco.caselle.boxes[0].buttons, c.domanda);
-        EXPECT_TRUE(banco.caselle.boxes[0].text.contains(c.testo));
-        EXPECT_TRUE(banco.caselle.boxes[0].text.contains("0000000A01"));
+        const QString domanda = c.scelta ? banco.scelte.scelte.at(0).testo + banco.scelte.scelte.at(0).voci.join("")
+                                         : banco.caselle.boxes.at(0).text;
+        EXPECT_EQ(banco.scelte.scelte.size(), c.scelta ? 1u : 0u);
+        EXPECT_EQ(banco.caselle.boxes.size(), c.scelta ? 0u : 1u);
+        if (!c.scelta) {
+            EXPECT_EQ(banco.caselle.boxes[0].buttons, MsgButtons::YesNoCancel);
+            EXPECT_TRUE(domanda.contains("did not complete"));
+        }
+        EXPECT_TRUE(domanda.contains("0000000A01"));
         EXPECT_EQ(vista.recuperi, 1);
         EXPECT_TRUE(ecuComePrima());
         EXPECT_EQ(banco.ecu.blocco5, blocco5Fabbrica());
         EXPECT_EQ(banco.comm.FirmwareEcuVersNum(), 135);
         EXPECT_TRUE(CopieInSospeso().isEmpty());
+        EXPECT_EQ(copieSuDisco().size(), c.fileDopo);
         EXPECT_FALSE(RichiestaUscita);
     }
 }
@@ -587,9 +606,10 @@ TEST_F(AggiornamentoConEcu, AnotherProductIsRefusedWhateverRecordNamesIt)
     }
 }
 
-// Test data that say nothing are no serial: they never match a record, and
-// such an ECU takes the question that names the file, in which declining
-// leaves a sound car running.
+// A sound ECU whose test data say nothing is shown every record that could
+// be its own; Cancel (what Enter does) writes nothing, closes nothing, and
+// the program goes on with the car as it is. Nothing offers it the factory
+// settings.
 TEST_F(AggiornamentoConEcu, BlankTestDataNeverMatchARecordAndASoundCarIsNotLockedOut)
 {
     for (const char vuoto : {'\xFF', '\0'}) {
@@ -604,19 +624,19 @@ TEST_F(AggiornamentoConEcu, BlankTestDataNeverMatchARecordAndASoundCarIsNotLocke
         banco.ecu.blocco3[2] = 99;
         ricorda();
         banco.ecu.azzeraConteggi();
-        banco.caselle.answers = {MsgResult::Cancel};
         ASSERT_TRUE(finoA([&] { return FirmwareVerificato && banco.ecu.richieste(CMD_READ_MEM1) > 0; }, 5'000'000))
             << (banco.caselle.boxes.empty() ? std::string() : banco.caselle.boxes.back().text.toStdString());
-        ASSERT_EQ(banco.caselle.boxes.size(), 1u);
-        const QString domanda = banco.caselle.boxes[0].text;
-        EXPECT_EQ(banco.caselle.boxes[0].buttons, MsgButtons::YesNoCancel);
-        EXPECT_FALSE(domanda.contains(TestoPropri(TestoProprio::RecInSospeso).section(QLatin1Char('%'), 0, 0)));
-        EXPECT_TRUE(domanda.contains(TestoPropri(TestoProprio::RecSenzaMatricola)));
-        EXPECT_TRUE(domanda.contains(QDir::toNativeSeparators(record)));
-        EXPECT_TRUE(domanda.contains(TestoPropri(TestoProprio::AggSenzaMatricola)));
-        EXPECT_TRUE(domanda.contains(TestoPropri(TestoProprio::RecAnnullaProsegue)));
-        EXPECT_FALSE(domanda.contains(QChar(0xFF)));
-        EXPECT_FALSE(domanda.contains(QChar(0)));
+        EXPECT_TRUE(banco.caselle.boxes.empty());
+        ASSERT_EQ(banco.scelte.scelte.size(), 1u);
+        const auto& scelta = banco.scelte.scelte[0];
+        EXPECT_TRUE(scelta.testo.contains(TestoPropri(TestoProprio::AggNonLoDice)));
+        EXPECT_TRUE(scelta.testo.contains(TestoPropri(TestoProprio::AggFunzionante)));
+        EXPECT_TRUE(scelta.testo.contains(TestoPropri(TestoProprio::RecAnnullaProsegue)));
+        ASSERT_EQ(scelta.voci.size(), 1);
+        EXPECT_TRUE(scelta.voci[0].contains(sottoRadice(record)));
+        EXPECT_TRUE(scelta.voci[0].contains(TestoPropri(TestoProprio::AggSenzaMatricola)));
+        EXPECT_FALSE(scelta.voci[0].contains(QChar(0xFF)));
+        EXPECT_FALSE(scelta.voci[0].contains(QChar(0)));
         EXPECT_EQ(vista.aggiornamenti, 0);
         EXPECT_TRUE(nullaScritto());
         EXPECT_TRUE(ecuComePrima());
@@ -626,30 +646,37 @@ TEST_F(AggiornamentoConEcu, BlankTestDataNeverMatchARecordAndASoundCarIsNotLocke
 }
 
 // A sound ECU named by the record of its own unfinished update is offered the
-// recovery; declining leaves it running as it is, with the record kept.
+// recovery; Cancel leaves it running as it is, with the record kept, and No
+// closes the record, writing nothing.
 TEST_F(AggiornamentoConEcu, SoundEcuNamedByItsRecordKeepsRunningWhenTheRecoveryIsDeclined)
 {
     banco.ecu.impostaIdentita(file.versione, file.giorno, file.mese, file.anno, file.testo);
     const QString record = salvaRecord(banco.ecu.datiCollaudo);
     banco.ecu.blocco3[2] = 99; // set since
     ricorda();
-    banco.caselle.answers = {MsgResult::No};
-    ASSERT_TRUE(finoA([&] { return FirmwareVerificato && banco.ecu.richieste(CMD_READ_MEM1) > 0; }, 5'000'000));
-    ASSERT_EQ(banco.caselle.boxes.size(), 1u);
-    EXPECT_EQ(banco.caselle.boxes[0].buttons, MsgButtons::YesNo);
-    EXPECT_TRUE(banco.caselle.boxes[0].text.contains("did not complete"));
-    EXPECT_TRUE(banco.caselle.boxes[0].text.contains(TestoPropri(TestoProprio::RecDomandaProsegue)));
-    EXPECT_EQ(vista.aggiornamenti, 0);
-    EXPECT_TRUE(nullaScritto());
-    EXPECT_TRUE(ecuComePrima());
-    EXPECT_FALSE(RichiestaUscita);
-    EXPECT_EQ(CopieInSospeso(), QStringList{record});
+    for (const MsgResult risposta : {MsgResult::Cancel, MsgResult::No}) {
+        riavvia();
+        banco.caselle.answers = {risposta};
+        ASSERT_TRUE(finoA([&] { return FirmwareVerificato && banco.ecu.richieste(CMD_READ_MEM1) > 0; }, 5'000'000));
+        ASSERT_EQ(banco.caselle.boxes.size(), 1u);
+        EXPECT_EQ(banco.caselle.boxes[0].buttons, MsgButtons::YesNoCancel);
+        EXPECT_TRUE(banco.caselle.boxes[0].text.contains("did not complete"));
+        EXPECT_TRUE(banco.caselle.boxes[0].text.contains(sottoRadice(record)));
+        EXPECT_TRUE(banco.caselle.boxes[0].text.contains(TestoPropri(TestoProprio::RecOpzioniProprie)));
+        EXPECT_EQ(vista.aggiornamenti, 0);
+        EXPECT_TRUE(nullaScritto());
+        EXPECT_TRUE(ecuComePrima());
+        EXPECT_FALSE(RichiestaUscita);
+        EXPECT_EQ(CopieInSospeso().isEmpty(), risposta == MsgResult::No);
+        EXPECT_TRUE(QFileInfo::exists(record));
+    }
 }
 
 // Cancel at the last zone, then at the next start the factory settings
-// chosen for the ECU that cannot tell its serial: the verified recovery
-// closes the record, and the start after it is quiet.
-TEST_F(AggiornamentoConEcu, FactoryChoiceInARecoveryClosesTheRecordAndTheNextStartIsQuiet)
+// chosen for the ECU in its boot loader: a choice that names no record
+// closes none. Once the ECU runs again it tells its serial, its own record
+// is offered, and No closes it; the start after that is quiet.
+TEST_F(AggiornamentoConEcu, FactoryChoiceClosesNoRecordUntilTheInstallerClosesItByName)
 {
     Guasto g{TipoGuasto::Perso, CMD_WRT_FLASH_ZONE};
     g.zona = 0xFFFF80;
@@ -657,50 +684,77 @@ TEST_F(AggiornamentoConEcu, FactoryChoiceInARecoveryClosesTheRecordAndTheNextSta
     banco.caselle.answers = {MsgResult::Cancel};
     ASSERT_TRUE(finoA([] { return RichiestaUscita; }, 120'000'000));
     ASSERT_EQ(CopieInSospeso().size(), 1);
+    const QString record = CopieInSospeso()[0];
 
     riavvia();
-    banco.caselle.answers = {MsgResult::No}; // the factory settings
+    banco.scelte.risposte = {1}; // the factory settings
     ASSERT_TRUE(finoA([] { return FirmwareVerificato && !LetturaIniziale; }, 120'000'000))
         << (banco.caselle.boxes.empty() ? std::string() : banco.caselle.boxes.back().text.toStdString());
-    ASSERT_EQ(banco.caselle.boxes.size(), 1u);
-    EXPECT_EQ(banco.caselle.boxes[0].buttons, MsgButtons::YesNoCancel);
+    ASSERT_EQ(banco.scelte.scelte.size(), 1u);
+    const QStringList voci = banco.scelte.scelte[0].voci;
+    ASSERT_EQ(voci.size(), 2);
+    EXPECT_TRUE(voci[0].contains(sottoRadice(record)));
+    EXPECT_EQ(voci[1], TestoPropri(TestoProprio::RecVoceFabbrica));
+    EXPECT_TRUE(banco.caselle.boxes.empty());
     EXPECT_TRUE(vista.piano.copie.isEmpty());
-    EXPECT_FALSE(vista.piano.record.isEmpty());
+    EXPECT_TRUE(vista.piano.record.isEmpty());
     EXPECT_NE(banco.ecu.blocco3, blocco3); // the factory block 3
-    EXPECT_TRUE(CopieInSospeso().isEmpty());
-    EXPECT_EQ(QDir(CartellaCopie()).entryList({QStringLiteral("*.ecu")}, QDir::Files).size(), 1); // kept
+    EXPECT_EQ(CopieInSospeso(), QStringList{record});
 
-    // The installer sets the car up again; the next start asks nothing.
+    // The installer sets the car up again and closes the record it is
+    // asked about by name.
     banco.ecu.blocco3[2] = 99;
     ricorda();
     riavvia();
+    banco.caselle.answers = {MsgResult::No};
+    ASSERT_TRUE(finoA([&] { return FirmwareVerificato && banco.ecu.richieste(CMD_READ_MEM1) > 0; }, 5'000'000));
+    ASSERT_EQ(banco.caselle.boxes.size(), 1u);
+    EXPECT_TRUE(banco.caselle.boxes[0].text.contains(sottoRadice(record)));
+    EXPECT_TRUE(CopieInSospeso().isEmpty());
+    EXPECT_TRUE(nullaScritto());
+    riavvia();
     ASSERT_TRUE(finoA([&] { return FirmwareVerificato && banco.ecu.richieste(CMD_READ_MEM1) > 0; }, 5'000'000));
     EXPECT_TRUE(banco.caselle.boxes.empty());
+    EXPECT_TRUE(banco.scelte.scelte.empty());
     EXPECT_EQ(vista.aggiornamenti, 0);
     EXPECT_TRUE(ecuComePrima());
 }
 
-// A settings file that cannot be read is named as damaged, and the answer
-// decides its record: Yes writes the factory settings and closes it, No
-// closes it and writes nothing, Cancel keeps it.
+// A settings file that cannot be read is named as damaged, or as missing,
+// below the installation root; for the ECU in its boot loader its row offers
+// the factory settings and closes that record once verified; the plain
+// factory row closes none, and Cancel writes nothing and ends the program.
 TEST_F(AggiornamentoConEcu, DamagedSettingsFileIsNamedAndTheInstallerDecidesItsRecord)
 {
     struct Caso {
         const char* nome;
-        std::function<QByteArray(const QByteArray&)> danno;
-        MsgResult risposta;
+        std::function<void(const QString&)> danno;
+        TestoProprio come;
+        int scelta; // 0 its row, 1 the factory row, -1 nothing
+    };
+    auto riscrivi = [](const QString& p, const std::function<QByteArray(const QByteArray&)>& f) {
+        QFile file(p);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray d = f(file.readAll());
+        file.close();
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(d);
     };
     const Caso casi[] = {
-        {"cut short, Yes", [](const QByteArray& t) { return t.left(t.size() / 2); }, MsgResult::Yes},
-        {"one digit changed, No",
-         [](const QByteArray& t) {
-             QByteArray d = t;
-             const qsizetype i = d.indexOf("[Block3]\r\n") + 12;
-             d[i] = d[i] == '0' ? '1' : '0';
-             return d;
+        {"cut short, its row",
+         [&](const QString& p) { riscrivi(p, [](const QByteArray& t) { return t.left(t.size() / 2); }); },
+         TestoProprio::RecFileDanneggiato, 0},
+        {"one digit changed, the factory row",
+         [&](const QString& p) {
+             riscrivi(p, [](const QByteArray& t) {
+                 QByteArray d = t;
+                 const qsizetype i = d.indexOf("[Block3]\r\n") + 12;
+                 d[i] = d[i] == '0' ? '1' : '0';
+                 return d;
+             });
          },
-         MsgResult::No},
-        {"empty, Cancel", [](const QByteArray&) { return QByteArray(); }, MsgResult::Cancel},
+         TestoProprio::RecFileDanneggiato, 1},
+        {"deleted, nothing", [](const QString& p) { QFile::remove(p); }, TestoProprio::RecFileMancante, -1},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
@@ -709,34 +763,27 @@ TEST_F(AggiornamentoConEcu, DamagedSettingsFileIsNamedAndTheInstallerDecidesItsR
         vista.aggiornamenti = vista.recuperi = 0;
         banco.ecu.interrompiAggiornamento(); // the boot loader an update left
         const QString record = salvaRecord(banco.ecu.datiCollaudo);
-        QFile f(record);
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        const QByteArray danneggiato = c.danno(f.readAll());
-        f.close();
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(danneggiato);
-        f.close();
+        c.danno(record);
         banco.ecu.azzeraConteggi();
-        banco.caselle.answers = {c.risposta};
+        banco.scelte.risposte = {c.scelta};
         ASSERT_TRUE(finoA([] { return RichiestaUscita || FirmwareVerificato; }, 120'000'000));
-        ASSERT_FALSE(banco.caselle.boxes.empty());
-        const QString domanda = banco.caselle.boxes[0].text;
-        EXPECT_EQ(banco.caselle.boxes[0].buttons, MsgButtons::YesNoCancel);
-        EXPECT_TRUE(domanda.contains(TestoPropri(TestoProprio::RecCopieDanneggiate).section(QLatin1Char('('), 0, 0)))
-            << domanda.toStdString();
-        EXPECT_TRUE(domanda.contains(QDir::toNativeSeparators(record)));
-        EXPECT_FALSE(domanda.contains(TestoPropri(TestoProprio::RecFabbrica)));
-        EXPECT_EQ(vista.recuperi, c.risposta == MsgResult::Yes ? 1 : 0);
-        EXPECT_EQ(FirmwareVerificato, c.risposta == MsgResult::Yes);
-        EXPECT_EQ(RichiestaUscita, c.risposta != MsgResult::Yes); // no sound firmware otherwise
-        EXPECT_EQ(CopieInSospeso().isEmpty(), c.risposta != MsgResult::Cancel);
-        if (c.risposta == MsgResult::Yes) {
+        ASSERT_EQ(banco.scelte.scelte.size(), 1u);
+        const QStringList voci = banco.scelte.scelte[0].voci;
+        ASSERT_EQ(voci.size(), 2);
+        EXPECT_TRUE(voci[0].contains(sottoRadice(record))) << voci[0].toStdString();
+        EXPECT_TRUE(voci[0].contains(TestoPropri(c.come)));
+        EXPECT_TRUE(voci[0].contains("0000000A01")); // the serial the record carries
+        EXPECT_TRUE(banco.scelte.scelte[0].testo.contains(TestoPropri(TestoProprio::RecAnnullaFine)));
+        EXPECT_EQ(vista.recuperi, c.scelta >= 0 ? 1 : 0);
+        EXPECT_EQ(FirmwareVerificato, c.scelta >= 0);
+        EXPECT_EQ(RichiestaUscita, c.scelta < 0); // no sound firmware otherwise
+        EXPECT_EQ(CopieInSospeso().isEmpty(), c.scelta == 0);
+        if (c.scelta >= 0) {
             EXPECT_TRUE(vista.piano.copie.isEmpty());
             EXPECT_EQ(banco.ecu.blocco5, blocco5Fabbrica());
         } else {
             EXPECT_TRUE(nullaScritto());
         }
-        EXPECT_TRUE(QFileInfo::exists(record)); // the file itself stays
     }
 }
 

@@ -150,7 +150,7 @@ struct Aggiornamento : ::testing::Test {
         ASSERT_TRUE(banco.connetti());
         banco.ecu.azzeraConteggi();
         nuovaFinestra(true);
-        logica->ImpostaPiano({percorso, percorso, true});
+        logica->ImpostaPiano({percorso, percorso, {}, {}});
         aggiorna();
         EXPECT_EQ(logica->Esito(), EsitoAggiornamento::Completato) << logica->Stato.messaggio.toStdString();
         EXPECT_TRUE(FirmwareVerificato);
@@ -308,10 +308,11 @@ TEST_F(Aggiornamento, DeadEcuEndsWithinTheLinksCap)
     };
     logica->Avanti();
     banco.aOgniPasso = nullptr;
-    EXPECT_GT(passiInAttesa, 100'000);
+    EXPECT_GT(passiInAttesa, 10'000);
     EXPECT_TRUE(fallito());
-    EXPECT_LE(TempoMicrosecondi() - inizio, 3 * MaxAttesaRisposta_usec + 10e6);
-    EXPECT_EQ(banco.ecu.richieste(CMD_SET_ECU_PRG), 3);
+    // Not sent again after the silence: what answers then may be another ECU.
+    EXPECT_LE(TempoMicrosecondi() - inizio, MaxAttesaRisposta_usec + 10e6);
+    EXPECT_EQ(banco.ecu.richieste(CMD_SET_ECU_PRG), 1);
     ASSERT_FALSE(banco.caselle.boxes.empty());
     EXPECT_EQ(banco.caselle.boxes.back().text, AggiornamentoFirmware::TestoErroreInvio);
 }
@@ -325,10 +326,20 @@ TEST_F(Aggiornamento, FailedZoneAsksRetryOrAbandonNeverContinue)
         Guasto g{tipo, CMD_WRT_FLASH_ZONE};
         g.zona = zona;
         banco.ecu.aggiungiGuasto(g);
-        banco.caselle.answers = {MsgResult::Retry, MsgResult::Cancel};
+        // Retry, after the link reopened its port: the ECU in its boot loader
+        // cannot tell who it is, so the installer is asked; Yes starts the
+        // flash again from the erase, and the zone fails again.
+        banco.caselle.answers = {MsgResult::Retry, MsgResult::Yes, MsgResult::Cancel};
+        const int cancellazioni = banco.ecu.richieste(CMD_ERASE_FLASH);
         aggiorna();
-        ASSERT_EQ(banco.caselle.boxes.size(), 2u);
+        ASSERT_EQ(banco.caselle.boxes.size(), 3u);
         EXPECT_EQ(banco.caselle.boxes[0].buttons, MsgButtons::RetryCancel);
+        EXPECT_TRUE(banco.caselle.boxes[0].text.contains(TestoPropri(TestoProprio::AggZonaDaCapo)));
+        EXPECT_EQ(banco.caselle.boxes[1].buttons, MsgButtons::YesNo);
+        EXPECT_TRUE(banco.caselle.boxes[1].text.startsWith(
+            TestoPropri(TestoProprio::AggConfermaEcu).section(QLatin1Char('\r'), 0, 0)));
+        EXPECT_EQ(banco.caselle.boxes[2].buttons, MsgButtons::RetryCancel);
+        EXPECT_EQ(banco.ecu.richieste(CMD_ERASE_FLASH), cancellazioni + 2);
         EXPECT_EQ(chiusure, 1);
         EXPECT_EQ(logica->PassoUpdate, 4);
         EXPECT_FALSE(FirmwareVerificato);
@@ -523,7 +534,7 @@ TEST_F(Aggiornamento, RetryInTheSameWindowWritesTheSettingsOnlyIntoTheirOwnEcu)
         if (!c.risposte.empty()) {
             EXPECT_EQ(banco.caselle.boxes[0].buttons, MsgButtons::YesNo);
             EXPECT_TRUE(banco.caselle.boxes[0].text.startsWith(
-                TestoPropri(TestoProprio::AggConfermaEcu).section(QLatin1Char(','), 0, 0)));
+                TestoPropri(TestoProprio::AggConfermaEcu).section(QLatin1Char('\r'), 0, 0)));
         }
         if (c.esito == Dopo::Completa) {
             EXPECT_EQ(logica->Esito(), EsitoAggiornamento::Completato) << logica->Stato.messaggio.toStdString();
@@ -762,9 +773,7 @@ TEST(CopieAggiornamento, SettingsFileReadsBackWhatWasSavedAndADamagedOneIsRefuse
     ASSERT_EQ(LeggiCopie(p1, letta), StatoCopie::Valide);
     EXPECT_EQ(TestoCopie(letta), TestoCopie(c));
     EXPECT_EQ(MatricolaCopie(letta), "TQL16 0000123456");
-    EXPECT_EQ(UltimeCopieDi("TQL16 0000123456").isEmpty(), false);
-    EXPECT_TRUE(UltimeCopieDi("OTHER").isEmpty());
-    ChiudiRecord(p1);
+    EXPECT_TRUE(ChiudiRecord(p1));
     EXPECT_EQ(CopieInSospeso(), QStringList{p2});
     EXPECT_TRUE(QFileInfo::exists(p1)); // the settings stay
 

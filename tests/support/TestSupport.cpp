@@ -35,6 +35,18 @@ MsgResult RecordingMessages::show(const QString& text, const QString& title, Msg
     return PrimoPulsante(buttons);
 }
 
+int RecordingScelte::scegli(const QString& testo, const QString& titolo, const QStringList& voci)
+{
+    scelte.push_back({testo, titolo, voci});
+    if (allaComparsa)
+        allaComparsa();
+    if (risposte.empty())
+        return -1;
+    const int r = risposte.front();
+    risposte.erase(risposte.begin());
+    return r;
+}
+
 static void copyTree(const QString& from, const QString& to)
 {
     QDir().mkpath(to);

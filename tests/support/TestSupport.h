@@ -5,6 +5,7 @@
 #include "core/ModelLine.h"
 #include "util/Clock.h"
 #include "util/MessageService.h"
+#include "util/SceltaService.h"
 
 #include <QString>
 #include <QStringList>
@@ -69,6 +70,20 @@ public:
     MsgResult show(const QString& text, const QString& title, MsgIcon icon, MsgButtons buttons) override;
     RecordingMessages() { setMessageService(this); }
     ~RecordingMessages() override { setMessageService(nullptr); }
+};
+
+// Records every choice among rows the code under test offers and answers
+// from a queue (the row's index, -1 for none); with the queue empty it
+// chooses nothing, as Enter or Esc would.
+class RecordingScelte final : public SceltaService {
+public:
+    struct Scelta { QString testo, titolo; QStringList voci; };
+    std::vector<Scelta> scelte;
+    std::vector<int> risposte;
+    std::function<void()> allaComparsa; // runs as each choice shows, before it is answered
+    int scegli(const QString& testo, const QString& titolo, const QStringList& voci) override;
+    RecordingScelte() { setSceltaService(this); }
+    ~RecordingScelte() override { setSceltaService(nullptr); }
 };
 
 // A private copy of the shipped installation tree (data/) in a temporary

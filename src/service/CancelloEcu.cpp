@@ -1,0 +1,43 @@
+#include "service/CancelloEcu.h"
+
+using Modo = RitrattoEcu::Modo;
+using Prodotto = RitrattoEcu::Prodotto;
+
+bool RitrattiConcordi(const RitrattoEcu& prima, const RitrattoEcu& ora)
+{
+    if (prima.modo != Modo::Muta && ora.modo != Modo::Muta && prima.modo != ora.modo)
+        return false;
+    if (prima.collaudoLetto && ora.collaudoLetto && prima.matricola != ora.matricola)
+        return false;
+    const bool prodotti = prima.prodotto != Prodotto::NonLetto && ora.prodotto != Prodotto::NonLetto;
+    return !prodotti || (prima.prodotto == ora.prodotto && prima.codice.toUpper() == ora.codice.toUpper());
+}
+
+bool ContinuitaCancello(const std::optional<ProvaEcu>& prova, uint32_t silenziOra)
+{
+    return prova && prova->silenzi == silenziOra;
+}
+
+VerdettoCancello DecidiCancello(const RitrattoEcu& ora, uint32_t silenziOra, const std::optional<ProvaEcu>& prova,
+                                const std::optional<QString>& matricolaInMano, MomentoCancello momento)
+{
+    if (ora.modo == Modo::Muta || ora.altraPorta)
+        return VerdettoCancello::Muta;
+    if (momento == MomentoCancello::Cancellazione) {
+        if (ora.prodotto == Prodotto::Altro)
+            return VerdettoCancello::AltroProdotto;
+        // Only an ECU that cannot run may be flashed without naming itself.
+        if (ora.modo == Modo::Funzionante && ora.prodotto != Prodotto::Questo)
+            return VerdettoCancello::ProdottoTaciuto;
+    }
+    if (!ora.matricola.isEmpty()) {
+        // A serial that says something decides: the one in hand, or another ECU.
+        if (matricolaInMano)
+            return *matricolaInMano == ora.matricola ? VerdettoCancello::Passa : VerdettoCancello::AltraEcu;
+        if (prova && prova->ritratto.collaudoLetto && prova->ritratto.matricola != ora.matricola)
+            return VerdettoCancello::AltraEcu;
+    }
+    if (ContinuitaCancello(prova, silenziOra))
+        return RitrattiConcordi(prova->ritratto, ora) ? VerdettoCancello::Passa : VerdettoCancello::AltraEcu;
+    return VerdettoCancello::Chiedi;
+}

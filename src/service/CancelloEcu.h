@@ -1,0 +1,65 @@
+#pragma once
+// The one decision on who may be written: every write of a firmware update or
+// of its recovery (the erase, the first zone after a Retry or after a
+// silence of the line, the write end, every write-back of settings) passes it.
+//
+// It passes only when
+//  (a) the line has not gone silent since the ECU on it was shown to be the
+//      one the settings in hand are for, and nothing it says of itself now
+//      contradicts what it said then; or
+//  (b) its serial, one that says something, is the serial of the settings or
+//      record in hand; or
+//  (c) the installer, shown the settings and what the ECU on the line says of
+//      itself, answered that it is that car (the caller asks, then records
+//      the answer as a proof bound to that ECU and to the line's silences).
+// An ECU whose serial says something else is another ECU, whatever else
+// holds. Before the erase an ECU that names another product is never
+// flashed, and neither is one that runs its firmware and will not tell its
+// product; an ECU in its boot loader that cannot tell it may be, through the
+// gate.
+
+#include "service/EsameEcu.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+// Where the gate stands.
+enum class MomentoCancello {
+    Cancellazione, // before the switch to programming mode and the erase
+    Scrittura,     // before any other write
+};
+
+// How an ECU was shown to be the one: what it said of itself then, and the
+// line's silence count right after.
+struct ProvaEcu {
+    RitrattoEcu ritratto;
+    uint32_t silenzi = 0;
+};
+
+enum class VerdettoCancello {
+    Passa,
+    Chiedi,          // nothing shows who it is: the installer is to be asked
+    AltraEcu,        // its serial, or what it says of itself, is another ECU's
+    AltroProdotto,   // it names another product: never flashed
+    ProdottoTaciuto, // it runs its firmware and does not tell its product: never erased
+    Muta,            // nobody answers (or the search moved on): nothing can be decided
+};
+
+// Nothing either observation says contradicts the other: the mode, the
+// serial where both read their test data, the product where both read their
+// identity.
+bool RitrattiConcordi(const RitrattoEcu& prima, const RitrattoEcu& ora);
+
+// The decision. ora: the ECU on the line now, silenziOra: the line's silence
+// count right after it was observed; prova: how the ECU was last shown to be
+// the one (none: never, or no longer); matricolaInMano: the serial of the
+// settings or record in hand ("" for test data that say nothing; none when
+// nothing in hand names one, as the factory settings without a record).
+VerdettoCancello DecidiCancello(const RitrattoEcu& ora, uint32_t silenziOra, const std::optional<ProvaEcu>& prova,
+                                const std::optional<QString>& matricolaInMano, MomentoCancello momento);
+
+// The cheap form of (a), with no request: the line has not gone silent since
+// the proof.
+bool ContinuitaCancello(const std::optional<ProvaEcu>& prova, uint32_t silenziOra);

@@ -1,0 +1,127 @@
+#include "service/SceltaRecupero.h"
+
+#include "service/TestiPropri.h"
+#include "util/Paths.h"
+
+#include <QDir>
+
+namespace {
+
+const QString Crlf = QStringLiteral("\r\n");
+
+QString Data(const QDateTime& d) { return d.toString(QStringLiteral("yyyy-MM-dd HH:mm")); }
+
+// The serial a record carries, as a row shows it.
+QString MatricolaRecord(const RecordInSospeso& r)
+{
+    if (!r.matricola)
+        return TestoPropri(TestoProprio::RecMatricolaIgnota);
+    return r.matricola->isEmpty() ? TestoPropri(TestoProprio::AggSenzaMatricola) : MatricolaLeggibile(*r.matricola);
+}
+
+QString StatoFile(const RecordInSospeso& r)
+{
+    return TestoPropri(r.stato == StatoCopie::Mancanti ? TestoProprio::RecFileMancante
+                                                       : TestoProprio::RecFileDanneggiato);
+}
+
+PianoRecupero PianoDi(const RecordInSospeso& r, bool conCopie)
+{
+    PianoRecupero p;
+    p.copie = conCopie ? r.percorso : QString();
+    p.record = r.percorso;
+    p.matricola = r.matricola;
+    return p;
+}
+
+} // namespace
+
+QString NomeFileCopie(const QString& percorso)
+{
+    return QDir::toNativeSeparators(QDir(PercorsoRoot(QString())).relativeFilePath(percorso));
+}
+
+QString DescriviEcu(const RitrattoEcu& r)
+{
+    const QString nonDice = TestoPropri(TestoProprio::AggNonLoDice);
+    const QString matricola = r.matricola.isEmpty() ? nonDice : MatricolaLeggibile(r.matricola);
+    const bool nomina = r.prodotto == RitrattoEcu::Prodotto::Questo || r.prodotto == RitrattoEcu::Prodotto::Altro;
+    const QString prodotto = nomina && !r.codice.isEmpty() ? MatricolaLeggibile(r.codice) : nonDice;
+    const QString modo = TestoPropri(r.modo == RitrattoEcu::Modo::BootLoader ? TestoProprio::AggInBootLoader
+                                                                              : TestoProprio::AggFunzionante);
+    return TestoPropri(TestoProprio::AggEcuSullaLinea).arg(matricola, prodotto, modo);
+}
+
+OffertaRecupero OffertaPerEcu(const RitrattoEcu& ecu, bool sana, const QList<RecordInSospeso>& records)
+{
+    OffertaRecupero o;
+    const bool bootLoader = ecu.modo == RitrattoEcu::Modo::BootLoader;
+    // Only a sound ECU or one that cannot run may be flashed.
+    if (!sana && !bootLoader)
+        return o;
+    o.prosegue = sana;
+    const QString chi = TestoPropri(TestoProprio::RecEcu).arg(DescriviEcu(ecu));
+
+    QList<RecordInSospeso> candidati;
+    for (const RecordInSospeso& r : records)
+        if (ecu.matricola.isEmpty() || r.DiMatricola(ecu.matricola))
+            candidati.append(r);
+
+    if (candidati.isEmpty()) {
+        if (!bootLoader)
+            return o;
+        // Nothing saved could be its own: the factory settings, or nothing.
+        o.forma = OffertaRecupero::Forma::Domanda;
+        o.testo = TestoPropri(TestoProprio::RecProgrammazione) + Crlf + chi + Crlf + Crlf
+            + TestoPropri(TestoProprio::RecFabbrica) + Crlf + Crlf + TestoPropri(TestoProprio::RecDomanda);
+        o.voci.append(VoceRecupero{VoceRecupero::Azione::Recupero, PianoRecupero{}, {}});
+        return o;
+    }
+
+    const QString motivo = bootLoader ? TestoPropri(TestoProprio::RecProgrammazione) + Crlf : QString();
+    if (!ecu.matricola.isEmpty() && candidati.size() == 1) {
+        // Its own record, named by its serial.
+        const RecordInSospeso& r = candidati.first();
+        o.forma = OffertaRecupero::Forma::Domanda;
+        o.testo = motivo + TestoPropri(TestoProprio::RecInSospeso).arg(Data(r.quando)) + Crlf + chi + Crlf + Crlf;
+        if (r.stato == StatoCopie::Valide) {
+            o.testo += TestoPropri(TestoProprio::RecCopieProprie)
+                           .arg(MatricolaRecord(r), Data(r.quando), NomeFileCopie(r.percorso))
+                + Crlf + Crlf + TestoPropri(TestoProprio::RecOpzioniProprie);
+            o.voci.append(VoceRecupero{VoceRecupero::Azione::Recupero, PianoDi(r, true), {}});
+            o.voci.append(VoceRecupero{VoceRecupero::Azione::ChiudiRecord, PianoDi(r, false), {}});
+        } else {
+            o.testo += TestoPropri(r.stato == StatoCopie::Mancanti ? TestoProprio::RecCopieMancanti
+                                                                   : TestoProprio::RecCopieDanneggiate)
+                           .arg(NomeFileCopie(r.percorso), Data(r.quando))
+                + Crlf + Crlf + TestoPropri(TestoProprio::RecDomandaChiudi);
+            o.voci.append(VoceRecupero{VoceRecupero::Azione::ChiudiRecord, PianoDi(r, false), {}});
+        }
+        return o;
+    }
+
+    // Every record that could be its own, newest first, to pick from.
+    o.forma = OffertaRecupero::Forma::Scelta;
+    o.testo = motivo + chi + Crlf + Crlf + TestoPropri(TestoProprio::RecSceltaIntro) + Crlf
+        + TestoPropri(sana ? TestoProprio::RecAnnullaProsegue : TestoProprio::RecAnnullaFine);
+    for (const RecordInSospeso& r : candidati) {
+        const QString file = NomeFileCopie(r.percorso);
+        if (r.stato == StatoCopie::Valide) {
+            o.voci.append(VoceRecupero{VoceRecupero::Azione::Recupero, PianoDi(r, true),
+                                       TestoPropri(TestoProprio::RecVoceCopie)
+                                           .arg(file, Data(r.quando), MatricolaRecord(r))});
+        } else if (bootLoader) {
+            o.voci.append(VoceRecupero{VoceRecupero::Azione::Recupero, PianoDi(r, false),
+                                       TestoPropri(TestoProprio::RecVoceFabbricaRecord)
+                                           .arg(file, Data(r.quando), MatricolaRecord(r), StatoFile(r))});
+        } else {
+            o.voci.append(VoceRecupero{VoceRecupero::Azione::ChiudiRecord, PianoDi(r, false),
+                                       TestoPropri(TestoProprio::RecVoceChiudi)
+                                           .arg(file, Data(r.quando), MatricolaRecord(r), StatoFile(r))});
+        }
+    }
+    if (bootLoader)
+        o.voci.append(VoceRecupero{VoceRecupero::Azione::Recupero, PianoRecupero{},
+                                   TestoPropri(TestoProprio::RecVoceFabbrica)});
+    return o;
+}
