@@ -76,6 +76,7 @@ void ContaRitardoBlocco(double& ritardo, bool& lettura, bool& scrittura)
 
 void LogicaPrincipale::StatoIniziale()
 {
+    recuperoDeclinato_.clear();
     for (int k = 0; k < 6; ++k)
         ContatoreTimer2[k] = PartenzaSlot[k];
     RichiestaLetturaBlk1 = RichiestaLetturaBlk2 = RichiestaLetturaBlk3 = true;
@@ -513,8 +514,17 @@ void LogicaPrincipale::BoxFileVecchio(ClsComm& comm)
 
 bool LogicaPrincipale::OffriRecupero(ClsComm& comm, const RitrattoEcu& ecu, bool sana)
 {
-    const OffertaRecupero offerta = OffertaPerEcu(ecu, sana, RecordInSospesoTutti());
+    const QList<RecordInSospeso> records = RecordInSospesoTutti();
+    const OffertaRecupero offerta = OffertaPerEcu(ecu, sana, records);
     if (offerta.forma == OffertaRecupero::Forma::Nessuna)
+        return false;
+    // A running ECU whose installer declined is not asked again in this run
+    // (each reconnection would ask): the question comes again at the next
+    // start, or when the ECU or the records differ.
+    QString chiave = MatricolaLeggibile(ecu.matricola) + QLatin1Char('|') + QString::number(int(ecu.modo));
+    for (const RecordInSospeso& r : records)
+        chiave += QLatin1Char('|') + r.percorso;
+    if (offerta.prosegue && chiave == recuperoDeclinato_)
         return false;
 
     // The answer holds for the ECU on the line now: what it says of itself,
@@ -543,8 +553,10 @@ bool LogicaPrincipale::OffriRecupero(ClsComm& comm, const RitrattoEcu& ecu, bool
         RichiestaUscita = true;
         return true;
     };
-    if (scelta < 0)
+    if (scelta < 0) {
+        recuperoDeclinato_ = chiave;
         return nulla();
+    }
 
     VoceRecupero voce = offerta.voci[scelta];
     if (voce.azione == VoceRecupero::Azione::ChiudiRecord) {

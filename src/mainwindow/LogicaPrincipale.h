@@ -80,6 +80,8 @@ private:
     bool FileFirmwareDaGuardare(bool ecuPronta);
 
     VistaPrincipale& vista_;
+    // The ECU and records whose recovery the installer declined in this run.
+    QString recuperoDeclinato_;
     // When the firmware file was last looked at (microsecond clock); < 0: never.
     double fileFirmwareVistoUs_ = -1;
 };

@@ -956,9 +956,13 @@ bool AggiornamentoFirmware::cancello(MomentoCancello momento, bool semprePrima)
                               ora.matricola.isEmpty() ? TestoPropri(TestoProprio::AggNonLoDice)
                                                       : MatricolaLeggibile(ora.matricola)));
             return false;
-        case VerdettoCancello::ProdottoTaciuto:
-            altraEcu(TestoPropri(TestoProprio::AggProdottoTaciuto).arg(chi));
+        case VerdettoCancello::ProdottoTaciuto: {
+            // Whoever it is, it cannot be flashed: the window stops here.
+            const QString testo = TestoPropri(TestoProprio::AggProdottoTaciuto).arg(chi);
+            ScriviLogRxTx(QStringLiteral("UPDATE "), testo);
+            fermato(testo);
             return false;
+        }
         case VerdettoCancello::AltraEcu:
             altraEcu(TestoPropri(toccata_ ? TestoProprio::AggAltraEcuDopo : TestoProprio::AggAltraEcu).arg(chi));
             return false;

@@ -35,7 +35,8 @@ EsameEcu EsaminaEcu(ClsComm& comm)
         e.letto = e.modoLetto = e.programmazione = true;
         return e;
     }
-    e.modoLetto = modo;
+    // Its mode byte says RUN or SLAVE: it answered, and runs its firmware.
+    e.modoLetto = e.letto = modo;
     if (!modo && !(AttendiLinkPronto(comm) && stessaPorta()))
         return e;
     if (InviaAttendi(comm, CreaMsg(HeaderRichiesta, IndirizzoEcu, CMD_READ_DCOL_FL, {}))) {

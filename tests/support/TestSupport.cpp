@@ -32,7 +32,7 @@ MsgResult RecordingMessages::show(const QString& text, const QString& title, Msg
         answers.erase(answers.begin());
         return r;
     }
-    return PrimoPulsante(buttons);
+    return invio ? RispostaSenzaDomande(buttons) : PrimoPulsante(buttons);
 }
 
 int RecordingScelte::scegli(const QString& testo, const QString& titolo, const QStringList& voci)

@@ -67,6 +67,9 @@ public:
     std::vector<Box> boxes;
     std::vector<MsgResult> answers; // consumed front first
     std::function<void()> allaComparsa; // runs as each box shows, before it is answered
+    // With no answer queued: false answers the first button, true what Enter
+    // does on the box (its default, the answer that starts nothing).
+    bool invio = false;
     MsgResult show(const QString& text, const QString& title, MsgIcon icon, MsgButtons buttons) override;
     RecordingMessages() { setMessageService(this); }
     ~RecordingMessages() override { setMessageService(nullptr); }

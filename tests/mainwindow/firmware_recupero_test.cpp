@@ -1,0 +1,283 @@
+// What a start does with the records of unfinished firmware updates, on the
+// link bench against the simulated ECU: for each kind of ECU on the line
+// (running or in its boot loader, its serial, its product), each set of
+// records standing and each answer of the installer, what the ECU receives
+// and which records and files stand afterwards; then the cable moved while
+// the start's question is open.
+
+#include "mainwindow/BancoFirmware.h"
+
+#include <QDateTime>
+
+namespace {
+
+enum class Stato { Funziona, BootLoader };
+enum class Matr { A, B, FF, Zero, Illeggibile };
+enum class Prod { Questo, Altro, Taciuto, Rifiutato };
+enum class Danno { Nessuno, Danneggiato, Mancante };
+struct Rec {
+    QByteArray collaudo; // its test data
+    char marcatore;      // its block 3's byte 2
+    Danno danno = Danno::Nessuno;
+};
+// The installer's answer: to the Yes/No question, or the row chosen.
+struct Risposta {
+    std::vector<MsgResult> caselle; // empty: Enter on each box
+    std::vector<int> scelte;        // empty: Enter on each choice (nothing)
+};
+enum class Riceve { Niente, Record, Fabbrica, SoloFlash };
+
+const QByteArray CollaudoA = "TQL16 0000000A01";
+const QByteArray CollaudoB = "TQL16 0000000B02";
+const QByteArray CollaudoFF(16, char(0xFF));
+const QByteArray Collaudo00(16, '\0');
+
+struct Riga {
+    const char* nome;
+    Stato stato;
+    Matr matricola;
+    Prod prodotto;
+    std::vector<Rec> records; // oldest first
+    Risposta risposta;
+    Riceve riceve;
+    int recordScritto;         // Riceve::Record: whose settings, by index
+    std::vector<int> restano;  // records standing afterwards, by index
+    int copieProprie;          // settings files the ECU's own settings went to
+    bool esce;                 // the program ends
+    std::function<void(EcuSim&)> guasto = nullptr;
+};
+
+struct Recupero : AggiornamentoConEcu {
+    // The record of an unfinished update, as an update saves it, with this
+    // age; its settings are the bench ECU's but for block 3's byte 2.
+    QString record(const Rec& r, int etaS)
+    {
+        CopieUpdate c;
+        c.blk2 = banco.ecu.blocco2;
+        QByteArray b3 = banco.ecu.blocco3;
+        b3[2] = r.marcatore;
+        c.blk3 = b3;
+        c.blk5 = banco.ecu.blocco5;
+        c.tabella = QByteArray(384, '\0');
+        c.datiCollaudo = CreaMsg(0x42, 0x01, CMD_READ_DCOL_FL, QByteArray(1, '\0') + r.collaudo);
+        c.identita = QStringLiteral("013215032010 TQL16 VESKAR 6W4410");
+        c.quando = QDateTime::currentDateTime().addSecs(-etaS);
+        c.valide = true;
+        QString p;
+        EXPECT_TRUE(SalvaCopie(c, &p, nullptr));
+        QFile pending(p.chopped(4) + QStringLiteral(".pending"));
+        EXPECT_TRUE(pending.open(QIODevice::ReadWrite));
+        pending.setFileTime(c.quando, QFileDevice::FileModificationTime);
+        pending.close();
+        if (r.danno == Danno::Mancante) {
+            QFile::remove(p);
+        } else if (r.danno == Danno::Danneggiato) {
+            QFile f(p);
+            EXPECT_TRUE(f.open(QIODevice::ReadWrite));
+            f.resize(f.size() / 2);
+        }
+        return p;
+    }
+    void ecu(Stato stato, Matr matricola, Prod prodotto)
+    {
+        EcuSim& e = banco.ecu;
+        e.azzeraGuasti();
+        e.rifiutaLettureFlash = false;
+        e.impostaModo(ModoEcu::Run);
+        e.caricaFirmware(QStringLiteral(VT_DATA_DIR "/BIN/6W4410_C.frh"));
+        e.impostaIdentita(file.versione, file.giorno, file.mese, file.anno,
+                          prodotto == Prod::Altro ? QByteArray(" TQL16 VESKAR 9X9999") : file.testo);
+        e.datiCollaudo = matricola == Matr::B ? CollaudoB
+            : matricola == Matr::FF           ? CollaudoFF
+            : matricola == Matr::Zero         ? Collaudo00
+                                              : CollaudoA;
+        if (matricola == Matr::Illeggibile)
+            e.aggiungiGuasto({TipoGuasto::Stato, CMD_READ_DCOL_FL});
+        if (prodotto == Prod::Rifiutato) {
+            e.aggiungiGuasto({TipoGuasto::Stato, CMD_READ_FIRMWARE});
+            e.rifiutaLettureFlash = true;
+        }
+        if (prodotto == Prod::Taciuto)
+            e.cancellaFlash();
+        if (stato == Stato::BootLoader) {
+            if (prodotto == Prod::Taciuto)
+                e.impostaModo(ModoEcu::Programmazione);
+            else
+                e.interrompiAggiornamento();
+        }
+        ricorda();
+    }
+    QByteArray bloccoTreFabbrica() const
+    {
+        CaricaConfigurazioneSenzaInvio(PercorsoDefaultXar());
+        return CodificaBlocco3(Blk3, Blk3)->Dati;
+    }
+};
+
+TEST_F(Recupero, EachEcuEachRecordEachAnswer)
+{
+    const Rec a{CollaudoA, 41};
+    const Rec b{CollaudoB, 88};
+    const Rec vuotoA{CollaudoFF, 41};
+    const Rec vuotoB{CollaudoFF, 88};
+    const Rec aDanneggiato{CollaudoA, 41, Danno::Danneggiato};
+    const Rec aMancante{CollaudoA, 41, Danno::Mancante};
+    // Its serial's file-name form is A's.
+    const Rec collide{"TQL16-0000000A01", 55, Danno::Danneggiato};
+    const Risposta invio{};
+    auto si = Risposta{{MsgResult::Yes}, {}};
+    auto no = Risposta{{MsgResult::No}, {}};
+    auto sceglie = [](int i) { return Risposta{{}, {i}}; };
+    using enum Stato;
+    using enum Matr;
+    using enum Prod;
+    using enum Riceve;
+    const Riga righe[] = {
+        // A sound ECU of this product.
+        {"sound, nothing stands", Funziona, A, Questo, {}, invio, Niente, -1, {}, 0, false},
+        {"sound, its own record, Yes", Funziona, A, Questo, {b, a}, si, Record, 1, {0}, 1, false},
+        {"sound, its own record, Enter", Funziona, A, Questo, {a}, invio, Niente, -1, {0}, 0, false},
+        {"sound, its own record, No closes it", Funziona, A, Questo, {a}, no, Niente, -1, {}, 0, false},
+        {"sound, another's record", Funziona, A, Questo, {b}, si, Niente, -1, {0}, 0, false},
+        {"sound, its own record damaged, Yes closes it", Funziona, A, Questo, {aDanneggiato}, si, Niente, -1, {}, 0,
+         false},
+        {"sound, its own record missing, Enter", Funziona, A, Questo, {aMancante}, invio, Niente, -1, {0}, 0, false},
+        {"sound, another's damaged record whose file name collides", Funziona, A, Questo, {collide}, si, Niente, -1,
+         {0}, 0, false},
+        {"sound, blank, one blank record, Enter", Funziona, FF, Questo, {vuotoA}, invio, Niente, -1, {0}, 0, false},
+        {"sound, blank, two blank records, the older chosen", Funziona, FF, Questo, {vuotoA, vuotoB}, sceglie(1),
+         Record, 0, {1}, 1, false},
+        {"sound, zeros, another's record chosen", Funziona, Zero, Questo, {b}, sceglie(0), Record, 0, {}, 1, false},
+        {"sound, test data unreadable, its record, Enter", Funziona, Illeggibile, Questo, {a}, invio, Niente, -1, {0},
+         0, false},
+        // Running, and its product is another or untold.
+        {"another product, its own record", Funziona, A, Altro, {a}, si, Niente, -1, {0}, 0, false},
+        {"running, its identity erased", Funziona, A, Taciuto, {a}, si, Niente, -1, {0}, 0, true},
+        {"running, its identity refused", Funziona, A, Rifiutato, {a}, si, Niente, -1, {0}, 0, false},
+        // In its boot loader.
+        {"boot loader, nothing stands, Yes", BootLoader, A, Questo, {}, si, Fabbrica, -1, {}, 0, false},
+        {"boot loader, nothing stands, Enter", BootLoader, A, Questo, {}, invio, Niente, -1, {}, 0, true},
+        {"boot loader, its record chosen", BootLoader, A, Questo, {a}, sceglie(0), Record, 0, {}, 0, false},
+        {"boot loader, two blank records, the older chosen", BootLoader, FF, Questo, {vuotoA, vuotoB}, sceglie(1),
+         Record, 0, {1}, 0, false},
+        {"boot loader, two blank records, Enter", BootLoader, FF, Questo, {vuotoA, vuotoB}, invio, Niente, -1, {0, 1},
+         0, true},
+        {"boot loader, a damaged record, the factory settings for it", BootLoader, A, Questo, {aDanneggiato},
+         sceglie(0), Fabbrica, -1, {}, 0, false},
+        {"boot loader, a missing record, the factory settings alone", BootLoader, A, Questo, {aMancante}, sceglie(1),
+         Fabbrica, -1, {0}, 0, false},
+        {"boot loader, erased, its record chosen", BootLoader, A, Taciuto, {a}, sceglie(0), Record, 0, {}, 0, false},
+        {"boot loader of another product", BootLoader, A, Altro, {a}, sceglie(0), Niente, -1, {0}, 0, false},
+        // A zone lost during the recovery: Retry, then the installer
+        // confirms the ECU in its boot loader, and the flash starts over.
+        {"boot loader, a zone lost, Retry and Yes", BootLoader, A, Questo, {a},
+         Risposta{{MsgResult::Retry, MsgResult::Yes}, {0}}, Record, 0, {}, 0, false,
+         [](EcuSim& e) {
+             Guasto g{TipoGuasto::Perso, CMD_WRT_FLASH_ZONE};
+             g.zona = 0xFF9000;
+             g.volte = 1;
+             e.aggiungiGuasto(g);
+         }},
+        {"boot loader, a zone lost, Enter abandons", BootLoader, A, Questo, {a}, Risposta{{}, {0}}, SoloFlash, -1, {0},
+         0, true,
+         [](EcuSim& e) {
+             Guasto g{TipoGuasto::Perso, CMD_WRT_FLASH_ZONE};
+             g.zona = 0xFF9000;
+             e.aggiungiGuasto(g);
+         }},
+    };
+    const QByteArray fabbrica = bloccoTreFabbrica();
+    for (const Riga& r : righe) {
+        SCOPED_TRACE(r.nome);
+        NuovoAvvio();
+        QDir(CartellaCopie()).removeRecursively();
+        vista.aggiornamenti = vista.recuperi = 0;
+        ecu(r.stato, r.matricola, r.prodotto);
+        QStringList records;
+        for (size_t i = 0; i < r.records.size(); ++i)
+            records.append(record(r.records[i], int(3600 * (r.records.size() - i))));
+        if (r.guasto)
+            r.guasto(banco.ecu);
+        banco.ecu.azzeraConteggi();
+        banco.caselle.answers = r.risposta.caselle;
+        banco.caselle.invio = true;
+        banco.scelte.risposte = r.risposta.scelte;
+        const bool fine = finoA([] { return RichiestaUscita || FirmwareVerificato; }, 120'000'000);
+        EXPECT_EQ(fine, r.prodotto != Rifiutato && r.prodotto != Altro);
+        EXPECT_EQ(RichiestaUscita, r.esce);
+
+        // What the ECU received.
+        switch (r.riceve) {
+        case Niente:
+            EXPECT_TRUE(nullaScritto());
+            EXPECT_TRUE(ecuComePrima());
+            break;
+        case SoloFlash:
+            EXPECT_EQ(banco.ecu.richieste(CMD_WRT_MEM3), 0);
+            EXPECT_EQ(banco.ecu.blocco3, blocco3);
+            break;
+        case Record:
+            EXPECT_EQ(banco.ecu.blocco3[2], r.records[size_t(r.recordScritto)].marcatore);
+            EXPECT_EQ(banco.ecu.datiCollaudo, r.records[size_t(r.recordScritto)].collaudo);
+            EXPECT_EQ(banco.comm.FirmwareEcuVersNum(), file.versione);
+            break;
+        case Fabbrica:
+            EXPECT_EQ(banco.ecu.blocco3, fabbrica);
+            EXPECT_EQ(banco.ecu.richieste(CMD_WRIT_DCOL), 0);
+            break;
+        }
+
+        // Which records stand, and where the ECU's own settings went.
+        QStringList restano;
+        for (int i : r.restano)
+            restano.append(records[i]);
+        QStringList sospesi = CopieInSospeso();
+        std::sort(sospesi.begin(), sospesi.end());
+        std::sort(restano.begin(), restano.end());
+        EXPECT_EQ(sospesi, restano);
+        QStringList proprie = QDir(CartellaCopie()).entryList({QStringLiteral("*.ecu")}, QDir::Files);
+        for (const QString& p : records)
+            proprie.removeAll(QFileInfo(p).fileName());
+        ASSERT_EQ(proprie.size(), r.copieProprie);
+        for (const QString& p : proprie) {
+            // What the ECU held before its erase, read back from its file.
+            CopieUpdate c;
+            ASSERT_EQ(LeggiCopie(CartellaCopie() + QLatin1Char('/') + p, c), StatoCopie::Valide);
+            EXPECT_EQ(c.blk3[2], blocco3[2]);
+            EXPECT_EQ(GetDatiMsg(c.datiCollaudo), collaudo);
+        }
+        banco.caselle.invio = false;
+    }
+}
+
+// The start asks about the ECU in its boot loader; while its question is
+// open the cable moves to another ECU, erased, that the records do not
+// name. The answer was about the first ECU: the new one gets nothing (the
+// gate sees that it does not say what the first one said), and the record
+// stays.
+TEST_F(Recupero, AnAnswerHoldsOnlyForTheEcuOnTheLineWhenItWasAsked)
+{
+    ecu(Stato::BootLoader, Matr::A, Prod::Questo);
+    const QString r = record(Rec{CollaudoA, 41}, 60);
+    EcuSim d = banco.ecu;
+    d.cancellaFlash();
+    d.impostaModo(ModoEcu::Programmazione);
+    d.impostaMatricola("0000000D04");
+    d.blocco3[2] = 99;
+    const QByteArray blocco3D = d.blocco3;
+    banco.scelte.risposte = {0};
+    banco.scelte.allaComparsa = [&] { banco.suCom[1] = &d; };
+    banco.caselle.invio = true; // the question the gate then asks: Enter
+    finoA([] { return RichiestaUscita; }, 120'000'000);
+    banco.suCom[1] = &banco.ecu;
+    // The start then looks at the new ECU afresh, and Enter chooses nothing.
+    ASSERT_EQ(banco.scelte.scelte.size(), 2u);
+    EXPECT_NE(banco.scelte.scelte[0].testo, banco.scelte.scelte[1].testo);
+    for (int cmd : {CMD_ERASE_FLASH, CMD_WRT_FLASH_ZONE, CMD_WRT_MEM3, CMD_WRIT_DCOL})
+        EXPECT_EQ(d.richieste(uint8_t(cmd)), 0) << cmd;
+    EXPECT_EQ(d.blocco3, blocco3D);
+    EXPECT_EQ(CopieInSospeso(), QStringList{r});
+    banco.caselle.invio = false;
+}
+
+} // namespace

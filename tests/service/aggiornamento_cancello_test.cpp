@@ -1,0 +1,254 @@
+// The firmware update window's gate in sequence, on the link bench against
+// the simulated ECU: the cable moved to another ECU at each moment an
+// update can be caught (after a failed read-back, while the zone question
+// is open, just before the read-back), every zone read back, a record that
+// cannot be removed, and the link kept on its port while the window works.
+
+#include "service/BancoAggiornamento.h"
+
+#include <set>
+
+namespace {
+
+// What changes an ECU: state switches, flash, settings, counters.
+bool NullaScrittoIn(const EcuSim& e)
+{
+    for (int cmd : {CMD_SET_ECU_PRG, CMD_ERASE_FLASH, CMD_WRT_FLASH_ZONE, CMD_WRT_FLASH_END, CMD_WRT_MEM2,
+                    CMD_WRT_MEM3, CMD_WRT_MEM5, CMD_WRT_TBL_COR, CMD_WRIT_DCOL, CMD_SAVE_FLASH, CMD_CANC_SMPL_BNZ,
+                    CMD_CANC_SMPL_GAS, CMD_CANC_ERR})
+        if (e.richieste(uint8_t(cmd)) > 0)
+            return false;
+    return true;
+}
+
+// A text's fixed beginning, before its first argument.
+QString Inizio(TestoProprio t) { return TestoPropri(t).section(QLatin1Char('%'), 0, 0).section('\r', 0, 0); }
+
+struct Cancello : Aggiornamento {
+    EcuSim b; // the ECU the cable moves to
+
+    void SetUp() override
+    {
+        Aggiornamento::SetUp();
+        b = EcuSim();
+        b.caricaFirmware(QStringLiteral(VT_DATA_DIR "/BIN/6W4410_C.frh"));
+        b.chiave = b.motoreAcceso = false;
+        b.blocco3[2] = 77;
+    }
+    void TearDown() override
+    {
+        banco.suCom[1] = &banco.ecu;
+        banco.aOgniPasso = nullptr;
+        banco.caselle.allaComparsa = nullptr;
+        Aggiornamento::TearDown();
+    }
+    // A's update fails at the read-back: its record stands and the window
+    // offers Next again.
+    QString fallisceA()
+    {
+        banco.ecu.impostaMatricola("0000000A01");
+        collaudo = banco.ecu.datiCollaudo;
+        banco.ecu.zonaMalScritta = 0xFF9000;
+        aggiorna();
+        EXPECT_EQ(logica->Esito(), EsitoAggiornamento::Interrotto) << logica->Stato.messaggio.toStdString();
+        banco.ecu.zonaMalScritta = -1;
+        banco.caselle.boxes.clear();
+        return logica->Record();
+    }
+};
+
+// B, another product carrying A's serial, runs its firmware and refuses to
+// tell its identity: it is never erased, whatever its serial says.
+TEST_F(Cancello, AnEcuThatRunsAndWillNotTellItsProductIsNeverErased)
+{
+    const QString record = fallisceA();
+    ASSERT_FALSE(record.isEmpty());
+    b.impostaIdentita(132, 15, 3, 2010, QByteArray(" TQL16 VESKAR 9X9999"));
+    b.impostaMatricola("0000000A01");
+    b.aggiungiGuasto({TipoGuasto::Stato, CMD_READ_FIRMWARE});
+    b.rifiutaLettureFlash = true;
+    const QByteArray descrittore = b.descrittore();
+    banco.suCom[1] = &b;
+    logica->Avanti();
+    ASSERT_EQ(logica->PassoUpdate, 1) << logica->Stato.messaggio.toStdString();
+    logica->Avanti();
+    EXPECT_TRUE(NullaScrittoIn(b));
+    EXPECT_EQ(b.descrittore(), descrittore);
+    EXPECT_TRUE(logica->Stato.messaggio.startsWith(Inizio(TestoProprio::AggProdottoTaciuto)))
+        << logica->Stato.messaggio.toStdString();
+    EXPECT_FALSE(logica->Stato.nextVisibile);
+    EXPECT_TRUE(banco.caselle.boxes.empty());
+    EXPECT_FALSE(FirmwareVerificato);
+    EXPECT_EQ(CopieInSospeso(), QStringList{record});
+}
+
+// The cable moves while "Zone ... not written" is open: Retry looks at who is
+// on the line first. Another product is refused; an ECU that cannot tell who
+// it is is asked about, and Enter (No) writes nothing. Either way the new ECU
+// gets no zone, no erase and no write end, and A's record stays.
+TEST_F(Cancello, RetryAfterTheCableMovedWritesNothingIntoTheEcuNowOnTheLine)
+{
+    struct Caso {
+        const char* nome;
+        QByteArray identita;
+        size_t domande; // the zone question, then the gate's
+    };
+    const Caso casi[] = {
+        {"same product, in its boot loader", " TQL16 VESKAR 6W4410", 2},
+        {"another product, in its boot loader", " XQZ99 OTHER 9X9999", 1},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        SetUp();
+        banco.ecu.impostaMatricola("0000000A01");
+        Guasto g{TipoGuasto::Perso, CMD_WRT_FLASH_ZONE};
+        g.zona = 0xFF8080;
+        banco.ecu.aggiungiGuasto(g);
+        b.impostaIdentita(135, 15, 3, 2010, c.identita);
+        b.impostaMatricola("0000000B02");
+        b.impostaModo(ModoEcu::Programmazione);
+        banco.caselle.allaComparsa = [&] {
+            if (banco.caselle.boxes.size() == 1)
+                banco.suCom[1] = &b;
+        };
+        banco.caselle.answers = {MsgResult::Retry, RispostaSenzaDomande(MsgButtons::YesNo)};
+        aggiorna();
+        ASSERT_EQ(banco.caselle.boxes.size(), c.domande);
+        EXPECT_EQ(banco.caselle.boxes[0].buttons, MsgButtons::RetryCancel);
+        if (c.domande > 1) {
+            const QString domanda = banco.caselle.boxes[1].text;
+            EXPECT_EQ(banco.caselle.boxes[1].buttons, MsgButtons::YesNo);
+            EXPECT_TRUE(domanda.contains(TestoPropri(TestoProprio::AggInBootLoader)));
+            EXPECT_TRUE(domanda.contains(TestoPropri(TestoProprio::AggNonLoDice)));
+            EXPECT_TRUE(domanda.contains(QFileInfo(logica->Record()).fileName()));
+        } else {
+            EXPECT_TRUE(logica->Stato.messaggio.startsWith(Inizio(TestoProprio::AggAltroProdotto)));
+        }
+        EXPECT_TRUE(NullaScrittoIn(b));
+        EXPECT_EQ(logica->Esito(), EsitoAggiornamento::AltraEcu);
+        EXPECT_EQ(CopieInSospeso(), QStringList{logica->Record()});
+        banco.caselle.allaComparsa = nullptr;
+        banco.suCom[1] = &banco.ecu;
+        QDir(CartellaCopie()).removeRecursively();
+    }
+}
+
+// A blank ECU, already on this firmware, comes on the line as the written
+// zones are about to be read back, and the request in flight is lost: the
+// read-back passes on it (its flash is the file's), but before any setting
+// goes back the gate asks, naming what it says of itself, and Enter writes
+// nothing.
+TEST_F(Cancello, AnEcuSwappedInBeforeTheReadBackGetsNoSettingsOnEnter)
+{
+    banco.ecu.impostaMatricola("0000000A01");
+    b.impostaIdentita(135, 15, 3, 2010, QByteArray(" TQL16 VESKAR 6W4410"));
+    b.datiCollaudo = QByteArray(16, char(0xFF));
+    Guasto perso{TipoGuasto::Perso, CMD_READ_MEM_ZONE};
+    perso.volte = 1;
+    b.aggiungiGuasto(perso);
+    const QByteArray blocco3B = b.blocco3, collaudoB = b.datiCollaudo;
+    banco.aOgniPasso = [&] {
+        if (banco.ecu.richieste(CMD_WRT_FLASH_END) > 0 && banco.suCom[1] != &b)
+            banco.suCom[1] = &b;
+    };
+    banco.caselle.answers = {RispostaSenzaDomande(MsgButtons::YesNo)};
+    aggiorna();
+    banco.aOgniPasso = nullptr;
+    ASSERT_EQ(banco.caselle.boxes.size(), 1u);
+    EXPECT_TRUE(banco.caselle.boxes[0].text.startsWith(Inizio(TestoProprio::AggConfermaEcu)));
+    EXPECT_TRUE(banco.caselle.boxes[0].text.contains(TestoPropri(TestoProprio::AggFunzionante)));
+    EXPECT_GT(b.richieste(CMD_READ_MEM_ZONE), 1); // it was read back
+    for (int cmd : {CMD_WRT_MEM2, CMD_WRT_MEM3, CMD_WRT_MEM5, CMD_WRT_TBL_COR, CMD_WRIT_DCOL, CMD_SAVE_FLASH})
+        EXPECT_EQ(b.richieste(uint8_t(cmd)), 0) << cmd;
+    EXPECT_EQ(b.blocco3, blocco3B);
+    EXPECT_EQ(b.datiCollaudo, collaudoB);
+    EXPECT_EQ(logica->Esito(), EsitoAggiornamento::AltraEcu);
+    EXPECT_EQ(CopieInSospeso().size(), 1);
+}
+
+// Every zone is read back: one refused zone beside zones that read fails the
+// update and keeps its record, as does a refusal after lost replies; only an
+// ECU that refuses every zone ends "not verified".
+TEST_F(Cancello, EveryZoneIsReadBackAndOneRefusedZoneSkipsNone)
+{
+    auto zona = [](TipoGuasto tipo, int64_t z, int volte = -1) {
+        Guasto g{tipo, CMD_READ_MEM_ZONE};
+        g.zona = z;
+        g.volte = volte;
+        return g;
+    };
+    struct Caso {
+        const char* nome;
+        std::vector<Guasto> guasti;
+        int64_t malScritta;
+    };
+    const Caso casi[] = {
+        {"the first zone refused, another stored wrong", {zona(TipoGuasto::Stato, 0xFF8000)}, 0xFF9000},
+        {"the first zone refused after two lost replies",
+         {zona(TipoGuasto::Perso, 0xFF8000, 2), zona(TipoGuasto::Stato, 0xFF8000)}, -1},
+        {"a middle zone refused", {zona(TipoGuasto::Stato, 0xFF9000)}, -1},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        SetUp();
+        for (const Guasto& g : c.guasti)
+            banco.ecu.aggiungiGuasto(g);
+        banco.ecu.zonaMalScritta = c.malScritta;
+        aggiorna();
+        EXPECT_EQ(logica->Esito(), EsitoAggiornamento::Interrotto) << logica->Stato.messaggio.toStdString();
+        EXPECT_FALSE(FirmwareVerificato);
+        EXPECT_FALSE(logica->RiletturaRifiutata());
+        EXPECT_TRUE(logica->Stato.nextVisibile);
+        EXPECT_EQ(banco.ecu.richieste(CMD_WRT_MEM2), 0);
+        EXPECT_EQ(CopieInSospeso().size(), 1);
+        QDir(CartellaCopie()).removeRecursively();
+    }
+}
+
+// The update verified, its record cannot be removed: the window and the
+// traffic log say so, with the path and why.
+TEST_F(Cancello, ARecordThatCannotBeRemovedIsSaidSo)
+{
+    bool fatto = false;
+    banco.aOgniPasso = [&] {
+        // Once the flash is written, the record turns into a folder that
+        // cannot be removed.
+        if (fatto || banco.ecu.richieste(CMD_WRT_FLASH_END) == 0)
+            return;
+        fatto = true;
+        const QString record = logica->Record().chopped(4) + QStringLiteral(".pending");
+        QFile::remove(record);
+        QDir().mkpath(record + QStringLiteral("/x"));
+    };
+    aggiorna();
+    banco.aOgniPasso = nullptr;
+    EXPECT_EQ(logica->Esito(), EsitoAggiornamento::Completato) << logica->Stato.messaggio.toStdString();
+    const QString nota = Inizio(TestoProprio::AggRecordNonChiuso);
+    EXPECT_TRUE(logica->Stato.messaggio.contains(nota)) << logica->Stato.messaggio.toStdString();
+    EXPECT_TRUE(logica->Stato.messaggio.contains(".pending"));
+    EXPECT_TRUE(banco.log().contains(nota));
+}
+
+// A port search had found the ECU: while the window works the link stays on
+// that port through a lost reply, and the window says that it waits for the
+// ECU there.
+TEST_F(Cancello, TheLinkStaysOnItsPortAndTheWindowSaysWhatItWaitsFor)
+{
+    banco.comm.FlagRicercaCom = 1;
+    nuovaFinestra(false);
+    std::set<int> aperte;
+    banco.porte.com.onOpen = [&](int porta) { aperte.insert(porta); };
+    Guasto g{TipoGuasto::Perso, CMD_READ_MEM3};
+    g.volte = 1 + banco.comm.NumReSend;
+    banco.ecu.aggiungiGuasto(g);
+    bool attesa = false;
+    logica->cambiato = [&] { attesa = attesa || logica->Stato.messaggio.startsWith(Inizio(TestoProprio::AggAttesaEcu)); };
+    aggiorna();
+    EXPECT_EQ(logica->Esito(), EsitoAggiornamento::Completato) << logica->Stato.messaggio.toStdString();
+    EXPECT_TRUE(attesa);
+    EXPECT_EQ(aperte, std::set<int>{1});
+    logica.reset();
+    EXPECT_EQ(banco.comm.FlagRicercaCom, 1); // the search as the window found it
+}
+
+} // namespace

@@ -1,0 +1,266 @@
+// The decision on who may be written during a firmware update, and what the
+// start offers an ECU that records of unfinished updates may concern: the
+// rules alone, as tables, without a link.
+
+#include "link/Frames.h"
+#include "service/CancelloEcu.h"
+#include "service/CopieAggiornamento.h"
+#include "service/SceltaRecupero.h"
+#include "service/TestiPropri.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Modo = RitrattoEcu::Modo;
+using Prodotto = RitrattoEcu::Prodotto;
+using V = VerdettoCancello;
+
+RitrattoEcu Ecu(Modo modo, std::optional<QString> matricola, Prodotto prodotto, QString codice = "6W4410")
+{
+    RitrattoEcu r;
+    r.modo = modo;
+    r.collaudoLetto = matricola.has_value();
+    r.matricola = matricola.value_or(QString());
+    r.prodotto = prodotto;
+    r.codice = prodotto == Prodotto::Taciuto || prodotto == Prodotto::NonLetto ? QString() : codice;
+    return r;
+}
+
+TEST(Cancello, DecisionTable)
+{
+    const auto funziona = [](std::optional<QString> m, Prodotto p = Prodotto::Questo) {
+        return Ecu(Modo::Funzionante, m, p);
+    };
+    const auto bootLoader = [](Prodotto p = Prodotto::Taciuto) { return Ecu(Modo::BootLoader, std::nullopt, p); };
+    const QString a = "TQL16 0000000A01";
+    const QString b = "TQL16 0000000B02";
+    const auto prova = [](const RitrattoEcu& r, uint32_t silenzi) { return std::optional(ProvaEcu{r, silenzi}); };
+    constexpr auto C = MomentoCancello::Cancellazione;
+    constexpr auto S = MomentoCancello::Scrittura;
+    struct Riga {
+        const char* nome;
+        RitrattoEcu ora;
+        uint32_t silenzi;
+        std::optional<ProvaEcu> prova;
+        std::optional<QString> inMano;
+        MomentoCancello momento;
+        V atteso;
+    };
+    RitrattoEcu muta;
+    RitrattoEcu altraPorta = funziona(a);
+    altraPorta.altraPorta = true;
+    const Riga righe[] = {
+        {"nobody answers", muta, 0, std::nullopt, a, C, V::Muta},
+        {"the search moved on", altraPorta, 0, std::nullopt, a, S, V::Muta},
+        // The product, before the erase.
+        {"another product with the serial in hand", funziona(a, Prodotto::Altro), 0, std::nullopt, a, C,
+         V::AltroProdotto},
+        {"another product in its boot loader", bootLoader(Prodotto::Altro), 0, prova(bootLoader(), 0), a, C,
+         V::AltroProdotto},
+        {"running, will not tell its product, serial in hand", funziona(a, Prodotto::Taciuto), 0, std::nullopt, a, C,
+         V::ProdottoTaciuto},
+        {"running, product not asked", funziona(a, Prodotto::NonLetto), 0, prova(funziona(a), 0), a, C,
+         V::ProdottoTaciuto},
+        {"running, will not tell its product, after the erase", funziona(a, Prodotto::Taciuto), 0, std::nullopt, a,
+         S, V::Passa},
+        {"boot loader, cannot tell, nothing proven", bootLoader(), 3, std::nullopt, a, C, V::Chiedi},
+        {"boot loader, unbroken line since proven", bootLoader(), 3, prova(bootLoader(), 3), a, C, V::Passa},
+        {"boot loader, the line went silent", bootLoader(), 4, prova(bootLoader(), 3), a, C, V::Chiedi},
+        // The serial decides when it says something.
+        {"serial in hand, after a silence", funziona(a), 9, prova(funziona(a), 1), a, C, V::Passa},
+        {"serial in hand, never proven", funziona(a), 9, std::nullopt, a, S, V::Passa},
+        {"another serial on an unbroken line", funziona(b), 1, prova(funziona(a), 1), a, S, V::AltraEcu},
+        {"a serial where the record's test data said nothing", funziona(a), 1, prova(funziona(QString()), 1),
+         QString(), S, V::AltraEcu},
+        {"blank test data, nothing proven", funziona(QString()), 1, std::nullopt, a, C, V::Chiedi},
+        {"blank test data, unbroken line since the reads", funziona(QString()), 1, prova(funziona(QString()), 1),
+         QString(), C, V::Passa},
+        {"test data unreadable, unbroken line", funziona(std::nullopt), 1, prova(funziona(QString()), 1), QString(),
+         C, V::Passa},
+        {"factory settings, no record: a serial alone proves nothing", funziona(b), 2, std::nullopt, std::nullopt, S,
+         V::Chiedi},
+        {"factory settings, a serial other than the one proven", funziona(b), 2, prova(funziona(a), 2), std::nullopt,
+         S, V::AltraEcu},
+        // What it says now against what it said when proven.
+        {"running where the proof saw a boot loader", funziona(QString()), 2, prova(bootLoader(), 2), a, S,
+         V::AltraEcu},
+        {"the same product code in another case", Ecu(Modo::BootLoader, std::nullopt, Prodotto::Questo, "6w4410"), 2,
+         prova(bootLoader(Prodotto::Questo), 2), a, C, V::Passa},
+    };
+    for (const Riga& r : righe) {
+        SCOPED_TRACE(r.nome);
+        EXPECT_EQ(DecidiCancello(r.ora, r.silenzi, r.prova, r.inMano, r.momento), r.atteso);
+    }
+}
+
+struct Offerta : ::testing::Test {
+    TempRoot radice;
+    QDateTime ora = QDateTime(QDate(2026, 12, 16), QTime(9, 0));
+    int n = 0;
+
+    // A record as the start reads it; newer than the ones made before it.
+    RecordInSospeso record(std::optional<QString> matricola, StatoCopie stato = StatoCopie::Valide)
+    {
+        RecordInSospeso r;
+        r.percorso = radice.path(QStringLiteral("BACKUP/R%1.ecu").arg(++n));
+        r.stato = stato;
+        r.quando = ora.addSecs(60 * n);
+        r.matricola = std::move(matricola);
+        r.copie.valide = stato == StatoCopie::Valide;
+        return r;
+    }
+};
+
+TEST_F(Offerta, WhatEachEcuIsOfferedAndWhatEachAnswerDoes)
+{
+    using F = OffertaRecupero::Forma;
+    using A = VoceRecupero::Azione;
+    const RecordInSospeso a = record("TQL16 0000000A01");
+    const RecordInSospeso aDanneggiato = record("TQL16 0000000A01", StatoCopie::Danneggiate);
+    const RecordInSospeso aMancante = record("TQL16 0000000A01", StatoCopie::Mancanti);
+    const RecordInSospeso vuotoVecchio = record(QString());
+    const RecordInSospeso vuotoNuovo = record(QString());
+    const RecordInSospeso car = record("CAR-127", StatoCopie::Danneggiate);
+    const RecordInSospeso ab1 = record("AB_1");
+    const RecordInSospeso senza = record(std::nullopt, StatoCopie::Danneggiate);
+    const RitrattoEcu sanaA = Ecu(Modo::Funzionante, "TQL16 0000000A01", Prodotto::Questo);
+    const RitrattoEcu sanaVuota = Ecu(Modo::Funzionante, QString(), Prodotto::Questo);
+    const RitrattoEcu bootLoader = Ecu(Modo::BootLoader, std::nullopt, Prodotto::Questo);
+
+    struct Voce {
+        A azione;
+        QString copie, record;
+    };
+    struct Riga {
+        const char* nome;
+        RitrattoEcu ecu;
+        bool sana;
+        QList<RecordInSospeso> records; // newest first
+        F forma;
+        std::vector<Voce> voci;
+        bool prosegue;
+    };
+    const Riga righe[] = {
+        {"sound, nothing stands", sanaA, true, {}, F::Nessuna, {}, true},
+        {"sound, only other cars' records", sanaA, true, {vuotoNuovo, ab1}, F::Nessuna, {}, true},
+        {"its own record: Yes its settings, No closes it", sanaA, true, {vuotoNuovo, a}, F::Domanda,
+         {{A::Recupero, a.percorso, a.percorso}, {A::ChiudiRecord, {}, a.percorso}}, true},
+        {"its own damaged record: Yes closes it", sanaA, true, {aDanneggiato}, F::Domanda,
+         {{A::ChiudiRecord, {}, aDanneggiato.percorso}}, true},
+        {"two records of its own", sanaA, true, {aMancante, a}, F::Scelta,
+         {{A::ChiudiRecord, {}, aMancante.percorso}, {A::Recupero, a.percorso, a.percorso}}, true},
+        {"a serial whose file-name form collides names no other record", Ecu(Modo::Funzionante, "CAR 127",
+                                                                              Prodotto::Questo),
+         true, {car, senza}, F::Nessuna, {}, true},
+        {"a serial that begins another's file name", Ecu(Modo::Funzionante, "AB", Prodotto::Questo), true, {ab1},
+         F::Nessuna, {}, true},
+        {"sound, cannot tell its serial: every record, nothing is its default", sanaVuota, true,
+         {vuotoNuovo, a, senza}, F::Scelta,
+         {{A::Recupero, vuotoNuovo.percorso, vuotoNuovo.percorso},
+          {A::Recupero, a.percorso, a.percorso},
+          {A::ChiudiRecord, {}, senza.percorso}},
+         true},
+        {"boot loader, nothing saved: the factory settings or nothing", bootLoader, false, {}, F::Domanda,
+         {{A::Recupero, {}, {}}}, false},
+        {"boot loader, two blank records: both, newest first, and the factory settings", bootLoader, false,
+         {vuotoNuovo, vuotoVecchio}, F::Scelta,
+         {{A::Recupero, vuotoNuovo.percorso, vuotoNuovo.percorso},
+          {A::Recupero, vuotoVecchio.percorso, vuotoVecchio.percorso},
+          {A::Recupero, {}, {}}},
+         false},
+        {"boot loader, a damaged record: the factory settings for it", bootLoader, false, {aDanneggiato}, F::Scelta,
+         {{A::Recupero, {}, aDanneggiato.percorso}, {A::Recupero, {}, {}}}, false},
+        {"runs, will not tell its product: cannot be flashed", Ecu(Modo::Funzionante, QString(), Prodotto::Taciuto),
+         false, {a}, F::Nessuna, {}, true},
+    };
+    for (const Riga& r : righe) {
+        SCOPED_TRACE(r.nome);
+        const OffertaRecupero o = OffertaPerEcu(r.ecu, r.sana, r.records);
+        EXPECT_EQ(o.forma, r.forma);
+        if (r.forma == F::Nessuna)
+            continue;
+        EXPECT_EQ(o.prosegue, r.prosegue);
+        ASSERT_EQ(o.voci.size(), qsizetype(r.voci.size()));
+        for (size_t i = 0; i < r.voci.size(); ++i) {
+            EXPECT_EQ(o.voci[i].azione, r.voci[i].azione) << i;
+            EXPECT_EQ(o.voci[i].piano.copie, r.voci[i].copie) << i;
+            EXPECT_EQ(o.voci[i].piano.record, r.voci[i].record) << i;
+        }
+        // It says what the ECU says of itself; rows name their file below
+        // the installation root.
+        EXPECT_TRUE(o.testo.contains(DescriviEcu(r.ecu))) << o.testo.toStdString();
+        for (const VoceRecupero& v : o.voci) {
+            if (o.forma == F::Scelta && !v.piano.record.isEmpty()) {
+                EXPECT_TRUE(v.testo.startsWith(QDir::toNativeSeparators(QStringLiteral("BACKUP/"))))
+                    << v.testo.toStdString();
+            }
+        }
+    }
+
+    // A damaged or a missing file is called so.
+    const OffertaRecupero danneggiato = OffertaPerEcu(sanaA, true, {aDanneggiato});
+    EXPECT_TRUE(danneggiato.testo.contains(TestoPropri(TestoProprio::RecCopieDanneggiate).section('%', 0, 0)));
+    const OffertaRecupero mancante = OffertaPerEcu(sanaA, true, {aMancante});
+    EXPECT_TRUE(mancante.testo.contains(TestoPropri(TestoProprio::RecCopieMancanti).section('%', 0, 0)));
+}
+
+TEST(Cancello, RecordsCarryTheirSerialExactly)
+{
+    TempRoot radice;
+    CopieUpdate c;
+    c.blk2 = QByteArray(14, '\x02');
+    c.blk3 = QByteArray(74, '\x03');
+    c.blk5 = QByteArray(23, '\x05');
+    c.tabella = QByteArray(384, '\x7F');
+    c.identita = QStringLiteral("013515032010 TQL16 VESKAR 6W4410");
+    c.quando = QDateTime(QDate(2026, 12, 15), QTime(17, 40, 5));
+    c.valide = true;
+    // Two serials that clean to one file name, and one that begins another's.
+    const QByteArray matricole[] = {"CAR-127", "CAR 127", "AB", "AB_1", "\\x41\xFF"};
+    QStringList percorsi;
+    for (const QByteArray& m : matricole) {
+        c.datiCollaudo = CreaMsg(0x42, 0x01, CMD_READ_DCOL_FL, QByteArray(1, '\0') + m);
+        QString p;
+        ASSERT_TRUE(SalvaCopie(c, &p, nullptr));
+        percorsi.append(p);
+    }
+    // The settings files of the first two are lost; their records still name
+    // their ECUs, each its own.
+    QFile::remove(percorsi[0]);
+    QFile f(percorsi[1]);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("[Serial]\r\nCAR 127");
+    f.close();
+    const QList<RecordInSospeso> records = RecordInSospesoTutti();
+    ASSERT_EQ(records.size(), 5);
+    for (const RecordInSospeso& r : records) {
+        const int i = int(percorsi.indexOf(r.percorso));
+        ASSERT_GE(i, 0);
+        SCOPED_TRACE(matricole[i].toStdString());
+        ASSERT_TRUE(r.matricola.has_value());
+        EXPECT_EQ(*r.matricola, QString::fromLatin1(matricole[i]));
+        EXPECT_EQ(r.stato, i == 0 ? StatoCopie::Mancanti : i == 1 ? StatoCopie::Danneggiate : StatoCopie::Valide);
+        for (const QByteArray& altra : matricole)
+            EXPECT_EQ(r.DiMatricola(QString::fromLatin1(altra)), altra == matricole[i]) << altra.toStdString();
+    }
+    // Only the form the files write reads back as a serial.
+    EXPECT_EQ(MatricolaDaLeggibile("\\\\x41\\xFF"), QString::fromLatin1("\\x41\xFF"));
+    EXPECT_FALSE(MatricolaDaLeggibile("\\x41").has_value()); // 'A' is written as itself
+    EXPECT_FALSE(MatricolaDaLeggibile("\\").has_value());
+    EXPECT_FALSE(MatricolaDaLeggibile("a\tb").has_value());
+
+    // A record that cannot be removed says why, and stays.
+    QFile::remove(percorsi[2].chopped(4) + ".pending");
+    QDir().mkpath(percorsi[2].chopped(4) + ".pending/x");
+    QString errore;
+    EXPECT_FALSE(ChiudiRecord(percorsi[2], &errore));
+    EXPECT_TRUE(errore.contains(".pending")) << errore.toStdString();
+    EXPECT_TRUE(ChiudiRecord(percorsi[3], &errore));
+    EXPECT_TRUE(ChiudiRecord(percorsi[3], &errore)); // no record left: nothing to do
+}
+
+} // namespace
