@@ -234,10 +234,11 @@ TEST_F(Cancello, ARecordThatCannotBeRemovedIsSaidSo)
 // ECU there.
 TEST_F(Cancello, TheLinkStaysOnItsPortAndTheWindowSaysWhatItWaitsFor)
 {
+    logica.reset();
     banco.comm.FlagRicercaCom = 1;
     nuovaFinestra(false);
-    std::set<int> aperte;
-    banco.porte.com.onOpen = [&](int porta) { aperte.insert(porta); };
+    std::set<int> porte;
+    banco.aOgniPasso = [&] { porte.insert(banco.comm.UsbCom == 1 ? 0 : banco.comm.ComPort()); };
     Guasto g{TipoGuasto::Perso, CMD_READ_MEM3};
     g.volte = 1 + banco.comm.NumReSend;
     banco.ecu.aggiungiGuasto(g);
@@ -246,7 +247,7 @@ TEST_F(Cancello, TheLinkStaysOnItsPortAndTheWindowSaysWhatItWaitsFor)
     aggiorna();
     EXPECT_EQ(logica->Esito(), EsitoAggiornamento::Completato) << logica->Stato.messaggio.toStdString();
     EXPECT_TRUE(attesa);
-    EXPECT_EQ(aperte, std::set<int>{1});
+    EXPECT_EQ(porte, std::set<int>{1});
     logica.reset();
     EXPECT_EQ(banco.comm.FlagRicercaCom, 1); // the search as the window found it
 }
