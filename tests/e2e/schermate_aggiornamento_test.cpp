@@ -7,6 +7,7 @@
 #include "link/ClsComm.h"
 #include "ecusim/EcuSim.h"
 #include "link/Frames.h"
+#include "mainwindow/SceltaQt.h"
 #include "service/CopieAggiornamento.h"
 #include "service/FrmStartUp.h"
 #include "service/FrmUpdate.h"
@@ -62,8 +63,13 @@ public:
                                                      : QMessageBox::Information;
         const auto pulsanti = buttons == MsgButtons::YesNoCancel
             ? QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel
-            : buttons == MsgButtons::YesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok;
+            : buttons == MsgButtons::YesNo       ? QMessageBox::Yes | QMessageBox::No
+            : buttons == MsgButtons::RetryCancel ? QMessageBox::Retry | QMessageBox::Cancel
+                                                 : QMessageBox::Ok;
         QMessageBox box(icona, title, text, pulsanti, FinestraPrincipale);
+        // The default the program gives it: the answer that writes nothing.
+        if (buttons != MsgButtons::Ok)
+            box.setDefaultButton(buttons == MsgButtons::YesNo ? QMessageBox::No : QMessageBox::Cancel);
         box.show();
         LasciaGirare(400);
         salva_(&box, QStringLiteral("%1-box%2").arg(prefisso_).arg(++n_));
@@ -74,6 +80,33 @@ private:
     QString prefisso_;
     std::function<void(QWidget*, const QString&)> salva_;
     std::function<MsgResult(MsgButtons)> risposta_;
+    int n_ = 0;
+};
+
+// Shows each choice among rows the program offers as the real dialog, saves
+// its picture and answers it with the row given (-1: none).
+class FotoScelte final : public SceltaService {
+public:
+    FotoScelte(QString prefisso, std::function<void(QWidget*, const QString&)> salva, int risposta)
+        : prefisso_(std::move(prefisso)), salva_(std::move(salva)), risposta_(risposta)
+    {
+        setSceltaService(this);
+    }
+    ~FotoScelte() override { setSceltaService(nullptr); }
+    int Mostrate() const { return n_; }
+    int scegli(const QString& testo, const QString& titolo, const QStringList& voci) override
+    {
+        DialogoScelta dialogo(testo, titolo, voci, FinestraPrincipale);
+        dialogo.show();
+        LasciaGirare(400);
+        salva_(&dialogo, QStringLiteral("%1-choice%2").arg(prefisso_).arg(++n_));
+        return risposta_;
+    }
+
+private:
+    QString prefisso_;
+    std::function<void(QWidget*, const QString&)> salva_;
+    int risposta_;
     int n_ = 0;
 };
 
@@ -117,6 +150,7 @@ protected:
         ASSERT_NE(FinestraPrincipale, nullptr);
         FotoCaselle caselle(prefisso, [](QWidget* w, const QString& n) { salva(w, n); });
         setMessageService(&caselle);
+        FotoScelte scelte(prefisso, [](QWidget* w, const QString& n) { salva(w, n); }, 0);
         bool fotografata = false;
         bool premuto = false;
         QTimer guarda;
@@ -165,27 +199,37 @@ TEST_F(SchermateRecupero, RecoveryQuestionAndReadBackInItalian)
     recupero(1, QStringLiteral("recovery-it"));
 }
 
-// The questions of a start that finds the record of an unfinished update it
-// cannot simply follow: a settings file that is damaged (an ECU in its boot
-// loader), and a sound ECU that cannot tell its serial. Cancel is answered:
-// the pictures are of the questions.
+// The questions of a start that finds records of unfinished updates: an
+// ECU in its boot loader shown every record (one of them damaged) and the
+// factory settings; a sound ECU that cannot tell its serial shown every
+// record; a sound ECU asked about its own record, and about its own record
+// whose file is damaged. Nothing is chosen: the pictures are of the
+// questions.
+enum class Domanda { BootLoader, SenzaMatricola, Propria, PropriaDanneggiata };
+
 class SchermateDomande : public Schermate {
 protected:
-    void domanda(int lingua, const QString& prefisso, bool danneggiato)
+    void domanda(int lingua, const QString& prefisso, Domanda tipo)
     {
         radice.write("LNG/V5.con", QByteArray::number(lingua) + "\r\n");
+        const QByteArray propri = EcuSim().datiCollaudo;
+        const bool danneggiato = tipo == Domanda::BootLoader || tipo == Domanda::PropriaDanneggiata;
         QString percorso;
-        ASSERT_TRUE(SalvaCopie(CopieDelModello(danneggiato ? EcuSim().datiCollaudo : QByteArray(16, '\xFF')),
-                               &percorso, nullptr));
+        if (tipo != Domanda::PropriaDanneggiata) {
+            CopieUpdate vuote = CopieDelModello(QByteArray(16, '\xFF'));
+            vuote.quando = vuote.quando.addSecs(-7200);
+            ASSERT_TRUE(SalvaCopie(vuote, nullptr, nullptr));
+        }
+        ASSERT_TRUE(SalvaCopie(CopieDelModello(propri), &percorso, nullptr));
         if (danneggiato)
             radice.write(QDir(radice.path(".")).relativeFilePath(percorso), "[Serial]\r\nTQL16 00001");
         ecu.conSim([&](EcuSim& sim) {
             sim.baud = 38400;
             sim.caricaFirmware(radice.path("BIN/6W4410_C.frh"));
             sim.chiave = sim.motoreAcceso = false;
-            if (danneggiato)
+            if (tipo == Domanda::BootLoader)
                 sim.interrompiAggiornamento();
-            else
+            else if (tipo == Domanda::SenzaMatricola)
                 sim.datiCollaudo = QByteArray(16, '\xFF');
             return 0;
         });
@@ -193,20 +237,38 @@ protected:
         FotoCaselle caselle(prefisso, [](QWidget* w, const QString& n) { salva(w, n); },
                             [](MsgButtons) { return MsgResult::Cancel; });
         setMessageService(&caselle);
+        FotoScelte scelte(prefisso, [](QWidget* w, const QString& n) { salva(w, n); }, -1);
         InstallaAvvioFinestraPrincipale();
         Main(radice.path("BIN"));
         ASSERT_NE(FinestraPrincipale, nullptr);
-        EXPECT_TRUE(AttendiSchermata([&] { return caselle.Mostrate() > 0 && (RichiestaUscita || FirmwareVerificato); },
-                                     60000))
+        EXPECT_TRUE(AttendiSchermata(
+            [&] { return caselle.Mostrate() + scelte.Mostrate() > 0 && (RichiestaUscita || FirmwareVerificato); },
+            60000))
             << QString::fromLatin1(radice.read("BIN/RxTx.TXT").right(3000)).toStdString();
         setMessageService(nullptr);
     }
 };
 
-TEST_F(SchermateDomande, DamagedSettingsInEnglish) { domanda(0, QStringLiteral("recovery-damaged-en"), true); }
-TEST_F(SchermateDomande, DamagedSettingsInItalian) { domanda(1, QStringLiteral("recovery-damaged-it"), true); }
-TEST_F(SchermateDomande, SoundEcuWithoutSerialInEnglish) { domanda(0, QStringLiteral("recovery-noserial-en"), false); }
-TEST_F(SchermateDomande, SoundEcuWithoutSerialInItalian) { domanda(1, QStringLiteral("recovery-noserial-it"), false); }
+TEST_F(SchermateDomande, BootLoaderInEnglish) { domanda(0, QStringLiteral("recovery-bootloader-en"), Domanda::BootLoader); }
+TEST_F(SchermateDomande, BootLoaderInItalian) { domanda(1, QStringLiteral("recovery-bootloader-it"), Domanda::BootLoader); }
+TEST_F(SchermateDomande, SoundEcuWithoutSerialInEnglish)
+{
+    domanda(0, QStringLiteral("recovery-noserial-en"), Domanda::SenzaMatricola);
+}
+TEST_F(SchermateDomande, SoundEcuWithoutSerialInItalian)
+{
+    domanda(1, QStringLiteral("recovery-noserial-it"), Domanda::SenzaMatricola);
+}
+TEST_F(SchermateDomande, OwnRecordInEnglish) { domanda(0, QStringLiteral("recovery-own-en"), Domanda::Propria); }
+TEST_F(SchermateDomande, OwnRecordInItalian) { domanda(1, QStringLiteral("recovery-own-it"), Domanda::Propria); }
+TEST_F(SchermateDomande, OwnDamagedRecordInEnglish)
+{
+    domanda(0, QStringLiteral("recovery-owndamaged-en"), Domanda::PropriaDanneggiata);
+}
+TEST_F(SchermateDomande, OwnDamagedRecordInItalian)
+{
+    domanda(1, QStringLiteral("recovery-owndamaged-it"), Domanda::PropriaDanneggiata);
+}
 
 // The update window when the ECU on the line is not the one the update is
 // for: a failed try, then another ECU that tells its serial (the window
