@@ -7,6 +7,7 @@
 #include "link/ClsComm.h"
 #include "ecusim/EcuSim.h"
 #include "link/Frames.h"
+#include "mainwindow/MessaggiQt.h"
 #include "service/CopieAggiornamento.h"
 #include "service/FrmStartUp.h"
 #include "service/FrmUpdate.h"
@@ -55,7 +56,8 @@ public:
     {
     }
     int Mostrate() const { return n_; }
-    MsgResult show(const QString& text, const QString& title, MsgIcon icon, MsgButtons buttons) override
+    MsgResult show(const QString& text, const QString& title, MsgIcon icon, MsgButtons buttons,
+                   MsgResult predefinito) override
     {
         const auto icona = icon == MsgIcon::Question ? QMessageBox::Question
             : icon == MsgIcon::Critical              ? QMessageBox::Critical
@@ -64,6 +66,7 @@ public:
             ? QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel
             : buttons == MsgButtons::YesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok;
         QMessageBox box(icona, title, text, pulsanti, FinestraPrincipale);
+        ImpostaPredefinito(box, predefinito);
         box.show();
         LasciaGirare(400);
         salva_(&box, QStringLiteral("%1-box%2").arg(prefisso_).arg(++n_));

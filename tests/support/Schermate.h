@@ -11,7 +11,6 @@
 // programs link and the support library does not.
 
 #include "core/StatoProgramma.h"
-#include "requests/Startup.h"
 #include "support/FinestraEcuPty.h"
 
 #include <QApplication>
@@ -38,23 +37,13 @@ protected:
         QDir().mkpath(CartellaSchermate());
     }
 
-    // Starts the simulated ECU (configured by prepara, under its lock) and
-    // the main window, and waits until the ECU was accepted and polled.
+    // Starts the simulated ECU and the main window (FinestraEcuPty::avvia)
+    // at the size of the pictures.
     void avvia(const std::function<void(EcuSim&)>& prepara = {})
     {
-        ecu.conSim([&](EcuSim& sim) {
-            sim.baud = 38400;
-            sim.caricaFirmware(radice.path("BIN/6W4410_C.frh"));
-            if (prepara)
-                prepara(sim);
-            return 0;
-        });
-        ASSERT_TRUE(ecu.avvia(radice.path("BIN/COM1")));
-        InstallaAvvioFinestraPrincipale();
-        Main(radice.path("BIN"));
-        ASSERT_NE(FinestraPrincipale, nullptr);
-        ASSERT_TRUE(AttendiSchermata([] { return FirmwareVerificato && !ConnessioneInCorso; }, 30000))
-            << QString::fromLatin1(radice.read("BIN/RxTx.TXT").right(3000)).toStdString();
+        FinestraEcuPty::avvia(prepara);
+        if (HasFatalFailure())
+            return;
         FinestraPrincipale->resize(1024, 740);
         LasciaGirare(1500);
     }
