@@ -11,11 +11,15 @@
 // programs link and the support library does not.
 
 #include "core/StatoProgramma.h"
+#include "mainwindow/MessaggiQt.h"
 #include "support/FinestraEcuPty.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QMessageBox>
 #include <QPixmap>
+#include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -47,6 +51,34 @@ protected:
         FinestraPrincipale->resize(1024, 740);
         LasciaGirare(1500);
     }
+
+    // While it lives, the program's boxes are real ones: the first to open
+    // is saved as VT_SCREENS_DIR/nome.png, then answered with Enter (its
+    // default button).
+    class FotoMessaggio {
+    public:
+        explicit FotoMessaggio(const QString& nome) : prima_(&messageService())
+        {
+            setMessageService(&vere_);
+            QObject::connect(&guarda_, &QTimer::timeout, [this, nome] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                if (vista_ || !box || !box->isVisible())
+                    return;
+                vista_ = true;
+                salva(box, nome);
+                QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key_Return);
+            });
+            guarda_.start(300);
+        }
+        ~FotoMessaggio() { setMessageService(prima_); }
+        bool Vista() const { return vista_; }
+
+    private:
+        MessageService* prima_;
+        MessaggiQt vere_{true}; // a real box, even offscreen
+        QTimer guarda_;
+        bool vista_ = false;
+    };
 
     // Saves the window as VT_SCREENS_DIR/nome.png.
     static void salva(QWidget* finestra, const QString& nome)
