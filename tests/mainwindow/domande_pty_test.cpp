@@ -41,7 +41,7 @@ namespace {
 // does not close is closed after a while, and the test fails.
 class Tastiera {
 public:
-    Tastiera(Qt::Key tasto, int siPrima = 0)
+    explicit Tastiera(Qt::Key tasto, int siPrima = 0)
     {
         timer_.setInterval(20);
         QObject::connect(&timer_, &QTimer::timeout, [this, tasto, siPrima] {
