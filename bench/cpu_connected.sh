@@ -47,8 +47,10 @@ if [ -n "${VT_IN_XVFB:-}" ]; then
   DOVE="in a virtual X display"
 fi
 
+. scripts/runtime-privata.sh
 ROOT=$(mktemp -d)
-trap 'kill "${PROG:-}" "${SIM:-}" "${FLOOR:-}" "${PAINTS:-}" 2>/dev/null || true; rm -rf "$ROOT"' EXIT
+trap 'kill "${PROG:-}" "${SIM:-}" "${FLOOR:-}" "${PAINTS:-}" 2>/dev/null || true; rm -rf "$ROOT"; fine_runtime_privata' EXIT
+runtime_privata # when none is set
 
 cp -a data/. "$ROOT/"
 mkdir -p "$ROOT/BIN" "$ROOT/SAMPLES"

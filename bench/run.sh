@@ -28,11 +28,13 @@
 #   BUILD_DIR=build bench/run.sh [seconds]      (30 s of polling by default)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/runtime-privata.sh
 BUILD_DIR=${BUILD_DIR:-build}
 SECONDS_RUN=${1:-30}
 LOG=$(mktemp)
 RIASSUNTO=$(mktemp)
-trap 'rm -f "$LOG" "$RIASSUNTO"' EXIT
+trap 'rm -f "$LOG" "$RIASSUNTO"; fine_runtime_privata' EXIT
+runtime_privata # when none is set, one for every program below
 
 # The live-data period of a traffic log, beside the scheduler's rules.
 periodo() {

@@ -32,7 +32,7 @@ namespace fuzz {
 
 class SilentMessages final : public MessageService {
 public:
-    MsgResult show(const QString&, const QString&, MsgIcon, MsgButtons buttons) override
+    MsgResult show(const QString&, const QString&, MsgIcon, MsgButtons buttons, MsgResult) override
     {
         // The first button, as a user clicking through every box would.
         switch (buttons) {

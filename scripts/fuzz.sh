@@ -18,6 +18,9 @@
 # on that line (not failed: on a busy machine every target is slower).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/runtime-privata.sh
+trap fine_runtime_privata EXIT
+runtime_privata
 
 BUILD_DIR=${FUZZ_BUILD_DIR:-build-fuzz}
 SECONDS_PER_TARGET=${FUZZ_SECONDS:-20}

@@ -16,16 +16,20 @@
 # and the program is told to end by this script.
 # "scripts/run.sh --self-test" runs the demo headless in a private tree, sends
 # it a Ctrl-C as a terminal does, and fails unless everything ended cleanly.
+# Without a runtime folder (XDG_RUNTIME_DIR: a start as root outside a login
+# session) the program gets a private one for its run, removed afterwards.
 set -euo pipefail
 SCRIPT=$(readlink -f "$0")
 cd "$(dirname "$0")/.."
+. scripts/runtime-privata.sh
 scripts/setup.sh --plain
 
 BUILD_DIR=${BUILD_DIR:-build}
 
 # Runs the program in the tree $1, in a virtual display when there is none,
-# and returns its exit status. Ctrl-C or SIGTERM asks the program to end (it
-# ends as its close box would) and waits for it.
+# with a private runtime folder when none is set, and returns its exit status.
+# Ctrl-C or SIGTERM asks the program to end (it ends as its close box would)
+# and waits for it.
 avvia() {
   local albero=$1
   local -a display=()
@@ -39,6 +43,7 @@ avvia() {
     display=(xvfb-run -a) # takes the display down once the program has ended
   fi
   local pidfile fine=0 stato server
+  runtime_privata
   pidfile=$(mktemp)
   # In a session of its own, out of the terminal's reach. The file gets the
   # program's PID, then the virtual display's (from the display's lock file).
@@ -68,6 +73,7 @@ avvia() {
   if [ -n "$server" ]; then
     for _ in $(seq 100); do kill -0 "$server" 2>/dev/null || break; sleep 0.05; done
   fi
+  fine_runtime_privata
   return "$stato"
 }
 
@@ -117,16 +123,22 @@ discendenti() {
   done
 }
 
-# The demo, headless in a private tree, ended by a Ctrl-C sent as a terminal
-# sends it, to its whole process group. Fails unless the run exits 0, says
-# nothing of a broken X11 connection, and leaves no process of its own and no
-# port lock file holding the program's PID behind.
+# The demo as a user without a display gets it (in the virtual display, on
+# Qt's own platform for it: QT_QPA_PLATFORM unset) and as root outside a login
+# session starts it (no runtime folder), in a private tree and temporary
+# folder, ended by a Ctrl-C sent as a terminal sends it, to its whole process
+# group. Fails unless the program ran in the virtual display, the run exits 0,
+# says nothing of a broken X11 connection or a missing runtime folder, and
+# leaves no process of its own, no port lock file holding the program's PID
+# and nothing in its temporary folder behind.
 self_test() {
-  local gruppo programma="" stato=0 p n
+  local gruppo programma="" stato=0 p n ambiente=""
   tmp=$(mktemp -d)
   processi=""
   trap 'for p in $processi; do kill -KILL "$p" 2>/dev/null || true; done; rm -rf "$tmp"' EXIT
-  (unset DISPLAY WAYLAND_DISPLAY; DEMO_DIR="$tmp/demo" exec setsid "$SCRIPT") >"$tmp/out" 2>&1 &
+  mkdir "$tmp/tmp"
+  (unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM XDG_RUNTIME_DIR
+   TMPDIR="$tmp/tmp" DEMO_DIR="$tmp/demo" exec setsid "$SCRIPT") >"$tmp/out" 2>&1 &
   gruppo=$!
   processi=$gruppo
   for _ in $(seq 1200); do
@@ -139,6 +151,7 @@ self_test() {
   for p in $processi; do
     [ "$(readlink "/proc/$p/exe" 2>/dev/null)" = "$tmp/demo/BIN/VESKAR_TQL" ] && programma=$p
   done
+  [ -n "$programma" ] && ambiente=$(tr '\0' '\n' <"/proc/$programma/environ" 2>/dev/null || true)
   if [ -z "$programma" ]; then
     echo "run.sh --self-test: the demo did not start polling the simulated ECU:" >&2
     sed 's/^/  /' "$tmp/out" >&2
@@ -148,8 +161,13 @@ self_test() {
   for _ in $(seq 600); do kill -0 "$gruppo" 2>/dev/null || break; sleep 0.1; done
   wait "$gruppo" || stato=$?
   local difetti=()
+  grep -q '^DISPLAY=' <<<"$ambiente" && ! grep -q '^QT_QPA_PLATFORM=' <<<"$ambiente" ||
+    difetti+=("the program did not run in the virtual display on Qt's own platform for it")
   [ "$stato" = 0 ] || difetti+=("it exited with status $stato")
   grep -q "X11" "$tmp/out" && difetti+=("it reported a broken X11 connection")
+  grep -q "XDG_RUNTIME_DIR" "$tmp/out" && difetti+=("Qt found no runtime folder (XDG_RUNTIME_DIR)")
+  [ -z "$(ls -A "$tmp/tmp")" ] ||
+    difetti+=("it left $(ls -A "$tmp/tmp" | tr '\n' ' ')in the temporary folder")
   for p in $processi; do
     kill -0 "$p" 2>/dev/null && difetti+=("process $p ($(tr '\0' ' ' <"/proc/$p/cmdline" 2>/dev/null)) still runs")
   done
@@ -163,7 +181,7 @@ self_test() {
     exit 1
   fi
   echo "run.sh --self-test: a Ctrl-C ended the demo cleanly (exit status 0; program, simulated ECU and" \
-       "virtual display gone, no port lock left); its last lines:"
+       "virtual display gone, no port lock or temporary file left); its last lines:"
   tail -n 3 "$tmp/out" | sed 's/^/  /'
 }
 

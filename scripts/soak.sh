@@ -13,6 +13,9 @@
 #   BUILD_DIR=build scripts/soak.sh [seconds] [seed]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/runtime-privata.sh
+trap fine_runtime_privata EXIT
+runtime_privata
 BUILD_DIR=${BUILD_DIR:-build}
 cmake --build "$BUILD_DIR" --target e2e_soak_test ecusim
 cd "$BUILD_DIR/tests"

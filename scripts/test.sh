@@ -6,9 +6,14 @@
 # lists the system libraries' own leaks) in ./build-asan, runs it there,
 # and runs every fuzz target of the same build for FUZZ_SECONDS (default 20,
 # as fuzz.sh alone: a sanitizer run spends its first seconds filling the
-# allocator's quarantine, so shorter runs understate the rate).
+# allocator's quarantine, so shorter runs understate the rate). Without a
+# runtime folder (XDG_RUNTIME_DIR) the tests share a private one, removed at
+# the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/runtime-privata.sh
+trap fine_runtime_privata EXIT
+runtime_privata
 # The libraries stay in their layers: no include or link goes upward (and the
 # check itself still catches one of each include form planted in a copy of the
 # tree).
@@ -25,7 +30,9 @@ BUILD_DIR=${BUILD_DIR:-build}
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir "$BUILD_DIR" --output-on-failure --parallel "$(nproc)" --timeout 300
 # The demo of scripts/run.sh ends cleanly on a Ctrl-C (program first, then the
-# simulated ECU and the virtual display; exit status 0).
+# simulated ECU and the virtual display; exit status 0). The self-test runs it
+# as a user without a display gets it, in the virtual display (whatever
+# QT_QPA_PLATFORM says here) and without a runtime folder of its own.
 scripts/run.sh --self-test
 
 ASAN_DIR=${ASAN_BUILD_DIR:-build-asan}

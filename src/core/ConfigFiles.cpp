@@ -9,6 +9,7 @@
 #include "util/MessageService.h"
 #include "util/NumeroSistema.h"
 #include "util/Paths.h"
+#include "util/TestiTradotti.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -62,7 +63,7 @@ bool IsNumero(const QString& riga)
 bool Analizza(const QStringList& righe, ContenutoConfigurazione& c, QString* errore)
 {
     auto fallisci = [&](int riga, const QString& testo) {
-        *errore = riga > 0 ? QStringLiteral("Line %1: %2").arg(riga).arg(testo) : testo;
+        *errore = riga > 0 ? TestoTradotto("Line %1: %2").arg(riga).arg(testo) : testo;
         return false;
     };
     for (int i = 0; i < righe.size(); ++i) {
@@ -82,9 +83,9 @@ bool Analizza(const QStringList& righe, ContenutoConfigurazione& c, QString* err
             else
                 lunghezze = {LunghezzaBlocco5, LunghezzaBlocco5Corta};
             if (!IsHex(hex) || !lunghezze.contains(hex.size() / 2) || hex.size() % 2 != 0)
-                return fallisci(numero, QStringLiteral("block B%1 must hold %2 hexadecimal digits.")
-                                            .arg(tipo)
-                                            .arg(lunghezze.first() * 2));
+                return fallisci(numero, TestoTradotto("block B%1 must hold %2 hexadecimal digits.")
+                                           .arg(tipo)
+                                           .arg(lunghezze.first() * 2));
             if (tipo == QLatin1Char('2'))
                 c.b2 = hex;
             else if (tipo == QLatin1Char('3'))
@@ -99,17 +100,17 @@ bool Analizza(const QStringList& righe, ContenutoConfigurazione& c, QString* err
                                     || (r == righe.size() - 1 && righe[r].trimmed().isEmpty())
                                     || IsIntestazione(righe[r].trimmed());
                 if (finito)
-                    return fallisci(numero, QStringLiteral("the table %1 ends after %2 of its %3 values.")
-                                                .arg(t)
-                                                .arg(k)
-                                                .arg(NumVociTabCorr));
+                    return fallisci(numero, TestoTradotto("the table %1 ends after %2 of its %3 values.")
+                                               .arg(t)
+                                               .arg(k)
+                                               .arg(NumVociTabCorr));
                 // A value is taken only when it also reads back from the text
                 // a save writes for it (15 digits can round beyond the
                 // largest double).
                 double riletto = 0;
                 if (!StringaSistemaToDouble(righe[r].trimmed(), &tab[k])
                     || !StringaSistemaToDouble(NumeroSistemaToString(tab[k]), &riletto))
-                    return fallisci(r + 1, QStringLiteral("a value of the table %1 is not a number.").arg(t));
+                    return fallisci(r + 1, TestoTradotto("a value of the table %1 is not a number.").arg(t));
             }
             i += NumVociTabCorr;
             // The table must end here: the next line with text is no number.
@@ -118,9 +119,9 @@ bool Analizza(const QStringList& righe, ContenutoConfigurazione& c, QString* err
                 if (dopo.isEmpty())
                     continue;
                 if (IsNumero(dopo))
-                    return fallisci(r + 1, QStringLiteral("the table %1 holds more than %2 values.")
-                                               .arg(t)
-                                               .arg(NumVociTabCorr));
+                    return fallisci(r + 1, TestoTradotto("the table %1 holds more than %2 values.")
+                                              .arg(t)
+                                              .arg(NumVociTabCorr));
                 break;
             }
             if (t == QLatin1String("[COR]"))
@@ -131,13 +132,13 @@ bool Analizza(const QStringList& righe, ContenutoConfigurazione& c, QString* err
         // Anything else ("[INFO]" and its line, section heads) is ignored.
     }
     if (!c.b2)
-        return fallisci(0, QStringLiteral("The file holds no block B2."));
+        return fallisci(0, TestoTradotto("The file holds no block B2."));
     if (!c.b3)
-        return fallisci(0, QStringLiteral("The file holds no block B3."));
+        return fallisci(0, TestoTradotto("The file holds no block B3."));
     if (!c.cor)
-        return fallisci(0, QStringLiteral("The file holds no table [COR]."));
+        return fallisci(0, TestoTradotto("The file holds no table [COR]."));
     if (!c.adt)
-        return fallisci(0, QStringLiteral("The file holds no table [ADT]."));
+        return fallisci(0, TestoTradotto("The file holds no table [ADT]."));
     return true;
 }
 
@@ -145,8 +146,8 @@ bool Analizza(const QStringList& righe, ContenutoConfigurazione& c, QString* err
 
 void SegnalaFileDanneggiato(const QString& percorso, const QString& errore)
 {
-    MostraMessaggio(QStringLiteral("The configuration file cannot be loaded:\r\n%1\r\n\r\n%2\r\n\r\n"
-                                   "Nothing has been changed.")
+    MostraMessaggio(TestoTradotto("The configuration file cannot be loaded:\r\n%1\r\n\r\n%2\r\n\r\n"
+                                  "Nothing has been changed.")
                         .arg(QDir::toNativeSeparators(percorso), errore),
                     TitoloApplicazione, MsgIcon::Critical);
 }
@@ -177,7 +178,7 @@ bool SalvaFileConfigurazione(const QString& percorso)
     const std::optional<QByteArray> testo = TestoConfigurazione();
     const bool ok = testo && ScriviFileSicuro(percorso, *testo);
     if (!ok) {
-        MostraMessaggio(QStringLiteral("The configuration could not be saved to\r\n%1")
+        MostraMessaggio(TestoTradotto("The configuration could not be saved to\r\n%1")
                             .arg(QDir::toNativeSeparators(percorso)),
                         TitoloApplicazione, MsgIcon::Critical);
     }
@@ -228,7 +229,7 @@ std::optional<QByteArray> TestoConfigurazione()
 bool CaricaConfigurazioneSenzaInvio(const QString& percorso)
 {
     if (!FileEsiste(percorso)) {
-        SegnalaFileDanneggiato(percorso, QStringLiteral("The file does not exist."));
+        SegnalaFileDanneggiato(percorso, TestoTradotto("The file does not exist."));
         return false;
     }
     ContenutoConfigurazione c;
@@ -249,7 +250,7 @@ bool CaricaConfigurazioneSenzaInvio(const QString& percorso)
         Blk5 = prima5;
         Blk5Salvato = salvato5;
         K_gm = FattoreGiri();
-        SegnalaFileDanneggiato(percorso, QStringLiteral("A block does not decode."));
+        SegnalaFileDanneggiato(percorso, TestoTradotto("A block does not decode."));
         return false;
     }
     TabCorrezione = *c.cor;

@@ -70,17 +70,25 @@ std::vector<std::pair<QPointer<QMessageBox>, MsgButtons>> g_aperti;
 
 } // namespace
 
-MsgResult MessaggiQt::show(const QString& text, const QString& title, MsgIcon icon, MsgButtons buttons)
+MsgResult MessaggiQt::show(const QString& text, const QString& title, MsgIcon icon, MsgButtons buttons,
+                           MsgResult predefinito)
 {
     const QString titolo = title.isEmpty() ? QCoreApplication::applicationName() : title;
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())
-        || QGuiApplication::platformName() == QLatin1String("offscreen")) {
+        || (!ancheSenzaSchermo_ && QGuiApplication::platformName() == QLatin1String("offscreen"))) {
         std::fprintf(stderr, "[%s] %s\n", qPrintable(titolo), qPrintable(text));
         std::fflush(stderr);
-        return PrimoPulsante(buttons);
+        return predefinito;
     }
     QMessageBox box(icona(icon), titolo, text, pulsanti(buttons), QApplication::activeWindow());
+    ImpostaPredefinito(box, predefinito);
     return EseguiMessaggio(box, buttons);
+}
+
+void ImpostaPredefinito(QMessageBox& box, MsgResult predefinito)
+{
+    if (box.button(pulsante(predefinito)))
+        box.setDefaultButton(pulsante(predefinito));
 }
 
 MsgResult EseguiMessaggio(QMessageBox& box, MsgButtons buttons)

@@ -1,7 +1,9 @@
 #pragma once
-// Message boxes shown as real Qt boxes. With the "offscreen" platform nobody
-// can see or answer a box: its text goes to stderr and the first button is
-// the answer, so that a headless run never hangs on a box.
+// Message boxes shown as real Qt boxes, with the default button they are
+// given. With the "offscreen" platform nobody can see or answer a box: its
+// text goes to stderr and the default button is the answer (what Enter would
+// give), so that a headless run never hangs on a box and never writes, erases
+// or switches anything a question guards.
 
 #include "util/MessageService.h"
 
@@ -9,12 +11,21 @@ class QMessageBox;
 
 class MessaggiQt final : public MessageService {
 public:
-    MsgResult show(const QString& text, const QString& title, MsgIcon icon, MsgButtons buttons) override;
+    // ancheSenzaSchermo: shows the boxes under "offscreen" too (tests that
+    // press keys on them).
+    explicit MessaggiQt(bool ancheSenzaSchermo = false) : ancheSenzaSchermo_(ancheSenzaSchermo) {}
+    MsgResult show(const QString& text, const QString& title, MsgIcon icon, MsgButtons buttons,
+                   MsgResult predefinito) override;
+
+private:
+    bool ancheSenzaSchermo_;
 };
 
 // Installs one MessaggiQt as the program's message service.
 void InstallaMessaggiQt();
 
+// Makes the button of that answer the box's default (and its focus).
+void ImpostaPredefinito(QMessageBox& box, MsgResult predefinito);
 // Runs a box with those buttons until it is answered, and gives the answer.
 MsgResult EseguiMessaggio(QMessageBox& box, MsgButtons buttons);
 // Ends every box running now with the answer that starts nothing

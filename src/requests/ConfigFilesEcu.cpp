@@ -10,6 +10,7 @@
 #include "util/GlobFunct.h"
 #include "util/LineFiles.h"
 #include "util/MessageService.h"
+#include "util/TestiTradotti.h"
 #include "util/NumeroSistema.h"
 
 #include <QDir>
@@ -88,7 +89,7 @@ EsitoCaricamento CaricaConfigurazione(const QString& percorso, const QByteArray&
         decodificato = DecodificaBloccoFile(5, *c.b5);
     if (!decodificato) {
         ripristina(true, true, true);
-        SegnalaFileDanneggiato(percorso, QStringLiteral("A block does not decode."));
+        SegnalaFileDanneggiato(percorso, TestoTradotto("A block does not decode."));
         return EsitoCaricamento::FileDanneggiato;
     }
     TabCorrezione = *c.cor;
@@ -129,8 +130,8 @@ EsitoCaricamento CaricaConfigurazione(const QString& percorso, const QByteArray&
         RileggiTutto(comm);
         if (tabellaNonScritta != percorso) {
             tabellaNonScritta = percorso;
-            MostraMessaggio(QStringLiteral("The correction table of the file could not be written to the ECU.\r\n"
-                                           "It is kept and written again at the next try."),
+            MostraMessaggio(TestoTradotto("The correction table of the file could not be written to the ECU.\r\n"
+                                          "It is kept and written again at the next try."),
                             TitoloApplicazione, MsgIcon::Warning);
         }
         return EsitoCaricamento::ScritturaFallita;

@@ -13,6 +13,7 @@
 #include "util/Clock.h"
 #include "util/GlobFunct.h"
 #include "util/MessageService.h"
+#include "util/TestiTradotti.h"
 
 #include <QRegularExpression>
 
@@ -105,13 +106,13 @@ void RipristinaRun(ClsComm& comm)
         ok = InviaFisso(comm, MsgSetEcuRun);
     }
     if (ok) {
-        MostraMessaggio(QStringLiteral("The fuel change did not complete.\r\n"
-                                       "The ECU has been switched back to RUN mode."),
+        MostraMessaggio(TestoTradotto("The fuel change did not complete.\r\n"
+                                      "The ECU has been switched back to RUN mode."),
                         TitoloApplicazione, MsgIcon::Warning);
     } else {
-        MostraMessaggio(QStringLiteral("The fuel change did not complete and the ECU could not be "
-                                       "switched back to RUN mode.\r\n"
-                                       "Check the connection: the ECU is still in SLAVE mode."),
+        MostraMessaggio(TestoTradotto("The fuel change did not complete and the ECU could not be "
+                                      "switched back to RUN mode.\r\n"
+                                      "Check the connection: the ECU is still in SLAVE mode."),
                         TitoloApplicazione, MsgIcon::Critical);
     }
 }

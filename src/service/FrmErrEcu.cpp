@@ -1,6 +1,7 @@
 #include "service/FrmErrEcu.h"
 
 #include "link/ClsComm.h"
+#include "service/TestiPropri.h"
 #include "service/TestiSezione.h"
 #include "service/WindowUtils.h"
 #include "util/GlobFunct.h"
@@ -125,7 +126,7 @@ void FrmErrEcu::CmdErrInjCanc_Click()
     if (!CancellaMemoriaErrori(*ObjComm)) {
         // The ECU still holds its errors: the states and the main window's
         // button stay as they are.
-        LblEsito->setText(QStringLiteral("The ECU did not clear its errors"));
+        LblEsito->setText(TestoPropri(TestoProprio::ErroriNonCancellati));
         return;
     }
     for (int r = 0; r < MSFlexGrid1->rowCount(); ++r) {

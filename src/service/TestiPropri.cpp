@@ -1,5 +1,7 @@
 #include "service/TestiPropri.h"
 
+#include "util/TestiTradotti.h"
+
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QTranslator>
@@ -9,7 +11,7 @@
 
 namespace {
 
-constexpr size_t NumTesti = size_t(TestoProprio::RecOpzioniProprie) + 1;
+constexpr size_t NumTesti = size_t(TestoProprio::ViewLogLiveNonRiaperto) + 1;
 
 struct TestiLingua {
     const char* codice;
@@ -116,7 +118,16 @@ constexpr TestiLingua Tabella[] = {
       "Yes: write the firmware again and these settings.\r\n"
       "No: close this record; nothing is written (the file is kept).\r\n"
       "Cancel: write nothing now; the program goes on with the ECU as it is, and this question comes again at the "
-      "next start."}},
+      "next start.",
+      "The ECU did not clear its errors",
+      "%1 is not a recording.",
+      "%1 cannot be read: %2",
+      "Reading stopped at line %1: a value there is not a number.",
+      "Cannot read %1: %2",
+      "Cannot write %1: %2",
+      "The file shown cannot be saved onto itself.",
+      "The live traffic log cannot be replaced.",
+      "The live traffic log could not be reopened."}},
     {"it",
      {"Italiano", "Italian"},
      {"%1 esiste gi\u00e0.\nSostituirlo?",
@@ -230,7 +241,16 @@ constexpr TestiLingua Tabella[] = {
       "S\u00ec: riscrivere il firmware e queste impostazioni.\r\n"
       "No: chiudere questa registrazione; non viene scritto nulla (il file viene conservato).\r\n"
       "Annulla: non scrivere nulla ora; il programma prosegue con la centralina com'\u00e8, e questa domanda torna "
-      "al prossimo avvio."}},
+      "al prossimo avvio.",
+      "La centralina non ha cancellato i suoi errori",
+      "%1 non \u00e8 una registrazione.",
+      "%1 non pu\u00f2 essere letto: %2",
+      "Lettura interrotta alla riga %1: un valore in quella riga non \u00e8 un numero.",
+      "Impossibile leggere %1: %2",
+      "Impossibile scrivere %1: %2",
+      "Il file mostrato non pu\u00f2 essere salvato su se stesso.",
+      "Il registro del traffico in corso non pu\u00f2 essere sostituito.",
+      "Non \u00e8 stato possibile riaprire il registro del traffico in corso."}},
 };
 
 // A text left out of a language would be a null pointer at run time.
@@ -244,8 +264,65 @@ constexpr bool OgniTestoDato()
 }
 static_assert(OgniTestoDato(), "every language gives every text");
 
+// The other forms of the own texts of the layers below the windows
+// (TestoTradotto), by language code; English is the text itself.
+struct Traduzione {
+    const char* codice;
+    const char* inglese;
+    const char* tradotto;
+};
+
+constexpr Traduzione TraduzioniSotto[] = {
+    {"it", "The fuel change did not complete.\r\nThe ECU has been switched back to RUN mode.",
+     "Il cambio di alimentazione non \u00e8 stato completato.\r\nLa centralina \u00e8 stata riportata in modalit\u00e0 RUN."},
+    {"it",
+     "The fuel change did not complete and the ECU could not be switched back to RUN mode.\r\n"
+     "Check the connection: the ECU is still in SLAVE mode.",
+     "Il cambio di alimentazione non \u00e8 stato completato e non \u00e8 stato possibile riportare la centralina in "
+     "modalit\u00e0 RUN.\r\nControllare il collegamento: la centralina \u00e8 ancora in modalit\u00e0 SLAVE."},
+    {"it",
+     "The correction table of the file could not be written to the ECU.\r\n"
+     "It is kept and written again at the next try.",
+     "Non \u00e8 stato possibile scrivere nella centralina la tabella di correzione del file.\r\n"
+     "Viene conservata e scritta di nuovo al prossimo tentativo."},
+    {"it", "The configuration file cannot be loaded:\r\n%1\r\n\r\n%2\r\n\r\nNothing has been changed.",
+     "Il file di configurazione non pu\u00f2 essere caricato:\r\n%1\r\n\r\n%2\r\n\r\nNon \u00e8 stato cambiato nulla."},
+    {"it", "The configuration could not be saved to\r\n%1",
+     "Non \u00e8 stato possibile salvare la configurazione in\r\n%1"},
+    {"it", "The file does not exist.", "Il file non esiste."},
+    {"it", "A block does not decode.", "Un blocco non si pu\u00f2 decodificare."},
+    {"it", "Line %1: %2", "Riga %1: %2"},
+    {"it", "block B%1 must hold %2 hexadecimal digits.", "il blocco B%1 deve contenere %2 cifre esadecimali."},
+    {"it", "the table %1 ends after %2 of its %3 values.", "la tabella %1 finisce dopo %2 dei suoi %3 valori."},
+    {"it", "a value of the table %1 is not a number.", "un valore della tabella %1 non \u00e8 un numero."},
+    {"it", "the table %1 holds more than %2 values.", "la tabella %1 contiene pi\u00f9 di %2 valori."},
+    {"it", "The file holds no block B2.", "Il file non contiene il blocco B2."},
+    {"it", "The file holds no block B3.", "Il file non contiene il blocco B3."},
+    {"it", "The file holds no table [COR].", "Il file non contiene la tabella [COR]."},
+    {"it", "The file holds no table [ADT].", "Il file non contiene la tabella [ADT]."},
+};
+
+class TraduttoreSotto final : public QTranslator {
+public:
+    explicit TraduttoreSotto(const char* codice) : codice_(codice) {}
+    bool isEmpty() const override { return false; }
+    QString translate(const char* contesto, const char* testo, const char*, int) const override
+    {
+        if (qstrcmp(contesto, ContestoTestiPropri) != 0)
+            return {};
+        for (const Traduzione& t : TraduzioniSotto)
+            if (qstrcmp(t.codice, codice_) == 0 && qstrcmp(t.inglese, testo) == 0)
+                return QString::fromUtf8(t.tradotto);
+        return {};
+    }
+
+private:
+    const char* codice_;
+};
+
 const TestiLingua* g_lingua = &Tabella[0];
 std::unique_ptr<QTranslator> g_traduttore;
+std::unique_ptr<QTranslator> g_traduttoreSotto;
 
 const TestiLingua& cerca(const QString& nome)
 {
@@ -265,12 +342,16 @@ void ImpostaLinguaTestiPropri(const QString& nomeLingua)
     if (&scelta == g_lingua && (g_traduttore || g_lingua == &Tabella[0]))
         return;
     g_lingua = &scelta;
-    if (g_traduttore) {
-        QCoreApplication::removeTranslator(g_traduttore.get());
-        g_traduttore.reset();
-    }
+    for (std::unique_ptr<QTranslator>* t : {&g_traduttore, &g_traduttoreSotto})
+        if (*t) {
+            QCoreApplication::removeTranslator(t->get());
+            t->reset();
+        }
     if (g_lingua == &Tabella[0])
         return; // Qt's own texts are English
+    auto sotto = std::make_unique<TraduttoreSotto>(g_lingua->codice);
+    if (QCoreApplication::installTranslator(sotto.get()))
+        g_traduttoreSotto = std::move(sotto);
     auto t = std::make_unique<QTranslator>();
     if (t->load(QStringLiteral("qtbase_") + QLatin1String(g_lingua->codice),
                 QLibraryInfo::path(QLibraryInfo::TranslationsPath))

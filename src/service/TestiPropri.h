@@ -2,7 +2,9 @@
 // Texts of the windows that the dictionary has no entry for, in each
 // language the program knows by the name of its dictionary section (English
 // for any other), and Qt's own translations (standard buttons, file dialogs)
-// for the language chosen in the Language menu.
+// for the language chosen in the Language menu. The own texts of the layers
+// below the windows (TestoTradotto, util/TestiTradotti.h) get their forms
+// here too, through a translator installed with the language.
 
 #include <QString>
 
@@ -88,6 +90,17 @@ enum class TestoProprio {
     AggCopieProprie, // %1: file; the settings the ECU held before its erase
     AggRecordNonChiuso, // %1: file, %2: why; a record that could not be removed
     RecOpzioniProprie, // Yes, No and Cancel for the settings of an ECU's own record
+    // The ECU error window: the ECU refused to clear its errors.
+    ErroriNonCancellati,
+    // The signal viewer's files.
+    ViewNonRegistrazione,   // %1: file name; opened, but not a recording
+    ViewNonLeggibile,       // %1: file name, %2: why
+    ViewLetturaInterrotta,  // %1: line number; a value there is not a number
+    ViewCopiaNonLeggibile,  // %1: path, %2: why; saving a copy
+    ViewCopiaNonScritta,    // %1: path, %2: why; saving a copy
+    ViewCopiaSuSeStessa,    // the file shown chosen as the copy
+    ViewLogLiveSostituito,  // the live traffic log chosen as the copy
+    ViewLogLiveNonRiaperto, // the live traffic log did not open again after its copy
 };
 
 // Chooses the language of the texts below and of Qt's dialogs from the

@@ -5,10 +5,10 @@
 namespace {
 class StderrMessages final : public MessageService {
 public:
-    MsgResult show(const QString& text, const QString& title, MsgIcon, MsgButtons buttons) override
+    MsgResult show(const QString& text, const QString& title, MsgIcon, MsgButtons, MsgResult predefinito) override
     {
         std::fprintf(stderr, "[%s] %s\n", qPrintable(title), qPrintable(text));
-        return PrimoPulsante(buttons);
+        return predefinito;
     }
 };
 StderrMessages g_default;
@@ -51,7 +51,8 @@ bool SenzaDomande() { return g_senzaDomande; }
 
 void ImpostaPrimaDiOgniMessaggio(std::function<void()> f) { g_primaDiOgniMessaggio = std::move(f); }
 
-MsgResult MostraMessaggio(const QString& text, const QString& title, MsgIcon icon, MsgButtons buttons)
+namespace {
+MsgResult Mostra(const QString& text, const QString& title, MsgIcon icon, MsgButtons buttons, MsgResult predefinito)
 {
     if (g_senzaDomande) {
         std::fprintf(stderr, "[%s] %s\n", qPrintable(title), qPrintable(text));
@@ -59,5 +60,16 @@ MsgResult MostraMessaggio(const QString& text, const QString& title, MsgIcon ico
     }
     if (g_primaDiOgniMessaggio)
         g_primaDiOgniMessaggio();
-    return messageService().show(text, title, icon, buttons);
+    return messageService().show(text, title, icon, buttons, predefinito);
+}
+} // namespace
+
+MsgResult MostraMessaggio(const QString& text, const QString& title, MsgIcon icon, MsgButtons buttons)
+{
+    return Mostra(text, title, icon, buttons, RispostaSenzaDomande(buttons));
+}
+
+MsgResult MostraDomandaCheConserva(const QString& text, const QString& title, MsgIcon icon, MsgButtons buttons)
+{
+    return Mostra(text, title, icon, buttons, PrimoPulsante(buttons));
 }

@@ -13,7 +13,10 @@ enum class MsgResult { Ok, Cancel, Yes, No, Retry, Abort, Ignore };
 class MessageService {
 public:
     virtual ~MessageService() = default;
-    virtual MsgResult show(const QString& text, const QString& title, MsgIcon icon, MsgButtons buttons) = 0;
+    // predefinito: the answer of the box's default button, the one Enter
+    // gives; a box nobody can see or answer is answered with it.
+    virtual MsgResult show(const QString& text, const QString& title, MsgIcon icon, MsgButtons buttons,
+                           MsgResult predefinito) = 0;
 };
 
 // The answer of a box's first button: Ok, Yes, Retry or Abort.
@@ -24,12 +27,12 @@ MsgResult RispostaSenzaDomande(MsgButtons buttons);
 
 // Once the program is asked to end from outside (SIGTERM, SIGINT), nobody is
 // there to answer: every box from then on is not shown, its text goes to
-// stderr and MostraMessaggio returns RispostaSenzaDomande.
+// stderr and the answer is RispostaSenzaDomande, whatever the box's default.
 void ImpostaSenzaDomande(bool senza);
 bool SenzaDomande();
 
 // The installed service; the default one prints to stderr and answers the
-// first button (Ok / Yes / Retry / Abort).
+// box's default button.
 MessageService& messageService();
 void setMessageService(MessageService* s); // nullptr restores the default; not owned
 
@@ -39,6 +42,14 @@ void setMessageService(MessageService* s); // nullptr restores the default; not 
 // over a line that still reports the state before it.
 void ImpostaPrimaDiOgniMessaggio(std::function<void()> f);
 
-// Shorthand for the common call.
+// Shows a box through the installed service. Its default button (what Enter,
+// a Space on the focused button as the box opens, or a key held from the last
+// field answers) is the answer that starts nothing (RispostaSenzaDomande: No,
+// Cancel, Abort; Ok where it is the only button): a question whose Yes or
+// Retry writes into the ECU, erases, or stops it driving the car is never
+// answered by a reflex.
 MsgResult MostraMessaggio(const QString& text, const QString& title = QString(),
                           MsgIcon icon = MsgIcon::Information, MsgButtons buttons = MsgButtons::Ok);
+// The same for a question whose first button only keeps the user's work
+// (save a recording): that button stays its default.
+MsgResult MostraDomandaCheConserva(const QString& text, const QString& title, MsgIcon icon, MsgButtons buttons);

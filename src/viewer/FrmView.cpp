@@ -518,8 +518,9 @@ void FrmView::ChiediSalvataggio()
     CmdReload->setEnabled(true);
     CmdOpen->setEnabled(true);
     CmdSaveLogOsc->setEnabled(true);
-    if (MostraMessaggio(QStringLiteral("DO YOU WANT SAVE LAST DATA?"), QStringLiteral("View"), MsgIcon::None,
-                        MsgButtons::YesNo)
+    // Yes only keeps the recording: it stays the default answer.
+    if (MostraDomandaCheConserva(QStringLiteral("DO YOU WANT SAVE LAST DATA?"), QStringLiteral("View"), MsgIcon::None,
+                                 MsgButtons::YesNo)
         == MsgResult::Yes) {
         if (ObjComm)
             ObjComm->LoadWDogSend();

@@ -4,6 +4,7 @@
 #include "link/ClsComm.h"
 #include "link/TrafficLog.h"
 #include "service/DialoghiFile.h"
+#include "service/TestiPropri.h"
 #include "util/Clock.h"
 #include "util/MessageService.h"
 #include "util/Paths.h"
@@ -58,8 +59,9 @@ void FrmView::CmdOpen_Click()
     if (TipoFileRegistrazione(scelto) == TipoRegistrazione::Sconosciuto) {
         QFile f(scelto);
         const QString nome = QFileInfo(scelto).fileName();
-        MostraMessaggio(f.open(QIODevice::ReadOnly) ? nome + QStringLiteral(" is not a recording.")
-                                                    : nome + QStringLiteral(" cannot be read: ") + f.errorString(),
+        MostraMessaggio(f.open(QIODevice::ReadOnly)
+                            ? TestoPropri(TestoProprio::ViewNonRegistrazione).arg(nome)
+                            : TestoPropri(TestoProprio::ViewNonLeggibile).arg(nome, f.errorString()),
                         QStringLiteral("View"), MsgIcon::Warning);
         return;
     }
@@ -169,8 +171,7 @@ bool FrmView::CaricaFile(const QString& percorso, int direzione)
         CmdSeekPrev->setEnabled(false);
         CmdSeekNext->setEnabled(false);
         if (r.rigaInterrotta > 0)
-            MostraMessaggio(QStringLiteral("Reading stopped at line %1: a value there is not a number.")
-                                .arg(r.rigaInterrotta),
+            MostraMessaggio(TestoPropri(TestoProprio::ViewLetturaInterrotta).arg(r.rigaInterrotta),
                             QStringLiteral("View"), MsgIcon::Warning, MsgButtons::Ok);
         return true;
     }

@@ -4,6 +4,7 @@
 #include "viewer/TipoRegistrazioneView.h"
 
 #include "link/TrafficLog.h"
+#include "service/TestiPropri.h"
 #include "util/LineFiles.h"
 
 #include <QFile>
@@ -558,11 +559,11 @@ bool copiaFile(const QString& sorgente, const QString& destinazione, QString* er
     QFile in(sorgente);
     FileSalvato out(destinazione);
     if (!in.open(QIODevice::ReadOnly)) {
-        *errore = QStringLiteral("Cannot read ") + sorgente + QStringLiteral(": ") + in.errorString();
+        *errore = TestoPropri(TestoProprio::ViewCopiaNonLeggibile).arg(sorgente, in.errorString());
         return false;
     }
     if (!out.apri()) {
-        *errore = QStringLiteral("Cannot write ") + destinazione + QStringLiteral(": ") + out.errorString();
+        *errore = TestoPropri(TestoProprio::ViewCopiaNonScritta).arg(destinazione, out.errorString());
         return false;
     }
     UscitaFile uscita(out, in.handle());
@@ -590,7 +591,7 @@ bool copiaFile(const QString& sorgente, const QString& destinazione, QString* er
             pezzo.resize(bloccoLettura(in, 1 << 20));
         const qint64 letti = in.read(pezzo.data(), pezzo.size());
         if (letti < 0) {
-            *errore = QStringLiteral("Cannot read ") + sorgente + QStringLiteral(": ") + in.errorString();
+            *errore = TestoPropri(TestoProprio::ViewCopiaNonLeggibile).arg(sorgente, in.errorString());
             return false;
         }
         finito = letti == 0;
@@ -599,7 +600,7 @@ bool copiaFile(const QString& sorgente, const QString& destinazione, QString* er
     }
     if (scritto && out.commit())
         return true;
-    *errore = QStringLiteral("Cannot write ") + destinazione + QStringLiteral(": ") + out.errorString();
+    *errore = TestoPropri(TestoProprio::ViewCopiaNonScritta).arg(destinazione, out.errorString());
     return false;
 }
 
@@ -628,11 +629,11 @@ bool SalvaCopiaView(const QString& sorgente, const QString& destinazione, const 
                     QString* errore, const PassoCaricamento& passo)
 {
     if (StessoFile(destinazione, sorgente)) {
-        *errore = QStringLiteral("The file shown cannot be saved onto itself.");
+        *errore = TestoPropri(TestoProprio::ViewCopiaSuSeStessa);
         return false;
     }
     if (StessoFile(destinazione, logLive)) {
-        *errore = QStringLiteral("The live traffic log cannot be replaced.");
+        *errore = TestoPropri(TestoProprio::ViewLogLiveSostituito);
         return false;
     }
     const bool live = StessoFile(sorgente, logLive);
@@ -651,7 +652,7 @@ bool SalvaCopiaView(const QString& sorgente, const QString& destinazione, const 
     if (!copiato)
         copiato = copiaFile(sorgente, destinazione, errore, passo);
     if (aperto && !RiapriLogRxTx() && copiato)
-        *errore = QStringLiteral("The live traffic log could not be reopened.");
+        *errore = TestoPropri(TestoProprio::ViewLogLiveNonRiaperto);
     if (!copiato)
         return false;
     if (!pulito && TipoFileRegistrazione(destinazione) == TipoRegistrazione::LogRxTx) {

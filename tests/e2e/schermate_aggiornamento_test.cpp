@@ -7,6 +7,7 @@
 #include "link/ClsComm.h"
 #include "ecusim/EcuSim.h"
 #include "link/Frames.h"
+#include "mainwindow/MessaggiQt.h"
 #include "mainwindow/SceltaQt.h"
 #include "service/CopieAggiornamento.h"
 #include "service/FrmStartUp.h"
@@ -56,7 +57,8 @@ public:
     {
     }
     int Mostrate() const { return n_; }
-    MsgResult show(const QString& text, const QString& title, MsgIcon icon, MsgButtons buttons) override
+    MsgResult show(const QString& text, const QString& title, MsgIcon icon, MsgButtons buttons,
+                   MsgResult predefinito) override
     {
         const auto icona = icon == MsgIcon::Question ? QMessageBox::Question
             : icon == MsgIcon::Critical              ? QMessageBox::Critical
@@ -67,9 +69,7 @@ public:
             : buttons == MsgButtons::RetryCancel ? QMessageBox::Retry | QMessageBox::Cancel
                                                  : QMessageBox::Ok;
         QMessageBox box(icona, title, text, pulsanti, FinestraPrincipale);
-        // The default the program gives it: the answer that writes nothing.
-        if (buttons != MsgButtons::Ok)
-            box.setDefaultButton(buttons == MsgButtons::YesNo ? QMessageBox::No : QMessageBox::Cancel);
+        ImpostaPredefinito(box, predefinito);
         box.show();
         LasciaGirare(400);
         salva_(&box, QStringLiteral("%1-box%2").arg(prefisso_).arg(++n_));

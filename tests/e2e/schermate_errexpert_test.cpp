@@ -1,10 +1,13 @@
-// Pictures of the ECU error window and of the Expert page, locked and at the
-// second level, against the simulated ECU (see support/Schermate.h;
-// scripts/screens.sh runs it).
+// Pictures of the ECU error window (and, in Italian, after the ECU refused to
+// clear its errors) and of the Expert page, locked and at the second level,
+// with the question before the switch to SLAVE in Italian, against the
+// simulated ECU (see support/Schermate.h; scripts/screens.sh runs it).
 
 #include "support/Schermate.h"
 
+#include "core/Requests.h"
 #include "core/ScaleSettings.h"
+#include "link/Frames.h"
 #include "service/FrmErrEcu.h"
 #include "service/FrmSetExpert.h"
 
@@ -26,6 +29,26 @@ TEST_F(Schermate, ErrorWindow)
     LasciaGirare(1200);
     salva(f, QStringLiteral("errors"));
     f->close();
+    LasciaGirare(300);
+
+    // The ECU refuses to clear its errors: the window says so, in Italian.
+    FinestraPrincipale->MnuLngT[1]->trigger();
+    ecu.conSim([](EcuSim& sim) {
+        Guasto g;
+        g.tipo = TipoGuasto::Stato;
+        g.comando = CMD_CANC_ERR;
+        sim.aggiungiGuasto(g);
+        return 0;
+    });
+    FinestraPrincipale->CmdErrInj->click();
+    f = FinestraPrincipale->findChild<FrmErrEcu*>();
+    ASSERT_NE(f, nullptr);
+    LasciaGirare(600);
+    f->CmdErrInjCanc->click();
+    LasciaGirare(600);
+    salva(f, QStringLiteral("errors-refused-it"));
+    f->close();
+    FinestraPrincipale->MnuLngT[0]->trigger();
 }
 
 TEST_F(Schermate, ExpertPage)
@@ -44,5 +67,16 @@ TEST_F(Schermate, ExpertPage)
     f->Aggiorna();
     LasciaGirare(600);
     salva(f, QStringLiteral("expert-level2"));
+
+    // The question before the switch to SLAVE, in Italian, as it opens: No is
+    // its default, and Enter answers it.
+    FinestraPrincipale->MnuLngT[1]->trigger();
+    {
+        FotoMessaggio foto(QStringLiteral("expert-slave-question-it"));
+        f->CmdChangeStatoEcu->click();
+        EXPECT_TRUE(foto.Vista());
+    }
+    EXPECT_FALSE(RichiestaCambioStatoEcu);
+    FinestraPrincipale->MnuLngT[0]->trigger();
     f->close();
 }

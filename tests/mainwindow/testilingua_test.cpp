@@ -1,7 +1,9 @@
+#include "core/ConfigFiles.h"
 #include "core/ErroriEcu.h"
 #include "core/StatoProgramma.h"
 #include "mainwindow/TestiLingua.h"
 #include "service/TestiPropri.h"
+#include "support/GuiApp.h"
 #include "support/TestSupport.h"
 #include "util/GlobFunct.h"
 #include "util/Lingue.h"
@@ -57,7 +59,7 @@ TEST(TestiLingua, OwnTextsInEveryLanguage)
     for (const char* lingua : {"English", "Italiano"}) {
         SCOPED_TRACE(lingua);
         ImpostaLinguaTestiPropri(QString::fromLatin1(lingua));
-        for (int t = 0; t <= int(TestoProprio::ExpertSensorePressione); ++t) {
+        for (int t = 0; t <= int(TestoProprio::ViewLogLiveNonRiaperto); ++t) {
             const QString testo = TestoPropri(TestoProprio(t));
             EXPECT_FALSE(testo.isEmpty()) << t;
             if (inglese.size() <= t) {
@@ -65,11 +67,49 @@ TEST(TestiLingua, OwnTextsInEveryLanguage)
                 continue;
             }
             EXPECT_NE(testo, inglese[t]) << t; // translated
-            EXPECT_EQ(testo.contains(QStringLiteral("%1")), inglese[t].contains(QStringLiteral("%1"))) << t;
+            for (const char* segnaposto : {"%1", "%2", "%3"})
+                EXPECT_EQ(testo.contains(QLatin1String(segnaposto)), inglese[t].contains(QLatin1String(segnaposto)))
+                    << t << segnaposto;
         }
     }
     ImpostaLinguaTestiPropri(QStringLiteral("English"));
     EXPECT_EQ(TestoPropri(TestoProprio::Sensibilita), "Sensitivity");
+}
+
+// The own texts of the layers below the windows follow the language too: a
+// configuration file that cannot be loaded is reported in Italian.
+TEST(TestiLingua, OwnTextsBelowTheWindowsFollowTheLanguage)
+{
+    guiApp(); // the translator needs the application
+    TempRoot root;
+    RecordingMessages caselle;
+    root.write("senzab2.xar", "[COR]\r\n");
+    root.write("riga.xar", "B2 12\r\n");
+    struct Caso {
+        const char* file;
+        const char* motivo;
+    };
+    const Caso casi[] = {
+        {"manca.xar", "Il file non esiste."},
+        {"senzab2.xar", "Riga 1: la tabella [COR] finisce dopo 0 dei suoi"},
+        {"riga.xar", "Riga 1: il blocco B2 deve contenere"},
+    };
+    ImpostaLinguaTestiPropri(QStringLiteral("Italiano"));
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.file);
+        caselle.boxes.clear();
+        EXPECT_FALSE(CaricaConfigurazioneSenzaInvio(root.path(QString::fromLatin1(c.file))));
+        ASSERT_EQ(caselle.boxes.size(), 1u);
+        const QString testo = caselle.boxes[0].text;
+        EXPECT_TRUE(testo.startsWith(QStringLiteral("Il file di configurazione non pu\u00f2 essere caricato:")))
+            << testo.toStdString();
+        EXPECT_TRUE(testo.contains(QString::fromUtf8(c.motivo))) << testo.toStdString();
+    }
+    ImpostaLinguaTestiPropri(QStringLiteral("English"));
+    caselle.boxes.clear();
+    EXPECT_FALSE(CaricaConfigurazioneSenzaInvio(root.path(QStringLiteral("manca.xar"))));
+    ASSERT_EQ(caselle.boxes.size(), 1u);
+    EXPECT_TRUE(caselle.boxes[0].text.contains(QStringLiteral("The file does not exist.")));
 }
 
 TEST(TestiLingua, ErrorListLimits)

@@ -5,12 +5,14 @@
 #include "link/ClsComm.h"
 #include "link/Frames.h"
 #include "service/FrmErrEcu.h"
+#include "service/TestiPropri.h"
 #include "support/GuiApp.h"
 #include "util/Lingue.h"
 
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QTableWidget>
 
@@ -110,6 +112,8 @@ TEST_F(FinestraErrori, CaptionsComeFromTheDictionarySection)
 TEST_F(FinestraErrori, ClearEmptiesTheStatesOnlyWhenTheEcuAcknowledged)
 {
     TestiErroriEcu = Testi(20);
+    ImpostaLinguaTestiPropri(QStringLiteral("Italiano"));
+    const auto inglese = qScopeGuard([] { ImpostaLinguaTestiPropri(QStringLiteral("English")); });
     for (bool rifiuta : {true, false}) {
         SCOPED_TRACE(rifiuta ? "refused" : "acknowledged");
         ASSERT_TRUE(banco.connetti()); // a refused request leaves the port to reopen
@@ -137,7 +141,9 @@ TEST_F(FinestraErrori, ClearEmptiesTheStatesOnlyWhenTheEcuAcknowledged)
         EXPECT_EQ(cella(*f, 4, 1), rifiuta ? "s1" : "");
         EXPECT_EQ(cella(*f, 4, 2), rifiuta ? "s2" : "");
         EXPECT_EQ(CmdErrInj->isHidden(), !rifiuta);
-        EXPECT_EQ(f->LblEsito->text().isEmpty(), !rifiuta);
+        // In the language in use.
+        EXPECT_EQ(f->LblEsito->text(),
+                  rifiuta ? QStringLiteral("La centralina non ha cancellato i suoi errori") : QString());
         // The next tick shows what the ECU holds now.
         f->AggiornaStatoErrori();
         EXPECT_EQ(cella(*f, 4, 1), rifiuta ? "s1" : "s0");

@@ -1,10 +1,10 @@
 #pragma once
 // The real main window in this process, in a private copy of the
 // installation tree, against the simulated ECU on a pseudo-terminal: the test
-// starts the ECU on "BIN/COM1" and the window (Main); every other port, COM2
-// to COM9, is a dangling link, which counts as missing. The end of each test
-// stops the window's timers, deletes it, closes the traffic log and stops the
-// ECU.
+// starts the ECU on "BIN/COM1" and the window (Main), or has avvia() do both;
+// every other port, COM2 to COM9, is a dangling link, which counts as
+// missing. The end of each test stops the window's timers, deletes it, closes
+// the traffic log and stops the ECU.
 //
 // Header only: it needs the simulated ECU and the main window, which the test
 // programs link and the support library does not.
@@ -14,11 +14,14 @@
 #include "ecusim/EcuSimPty.h"
 #include "link/TrafficLog.h"
 #include "mainwindow/FrmZB316.h"
+#include "requests/Startup.h"
 #include "support/GuiApp.h"
 #include "support/TestSupport.h"
 
 #include <QFile>
 #include <QTimer>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -34,6 +37,24 @@ protected:
         for (int n = 2; n <= 9; ++n)
             QFile::link(radice.path("nessuna/porta"), radice.path(QStringLiteral("BIN/COM%1").arg(n)));
         RichiestaUscita = RichiestaOffline = ModoOffline = false;
+    }
+    // Starts the simulated ECU (configured by prepara, under its lock) and
+    // the main window, and waits until the ECU was accepted and polled.
+    void avvia(const std::function<void(EcuSim&)>& prepara = {})
+    {
+        ecu.conSim([&](EcuSim& sim) {
+            sim.baud = 38400;
+            sim.caricaFirmware(radice.path("BIN/6W4410_C.frh"));
+            if (prepara)
+                prepara(sim);
+            return 0;
+        });
+        ASSERT_TRUE(ecu.avvia(radice.path("BIN/COM1")));
+        InstallaAvvioFinestraPrincipale();
+        Main(radice.path("BIN"));
+        ASSERT_NE(FinestraPrincipale, nullptr);
+        ASSERT_TRUE(AttendiEventi([] { return FirmwareVerificato && !ConnessioneInCorso; }, 30000))
+            << QString::fromLatin1(radice.read("BIN/RxTx.TXT").right(3000)).toStdString();
     }
     void TearDown() override
     {

@@ -11,12 +11,15 @@
 // programs link and the support library does not.
 
 #include "core/StatoProgramma.h"
-#include "requests/Startup.h"
+#include "mainwindow/MessaggiQt.h"
 #include "support/FinestraEcuPty.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QMessageBox>
 #include <QPixmap>
+#include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -38,26 +41,44 @@ protected:
         QDir().mkpath(CartellaSchermate());
     }
 
-    // Starts the simulated ECU (configured by prepara, under its lock) and
-    // the main window, and waits until the ECU was accepted and polled.
+    // Starts the simulated ECU and the main window (FinestraEcuPty::avvia)
+    // at the size of the pictures.
     void avvia(const std::function<void(EcuSim&)>& prepara = {})
     {
-        ecu.conSim([&](EcuSim& sim) {
-            sim.baud = 38400;
-            sim.caricaFirmware(radice.path("BIN/6W4410_C.frh"));
-            if (prepara)
-                prepara(sim);
-            return 0;
-        });
-        ASSERT_TRUE(ecu.avvia(radice.path("BIN/COM1")));
-        InstallaAvvioFinestraPrincipale();
-        Main(radice.path("BIN"));
-        ASSERT_NE(FinestraPrincipale, nullptr);
-        ASSERT_TRUE(AttendiSchermata([] { return FirmwareVerificato && !ConnessioneInCorso; }, 30000))
-            << QString::fromLatin1(radice.read("BIN/RxTx.TXT").right(3000)).toStdString();
+        FinestraEcuPty::avvia(prepara);
+        if (HasFatalFailure())
+            return;
         FinestraPrincipale->resize(1024, 740);
         LasciaGirare(1500);
     }
+
+    // While it lives, the program's boxes are real ones: the first to open
+    // is saved as VT_SCREENS_DIR/nome.png, then answered with Enter (its
+    // default button).
+    class FotoMessaggio {
+    public:
+        explicit FotoMessaggio(const QString& nome) : prima_(&messageService())
+        {
+            setMessageService(&vere_);
+            QObject::connect(&guarda_, &QTimer::timeout, [this, nome] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                if (vista_ || !box || !box->isVisible())
+                    return;
+                vista_ = true;
+                salva(box, nome);
+                QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key_Return);
+            });
+            guarda_.start(300);
+        }
+        ~FotoMessaggio() { setMessageService(prima_); }
+        bool Vista() const { return vista_; }
+
+    private:
+        MessageService* prima_;
+        MessaggiQt vere_{true}; // a real box, even offscreen
+        QTimer guarda_;
+        bool vista_ = false;
+    };
 
     // Saves the window as VT_SCREENS_DIR/nome.png.
     static void salva(QWidget* finestra, const QString& nome)

@@ -22,9 +22,10 @@ extern "C" const char* __lsan_default_suppressions()
     return "leak:libfontconfig.so\n";
 }
 
-MsgResult RecordingMessages::show(const QString& text, const QString& title, MsgIcon icon, MsgButtons buttons)
+MsgResult RecordingMessages::show(const QString& text, const QString& title, MsgIcon icon, MsgButtons buttons,
+                                  MsgResult predefinito)
 {
-    boxes.push_back({text, title, icon, buttons});
+    boxes.push_back({text, title, icon, buttons, predefinito});
     if (allaComparsa)
         allaComparsa();
     if (!answers.empty()) {
@@ -32,7 +33,7 @@ MsgResult RecordingMessages::show(const QString& text, const QString& title, Msg
         answers.erase(answers.begin());
         return r;
     }
-    return invio ? RispostaSenzaDomande(buttons) : PrimoPulsante(buttons);
+    return invio ? predefinito : PrimoPulsante(buttons);
 }
 
 int RecordingScelte::scegli(const QString& testo, const QString& titolo, const QStringList& voci)

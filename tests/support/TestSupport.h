@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <vector>
 
 class QComboBox;
@@ -60,17 +61,25 @@ struct VirtualTime {
     ~VirtualTime() { setMicroClock(nullptr); setWaiter(nullptr); }
 };
 
+// How a test failure names a box's answer.
+inline void PrintTo(MsgResult r, std::ostream* os)
+{
+    static const char* const nomi[] = {"Ok", "Cancel", "Yes", "No", "Retry", "Abort", "Ignore"};
+    *os << nomi[int(r)];
+}
+
 // Records every message box and answers from a queue (default: first button).
 class RecordingMessages final : public MessageService {
 public:
-    struct Box { QString text, title; MsgIcon icon; MsgButtons buttons; };
+    struct Box { QString text, title; MsgIcon icon; MsgButtons buttons; MsgResult predefinito; };
     std::vector<Box> boxes;
     std::vector<MsgResult> answers; // consumed front first
     std::function<void()> allaComparsa; // runs as each box shows, before it is answered
     // With no answer queued: false answers the first button, true what Enter
     // does on the box (its default, the answer that starts nothing).
     bool invio = false;
-    MsgResult show(const QString& text, const QString& title, MsgIcon icon, MsgButtons buttons) override;
+    MsgResult show(const QString& text, const QString& title, MsgIcon icon, MsgButtons buttons,
+                   MsgResult predefinito) override;
     RecordingMessages() { setMessageService(this); }
     ~RecordingMessages() override { setMessageService(nullptr); }
 };

@@ -142,6 +142,7 @@ TEST_F(FinestraView, OnlineGoesLiveAtOnceAndClosingAsksThenClosesInTheSameTick)
     EXPECT_EQ(caselle().boxes[0].text, "DO YOU WANT SAVE LAST DATA?");
     EXPECT_EQ(caselle().boxes[0].title, "View");
     EXPECT_EQ(caselle().boxes[0].buttons, MsgButtons::YesNo);
+    EXPECT_EQ(caselle().boxes[0].predefinito, MsgResult::Yes); // Yes only keeps the recording
     EXPECT_EQ(chiusa, 1);
     EXPECT_FALSE(w.acquisizione->Abilitato());
     EXPECT_FALSE(w.SldSample->isHidden());
