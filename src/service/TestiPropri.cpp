@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr size_t NumTesti = size_t(TestoProprio::RecDomandaProsegue) + 1;
+constexpr size_t NumTesti = size_t(TestoProprio::ChiusuraTabella) + 1;
 
 struct TestiLingua {
     const char* codice;
@@ -89,7 +89,12 @@ constexpr TestiLingua Tabella[] = {
       "If nothing is written, the program ends: the ECU has no sound firmware.",
       "If nothing is written, the program goes on with the ECU as it is.",
       "Write the firmware file into the ECU again?\r\n(No: nothing is written now; the program goes on with the ECU "
-      "as it is, the record stays, and this question comes again at the next start.)"}},
+      "as it is, the record stays, and this question comes again at the next start.)",
+      "The ECU did not confirm these edits before the program closed; they may not have been written: %1.",
+      "block 3 (installation settings)",
+      "block 5 (Expert options)",
+      "block 2 (switches and work counters)",
+      "correction table (model line)"}},
     {"it",
      {"Italiano", "Italian"},
      {"%1 esiste gi\u00e0.\nSostituirlo?",
@@ -174,7 +179,13 @@ constexpr TestiLingua Tabella[] = {
       "Se non viene scritto nulla, il programma termina: la centralina non ha un firmware valido.",
       "Se non viene scritto nulla, il programma prosegue con la centralina com'\u00e8.",
       "Scrivere di nuovo il file del firmware nella centralina?\r\n(No: ora non viene scritto nulla; il programma "
-      "prosegue con la centralina com'\u00e8, la registrazione resta, e questa domanda torna al prossimo avvio.)"}},
+      "prosegue con la centralina com'\u00e8, la registrazione resta, e questa domanda torna al prossimo avvio.)",
+      "La centralina non ha confermato queste modifiche prima della chiusura del programma; potrebbero non essere "
+      "state scritte: %1.",
+      "blocco 3 (impostazioni dell'impianto)",
+      "blocco 5 (opzioni Expert)",
+      "blocco 2 (interruttori e contatori di lavoro)",
+      "tabella di correzione (linea del modello)"}},
 };
 
 // A text left out of a language would be a null pointer at run time.

@@ -71,6 +71,12 @@ enum class TestoProprio {
     RecSeNullaFine,         // nothing written: the program ends
     RecSeNullaProsegue,     // nothing written: the program goes on
     RecDomandaProsegue,     // RecDomanda for an ECU that runs its firmware
+    // The close: edits the ECU did not acknowledge before the program closed.
+    ChiusuraNonScritte,     // %1: what was not written (the names below, joined)
+    ChiusuraBlocco3,
+    ChiusuraBlocco5,
+    ChiusuraBlocco2,
+    ChiusuraTabella,
 };
 
 // Chooses the language of the texts below and of Qt's dialogs from the
