@@ -426,14 +426,19 @@ void FrmZB316::closeEvent(QCloseEvent* e)
         return;
     }
     // The user's close only asks for the exit: the main scheduler unloads the
-    // window at the end of its next tick.
+    // window at the end of its next tick. With nothing to write the link
+    // stops at once; an edit on its way to the ECU, or a request on the wire,
+    // keeps it up for the unload, which starts now and writes first.
     e->ignore();
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    if (ObjComm && !logica.SlaveInCorso()) {
+    const bool daScrivere = LogicaPrincipale::ChiusuraDaAttendere();
+    if (ObjComm && !logica.SlaveInCorso() && !daScrivere) {
         ObjComm->ComState = ComFermo;
         ObjComm->CloseComPort();
     }
     RichiestaUscita = true;
+    if (daScrivere)
+        Scarica(); // no scheduler tick sends anything before the writes
     waiter().processOnce();
     QApplication::restoreOverrideCursor();
     if (fase_ == Fase::Aperta && !Timer2->isActive())
@@ -479,15 +484,24 @@ void FrmZB316::Scarica()
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     Timer2->stop();
-    fase_ = Fase::AttesaSlave;
+    fase_ = Fase::ScritturaPendenti;
     scadenzaSlave_ = TempoMicrosecondi() + AttesaMaxSlave_us;
     timerChiusura_->start();
 }
 
-// Runs from its own timer, never nested in a handler: the window goes only
-// once every wait that was open has unwound.
+// Runs from its own timer; the window goes only once every wait that was
+// open has unwound.
 void FrmZB316::PassoChiusura()
 {
+    if (fase_ == Fase::ScritturaPendenti) {
+        // What is pending goes to the ECU first, while the link still runs
+        // (bounded: see requests/ScritturaInChiusura.h).
+        Timer3->stop();
+        const bool libero = NessunaAttesaAperta() && !logica.Timer1Occupato && !logica.Timer2Occupato;
+        if (!logica.PassoScritturaInChiusura(libero))
+            return;
+        fase_ = Fase::AttesaSlave;
+    }
     if (fase_ == Fase::AttesaSlave) {
         // A procedure of ours that switched the ECU to SLAVE goes back to RUN
         // first: the link keeps running until it has.
@@ -526,6 +540,10 @@ void FrmZB316::PassoChiusura()
     ObjComm = nullptr;
     ChiudiLogRxTx();
     CursorePredefinito();
+    // With the port and its lock given back: what the ECU did not get is
+    // named (after a signal on standard error, no box being shown then).
+    if (const QString perse = logica.TestoNonScritte(); !perse.isEmpty())
+        MostraMessaggio(perse, TitoloApplicazione, MsgIcon::Warning);
     fase_ = Fase::Chiusa;
     chiusuraProgramma_ = true;
     close();

@@ -213,8 +213,10 @@ public:
     // box's path, without asking anything. Boxes take their answer that
     // starts nothing, dialogs are cancelled as with Esc (again and again
     // until the unload is through, for a window busy at first), and the
-    // unload runs at once: the ECU goes back to RUN where a close gives it
-    // back, the port is closed and the traffic log too.
+    // unload runs at once: the pending writes go to the ECU (what it did not
+    // acknowledge is named on standard error and in the traffic log), the
+    // ECU goes back to RUN where a close gives it back, the port is closed
+    // and the traffic log too.
     void FineSenzaDomande();
 
 protected:
@@ -231,7 +233,7 @@ private:
     void Form_Activate();
     void PassoChiusura();
 
-    enum class Fase { Aperta, AttesaSlave, AttesaUscite, Chiusa };
+    enum class Fase { Aperta, ScritturaPendenti, AttesaSlave, AttesaUscite, Chiusa };
     Fase fase_ = Fase::Aperta;
     QTimer* timerChiusura_ = nullptr;
     QTimer* timerCongedo_ = nullptr; // dismisses what waits for an answer after a request to end

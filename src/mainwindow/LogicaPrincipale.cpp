@@ -101,6 +101,43 @@ void LogicaPrincipale::RilasciaSlave()
     EcuTenutaInSlave = false;
 }
 
+// ------------------------------------------------------------------ close
+
+bool LogicaPrincipale::ChiusuraDaAttendere()
+{
+    return ScrittureInSospeso(ObjComm) != 0 || RichiestaSulFilo(ObjComm);
+}
+
+bool LogicaPrincipale::PassoScritturaInChiusura(bool libero)
+{
+    if (scritturaChiusura_.Conclusa())
+        return true;
+    if (!scritturaChiusura_.Passo(ObjComm, libero))
+        return false;
+    const QString perse = TestoNonScritte();
+    if (!perse.isEmpty())
+        ScriviLogRxTx(QStringLiteral("CLOSE "), perse);
+    return true;
+}
+
+QString LogicaPrincipale::TestoNonScritte() const
+{
+    const unsigned m = scritturaChiusura_.Conclusa() ? scritturaChiusura_.NonScritte() : 0;
+    if (m == 0)
+        return {};
+    const std::pair<unsigned, TestoProprio> nomi[] = {
+        {ScritturaPendente::Blocco3, TestoProprio::ChiusuraBlocco3},
+        {ScritturaPendente::Blocco5, TestoProprio::ChiusuraBlocco5},
+        {ScritturaPendente::Blocco2, TestoProprio::ChiusuraBlocco2},
+        {ScritturaPendente::Tabella, TestoProprio::ChiusuraTabella},
+    };
+    QStringList elenco;
+    for (const auto& [bit, testo] : nomi)
+        if (m & bit)
+            elenco << TestoPropri(testo);
+    return TestoPropri(TestoProprio::ChiusuraNonScritte).arg(elenco.join(QStringLiteral(", ")));
+}
+
 // ------------------------------------------------------------------ Timer1
 
 void LogicaPrincipale::TickTimer1()
@@ -222,6 +259,10 @@ void LogicaPrincipale::TickTimer2()
             AbilSommaTempoInj = ConfrontaDataFirmware();
         }
         for (int k = 0; k < 6; ++k) {
+            // Once the exit is asked for, nothing more starts here: the close
+            // writes what is pending, and sends nothing else.
+            if (RichiestaUscita)
+                break;
             if (ContatoreTimer2[k] >= 1) {
                 ContatoreTimer2[k] -= 1;
                 continue;

@@ -6,6 +6,7 @@
 
 #include "link/LinkStateMachine.h"
 #include "mainwindow/VistaPrincipale.h"
+#include "requests/ScritturaInChiusura.h"
 #include "service/EsameEcu.h"
 #include "service/TestiPropri.h"
 
@@ -42,6 +43,18 @@ public:
     // (EcuTenutaInSlave), then clears the flag, also when the link cannot
     // carry the request. Sends and waits: never from the link pump.
     void RilasciaSlave();
+
+    // The close's first step: the pending writes go to the ECU (see
+    // requests/ScritturaInChiusura.h). True once it is over; the edits it
+    // could not write are then named in the traffic log. libero: nothing
+    // runs below the caller.
+    bool PassoScritturaInChiusura(bool libero);
+    // Something for a close to write, or a request on the wire to wait for.
+    static bool ChiusuraDaAttendere();
+    // What names the edits the close could not write, in the language of the
+    // program's own texts; empty when there are none (or the close has not
+    // written yet).
+    QString TestoNonScritte() const;
 
     // While no ECU answers, the firmware check runs on every tick and can
     // only find the file gone: it looks at the file at most this often then
@@ -82,6 +95,7 @@ private:
     VistaPrincipale& vista_;
     // The ECU and records whose recovery the installer declined in this run.
     QString recuperoDeclinato_;
+    ScritturaInChiusura scritturaChiusura_;
     // When the firmware file was last looked at (microsecond clock); < 0: never.
     double fileFirmwareVistoUs_ = -1;
 };

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr size_t NumTesti = size_t(TestoProprio::ViewLogLiveNonRiaperto) + 1;
+constexpr size_t NumTesti = size_t(TestoProprio::ChiusuraTabella) + 1;
 
 struct TestiLingua {
     const char* codice;
@@ -127,7 +127,12 @@ constexpr TestiLingua Tabella[] = {
       "Cannot write %1: %2",
       "The file shown cannot be saved onto itself.",
       "The live traffic log cannot be replaced.",
-      "The live traffic log could not be reopened."}},
+      "The live traffic log could not be reopened.",
+      "The ECU did not confirm these edits before the program closed; they may not have been written: %1.",
+      "block 3 (installation settings)",
+      "block 5 (Expert options)",
+      "block 2 (switches and work counters)",
+      "correction table (model line)"}},
     {"it",
      {"Italiano", "Italian"},
      {"%1 esiste gi\u00e0.\nSostituirlo?",
@@ -250,7 +255,13 @@ constexpr TestiLingua Tabella[] = {
       "Impossibile scrivere %1: %2",
       "Il file mostrato non pu\u00f2 essere salvato su se stesso.",
       "Il registro del traffico in corso non pu\u00f2 essere sostituito.",
-      "Non \u00e8 stato possibile riaprire il registro del traffico in corso."}},
+      "Non \u00e8 stato possibile riaprire il registro del traffico in corso.",
+      "La centralina non ha confermato queste modifiche prima della chiusura del programma; potrebbero non essere "
+      "state scritte: %1.",
+      "blocco 3 (impostazioni dell'impianto)",
+      "blocco 5 (opzioni Expert)",
+      "blocco 2 (interruttori e contatori di lavoro)",
+      "tabella di correzione (linea del modello)"}},
 };
 
 // A text left out of a language would be a null pointer at run time.

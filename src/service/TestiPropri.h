@@ -101,6 +101,12 @@ enum class TestoProprio {
     ViewCopiaSuSeStessa,    // the file shown chosen as the copy
     ViewLogLiveSostituito,  // the live traffic log chosen as the copy
     ViewLogLiveNonRiaperto, // the live traffic log did not open again after its copy
+    // The close: edits the ECU did not acknowledge before the program closed.
+    ChiusuraNonScritte,     // %1: what was not written (the names below, joined)
+    ChiusuraBlocco3,
+    ChiusuraBlocco5,
+    ChiusuraBlocco2,
+    ChiusuraTabella,
 };
 
 // Chooses the language of the texts below and of Qt's dialogs from the

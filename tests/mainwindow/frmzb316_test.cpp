@@ -20,6 +20,7 @@
 #include "mapmodel/PagineGrafici.h"
 #include "requests/Scheduler.h"
 #include "service/DialoghiFile.h"
+#include "service/TestiPropri.h"
 #include "support/FinestraPorteFinte.h"
 #include "support/GuiApp.h"
 #include "support/TestSupport.h"
@@ -265,6 +266,50 @@ TEST_F(Finestra, CloseBoxOnlyAsksForTheExit)
     EXPECT_TRUE(w->isVisible());
     EXPECT_TRUE(RichiestaUscita);
     EXPECT_EQ(ObjComm->ComState, ComFermo);
+}
+
+// An edit pending at the close box: offline it is the program's own (it went
+// to the current copies), so nothing is said; with no ECU on the line it
+// cannot be written, and the box names it. Nothing is sent either way.
+TEST_F(Finestra, CloseBoxNamesAPendingEditOnlyWhenTheEcuCouldNotTakeIt)
+{
+    struct Caso {
+        const char* nome;
+        int stato;      // the link's state at the close
+        bool nominata;  // the box names block 3
+    };
+    const Caso casi[] = {
+        {"offline", ComFermo, false},
+        {"searching for the ECU", ComApertura, true},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        int inviati = 0;
+        ImpostaFunzioneInvio([&](ClsComm&, const QByteArray&) { return ++inviati, true; });
+        carica();
+        w->show();
+        ObjComm->ComState = c.stato;
+        FirmwareVerificato = false;
+        Blk3DaScrivere.SwtchTemp = 40;
+        RitardoScritturaBlk3 = 1.0;
+        boxes.boxes.clear();
+        w->close();
+        ASSERT_TRUE(Attendi([&] { return w->Scaricata(); }));
+        ImpostaFunzioneInvio({});
+        EXPECT_EQ(inviati, 0);
+        if (c.nominata) {
+            ASSERT_EQ(boxes.boxes.size(), 1u);
+            EXPECT_TRUE(boxes.boxes[0].text.contains(TestoPropri(TestoProprio::ChiusuraBlocco3)));
+        } else {
+            EXPECT_TRUE(boxes.boxes.empty());
+        }
+        AzzeraRichiesteScrittura();
+        RitardoScritturaBlk3 = 0;
+        w.reset();
+        ChiudiLogRxTx();
+        ObjComm = new ClsComm();
+        ObjComm->ReadSetCom();
+    }
 }
 
 TEST_F(Finestra, UnloadWaitsForOpenWaitsToUnwind)

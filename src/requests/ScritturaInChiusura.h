@@ -1,0 +1,67 @@
+#pragma once
+// What the program writes as it closes. A close (the close box, File > Esc,
+// SIGTERM or SIGINT) never drops an edit still on its way to the ECU: every
+// parameter block whose write is pending (its countdown running, its write
+// flag raised, or a field of its to-write copy set) and the correction table
+// whose write is pending are sent at once, in the scheduler's order (block 3,
+// 5, 2, then the table), each the way the scheduler sends it: a block whose
+// read flag is raised is read first, then written, and its to-write fields
+// are cleared only once the ECU acknowledged them; the table is built from
+// the model line and written. Each request has the link's usual reply wait
+// and resends. A request already on the wire when the close comes is waited
+// for first, so that its reply is taken and logged.
+//
+// The whole is bounded by DurataMassimaUs from the first step: past it the
+// request being waited for is abandoned and nothing more is sent. Whatever
+// the ECU did not acknowledge stays pending and NonScritte() names it.
+
+#include <cstdint>
+
+class ClsComm;
+
+// The pending writes, as a mask.
+namespace ScritturaPendente {
+enum : unsigned {
+    Blocco3 = 1u << 0,
+    Blocco5 = 1u << 1,
+    Blocco2 = 1u << 2,
+    Tabella = 1u << 3,
+};
+}
+
+// The writes to the ECU that are pending now; none without a link object or
+// while the link is stopped (offline the edits go to the current copies).
+unsigned ScrittureInSospeso(const ClsComm* comm);
+
+// The link is sending a request of ours or waiting for its reply (the
+// link's own keep-alive is not waited for).
+bool RichiestaSulFilo(const ClsComm* comm);
+
+class ScritturaInChiusura {
+public:
+    // With the shipped link settings a request waits 4 s for its reply and
+    // is sent up to eleven times: a silent ECU would hold the close for
+    // minutes. Five seconds let an answering ECU take all three blocks and
+    // the table (about a second at 38400 baud) after a request already on
+    // the wire, and end the close soon when the ECU is silent.
+    static constexpr double DurataMassimaUs = 5'000'000.0;
+
+    // One step of the close's writing; call it until it gives true (the
+    // close's own timer does). libero: nothing runs below the caller (no wait
+    // open, no timer handler midway): the writes start only then, and run
+    // to their end inside this call (each request waits in the event loop);
+    // called again meanwhile it does nothing.
+    bool Passo(ClsComm* comm, bool libero);
+    bool Conclusa() const { return conclusa_; }
+    // Once concluded: the writes the ECU did not acknowledge (mask).
+    unsigned NonScritte() const { return nonScritte_; }
+
+private:
+    void Scrivi(ClsComm& comm);
+    bool Scaduta() const;
+
+    double inizioUs_ = -1;
+    bool inScrittura_ = false;
+    bool conclusa_ = false;
+    unsigned nonScritte_ = 0;
+};

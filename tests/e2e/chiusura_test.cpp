@@ -1,0 +1,299 @@
+// The close and the edits on their way: the real main window with its real
+// timers, in this process, against the simulated ECU on a pseudo-terminal.
+// An edit is made the way the windows make it (a field of a to-write copy
+// and its block's countdown, or the model line and the correction table's
+// countdown) and the program is closed at once, before the scheduler's slots
+// could send it: by the close box, the File menu's Esc, SIGTERM or SIGINT.
+// The ECU must hold the edit, and the program's next start must read it
+// back; an edit the ECU does not take is named; a close with nothing to
+// write sends nothing.
+
+#include "core/CorrectionTable.h"
+#include "core/ModelLine.h"
+#include "core/Records.h"
+#include "core/Requests.h"
+#include "core/StatoProgramma.h"
+#include "link/ClsComm.h"
+#include "link/Frames.h"
+#include "link/TrafficLog.h"
+#include "requests/ScritturaInChiusura.h"
+#include "requests/Startup.h"
+#include "service/TestiPropri.h"
+#include "support/BlocchiEcu.h"
+#include "support/FinestraEcuPty.h"
+#include "util/MessageService.h"
+#include "util/SegnaliFine.h"
+
+#include <QAction>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <vector>
+
+namespace {
+
+enum class Via { BoxChiusura, MenuEsc, Sigterm, Sigint };
+
+const char* Nome(Via v)
+{
+    switch (v) {
+    case Via::BoxChiusura: return "close box";
+    case Via::MenuEsc: return "File > Esc";
+    case Via::Sigterm: return "SIGTERM";
+    default: return "SIGINT";
+    }
+}
+
+bool DaSegnale(Via v) { return v == Via::Sigterm || v == Via::Sigint; }
+
+// The table as the ECU stores it: signed 16-bit words.
+std::vector<int16_t> Parole(const TabellaCorrezione& t)
+{
+    QByteArray b;
+    for (int s = 0; s < NumVociTabCorr; s += NumVociBloccoTabCorr)
+        b += CodificaBloccoTabCorr(t, s);
+    std::vector<int16_t> out;
+    for (int i = 0; i + 1 < b.size(); i += 2)
+        out.push_back(int16_t(uint8_t(b[i]) | (uint8_t(b[i + 1]) << 8)));
+    return out;
+}
+
+struct Chiusura : FinestraEcuPty {
+    void SetUp() override
+    {
+        FinestraEcuPty::SetUp();
+        // The fixed port, with the shipped reply wait and resends.
+        radice.write("BIN/SetCom.ini", "[SetPort]\r\n38400,N,8,1\r\n[ComPort]\r\n1\r\n[UsbCom]\r\n0\r\n");
+        ecu.conSim([&](EcuSim& sim) {
+            sim.baud = 38400;
+            sim.ritardoRispostaUs = 2000;
+            return sim.caricaFirmware(radice.path("BIN/6W4410_C.frh"));
+        });
+        ASSERT_TRUE(ecu.avvia(radice.path("BIN/COM1")));
+    }
+
+    // Starts the program and waits for the first reads of the connection.
+    void avvia()
+    {
+        RichiestaUscita = false;
+        FirmwareVerificato = false;
+        ImpostaSenzaDomande(false);
+        InstallaAvvioFinestraPrincipale();
+        Main(radice.path("BIN"));
+        ASSERT_NE(FinestraPrincipale, nullptr);
+        ASSERT_TRUE(AttendiEventi([] { return FirmwareVerificato && !ConnessioneInCorso; }, 60'000))
+            << QString::fromLatin1(radice.read("BIN/RxTx.TXT").right(3000)).toStdString();
+    }
+
+    // Closes the program that way and waits until the window has gone;
+    // the time the close took, in ms.
+    qint64 chiudi(Via v)
+    {
+        QPointer<FrmZB316> w = FinestraPrincipale;
+        // A signal is taken at the event loop's next turn, as the program does.
+        const SegnaliFine segnali([this] {
+            inviateAllaChiusura = inviate();
+            if (FinestraPrincipale)
+                FinestraPrincipale->FineSenzaDomande();
+        });
+        QElapsedTimer t;
+        t.start();
+        inviateAllaChiusura = inviate();
+        switch (v) {
+        case Via::BoxChiusura: w->close(); break;
+        case Via::MenuEsc: w->MnuFileEsc->trigger(); break;
+        case Via::Sigterm: ::raise(SIGTERM); break;
+        case Via::Sigint: ::raise(SIGINT); break;
+        }
+        EXPECT_TRUE(AttendiEventi([&] { return !w || w->Scaricata(); }, 60'000)) << Nome(v);
+        const qint64 ms = t.elapsed();
+        AttendiEventi([&] { return w.isNull(); }, 2000);
+        EXPECT_EQ(ObjComm, nullptr); // the port closed with the link object
+        EXPECT_FALSE(LogRxTxAperto());
+        return ms;
+    }
+
+    // Request frames the program had sent as the close began.
+    int inviateAllaChiusura = 0;
+
+    // Request frames the program has sent so far, as its traffic log has them.
+    int inviate() const
+    {
+        int n = 0;
+        for (const QByteArray& r : radice.read("BIN/RxTx.TXT").split('\n'))
+            n += r.contains(" T ") ? 1 : 0;
+        return n;
+    }
+};
+
+TEST_F(Chiusura, EditsMadeJustBeforeTheCloseReachTheEcuAndAreReadBackAtTheNextStart)
+{
+    for (Via via : {Via::BoxChiusura, Via::MenuEsc, Via::Sigterm, Via::Sigint}) {
+        SCOPED_TRACE(Nome(via));
+        avvia();
+        // Values the ECU does not hold yet.
+        const double temperatura = Blk3.SwtchTemp == 40 ? 41 : 40;
+        const double preIniezione = Blk5.TemperUnderPreInj == 12 ? 13 : 12;
+        const uint8_t compensazione = Blk2.AbilCompRpm ? 0 : 1;
+        TipoLineaMod linea = LineaMod;
+        linea.Offset += 3 * PassoTempoGas;
+        TabellaCorrezione tabella = TabCorrezione;
+        CalcolaCorrezione(tabella, linea);
+        const std::vector<int16_t> attesa = Parole(tabella);
+        ASSERT_NE(attesa, Parole(TabCorrezioneEcu));
+        ecu.conSim([](EcuSim& sim) {
+            sim.azzeraConteggi();
+            return 0;
+        });
+
+        // The edits, as the configuration page, the Expert page and the model
+        // editor make them, and at once the close.
+        Blk3DaScrivere.SwtchTemp = temperatura;
+        RitardoScritturaBlk3 = 1.0;
+        Blk5DaScrivere.TemperUnderPreInj = preIniezione;
+        RitardoScritturaBlk5 = 1.0;
+        Blk2DaScrivere.AbilCompRpm = compensazione;
+        RitardoScritturaBlk2 = 1.0;
+        LineaMod = linea;
+        RitardoScritturaTabCorr = 2.0;
+        chiudi(via);
+        EXPECT_TRUE(caselle.boxes.empty()) << caselle.boxes.front().text.toStdString();
+
+        // The ECU holds them, written in the scheduler's order.
+        const auto [p2, p3, p5, tab, storico] = ecu.conSim([](EcuSim& sim) {
+            return std::make_tuple(sim.blocco2, sim.blocco3, sim.blocco5, sim.tabellaCorrezione, sim.storico());
+        });
+        EXPECT_EQ(Blocco3DellEcu(p3).SwtchTemp, temperatura);
+        EXPECT_EQ(Blocco5DellEcu(p5).TemperUnderPreInj, preIniezione);
+        EXPECT_EQ(Blocco2DellEcu(p2).AbilCompRpm, compensazione);
+        EXPECT_EQ(std::vector<int16_t>(tab.begin(), tab.end()), attesa);
+        std::vector<int> scritture;
+        for (const QByteArray& f : storico) {
+            const int cmd = uint8_t(f[3]);
+            if ((cmd == CMD_WRT_MEM3 || cmd == CMD_WRT_MEM5 || cmd == CMD_WRT_MEM2 || cmd == CMD_WRT_TBL_COR)
+                && (scritture.empty() || scritture.back() != cmd))
+                scritture.push_back(cmd);
+        }
+        // (A signal is taken at the event loop's next turn, where a tick of
+        // the scheduler may have sent one of them already.)
+        if (!DaSegnale(via)) {
+            EXPECT_EQ(scritture, (std::vector<int>{CMD_WRT_MEM3, CMD_WRT_MEM5, CMD_WRT_MEM2, CMD_WRT_TBL_COR}));
+        }
+
+        // The next start reads them back.
+        avvia();
+        EXPECT_EQ(Blk3.SwtchTemp, temperatura);
+        EXPECT_EQ(Blk5.TemperUnderPreInj, preIniezione);
+        EXPECT_EQ(Blk2.AbilCompRpm, compensazione);
+        EXPECT_EQ(Parole(TabCorrezioneEcu), attesa);
+        RichiestaUscita = true; // ends this run as its next tick does
+        AttendiEventi([] { return !FinestraPrincipale; }, 10'000);
+        caselle.boxes.clear();
+    }
+}
+
+// A write already on the wire when the close box is clicked has its reply
+// waited for: the traffic log ends with it, and nothing is lost.
+TEST_F(Chiusura, AWriteOnTheWireHasItsReplyAwaited)
+{
+    avvia();
+    const double temperatura = Blk3.SwtchTemp == 40 ? 41 : 40;
+    ecu.conSim([](EcuSim& sim) {
+        sim.ritardoRispostaUs = 300'000; // time to click while the ECU works
+        sim.azzeraConteggi();
+        return 0;
+    });
+    Blk3DaScrivere.SwtchTemp = temperatura;
+    RitardoScritturaBlk3 = 1.0;
+    // The click comes while the program waits for the write's reply, as a
+    // user's click is handled inside that wait.
+    QPointer<FrmZB316> w = FinestraPrincipale;
+    bool cliccato = false;
+    QTimer sonda;
+    QObject::connect(&sonda, &QTimer::timeout, [&] {
+        if (!cliccato && w && ecu.conSim([](EcuSim& sim) { return sim.richieste(CMD_WRT_MEM3); }) > 0) {
+            cliccato = true;
+            w->close();
+        }
+    });
+    sonda.start(1);
+    ASSERT_TRUE(AttendiEventi([&] { return !w || w->Scaricata(); }, 30'000));
+    EXPECT_TRUE(cliccato);
+    EXPECT_TRUE(caselle.boxes.empty());
+    const QList<QByteArray> log = radice.read("BIN/RxTx.TXT").split('\n');
+    int scrittura = -1;
+    for (int i = 0; i < log.size(); ++i)
+        if (log[i].contains("\"CMD_WRT_MEM3\""))
+            scrittura = i;
+    ASSERT_GE(scrittura, 0);
+    bool risposta = false;
+    for (int i = scrittura + 1; i < log.size() && !risposta; ++i)
+        risposta = QString::fromLatin1(log[i]).contains(QRegularExpression(QStringLiteral(" R 4201[0-9A-F]{2}1100")));
+    EXPECT_TRUE(risposta) << log.mid(scrittura).join('\n').toStdString();
+    EXPECT_EQ(Blocco3DellEcu(ecu.conSim([](EcuSim& sim) { return sim.blocco3; })).SwtchTemp, temperatura);
+}
+
+// With the ECU silent the close ends within its bound and names what the ECU
+// did not take: in a box after the close box, on standard error and in the
+// traffic log after a signal.
+TEST_F(Chiusura, ASilentEcuEndsTheCloseWithinItsBoundAndTheEditIsNamed)
+{
+    for (Via via : {Via::BoxChiusura, Via::Sigterm}) {
+        SCOPED_TRACE(Nome(via));
+        avvia();
+        ecu.conSim([](EcuSim& sim) {
+            sim.aggiungiGuasto({TipoGuasto::Perso, -1, -1, 1.0});
+            return 0;
+        });
+        Blk3DaScrivere.SwtchTemp = Blk3.SwtchTemp == 40 ? 41 : 40;
+        RitardoScritturaBlk3 = 1.0;
+        const QString nome = TestoPropri(TestoProprio::ChiusuraBlocco3);
+        if (DaSegnale(via))
+            testing::internal::CaptureStderr();
+        const qint64 ms = chiudi(via);
+        const QString errori = DaSegnale(via) ? QString::fromStdString(testing::internal::GetCapturedStderr()) : "";
+        // The bound of the writes, and what the rest of the close takes on a
+        // loaded machine.
+        EXPECT_LE(ms, ScritturaInChiusura::DurataMassimaUs / 1000 + 3000);
+        if (DaSegnale(via)) {
+            EXPECT_TRUE(caselle.boxes.empty());
+            EXPECT_TRUE(errori.contains(nome)) << errori.toStdString();
+            const QString log = QString::fromLatin1(radice.read("BIN/RxTx.TXT"));
+            EXPECT_TRUE(log.contains(QStringLiteral(" CLOSE ") + TestoPropri(TestoProprio::ChiusuraNonScritte).arg(nome)))
+                << log.right(2000).toStdString();
+        } else {
+            ASSERT_EQ(caselle.boxes.size(), 1u);
+            EXPECT_EQ(caselle.boxes[0].text, TestoPropri(TestoProprio::ChiusuraNonScritte).arg(nome));
+            EXPECT_EQ(caselle.boxes[0].buttons, MsgButtons::Ok);
+        }
+        caselle.boxes.clear();
+        ecu.conSim([](EcuSim& sim) {
+            sim.azzeraGuasti();
+            return 0;
+        });
+        AzzeraRichiesteScrittura();
+        RitardoScritturaBlk3 = 0;
+        RichiestaScritturaBlk3 = false;
+    }
+}
+
+// With nothing to write a close sends nothing more and asks nothing.
+TEST_F(Chiusura, ACloseWithNothingPendingSendsNothingNew)
+{
+    for (Via via : {Via::BoxChiusura, Via::MenuEsc, Via::Sigint}) {
+        SCOPED_TRACE(Nome(via));
+        avvia();
+        // The writes the first reads led to (a setting the program corrects) are out.
+        ASSERT_TRUE(AttendiEventi([] { return ScrittureInSospeso(ObjComm) == 0; }, 10'000));
+        chiudi(via);
+        EXPECT_EQ(inviate(), inviateAllaChiusura);
+        EXPECT_TRUE(caselle.boxes.empty());
+    }
+}
+
+} // namespace
