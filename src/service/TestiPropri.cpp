@@ -107,7 +107,7 @@ constexpr TestiLingua Tabella[] = {
       "cannot tell",
       "in its boot loader",
       "running its firmware",
-      "test data %1, product %2, %3",
+      "test data: %1; product: %2; %3",
       "the factory settings (LNG/Default.Xar), chosen for the record of %1",
       "The connected ECU runs its firmware but does not tell its product (%1): it is never erased, and nothing "
       "was written to it.",
@@ -229,10 +229,10 @@ constexpr TestiLingua Tabella[] = {
       "cancellazione, appena si sa quale centralina \u00e8 collegata.",
       "La linea \u00e8 rimasta muta: Riprova controlla prima quale centralina \u00e8 collegata, poi riscrive il "
       "firmware dalla cancellazione.",
-      "non lo dice",
+      "non si sa",
       "nel suo boot loader",
       "con il suo firmware in funzione",
-      "dati di collaudo %1, prodotto %2, %3",
+      "dati di collaudo: %1; prodotto: %2; %3",
       "le impostazioni di fabbrica (LNG/Default.Xar), scelte per la registrazione di %1",
       "La centralina collegata ha il suo firmware in funzione ma non dice il suo prodotto (%1): non viene mai "
       "cancellata, e non le \u00e8 stato scritto nulla.",
