@@ -28,6 +28,7 @@
 #include "mapmodel/PaginaModello.h"
 #include "mapmodel/PagineGrafici.h"
 #include "mapmodel/VistaGraficoModello.h"
+#include "requests/CorrectionTableEcu.h"
 #include "requests/Startup.h"
 #include "service/CorniceInCache.h"
 #include "service/FrmInit.h"
@@ -416,6 +417,8 @@ void FrmZB316::ColoraAlfaOffset() { Grafici->Modello->ColoraAlfaOffset(); }
 void FrmZB316::PlottaCurvaMod() { Grafici->Modello->PlottaCurvaMod(); }
 
 bool FrmZB316::TastoPremuto() { return Grafici->Modello->TastoPremuto(); }
+
+void FrmZB316::AggiornaAttesaModello() { Grafici->Modello->MostraAttesa(ModelloInAttesa()); }
 
 // ------------------------------------------------------------------ closing
 

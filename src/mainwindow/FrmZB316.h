@@ -65,6 +65,7 @@ public:
     void ColoraAlfaOffset() override;
     void PlottaCurvaMod() override;
     bool TastoPremuto() override;
+    void AggiornaAttesaModello() override;
     void VisualizzaPuntoInjTimeMap() override;
     void RichiediRilascioSlave() override;
 

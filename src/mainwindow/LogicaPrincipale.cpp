@@ -82,6 +82,13 @@ void LogicaPrincipale::StatoIniziale()
     RichiestaLetturaBlk1 = RichiestaLetturaBlk2 = RichiestaLetturaBlk3 = true;
     RichiestaLetturaBlk5 = RichiestaLetturaDatiCollaudo = RichiestaLetturaTabCorr = true;
     ConnessioneInCorso = LetturaIniziale = true;
+    NuovaConnessioneModello();
+}
+
+void LogicaPrincipale::NuovaConnessioneModello()
+{
+    ModelloDallaEcu = false;
+    TabCorrezioneConosciuta.NuovaConnessione();
 }
 
 bool LogicaPrincipale::SlaveInCorso() const
@@ -170,8 +177,10 @@ void LogicaPrincipale::TickTimer1()
             RichiestaLetturaBlk3 = true;
         if (!RichiestaScritturaBlk5)
             RichiestaLetturaBlk5 = true;
-        if (RitardoScritturaTabCorr < 1)
-            RichiestaLetturaTabCorr = true;
+        // Also with a model-line write pending: whether it may go to the ECU
+        // found next depends on what that ECU's table holds.
+        RichiestaLetturaTabCorr = true;
+        NuovaConnessioneModello();
         RichiestaPuntiGas = RichiestaPuntiBnz = true;
         FirmwareVerificato = false;
         LetturaIniziale = ConnessioneInCorso = RichiestaLetturaDatiCollaudo = true;
@@ -181,6 +190,7 @@ void LogicaPrincipale::TickTimer1()
 
     PassoLink();
     vista_.AggiornaStatoCom();
+    vista_.AggiornaAttesaModello();
     Timer1Occupato = false;
 }
 
@@ -248,15 +258,18 @@ void LogicaPrincipale::TickTimer2()
     if (!FirmwareVerificato) {
         VerificaFirmwareEcu();
     } else {
+        // A link lost during the wait leaves the completion to the next
+        // connection (which has raised the flags again).
         if (LetturaIniziale && LettureInizialiServite()) {
             AttesaMicrosecondi(1000000.0);
-            vista_.CambiaCilindri();
-            if (!vista_.TastoPremuto())
-                vista_.AggiornaMatriceMod(true);
-            vista_.AbilitaIniettoriCilindri();
-            LetturaIniziale = false;
-            ConnessioneInCorso = false;
-            AbilSommaTempoInj = ConfrontaDataFirmware();
+            if (FirmwareVerificato) {
+                vista_.CambiaCilindri();
+                PrendiModelloDellaEcu();
+                vista_.AbilitaIniettoriCilindri();
+                LetturaIniziale = false;
+                ConnessioneInCorso = false;
+                AbilSommaTempoInj = ConfrontaDataFirmware();
+            }
         }
         for (int k = 0; k < 6; ++k) {
             // Once the exit is asked for, nothing more starts here: the close
@@ -284,6 +297,26 @@ void LogicaPrincipale::TickTimer2()
         vista_.Scarica();
 }
 
+// The end of the first reads. After a fresh connection the page shows a line
+// that is not this ECU's (the factory line, the last ECU's, or an edit of it
+// still to be written): the ECU's own line replaces it, whatever button is
+// held, and a pending write of the old line survives only when the ECU holds
+// what that line was made on. First reads of the same connection (after a
+// configuration load or a new cylinder count) keep an edit under way.
+void LogicaPrincipale::PrendiModelloDellaEcu()
+{
+    const bool scritturaInAttesa = RitardoScritturaTabCorr > 0;
+    const bool tieni = ModelloDallaEcu ? scritturaInAttesa || vista_.TastoPremuto()
+                                       : scritturaInAttesa && TabCorrezioneConosciuta.Riconosciuta();
+    if (!tieni) {
+        RitardoScritturaTabCorr = 0;
+        vista_.AggiornaMatriceMod(true);
+        TabCorrezioneConosciuta.Adotta(TabCorrezioneEcu);
+    }
+    ModelloDallaEcu = true;
+    vista_.AggiornaAttesaModello();
+}
+
 // While a calibration runs, its tick reads the live data and block 2 four
 // times a second, which fills most of the line (each request holds it for its
 // 100 ms of quiet at least). The periodic reads of blocks 1, 2, 3 and 5 wait
@@ -300,7 +333,9 @@ void LogicaPrincipale::Slot0()
     vista_.VisualizzaRpm();
     vista_.AggiornaTempiIniettori();
     ContaRitardoBlocco(RitardoScritturaBlk2, RichiestaLetturaBlk2, RichiestaScritturaBlk2);
-    if (RitardoScritturaTabCorr > 1) {
+    // Held while the page's line is not yet this ECU's: what becomes of the
+    // write is decided when its table has been read.
+    if (RitardoScritturaTabCorr > 1 && ModelloDallaEcu) {
         RitardoScritturaTabCorr -= 1;
         if (RitardoScritturaTabCorr < 2) {
             CalcolaCorrezioneLocale();

@@ -79,6 +79,9 @@ private:
     void Slot4();
     void Slot5();
     void ApplicaModificheOffline();
+    // The page's model line is not the connected ECU's any more.
+    static void NuovaConnessioneModello();
+    void PrendiModelloDellaEcu();
     // Firmware check: refuses an ECU of another product (reopens the link);
     // shows the box of a firmware file older than the ECU's; asks for and
     // runs the recovery flash of an ECU that an update left unsound.

@@ -29,6 +29,9 @@ public:
     virtual void ColoraAlfaOffset() {}
     virtual void AggiornaMappa(bool /*estesa*/) {}
     virtual void PlottaCurvaMod() {}
+    // The Modeling page shows whether it waits for the connected ECU's
+    // table (ModelloInAttesa).
+    virtual void AggiornaAttesaModello() {}
     // Loads a configuration file; true when it was loaded.
     virtual bool ApriConfigurazione(const QString& /*nomeFile*/) { return false; }
 

@@ -3,6 +3,7 @@
 #include "core/Requests.h"
 #include "core/StatoProgramma.h"
 #include "link/ClsComm.h"
+#include "requests/CorrectionTableEcu.h"
 #include "util/Clock.h"
 #include "util/GlobFunct.h"
 #include "util/MessageService.h"
@@ -264,6 +265,10 @@ void EditorModello::Premi(TastoModello t)
 {
     if (inCiclo_)
         return; // one hold at a time
+    // Until the connected ECU's table is on the page, an edit would be made
+    // on a line it does not hold.
+    if (ModelloInAttesa())
+        return;
     int p = 0;
     switch (t) {
     case TastoModello::AlfaDown:
@@ -293,7 +298,9 @@ void EditorModello::Premi(TastoModello t)
     inCiclo_ = true;
     const bool pausaPrima = t == TastoModello::Up || t == TastoModello::Down;
     do {
-        if (!Passo(t, p))
+        // A new connection stops the hold: its steps were made on the line
+        // of the one before.
+        if (ModelloInAttesa() || !Passo(t, p))
             break;
         VincolaPuntiMod(LineaMod);
         if (plottaMatricePunti)
@@ -313,7 +320,8 @@ void EditorModello::Premi(TastoModello t)
 void EditorModello::Rilascia()
 {
     TastoPremuto = 0;
-    RitardoScritturaTabCorr = 2.0;
+    if (!ModelloInAttesa())
+        RitardoScritturaTabCorr = 2.0;
 }
 
 // ------------------------------------------------------------------ limits shown
@@ -357,7 +365,8 @@ bool ChiediConferma(const QString& testo)
 
 void EditorModello::CmdReset_Click()
 {
-    if (!ChiediConferma(MsgResetModello))
+    // Asked again after the answer: the link may have changed meanwhile.
+    if (ModelloInAttesa() || !ChiediConferma(MsgResetModello) || ModelloInAttesa())
         return;
     if (clessidra)
         clessidra(true);
@@ -375,7 +384,7 @@ void EditorModello::CmdReset_Click()
 
 void EditorModello::CmdResetLine_Click()
 {
-    if (!ChiediConferma(MsgResetLinea))
+    if (ModelloInAttesa() || !ChiediConferma(MsgResetLinea) || ModelloInAttesa())
         return;
     if (clessidra)
         clessidra(true);

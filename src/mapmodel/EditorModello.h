@@ -9,6 +9,11 @@
 // at once, then again after pauses of 0.2 s, 0.2/1.2 s, ... down to about
 // 0.0108 s, each pause a wait that keeps the event loop (and so the button's
 // release) running. Every release arms the correction-table write with 2.0.
+//
+// While the page waits for the connected ECU's table (ModelloInAttesa,
+// requests/CorrectionTableEcu.h) the editor takes nothing: no press, no
+// reset, and a release arms no write; a hold under way stops at its next
+// step.
 
 #include "core/ModelLine.h"
 

@@ -303,6 +303,16 @@ void PaginaModello::VisualizzaPuntoInjTimeMod(const std::array<double, 17>& stor
 
 void PaginaModello::PlottaCurvaMod() { Grafico.PlottaCurvaMod(TabCorrezioneEcu); }
 
+void PaginaModello::MostraAttesa(bool attesa)
+{
+    if (attesa == attesa_)
+        return;
+    attesa_ = attesa;
+    FrmModPnt->setEnabled(!attesa);
+    FrmModLine->setEnabled(!attesa);
+    FrmMod->ImpostaAttesa(attesa);
+}
+
 void PaginaModello::MostraVistaEsperto(bool esperto)
 {
     Grafico.ImpostaEsperto(esperto);

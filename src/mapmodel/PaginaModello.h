@@ -47,6 +47,11 @@ public:
     // The correction curve of the table last read from the ECU.
     void PlottaCurvaMod();
     void MostraVistaEsperto(bool esperto);
+    // While the page waits for the connected ECU's table its editing
+    // controls are greyed, and so is the model on the chart, as values not
+    // yet read are.
+    void MostraAttesa(bool attesa);
+    bool AttesaMostrata() const { return attesa_; }
     bool TastoPremuto() const { return Editor.TastoPremuto != 0; }
 
     // Configuration buttons; the window gives them their commands.
@@ -74,4 +79,5 @@ private:
     void PosizionaTitoli();
 
     QWidget* pagina_;
+    bool attesa_ = false;
 };

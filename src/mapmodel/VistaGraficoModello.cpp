@@ -43,6 +43,14 @@ void VistaGraficoModello::AggiornaColoriPunti()
         }
 }
 
+void VistaGraficoModello::ImpostaAttesa(bool attesa)
+{
+    if (attesa == attesa_)
+        return;
+    attesa_ = attesa;
+    update();
+}
+
 void VistaGraficoModello::paintEvent(QPaintEvent* e)
 {
     QFrame::paintEvent(e);
@@ -60,7 +68,8 @@ void VistaGraficoModello::paintEvent(QPaintEvent* e)
     if (const auto rif = TagliaSegmento(g.griglia.sfondo, LimitaPerDisegno(g.lineaRif[0]),
                                         LimitaPerDisegno(g.lineaRif[1])))
         p.drawLine(TwipInPixel((*rif)[0]), TwipInPixel((*rif)[1]));
-    p.setPen(QPen(QColor(192, 0, 0), 2));
+    const QColor grigio = palette().color(QPalette::Disabled, QPalette::WindowText);
+    p.setPen(QPen(attesa_ ? grigio : QColor(192, 0, 0), 2));
     for (const SegmentoMod& s : g.segmenti)
         if (s.visibile)
             p.drawLine(TwipInPixel(LimitaPerDisegno({s.estremi[0], s.estremi[1]})),
@@ -103,8 +112,8 @@ void VistaGraficoModello::paintEvent(QPaintEvent* e)
         if (!e.visibile)
             continue;
         const QRectF r = Quadrato(e.pos, LatoEtichettaPuntoMod);
-        p.fillRect(r, ColoreVb(editor_.ColorePunto[size_t(i)]));
-        p.setPen(Qt::black);
+        p.fillRect(r, attesa_ ? grigio : ColoreVb(editor_.ColorePunto[size_t(i)]));
+        p.setPen(attesa_ ? palette().color(QPalette::Disabled, QPalette::Base) : QColor(Qt::black));
         p.drawText(r, Qt::AlignCenter, QString::number(i));
     }
 }

@@ -29,6 +29,9 @@ public:
 
     // Repaints the point labels whose colour differs from the last painted.
     void AggiornaColoriPunti();
+    // The model (segments and point labels) drawn grey: it is not the
+    // connected ECU's yet.
+    void ImpostaAttesa(bool attesa);
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -40,4 +43,5 @@ private:
     GraficoModello& grafico_;
     const EditorModello& editor_;
     std::array<quint32, 6> coloriDipinti_{};
+    bool attesa_ = false;
 };

@@ -7,6 +7,14 @@
 #include "link/SendWait.h"
 #include "util/GlobFunct.h"
 
+TabellaEcuConosciuta TabCorrezioneConosciuta;
+bool ModelloDallaEcu = false;
+
+bool ModelloInAttesa()
+{
+    return ObjComm && ObjComm->ComState != ComFermo && !ModelloDallaEcu;
+}
+
 namespace {
 
 bool InviaTabella(ClsComm& Comm, const QByteArray& msg)
@@ -27,8 +35,10 @@ bool LeggiTabellaCorrezione(ClsComm& Comm)
             return false;
         // A chunk that came back short is a failed read: the entries it should
         // have carried are not known.
-        if (!DecodificaBloccoTabCorr(TabCorrezioneEcu, s, EstraiCodaRisposte()))
+        const QByteArray risposta = EstraiCodaRisposte();
+        if (!DecodificaBloccoTabCorr(TabCorrezioneEcu, s, risposta))
             return false;
+        TabCorrezioneConosciuta.Letto(s, risposta);
     }
     return true;
 }
@@ -39,7 +49,9 @@ bool ScriviTabellaCorrezione(ClsComm& Comm)
         QByteArray dati;
         dati.append(char(s));
         dati.append(char(NumVociBloccoTabCorr));
-        dati.append(CodificaBloccoTabCorr(TabCorrezione, s));
+        const QByteArray blocco = CodificaBloccoTabCorr(TabCorrezione, s);
+        dati.append(blocco);
+        TabCorrezioneConosciuta.Inviato(s, blocco);
         if (!InviaTabella(Comm, CreaMsg(HeaderRichiesta, IndirizzoEcu, CMD_WRT_TBL_COR, dati)))
             return false;
     }
@@ -51,9 +63,14 @@ namespace {
 constexpr int TentativiTabCorr = 3;
 constexpr double PausaTentativoUs = 250000.0;
 
-bool ConTentativi(ClsComm& Comm, bool (*trasferimento)(ClsComm&))
+// A write is tried again only on the connection it began on: the ECU found
+// after a reconnection has had nothing of its table read yet.
+bool ConTentativi(ClsComm& Comm, bool (*trasferimento)(ClsComm&), bool soloSuQuestaConnessione = false)
 {
+    const quint64 connessione = TabCorrezioneConosciuta.Connessione();
     for (int tentativo = 1; tentativo <= TentativiTabCorr; ++tentativo) {
+        if (soloSuQuestaConnessione && TabCorrezioneConosciuta.Connessione() != connessione)
+            return false;
         if (trasferimento(Comm))
             return true;
         if (tentativo < TentativiTabCorr)
@@ -68,7 +85,7 @@ bool AggiornaTabellaCorrezione(ClsComm& Comm)
 {
     const TabellaCorrezione copia = TabCorrezione;
     bool esito = false;
-    if (ConTentativi(Comm, ScriviTabellaCorrezione)) {
+    if (ConTentativi(Comm, ScriviTabellaCorrezione, true)) {
         esito = ConTentativi(Comm, LeggiTabellaCorrezione);
         if (!esito) {
             // Every chunk was acknowledged: the ECU holds what was written.

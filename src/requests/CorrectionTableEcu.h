@@ -1,17 +1,34 @@
 #pragma once
 // The correction table's transfer to and from the ECU, in four chunks of 48
-// entries (the table and its wire form: core/CorrectionTable.h).
+// entries (the table and its wire form: core/CorrectionTable.h), and whether
+// the model line on the page stands on the table of the ECU connected now.
+
+#include "core/TabellaEcuConosciuta.h"
 
 class ClsComm;
+
+// What the connected ECU's table may hold: every chunk the transfers below
+// read or send is told to it.
+extern TabellaEcuConosciuta TabCorrezioneConosciuta;
+
+// The model line on the page was taken from the table of the ECU connected
+// now (or is an edit of it): set at the end of a connection's first reads,
+// cleared whenever the link is closed or stopped.
+extern bool ModelloDallaEcu;
+
+// The model editor and the correction table take no edit: the link is not
+// stopped (offline, the line is the program's own) and the connected ECU's
+// table has not been read and shown yet.
+bool ModelloInAttesa();
 
 // ECU transfers through InviaAttendi; each gives true only when all four
 // chunks were answered (and, for the read, delivered whole).
 bool LeggiTabellaCorrezione(ClsComm& Comm);   // into TabCorrezioneEcu
 bool ScriviTabellaCorrezione(ClsComm& Comm);  // from TabCorrezione
-// Writes TabCorrezione (up to 3 tries, 250 ms apart), then reads it back
-// into TabCorrezioneEcu (the same way); true when both succeeded. A failed
-// read-back puts the table of the start into both copies (the ECU took every
-// chunk). A failed write keeps TabCorrezione as it was and reads the ECU's
+// Writes TabCorrezione (up to 3 tries, 250 ms apart, none after the link
+// began a new connection), then reads it back into TabCorrezioneEcu (the
+// same way); true when both succeeded. A failed read-back puts the table of
+// the start into both copies (the ECU took every chunk). A failed write keeps TabCorrezione as it was and reads the ECU's
 // table again, since part of it may have changed. In the expert view the
 // dump TEMPI4.TXT is written afterwards.
 bool AggiornaTabellaCorrezione(ClsComm& Comm);

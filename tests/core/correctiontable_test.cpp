@@ -1,11 +1,13 @@
 #include "core/CorrectionTable.h"
 #include "core/ScaleSettings.h"
+#include "core/TabellaEcuConosciuta.h"
 #include "support/TestSupport.h"
 #include "util/NumeroSistema.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -230,6 +232,75 @@ TEST_F(TabellaTest, DumpWritesOneQuotedLinePerEntry)
     EXPECT_TRUE(SalvaTempi4(PercorsoTempi4()));
     EXPECT_FALSE(SalvaTempi4(root.path("manca/TEMPI4.TXT")));
     EXPECT_EQ(boxes.boxes.size(), 2u);
+}
+
+// Whether the ECU found on a new connection holds, chunk by chunk, a table
+// the program knew it could hold: the one the line stands on, or one sent
+// since.
+TEST(TabellaEcuConosciuta, RiconosceSoloCioCheLaCentralinaPuoTenere)
+{
+    K_Time_Inj = 0.008;
+    // The table named by a letter: every entry a value of its own.
+    auto tabella = [](char nome) {
+        TabellaCorrezione t;
+        t.fill((nome - 'A' + 1) * 0.008);
+        return t;
+    };
+    auto leggi = [&](TabellaEcuConosciuta& t, const char* tabelle) {
+        for (int i = 0; tabelle[i]; ++i) {
+            const int s = (i % 4) * NumVociBloccoTabCorr;
+            t.Letto(s, CodificaBloccoTabCorr(tabella(tabelle[i]), s));
+        }
+    };
+    auto invia = [&](TabellaEcuConosciuta& t, char nome) {
+        for (int s = 0; s < NumVociTabCorr; s += NumVociBloccoTabCorr)
+            t.Inviato(s, CodificaBloccoTabCorr(tabella(nome), s));
+    };
+    struct Caso {
+        const char* nome;
+        std::function<void(TabellaEcuConosciuta&)> prima; // after the line was taken from table A
+        const char* letti;                                // chunks read on the new connection, from chunk 0 on
+        bool riconosciuta;
+    };
+    const Caso casi[] = {
+        {"the same table", [](auto&) {}, "AAAA", true},
+        {"the table sent", [&](auto& t) { invia(t, 'B'); }, "BBBB", true},
+        {"a write cut short", [&](auto& t) { invia(t, 'B'); }, "BBAA", true},
+        {"two writes cut short", [&](auto& t) { invia(t, 'B'); invia(t, 'C'); }, "CBAA", true},
+        {"another table", [&](auto& t) { invia(t, 'B'); }, "AABX", false},
+        {"not read whole", [](auto&) {}, "AAA", false},
+        {"sent before the last read", [&](auto& t) { invia(t, 'B'); leggi(t, "AAAA"); }, "BBBB", false},
+        {"a chunk of another table, read again", [](auto&) {}, "XAAAX", false},
+        // Another table read on a connection lost before its first reads
+        // ended: the line still stands on A.
+        {"another table, read before a reconnection",
+         [&](auto& t) {
+             t.NuovaConnessione();
+             leggi(t, "XXXX");
+         },
+         "XXXX", false},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        TabellaEcuConosciuta t;
+        t.Adotta(tabella('A'));
+        c.prima(t);
+        t.NuovaConnessione();
+        EXPECT_FALSE(t.Riconosciuta());
+        leggi(t, c.letti);
+        EXPECT_EQ(t.Riconosciuta(), c.riconosciuta);
+    }
+
+    // Nothing is known before a line was taken from a table; once it is, that
+    // table is.
+    TabellaEcuConosciuta t;
+    t.NuovaConnessione();
+    leggi(t, "XXXX");
+    EXPECT_FALSE(t.Riconosciuta());
+    t.Adotta(tabella('X'));
+    t.NuovaConnessione();
+    leggi(t, "XXXX");
+    EXPECT_TRUE(t.Riconosciuta());
 }
 
 } // namespace

@@ -130,20 +130,6 @@ std::vector<Campo> CampiModificati()
     return c;
 }
 
-// The correction table of a model line, as the ECU stores it.
-std::array<int16_t, NumVociTabCorr> TabellaDellaLinea(const TipoLineaMod& linea)
-{
-    TabellaCorrezione t{};
-    CalcolaCorrezione(t, linea);
-    QByteArray b;
-    for (int s = 0; s < NumVociTabCorr; s += NumVociBloccoTabCorr)
-        b += CodificaBloccoTabCorr(t, s);
-    std::array<int16_t, NumVociTabCorr> out{};
-    for (int i = 0; i < NumVociTabCorr; ++i)
-        out[size_t(i)] = int16_t(uint8_t(b[2 * i]) | (uint8_t(b[2 * i + 1]) << 8));
-    return out;
-}
-
 // What the traffic log says about the request attempts.
 struct ContoLog {
     int tentativi = 0;     // request frames sent

@@ -14,6 +14,7 @@
 #include "link/Frames.h"
 #include "mainwindow/CaricamentoMain.h"
 #include "mainwindow/LogicaPrincipale.h"
+#include "requests/CorrectionTableEcu.h"
 #include "requests/Scheduler.h"
 #include "support/TestSupport.h"
 
@@ -290,12 +291,16 @@ TEST_F(LogicaSenzaLink, ClosedLinkRearmsTheReadsButKeepsPendingWrites)
     comm.ComState = ComChiuso;
     RichiestaScritturaBlk3 = true;
     RitardoScritturaTabCorr = 2.0;
+    ModelloDallaEcu = true;
     logica.TickTimer1();
     EXPECT_FALSE(FirmwareVerificato);
     EXPECT_TRUE(RichiestaScritturaBlk3);
     EXPECT_FALSE(RichiestaLetturaBlk3);
     EXPECT_TRUE(RichiestaLetturaBlk2);
-    EXPECT_FALSE(RichiestaLetturaTabCorr);
+    // The table is read also with a model-line write pending: the ECU found
+    // next decides whether that write may reach it.
+    EXPECT_TRUE(RichiestaLetturaTabCorr);
+    EXPECT_FALSE(ModelloDallaEcu);
     EXPECT_TRUE(LetturaIniziale && ConnessioneInCorso && RichiestaLetturaDatiCollaudo);
     EXPECT_EQ(RitardoScritturaTabCorr, 2.0);
 }

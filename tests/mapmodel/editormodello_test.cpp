@@ -11,6 +11,7 @@
 #include "link/BancoLink.h"
 #include "link/Frames.h"
 #include "mainwindow/LogicaPrincipale.h"
+#include "requests/CorrectionTableEcu.h"
 #include "support/TestSupport.h"
 #include "util/GlobFunct.h"
 
@@ -225,10 +226,85 @@ TEST_F(Editor, ValoriMostratiComeLiRiceveLaCentralina)
         EXPECT_EQ(FormattaSingolo(c.v, c.decimali, 1), c.testo) << c.v;
 }
 
+// Until the connected ECU's table is on the page the editor takes nothing:
+// no step, no reset, no write armed. Offline the line is the program's own.
+TEST_F(Editor, NienteModificheFinoAllaTabellaDellEcu)
+{
+    ClsComm comm;
+    ObjComm = &comm;
+    MsgResetModello = QStringLiteral("Reset model?");
+    MsgResetLinea = QStringLiteral("Reset line?");
+    struct Caso {
+        const char* nome;
+        StatoLink stato;
+        bool tabellaMostrata;
+        bool prende;
+    };
+    const Caso casi[] = {
+        {"searching", ComApertura, false, false},
+        {"connected, first reads", ComPronto, false, false},
+        {"link closed", ComChiuso, false, false},
+        {"offline", ComFermo, false, true},
+        {"connected, table shown", ComPronto, true, true},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        comm.ComState = c.stato;
+        ModelloDallaEcu = c.tabellaMostrata;
+        for (int modifica = 0; modifica < 3; ++modifica) {
+            DisponiMatriceModDefault(LineaMod);
+            LineaMod.Alfa = 1.1f;
+            LineaMod.DeltaY[2] = 0.416f;
+            CalcolaLineaMod();
+            const TipoLineaMod prima = LineaMod;
+            RitardoScritturaTabCorr = 0;
+            caselle.answers = {MsgResult::Yes};
+            ed.DeselezionaPuntiMod();
+            if (modifica == 0) {
+                Tieni(TastoModello::OffsetUp, 3);
+                // A press taken shows the whole line selected; one refused leaves all as it was.
+                EXPECT_EQ(ed.GetSelPunto(), c.prende ? 0 : -1);
+            } else if (modifica == 1)
+                ed.CmdReset_Click();
+            else
+                ed.CmdResetLine_Click();
+            const bool cambiata = LineaMod.Offset != prima.Offset || LineaMod.Alfa != prima.Alfa
+                                  || LineaMod.DeltaY != prima.DeltaY;
+            EXPECT_EQ(cambiata, c.prende) << modifica;
+            EXPECT_EQ(RitardoScritturaTabCorr, c.prende ? 2.0 : 0.0) << modifica;
+        }
+    }
+    ModelloDallaEcu = false;
+    ObjComm = nullptr;
+}
+
+// A hold under way when the link goes (the page's line then belongs to the
+// connection before) stops at its next step and arms no write.
+TEST_F(Editor, UnaNuovaConnessioneFermaLaPressione)
+{
+    ClsComm comm;
+    comm.ComState = ComPronto;
+    ObjComm = &comm;
+    ModelloDallaEcu = true;
+    ed.plottaLineaRif = [this] {
+        passi.push_back(TempoMicrosecondi() / 1e6);
+        if (passi.size() == 2)
+            ModelloDallaEcu = false; // the link closed: a fresh connection
+        if (passi.size() == 10)
+            ed.Rilascia();
+    };
+    Tieni(TastoModello::OffsetUp, 10);
+    EXPECT_EQ(passi.size(), 2u);
+    EXPECT_NEAR(LineaMod.Offset, 2 * 0.104, 1e-5);
+    EXPECT_EQ(RitardoScritturaTabCorr, 0.0);
+    ObjComm = nullptr;
+}
+
 TEST_F(Editor, ResetConSiENo)
 {
     ClsComm comm;
     ObjComm = &comm;
+    ModelloDallaEcu = true;
     const QString domandaModello = MsgResetModello = QStringLiteral("Reset model?");
     MsgResetLinea = QStringLiteral("Reset line?");
     for (bool linea : {false, true})
@@ -251,6 +327,7 @@ TEST_F(Editor, ResetConSiENo)
             // The full reset puts the slope back; the line reset keeps it.
             EXPECT_EQ(LineaMod.Alfa, si && !linea ? 1.0f : 1.2f);
         }
+    ModelloDallaEcu = false;
     ObjComm = nullptr;
 }
 
@@ -268,6 +345,7 @@ struct EditorSuEcu : ::testing::Test {
         FirmwareVerificato = true;
         LetturaIniziale = ConnessioneInCorso = false;
         logica.StatoIniziale();
+        ModelloDallaEcu = true; // the ECU's table is on the page: the editor takes edits
         DisponiMatriceModDefault(LineaMod);
         banco.ecu.tabellaCorrezione.fill(77);
         banco.ecu.azzeraConteggi();
@@ -275,7 +353,7 @@ struct EditorSuEcu : ::testing::Test {
     void TearDown() override
     {
         ObjComm = nullptr;
-        FirmwareVerificato = false;
+        FirmwareVerificato = ModelloDallaEcu = false;
     }
     // The scheduler runs until the armed write is done.
     void Scrivi()

@@ -2,9 +2,11 @@
 // What the simulated ECU holds in its blocks 2, 3 and 5 (their payloads),
 // decoded by the program's own decoders while the program's records, and all
 // else a decoder sets (the engine-speed factor, block 3's write countdown and
-// change flag), stay as they were.
+// change flag), stay as they were; and the correction table of a model line
+// as the ECU stores it.
 
 #include "core/Codecs.h"
+#include "core/CorrectionTable.h"
 #include "core/Records.h"
 #include "core/Requests.h"
 #include "core/ScaleSettings.h"
@@ -13,6 +15,9 @@
 #include <QByteArray>
 
 #include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
 
 // A good reply of the ECU to a read of a block, carrying the payload.
 inline QByteArray RispostaBlocco(uint8_t comando, const QByteArray& payload)
@@ -57,4 +62,18 @@ inline BloccoParametri5 Blocco5DellEcu(const QByteArray& payload)
     Blk5 = prima;
     Blk5Salvato = salvato;
     return letto;
+}
+
+// The correction table of a model line, as the ECU stores it.
+inline std::array<int16_t, NumVociTabCorr> TabellaDellaLinea(const TipoLineaMod& linea)
+{
+    TabellaCorrezione t{};
+    CalcolaCorrezione(t, linea);
+    QByteArray b;
+    for (int s = 0; s < NumVociTabCorr; s += NumVociBloccoTabCorr)
+        b += CodificaBloccoTabCorr(t, s);
+    std::array<int16_t, NumVociTabCorr> out{};
+    for (int i = 0; i < NumVociTabCorr; ++i)
+        out[size_t(i)] = int16_t(uint8_t(b[2 * i]) | (uint8_t(b[2 * i + 1]) << 8));
+    return out;
 }
