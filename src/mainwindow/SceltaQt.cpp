@@ -47,6 +47,12 @@ DialogoScelta::DialogoScelta(const QString& testo, const QString& titolo, const 
     resize(std::max(sizeHint().width(), 560), sizeHint().height());
 }
 
+void DialogoScelta::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    pulsanti_->button(QDialogButtonBox::Cancel)->setFocus();
+}
+
 int DialogoScelta::Scelta() const
 {
     if (result() != QDialog::Accepted)

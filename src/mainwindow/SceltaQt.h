@@ -20,6 +20,10 @@ public:
     QListWidget* Voci() const { return voci_; }
     QDialogButtonBox* Pulsanti() const { return pulsanti_; }
 
+protected:
+    // Cancel has the focus as the dialog shows: Space presses it too.
+    void showEvent(QShowEvent* e) override;
+
 private:
     QListWidget* voci_;
     QDialogButtonBox* pulsanti_;

@@ -52,7 +52,7 @@ TEST(Scelta, KeysAloneChooseNothingAndOkWaitsForARow)
             Clicca(d, c.riga);
             EXPECT_TRUE(ok->isEnabled());
         }
-        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &d, c.tasto);
+        QTest::keyClick(d.focusWidget() ? d.focusWidget() : static_cast<QWidget*>(&d), c.tasto);
         EXPECT_FALSE(d.isVisible());
         EXPECT_EQ(d.Scelta(), -1);
     }
