@@ -60,6 +60,7 @@ struct Taratura : ::testing::Test {
         RitardoScritturaTabCorr = 0;
         EcuTenutaInSlave = false;
         StatoTaratura = 0;
+        ModelloDallaEcu = true; // the ECU's table was read and shown
         DisponiMatriceModDefault(LineaMod);
         TabCorrezione.fill(0);
         TabCorrezioneEcu.fill(0);
@@ -178,6 +179,19 @@ TEST_F(Taratura, ParameterThatWouldDivideByZeroKeepsTheRunFromStarting)
     ASSERT_EQ(banco.caselle.boxes.size(), 1u);
     EXPECT_EQ(banco.caselle.boxes[0].text, QStringLiteral("[PARAMETRI DI TARATURA] 5 = 1"));
     EXPECT_TRUE(tara->Schermo.StartAbilitato);
+}
+
+TEST_F(Taratura, NothingStartsBeforeTheEcusTableIsShown)
+{
+    ModelloDallaEcu = false; // the first reads of a connection run
+    const int scritture = banco.ecu.richieste(CMD_WRT_MEM2) + banco.ecu.richieste(CMD_SET_ECU_SLAVE);
+    tara->CmdCalStart_Click();
+    EXPECT_EQ(StatoTaratura, TaraStatoInattivo);
+    EXPECT_FALSE(vista.timer);
+    EXPECT_FALSE(tara->TaraAvviata);
+    EXPECT_EQ(banco.ecu.richieste(CMD_WRT_MEM2) + banco.ecu.richieste(CMD_SET_ECU_SLAVE), scritture);
+    EXPECT_TRUE(tara->Schermo.StartAbilitato);
+    ModelloDallaEcu = true;
 }
 
 TEST_F(Taratura, StartTakesCopiesPutsTheEcuInSlaveAndAStateOutsideTheTableStops)
