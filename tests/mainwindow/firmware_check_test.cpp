@@ -110,6 +110,7 @@ TEST_F(LogicaConEcu, EcuLeftByAnUpdateIsOfferedARecoveryFlash)
         // A recovery that did not complete says that the program ends.
         ASSERT_EQ(banco.caselle.boxes.size(), c.accettata || c.risposta == MsgResult::No ? 1u : 2u);
         EXPECT_EQ(banco.caselle.boxes[0].buttons, MsgButtons::YesNo);
+        EXPECT_EQ(banco.caselle.boxes[0].predefinito, MsgResult::No);
         // No settings of this car on disk: the question says so.
         EXPECT_TRUE(banco.caselle.boxes[0].text.contains("factory settings"));
         EXPECT_EQ(banco.caselle.boxes[0].title, " Firmware ");
@@ -456,6 +457,7 @@ TEST_F(AggiornamentoConEcu, SoundEcuNamedByItsRecordKeepsRunningWhenTheRecoveryI
         ASSERT_TRUE(finoA([&] { return FirmwareVerificato && banco.ecu.richieste(CMD_READ_MEM1) > 0; }, 5'000'000));
         ASSERT_EQ(banco.caselle.boxes.size(), 1u);
         EXPECT_EQ(banco.caselle.boxes[0].buttons, MsgButtons::YesNoCancel);
+        EXPECT_EQ(banco.caselle.boxes[0].predefinito, MsgResult::Cancel);
         EXPECT_TRUE(banco.caselle.boxes[0].text.contains("did not complete"));
         EXPECT_TRUE(banco.caselle.boxes[0].text.contains(sottoRadice(record)));
         EXPECT_TRUE(banco.caselle.boxes[0].text.contains(TestoPropri(TestoProprio::RecOpzioniProprie)));

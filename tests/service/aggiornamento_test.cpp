@@ -188,6 +188,9 @@ TEST_F(Aggiornamento, FailedZoneAsksRetryOrAbandonNeverContinue)
         EXPECT_EQ(banco.caselle.boxes[0].buttons, MsgButtons::RetryCancel);
         EXPECT_TRUE(banco.caselle.boxes[0].text.contains(TestoPropri(TestoProprio::AggZonaDaCapo)));
         EXPECT_EQ(banco.caselle.boxes[1].buttons, MsgButtons::YesNo);
+        // Enter writes nothing: Retry and Yes are never the default.
+        EXPECT_EQ(banco.caselle.boxes[0].predefinito, MsgResult::Cancel);
+        EXPECT_EQ(banco.caselle.boxes[1].predefinito, MsgResult::No);
         EXPECT_TRUE(banco.caselle.boxes[1].text.startsWith(
             TestoPropri(TestoProprio::AggConfermaEcu).section(QLatin1Char('\r'), 0, 0)));
         EXPECT_EQ(banco.caselle.boxes[2].buttons, MsgButtons::RetryCancel);
