@@ -28,6 +28,9 @@ DialogoScelta::DialogoScelta(const QString& testo, const QString& titolo, const 
     voci_->addItems(voci);
     voci_->setWordWrap(true);
     voci_->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Rows of two lines each: set apart, so that one reads as one.
+    voci_->setSpacing(4);
+    voci_->setAlternatingRowColors(true);
     voci_->setCurrentRow(-1);
     voci_->clearSelection();
     layout->addWidget(voci_);

@@ -964,7 +964,11 @@ bool AggiornamentoFirmware::cancello(MomentoCancello momento, bool semprePrima)
             return false;
         }
         case VerdettoCancello::AltraEcu:
-            altraEcu(TestoPropri(toccata_ ? TestoProprio::AggAltraEcuDopo : TestoProprio::AggAltraEcu).arg(chi));
+            // Its serial, or what it says of itself, is another ECU's: the
+            // window names the serial, where its few lines have room.
+            altraEcu(TestoPropri(toccata_ ? TestoProprio::AggAltraEcuDopo : TestoProprio::AggAltraEcu)
+                         .arg(ora.matricola.isEmpty() ? TestoPropri(TestoProprio::AggNonLoDice)
+                                                      : MatricolaLeggibile(ora.matricola)));
             return false;
         case VerdettoCancello::Chiedi:
             break;

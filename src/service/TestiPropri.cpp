@@ -72,8 +72,8 @@ constexpr TestiLingua Tabella[] = {
       "Is it the car these settings are for?\r\n"
       "Yes: write them into it.\r\n"
       "No: write nothing.",
-      "Another ECU is connected (%1): it is not the ECU this update is for. Nothing was written to it.",
-      "Another ECU is connected (%1): it is not the ECU whose settings were saved. None of those settings were "
+      "Another ECU is connected (test data: %1): it is not the ECU this update is for. Nothing was written to it.",
+      "Another ECU is connected (test data: %1): it is not the ECU whose settings were saved. None of those settings were "
       "written to it.",
       "The settings of the ECU this update is for stay in %1, with the record of its unfinished update.",
       "Press Esc: the program then looks at the connected ECU afresh.",
@@ -193,9 +193,9 @@ constexpr TestiLingua Tabella[] = {
       "\u00c8 l'auto di queste impostazioni?\r\n"
       "S\u00ec: scriverle nella centralina.\r\n"
       "No: non scrivere nulla.",
-      "\u00c8 collegata un'altra centralina (%1): non \u00e8 quella di questo aggiornamento. Non le "
+      "\u00c8 collegata un'altra centralina (dati di collaudo: %1): non \u00e8 quella di questo aggiornamento. Non le "
       "\u00e8 stato scritto nulla.",
-      "\u00c8 collegata un'altra centralina (%1): non \u00e8 quella di cui sono state salvate le "
+      "\u00c8 collegata un'altra centralina (dati di collaudo: %1): non \u00e8 quella di cui sono state salvate le "
       "impostazioni. Nessuna di quelle impostazioni le \u00e8 stata scritta.",
       "Le impostazioni della centralina di questo aggiornamento restano in %1, con la registrazione del suo "
       "aggiornamento non completato.",

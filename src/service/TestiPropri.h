@@ -56,8 +56,8 @@ enum class TestoProprio {
     AggCosaCopie, // %1: file, %2: serial, %3: saved on; what a confirmation writes back
     AggCosaFabbrica, // what a confirmation writes back: the factory settings
     AggConfermaEcu, // %1: the ECU on the line (AggEcuSullaLinea), %2: what is written; Yes/No
-    AggAltraEcu, // %1: the ECU on the line; another ECU before the erase: nothing written
-    AggAltraEcuDopo, // %1: the ECU on the line; another ECU after the flash began: no settings written
+    AggAltraEcu, // %1: its serial; another ECU before the erase: nothing written
+    AggAltraEcuDopo, // %1: its serial; another ECU after the flash began: no settings written
     AggRecordResta, // %1: file; the first ECU's settings and record stay
     AggEscRiesamina, // Esc: the program looks at the connected ECU afresh
     RecCopieDanneggiate, // %1: file, %2: saved on; the saved settings cannot be read
