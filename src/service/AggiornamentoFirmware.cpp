@@ -450,12 +450,17 @@ bool AggiornamentoFirmware::salvaCopie()
         return true;
     }
     percorsoCopie_.clear();
+    copieNonSalvate(errore);
+    return false;
+}
+
+void AggiornamentoFirmware::copieNonSalvate(const QString& errore)
+{
     const QString testo = TestoPropri(TestoProprio::AggCopieNonSalvate)
                               .arg(QDir::toNativeSeparators(CartellaCopie()), errore);
     ScriviLogRxTx(QStringLiteral("UPDATE "), QString(testo).replace(Crlf, QStringLiteral(" ")));
     MostraMessaggio(testo, TitoloFinestra, MsgIcon::Critical);
     fermato(testo);
-    return false;
 }
 
 bool AggiornamentoFirmware::salvaCopieProprie()
@@ -469,11 +474,7 @@ bool AggiornamentoFirmware::salvaCopieProprie()
     }
     QString percorso, errore;
     if (!SalvaCopie(proprie, &percorso, &errore)) {
-        const QString testo = TestoPropri(TestoProprio::AggCopieNonSalvate)
-                                  .arg(QDir::toNativeSeparators(CartellaCopie()), errore);
-        ScriviLogRxTx(QStringLiteral("UPDATE "), QString(testo).replace(Crlf, QStringLiteral(" ")));
-        MostraMessaggio(testo, TitoloFinestra, MsgIcon::Critical);
-        fermato(testo);
+        copieNonSalvate(errore);
         return false;
     }
     copieProprie_ = percorso;

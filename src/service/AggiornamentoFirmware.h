@@ -177,6 +177,9 @@ private:
     bool leggiCopie(CopieUpdate& copie);
     bool letture();
     bool salvaCopieProprie();
+    // The settings could not be saved: said in a box, the window and the
+    // log, and nothing reaches the ECU.
+    void copieNonSalvate(const QString& errore);
     bool flash();
     EsitoZone scritturaZone();
     bool configurazione();

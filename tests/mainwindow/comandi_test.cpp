@@ -1,6 +1,7 @@
 // The main window's menus, hot key, fuel logos, window buttons, signal
 // viewer, layout and USB cable watch: the rules alone, then in the window.
 
+#include "support/ExpertSbloccato.h"
 #include "core/MappedPoints.h"
 #include "core/Records.h"
 #include "core/Requests.h"
@@ -278,12 +279,8 @@ TEST_F(Finestra, TextsOutsideTheDictionaryAndQtsDialogsFollowTheLanguage)
 // chosen in the menu.
 TEST_F(Finestra, PageButtonsAndAnOpenExpertWindowFollowTheLanguage)
 {
-    PassWord01 = QStringLiteral("x");
-    w->CmdExpert->click();
-    QPointer<FrmSetExpert> expert = w->findChild<FrmSetExpert*>();
+    QPointer<FrmSetExpert> expert = ApriExpertSecondoLivello(w.get());
     ASSERT_TRUE(expert);
-    expert->TxtPw->setText(QStringLiteral("x"));
-    QTest::keyRelease(expert->TxtPw, Qt::Key_Return);
     ASSERT_EQ(expert->Livello(), 2);
     const int sezione = ObjLingue.CercaSezione(QStringLiteral("[FrmSetExpert]"));
     struct Caso {

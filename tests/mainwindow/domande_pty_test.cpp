@@ -6,6 +6,7 @@
 // Enter on each question that guards a write leaves the ECU and the program's
 // pending writes as they were.
 
+#include "support/ExpertSbloccato.h"
 #include "core/ModelLine.h"
 #include "core/Records.h"
 #include "core/Requests.h"
@@ -168,12 +169,8 @@ TEST_F(DomandeConEcu, EnterOnAQuestionThatWritesSendsNothing)
     PaginaModello* modello = w->Grafici->Modello;
 
     // The Expert page at its second level, where the RUN/SLAVE switch is.
-    PassWord01 = QStringLiteral("x");
-    w->CmdExpert->click();
-    QPointer<FrmSetExpert> expert = w->findChild<FrmSetExpert*>();
+    QPointer<FrmSetExpert> expert = ApriExpertSecondoLivello(w);
     ASSERT_TRUE(expert);
-    expert->TxtPw->setText(QStringLiteral("x"));
-    QTest::keyRelease(expert->TxtPw, Qt::Key_Return);
     ASSERT_EQ(expert->Livello(), 2);
 
     // A configuration file that a save would replace.

@@ -606,18 +606,25 @@ TEST_F(Aggiornamento, RecoveryWithoutSavedSettingsWritesTheFactoryConfiguration)
     EXPECT_EQ(banco.ecu.richieste(CMD_WRT_MEM3), 1);
 }
 
-TEST(CopieAggiornamento, SettingsFileReadsBackWhatWasSavedAndADamagedOneIsRefused)
+// Settings as an update saves them, with these test data.
+CopieUpdate CopieDiProva(const QByteArray& collaudo)
 {
-    TempRoot radice;
     CopieUpdate c;
     c.blk2 = QByteArray(14, '\x02');
     c.blk3 = QByteArray(74, '\x03');
     c.blk5 = QByteArray(23, '\x05');
     c.tabella = QByteArray(384, '\x7F');
-    c.datiCollaudo = CreaMsg(0x42, 0x01, CMD_READ_DCOL_FL, QByteArray(1, '\0') + "TQL16 0000123456");
+    c.datiCollaudo = CreaMsg(0x42, 0x01, CMD_READ_DCOL_FL, QByteArray(1, '\0') + collaudo);
     c.identita = QStringLiteral("013515032010 TQL16 VESKAR 6W4410");
     c.quando = QDateTime(QDate(2026, 12, 15), QTime(17, 40, 5));
     c.valide = true;
+    return c;
+}
+
+TEST(CopieAggiornamento, SettingsFileReadsBackWhatWasSavedAndADamagedOneIsRefused)
+{
+    TempRoot radice;
+    CopieUpdate c = CopieDiProva("TQL16 0000123456");
     // Two updates of one ECU in the same second keep both files.
     QString p1, p2;
     ASSERT_TRUE(SalvaCopie(c, &p1, nullptr));
@@ -709,6 +716,52 @@ TEST(CopieAggiornamento, OnlyTestDataThatSaySomethingAreASerialAndSerialsAreShow
                   QString::fromLatin1(c.matricola));
     }
     EXPECT_EQ(MatricolaLeggibile(QString::fromLatin1("A\\b\r\n\xFF[x]")), "A\\\\b\\x0D\\x0A\\xFF[x]");
+}
+
+TEST(CopieAggiornamento, RecordsCarryTheirSerialExactly)
+{
+    TempRoot radice;
+    // Two serials that clean to one file name, and one that begins another's.
+    const QByteArray matricole[] = {"CAR-127", "CAR 127", "AB", "AB_1", "\\x41\xFF"};
+    QStringList percorsi;
+    for (const QByteArray& m : matricole) {
+        QString p;
+        ASSERT_TRUE(SalvaCopie(CopieDiProva(m), &p, nullptr));
+        percorsi.append(p);
+    }
+    // The settings files of the first two are lost; their records still name
+    // their ECUs, each its own.
+    QFile::remove(percorsi[0]);
+    QFile f(percorsi[1]);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("[Serial]\r\nCAR 127");
+    f.close();
+    const QList<RecordInSospeso> records = RecordInSospesoTutti();
+    ASSERT_EQ(records.size(), 5);
+    for (const RecordInSospeso& r : records) {
+        const int i = int(percorsi.indexOf(r.percorso));
+        ASSERT_GE(i, 0);
+        SCOPED_TRACE(matricole[i].toStdString());
+        ASSERT_TRUE(r.matricola.has_value());
+        EXPECT_EQ(*r.matricola, QString::fromLatin1(matricole[i]));
+        EXPECT_EQ(r.stato, i == 0 ? StatoCopie::Mancanti : i == 1 ? StatoCopie::Danneggiate : StatoCopie::Valide);
+        for (const QByteArray& altra : matricole)
+            EXPECT_EQ(r.DiMatricola(QString::fromLatin1(altra)), altra == matricole[i]) << altra.toStdString();
+    }
+    // Only the form the files write reads back as a serial.
+    EXPECT_EQ(MatricolaDaLeggibile("\\\\x41\\xFF"), QString::fromLatin1("\\x41\xFF"));
+    EXPECT_FALSE(MatricolaDaLeggibile("\\x41").has_value()); // 'A' is written as itself
+    EXPECT_FALSE(MatricolaDaLeggibile("\\").has_value());
+    EXPECT_FALSE(MatricolaDaLeggibile("a\tb").has_value());
+
+    // A record that cannot be removed says why, and stays.
+    QFile::remove(percorsi[2].chopped(4) + ".pending");
+    QDir().mkpath(percorsi[2].chopped(4) + ".pending/x");
+    QString errore;
+    EXPECT_FALSE(ChiudiRecord(percorsi[2], &errore));
+    EXPECT_TRUE(errore.contains(".pending")) << errore.toStdString();
+    EXPECT_TRUE(ChiudiRecord(percorsi[3], &errore));
+    EXPECT_TRUE(ChiudiRecord(percorsi[3], &errore)); // no record left: nothing to do
 }
 
 } // namespace
