@@ -14,6 +14,7 @@
 #include "mapmodel/TaraturaAvvio.h"
 #include "mapmodel/TaraturaRicetta.h"
 #include "mapmodel/TaraturaVerifica.h"
+#include "requests/CorrectionTableEcu.h"
 #include "requests/Scheduler.h"
 #include "service/TestiPropri.h"
 #include "util/Clock.h"
@@ -187,6 +188,10 @@ void LogicaTaratura::CmdCalStart_Click()
     Mostra();
     switch (StatoTaratura) {
     case TaraStatoInattivo: {
+        // Nothing starts on a model the ECU does not hold: its table is
+        // read and shown first, after every connection.
+        if (ModelloInAttesa())
+            break;
         // A parameter that would make a section divide by zero keeps the
         // run from starting.
         if (const int n = ParametroTaraturaNonValido(ParametriTaratura)) {
