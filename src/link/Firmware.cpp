@@ -9,6 +9,7 @@
 #include "util/GlobFunct.h"
 #include "util/LineFiles.h"
 #include "util/MessageService.h"
+#include "util/TestiTradotti.h"
 #include "util/Paths.h"
 
 #include <QCryptographicHash>
@@ -179,7 +180,7 @@ EsitoFirmware AnalizzaFileFirmware(const QString& percorso, const QList<RangeFla
         return EsitoFirmware::Mancante;
     QByteArray dati;
     if (!leggiFile(percorso, dati)) {
-        esito.errore = QStringLiteral("the file cannot be read");
+        esito.errore = TestoTradotto("the file cannot be read");
         return EsitoFirmware::Danneggiato;
     }
     // Pending events run once while the file is read.
@@ -204,19 +205,19 @@ EsitoFirmware AnalizzaTestoFirmware(const QByteArray& dati, const QList<RangeFla
         return EsitoFirmware::Danneggiato;
     };
     if (!letto)
-        return guasto(-primaRiga, QStringLiteral("the file cannot be read"));
+        return guasto(-primaRiga, TestoTradotto("the file cannot be read"));
     if (ranges.isEmpty())
-        return guasto(-primaRiga, QStringLiteral("no flash ranges"));
+        return guasto(-primaRiga, TestoTradotto("no flash ranges"));
 
     // The descriptor address and the end of the records.
     int fineRecord = righe.size();
     const int marcatore = righe.indexOf(QStringLiteral("[AdrFrmwarEcu]"));
     if (marcatore >= 0) {
         if (marcatore == 0 || marcatore == righe.size() - 1)
-            return guasto(marcatore, QStringLiteral("[AdrFrmwarEcu] without an address"));
+            return guasto(marcatore, TestoTradotto("[AdrFrmwarEcu] without an address"));
         const QString adr = righe[marcatore + 1];
         if (adr.size() > 8 || !tuttoHex(adr))
-            return guasto(marcatore + 1, QStringLiteral("descriptor address is not hex"));
+            return guasto(marcatore + 1, TestoTradotto("descriptor address is not hex"));
         esito.adrFrmwarEcu = adr;
         fineRecord = marcatore;
     }
@@ -224,7 +225,7 @@ EsitoFirmware AnalizzaTestoFirmware(const QByteArray& dati, const QList<RangeFla
     esito.base = ranges.first().inizio;
     const qint64 lunghezza = ranges.last().fine - esito.base + 1;
     if (lunghezza <= 0 || lunghezza > MaxLunghezzaImmagine)
-        return guasto(-primaRiga, QStringLiteral("flash ranges too large"));
+        return guasto(-primaRiga, TestoTradotto("flash ranges too large"));
     esito.immagine = QByteArray(int(lunghezza), char(0xFF));
     std::vector<bool> scritto(size_t(lunghezza), false);
     auto inRange = [&](qint64 a) {
@@ -252,33 +253,33 @@ EsitoFirmware AnalizzaTestoFirmware(const QByteArray& dati, const QList<RangeFla
             continue;
         const QChar tipo = r.size() >= 2 ? r[1] : QChar();
         if (r[0] != QLatin1Char('S') || tipo < QLatin1Char('0') || tipo > QLatin1Char('9'))
-            return guasto(i, QStringLiteral("line is not an S-record"));
+            return guasto(i, TestoTradotto("line is not an S-record"));
         auto nome = [&r] { return r.left(2); }; // for the messages
         const QStringView corpo = QStringView(r).mid(2);
         if (corpo.size() < 6 || corpo.size() % 2 != 0 || !tuttoHex(corpo))
-            return guasto(i, nome() + QStringLiteral(" record is not hex pairs"));
+            return guasto(i, TestoTradotto("%1 record is not hex pairs").arg(nome()));
         byte.resize(corpo.size() / 2);
         for (int k = 0; k < byte.size(); ++k)
             byte[k] = char(ValoreCifraHex(corpo[2 * k]) * 16 + ValoreCifraHex(corpo[2 * k + 1]));
         const int conteggio = uint8_t(byte[0]);
         if (conteggio != byte.size() - 1)
-            return guasto(i, nome() + QStringLiteral(" byte count does not match the record"));
+            return guasto(i, TestoTradotto("%1 byte count does not match the record").arg(nome()));
         unsigned somma = 0;
         for (int k = 0; k < byte.size() - 1; ++k)
             somma += uint8_t(byte[k]);
         if (uint8_t(~somma) != uint8_t(byte.back()))
-            return guasto(i, nome() + QStringLiteral(" checksum wrong"));
+            return guasto(i, TestoTradotto("%1 checksum wrong").arg(nome()));
         if (rigaTermine >= 0)
-            return guasto(i, nome() + QStringLiteral(" record after the termination record"));
+            return guasto(i, TestoTradotto("%1 record after the termination record").arg(nome()));
 
         // Address bytes of each type (0 for the reserved S4).
         static const int lunghezzaIndirizzo[10] = {2, 2, 3, 4, 0, 2, 3, 4, 3, 2};
         const int t = tipo.unicode() - '0';
         const int lenAdr = lunghezzaIndirizzo[t];
         if (t == 4)
-            return guasto(i, QStringLiteral("S4 is not a record type"));
+            return guasto(i, TestoTradotto("S4 is not a record type"));
         if (byte.size() < 1 + lenAdr + 1)
-            return guasto(i, nome() + QStringLiteral(" record too short for its address"));
+            return guasto(i, TestoTradotto("%1 record too short for its address").arg(nome()));
         qint64 valoreAdr = 0;
         for (int k = 1; k <= lenAdr; ++k)
             valoreAdr = valoreAdr * 256 + uint8_t(byte[k]);
@@ -288,17 +289,17 @@ EsitoFirmware AnalizzaTestoFirmware(const QByteArray& dati, const QList<RangeFla
         switch (t) {
         case 0:
             if (!primo)
-                return guasto(i, QStringLiteral("S0 header record not at the start"));
+                return guasto(i, TestoTradotto("S0 header record not at the start"));
             continue;
         case 1:
         case 3:
-            return guasto(i, nome() + QStringLiteral(" data record in a file of S2 records"));
+            return guasto(i, TestoTradotto("%1 data record in a file of S2 records").arg(nome()));
         case 5:
         case 6:
             if (!senzaDati)
-                return guasto(i, nome() + QStringLiteral(" record count carries data"));
+                return guasto(i, TestoTradotto("%1 record count carries data").arg(nome()));
             if (rigaConteggio >= 0)
-                return guasto(i, nome() + QStringLiteral(" second record count"));
+                return guasto(i, TestoTradotto("%1 second record count").arg(nome()));
             rigaConteggio = i;
             conteggioDichiarato = valoreAdr;
             continue;
@@ -306,7 +307,7 @@ EsitoFirmware AnalizzaTestoFirmware(const QByteArray& dati, const QList<RangeFla
         case 8:
         case 9:
             if (!senzaDati)
-                return guasto(i, nome() + QStringLiteral(" termination record carries data"));
+                return guasto(i, TestoTradotto("%1 termination record carries data").arg(nome()));
             rigaTermine = i;
             continue;
         default:
@@ -319,35 +320,35 @@ EsitoFirmware AnalizzaTestoFirmware(const QByteArray& dati, const QList<RangeFla
         for (int k = 0; k < contenuto.size(); ++k) {
             const qint64 a = indirizzo + k;
             if (!inRange(a))
-                return guasto(i, QStringLiteral("S2 data outside the flash ranges"));
+                return guasto(i, TestoTradotto("S2 data outside the flash ranges"));
             const size_t pos = size_t(a - esito.base);
             if (scritto[pos])
-                return guasto(i, QStringLiteral("S2 data overlaps an earlier record"));
+                return guasto(i, TestoTradotto("S2 data overlaps an earlier record"));
             scritto[pos] = true;
             esito.immagine[qsizetype(pos)] = contenuto[k];
         }
         esito.indirizziS2.append(corpo.mid(2, 6).toString());
     }
     if (rigaConteggio >= 0 && conteggioDichiarato != datiRecord)
-        return guasto(rigaConteggio, QStringLiteral("record count %1 but %2 data records").arg(conteggioDichiarato).arg(datiRecord));
+        return guasto(rigaConteggio, TestoTradotto("record count %1 but %2 data records").arg(conteggioDichiarato).arg(datiRecord));
 
     // The descriptor: 6 packed-decimal bytes and 32 text bytes in the image.
     const int rigaDescrittore = marcatore >= 0 ? marcatore + 1 : -primaRiga;
     const qint64 offset = leggiHex(esito.adrFrmwarEcu) - esito.base;
     if (offset < 0 || offset + 38 > lunghezza)
-        return guasto(rigaDescrittore, QStringLiteral("descriptor outside the image"));
+        return guasto(rigaDescrittore, TestoTradotto("descriptor outside the image"));
     const QByteArray desc = esito.immagine.mid(qsizetype(offset), 38);
     if (!DescrittoreByteValidi(desc.left(6)))
-        return guasto(rigaDescrittore, QStringLiteral("descriptor version or date is not valid"));
+        return guasto(rigaDescrittore, TestoTradotto("descriptor version or date is not valid"));
     esito.descrittore = DescrittoreDaByte(desc);
     return EsitoFirmware::Valido;
 }
 
 QString TestoFirmwareDanneggiato(const QString& percorso, const FileFirmware& esito)
 {
-    QString t = QStringLiteral("FIRMWARE FILE DAMAGED\r\n") + percorso;
+    QString t = TestoTradotto("FIRMWARE FILE DAMAGED") + QStringLiteral("\r\n") + percorso;
     if (esito.rigaErrore > 0)
-        t += QStringLiteral("\r\nline %1: ").arg(esito.rigaErrore);
+        t += QStringLiteral("\r\n") + TestoTradotto("line %1: ").arg(esito.rigaErrore);
     else
         t += QStringLiteral("\r\n");
     return t + esito.errore;

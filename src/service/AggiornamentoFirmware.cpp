@@ -19,6 +19,7 @@
 #include "util/GlobFunct.h"
 #include "util/MessageService.h"
 #include "util/Paths.h"
+#include "util/TestiTradotti.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -111,11 +112,11 @@ QString VerificaFirmwarePerScrittura(ClsComm& comm, bool* senzaS2)
         *senzaS2 = false;
     QList<RangeFlash> ranges;
     if (!LeggiRangeFlash(PercorsoRoot(QStringLiteral("BIN/Flash.ini")), ranges))
-        return QStringLiteral("The flash ranges (BIN/Flash.ini) cannot be read.");
+        return TestoTradotto("The flash ranges (BIN/Flash.ini) cannot be read.");
     const qint64 base = ranges.first().inizio;
     for (const RangeFlash& r : ranges)
         if ((r.inizio - base) % ByteZonaFlash != 0 || (r.fine + 1 - base) % ByteZonaFlash != 0)
-            return QStringLiteral("The flash range %1-%2 does not start and end on a zone of %3 bytes.")
+            return TestoTradotto("The flash range %1-%2 does not start and end on a zone of %3 bytes.")
                 .arg(r.inizio, 6, 16, QLatin1Char('0'))
                 .arg(r.fine, 6, 16, QLatin1Char('0'))
                 .arg(ByteZonaFlash)
@@ -124,7 +125,7 @@ QString VerificaFirmwarePerScrittura(ClsComm& comm, bool* senzaS2)
     const QString percorso = PercorsoFirmware();
     switch (AnalizzaFileFirmware(percorso, ranges, comm.AdrFrmwarEcu, f)) {
     case EsitoFirmware::Mancante:
-        return QStringLiteral("The firmware file is missing.");
+        return TestoTradotto("The firmware file is missing.");
     case EsitoFirmware::Danneggiato:
         return TestoFirmwareDanneggiato(percorso, f);
     case EsitoFirmware::Valido:
@@ -133,7 +134,7 @@ QString VerificaFirmwarePerScrittura(ClsComm& comm, bool* senzaS2)
     if (f.indirizziS2.isEmpty()) {
         if (senzaS2)
             *senzaS2 = true;
-        return QStringLiteral("The firmware file holds no firmware.");
+        return TestoTradotto("The firmware file holds no firmware.");
     }
     // The zones are cut from the image just checked.
     for (int r = 0; r < ranges.size(); ++r) {

@@ -3,6 +3,7 @@
 #include "link/Frames.h"
 #include "util/LineFiles.h"
 #include "util/Paths.h"
+#include "util/TestiTradotti.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -184,7 +185,7 @@ bool SalvaCopie(const CopieUpdate& c, QString* percorso, QString* errore)
     const QString cartella = CartellaCopie();
     if (!QDir().mkpath(cartella)) {
         if (errore)
-            *errore = QStringLiteral("%1: cannot create the folder").arg(QDir::toNativeSeparators(cartella));
+            *errore = TestoTradotto("%1: cannot create the folder").arg(QDir::toNativeSeparators(cartella));
         return false;
     }
     const QString base = cartella + QLatin1Char('/') + nomeSicuro(MatricolaCopie(c)) + QLatin1Char('_')
@@ -199,7 +200,7 @@ bool SalvaCopie(const CopieUpdate& c, QString* percorso, QString* errore)
     if (LeggiCopie(p, letta) != StatoCopie::Valide || !StesseCopie(letta, c)) {
         QFile::remove(p);
         if (errore)
-            *errore = QStringLiteral("%1: the file read back differs from what was written")
+            *errore = TestoTradotto("%1: the file read back differs from what was written")
                           .arg(QDir::toNativeSeparators(p));
         return false;
     }

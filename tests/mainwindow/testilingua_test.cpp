@@ -1,3 +1,4 @@
+#include "link/Firmware.h"
 #include "core/ConfigFiles.h"
 #include "core/ErroriEcu.h"
 #include "core/StatoProgramma.h"
@@ -59,7 +60,7 @@ TEST(TestiLingua, OwnTextsInEveryLanguage)
     for (const char* lingua : {"English", "Italiano"}) {
         SCOPED_TRACE(lingua);
         ImpostaLinguaTestiPropri(QString::fromLatin1(lingua));
-        for (int t = 0; t <= int(TestoProprio::ViewLogLiveNonRiaperto); ++t) {
+        for (int t = 0; t <= int(TestoProprio::ChiusuraTabella); ++t) {
             const QString testo = TestoPropri(TestoProprio(t));
             EXPECT_FALSE(testo.isEmpty()) << t;
             if (inglese.size() <= t) {
@@ -105,7 +106,20 @@ TEST(TestiLingua, OwnTextsBelowTheWindowsFollowTheLanguage)
             << testo.toStdString();
         EXPECT_TRUE(testo.contains(QString::fromUtf8(c.motivo))) << testo.toStdString();
     }
+    // A damaged firmware file, and the settings files of an update.
+    QList<RangeFlash> ranges;
+    ASSERT_TRUE(LeggiRangeFlash(root.path(QStringLiteral("BIN/Flash.ini")), ranges));
+    FileFirmware firmware;
+    const QString guasto = fixturePath(QStringLiteral("firmware/checksum.frh"));
+    ASSERT_EQ(AnalizzaFileFirmware(guasto, ranges, QStringLiteral("00FFE000"), firmware), EsitoFirmware::Danneggiato);
+    const QString danneggiato = TestoFirmwareDanneggiato(guasto, firmware);
+    EXPECT_TRUE(danneggiato.startsWith(QStringLiteral("FILE DEL FIRMWARE DANNEGGIATO"))) << danneggiato.toStdString();
+    EXPECT_TRUE(danneggiato.contains(QStringLiteral("riga "))) << danneggiato.toStdString();
+    EXPECT_TRUE(danneggiato.contains(QStringLiteral("checksum del record S2 errato"))) << danneggiato.toStdString();
     ImpostaLinguaTestiPropri(QStringLiteral("English"));
+    AnalizzaFileFirmware(guasto, ranges, QStringLiteral("00FFE000"), firmware);
+    EXPECT_TRUE(TestoFirmwareDanneggiato(guasto, firmware).contains(QStringLiteral("line ")));
+    EXPECT_TRUE(TestoFirmwareDanneggiato(guasto, firmware).contains(QStringLiteral("S2 checksum wrong")));
     caselle.boxes.clear();
     EXPECT_FALSE(CaricaConfigurazioneSenzaInvio(root.path(QStringLiteral("manca.xar"))));
     ASSERT_EQ(caselle.boxes.size(), 1u);
