@@ -22,11 +22,11 @@
 #include "service/CopieAggiornamento.h"
 #include "service/EsameEcu.h"
 #include "service/SceltaRecupero.h"
-#include "util/SceltaService.h"
 #include "service/TestiPropri.h"
 #include "util/Clock.h"
 #include "util/GlobFunct.h"
 #include "util/MessageService.h"
+#include "util/SceltaService.h"
 
 #include <QDir>
 
@@ -469,12 +469,11 @@ void LogicaPrincipale::VerificaFirmwareEcu()
     if (!LeggiFirmware(comm))
         return;
 
-    const QString ecu = comm.DescProgettoEcu_CODICE().toUpper();
-    const QString fle = comm.DescProgettoFle_CODICE().toUpper();
     const bool utilizzabile = IdentitaEcuUtilizzabile(comm);
+    const RitrattoEcu::Prodotto prodotto = ProdottoEcu(comm, true);
     // An erased ECU names no product; one that names another is refused,
     // whatever state its firmware is in and whatever record stands.
-    if (!fle.isEmpty() && ecu != fle && (utilizzabile || !ecu.isEmpty())) {
+    if (prodotto == RitrattoEcu::Prodotto::Altro) {
         RifiutaProdotto(comm);
         return;
     }
@@ -493,7 +492,7 @@ void LogicaPrincipale::VerificaFirmwareEcu()
     if (!esame.letto && utilizzabile)
         return;
     RitrattoEcu ecuSullaLinea = RitrattoDaEsame(esame);
-    ecuSullaLinea.prodotto = ProdottoEcu(comm, true);
+    ecuSullaLinea.prodotto = prodotto;
     ecuSullaLinea.codice = comm.DescProgettoEcu_CODICE();
     // An ECU that runs its firmware normally is never locked out by a record.
     const bool sana = ecuSullaLinea.modo == RitrattoEcu::Modo::Funzionante

@@ -1,7 +1,6 @@
 #include "service/AggiornamentoFirmware.h"
 
 #include "service/EsameEcu.h"
-#include "service/SceltaRecupero.h"
 #include "service/TestiPropri.h"
 
 #include "core/Codecs.h"
@@ -170,8 +169,6 @@ private:
     ClsComm& comm_;
     bool prima_;
 };
-
-QString Data(const QDateTime& d) { return d.toString(QStringLiteral("yyyy-MM-dd HH:mm")); }
 
 } // namespace
 
@@ -912,7 +909,7 @@ QString AggiornamentoFirmware::descriviInMano() const
             .arg(NomeFileCopie(percorsoCopie_),
                  MatricolaCopie(copie_).isEmpty() ? TestoPropri(TestoProprio::AggSenzaMatricola)
                                                   : MatricolaLeggibile(MatricolaCopie(copie_)),
-                 Data(copie_.quando));
+                 DataCopie(copie_.quando));
     if (!record_.isEmpty())
         return TestoPropri(TestoProprio::AggCosaFabbricaRecord).arg(NomeFileCopie(record_));
     return TestoPropri(TestoProprio::AggCosaFabbrica);

@@ -69,6 +69,13 @@ bool esadecimale(const QByteArray& v, QByteArray& byte)
 
 QString CartellaCopie() { return PercorsoRoot(QStringLiteral("BACKUP")); }
 
+QString NomeFileCopie(const QString& percorso)
+{
+    return QDir::toNativeSeparators(QDir(PercorsoRoot(QString())).relativeFilePath(percorso));
+}
+
+QString DataCopie(const QDateTime& quando) { return quando.toString(QStringLiteral("yyyy-MM-dd HH:mm")); }
+
 QString MatricolaCollaudo(const QByteArray& rispostaCollaudo)
 {
     const QByteArray dati = GetDatiMsg(rispostaCollaudo);

@@ -36,6 +36,11 @@ struct CopieUpdate {
 
 // The folder of the settings files and records.
 QString CartellaCopie();
+// A settings file as the questions and the update window name it: below the
+// installation root.
+QString NomeFileCopie(const QString& percorso);
+// When settings were saved, as the questions show it.
+QString DataCopie(const QDateTime& quando);
 
 // The serial of a test-data reply frame: its data bytes, trimmed; "" when
 // they say nothing: no printable character, or the patterns of unprogrammed

@@ -5,6 +5,7 @@
 #include "link/Frames.h"
 #include "link/SendWait.h"
 #include "service/CopieAggiornamento.h"
+#include "service/TestiPropri.h"
 #include "util/Clock.h"
 
 #include <utility>
@@ -91,4 +92,15 @@ RitrattoEcu RitraiEcu(ClsComm& comm, bool conProdotto)
     r.prodotto = ProdottoEcu(comm, letta);
     r.codice = letta ? comm.DescProgettoEcu_CODICE() : QString();
     return r;
+}
+
+QString DescriviEcu(const RitrattoEcu& r)
+{
+    const QString nonDice = TestoPropri(TestoProprio::AggNonLoDice);
+    const QString matricola = r.matricola.isEmpty() ? nonDice : MatricolaLeggibile(r.matricola);
+    const bool nomina = r.prodotto == RitrattoEcu::Prodotto::Questo || r.prodotto == RitrattoEcu::Prodotto::Altro;
+    const QString prodotto = nomina && !r.codice.isEmpty() ? MatricolaLeggibile(r.codice) : nonDice;
+    const QString modo = TestoPropri(r.modo == RitrattoEcu::Modo::BootLoader ? TestoProprio::AggInBootLoader
+                                                                              : TestoProprio::AggFunzionante);
+    return TestoPropri(TestoProprio::AggEcuSullaLinea).arg(matricola, prodotto, modo);
 }

@@ -58,6 +58,10 @@ RitrattoEcu::Prodotto ProdottoEcu(const ClsComm& comm, bool letta);
 RitrattoEcu RitraiEcu(ClsComm& comm, bool conProdotto);
 RitrattoEcu RitrattoDaEsame(const EsameEcu& e);
 
+// The ECU as the questions describe it: its serial, its product and whether
+// it runs.
+QString DescriviEcu(const RitrattoEcu& r);
+
 // How long a request waits for the link to be ready again after a failure
 // made it reopen its port.
 inline constexpr double AttesaLinkPronto_usec = 10e6;

@@ -1,15 +1,10 @@
 #include "service/SceltaRecupero.h"
 
 #include "service/TestiPropri.h"
-#include "util/Paths.h"
-
-#include <QDir>
 
 namespace {
 
 const QString Crlf = QStringLiteral("\r\n");
-
-QString Data(const QDateTime& d) { return d.toString(QStringLiteral("yyyy-MM-dd HH:mm")); }
 
 // The serial a record carries, as a row shows it.
 QString MatricolaRecord(const RecordInSospeso& r)
@@ -35,22 +30,6 @@ PianoRecupero PianoDi(const RecordInSospeso& r, bool conCopie)
 }
 
 } // namespace
-
-QString NomeFileCopie(const QString& percorso)
-{
-    return QDir::toNativeSeparators(QDir(PercorsoRoot(QString())).relativeFilePath(percorso));
-}
-
-QString DescriviEcu(const RitrattoEcu& r)
-{
-    const QString nonDice = TestoPropri(TestoProprio::AggNonLoDice);
-    const QString matricola = r.matricola.isEmpty() ? nonDice : MatricolaLeggibile(r.matricola);
-    const bool nomina = r.prodotto == RitrattoEcu::Prodotto::Questo || r.prodotto == RitrattoEcu::Prodotto::Altro;
-    const QString prodotto = nomina && !r.codice.isEmpty() ? MatricolaLeggibile(r.codice) : nonDice;
-    const QString modo = TestoPropri(r.modo == RitrattoEcu::Modo::BootLoader ? TestoProprio::AggInBootLoader
-                                                                              : TestoProprio::AggFunzionante);
-    return TestoPropri(TestoProprio::AggEcuSullaLinea).arg(matricola, prodotto, modo);
-}
 
 OffertaRecupero OffertaPerEcu(const RitrattoEcu& ecu, bool sana, const QList<RecordInSospeso>& records)
 {
@@ -83,17 +62,17 @@ OffertaRecupero OffertaPerEcu(const RitrattoEcu& ecu, bool sana, const QList<Rec
         // Its own record, named by its serial.
         const RecordInSospeso& r = candidati.first();
         o.forma = OffertaRecupero::Forma::Domanda;
-        o.testo = motivo + TestoPropri(TestoProprio::RecInSospeso).arg(Data(r.quando)) + Crlf + chi + Crlf + Crlf;
+        o.testo = motivo + TestoPropri(TestoProprio::RecInSospeso).arg(DataCopie(r.quando)) + Crlf + chi + Crlf + Crlf;
         if (r.stato == StatoCopie::Valide) {
             o.testo += TestoPropri(TestoProprio::RecCopieProprie)
-                           .arg(MatricolaRecord(r), Data(r.quando), NomeFileCopie(r.percorso))
+                           .arg(MatricolaRecord(r), DataCopie(r.quando), NomeFileCopie(r.percorso))
                 + Crlf + Crlf + TestoPropri(TestoProprio::RecOpzioniProprie);
             o.voci.append(VoceRecupero{VoceRecupero::Azione::Recupero, PianoDi(r, true), {}});
             o.voci.append(VoceRecupero{VoceRecupero::Azione::ChiudiRecord, PianoDi(r, false), {}});
         } else {
             o.testo += TestoPropri(r.stato == StatoCopie::Mancanti ? TestoProprio::RecCopieMancanti
                                                                    : TestoProprio::RecCopieDanneggiate)
-                           .arg(NomeFileCopie(r.percorso), Data(r.quando))
+                           .arg(NomeFileCopie(r.percorso), DataCopie(r.quando))
                 + Crlf + Crlf + TestoPropri(TestoProprio::RecDomandaChiudi);
             o.voci.append(VoceRecupero{VoceRecupero::Azione::ChiudiRecord, PianoDi(r, false), {}});
         }
@@ -109,15 +88,15 @@ OffertaRecupero OffertaPerEcu(const RitrattoEcu& ecu, bool sana, const QList<Rec
         if (r.stato == StatoCopie::Valide) {
             o.voci.append(VoceRecupero{VoceRecupero::Azione::Recupero, PianoDi(r, true),
                                        TestoPropri(TestoProprio::RecVoceCopie)
-                                           .arg(file, Data(r.quando), MatricolaRecord(r))});
+                                           .arg(file, DataCopie(r.quando), MatricolaRecord(r))});
         } else if (bootLoader) {
             o.voci.append(VoceRecupero{VoceRecupero::Azione::Recupero, PianoDi(r, false),
                                        TestoPropri(TestoProprio::RecVoceFabbricaRecord)
-                                           .arg(file, Data(r.quando), MatricolaRecord(r), StatoFile(r))});
+                                           .arg(file, DataCopie(r.quando), MatricolaRecord(r), StatoFile(r))});
         } else {
             o.voci.append(VoceRecupero{VoceRecupero::Azione::ChiudiRecord, PianoDi(r, false),
                                        TestoPropri(TestoProprio::RecVoceChiudi)
-                                           .arg(file, Data(r.quando), MatricolaRecord(r), StatoFile(r))});
+                                           .arg(file, DataCopie(r.quando), MatricolaRecord(r), StatoFile(r))});
         }
     }
     if (bootLoader)

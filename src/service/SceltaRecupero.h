@@ -52,11 +52,3 @@ struct OffertaRecupero {
 // ecu: what the ECU on the line says of itself (its identity read just now);
 // sana: it runs sound firmware of this product; records: newest first.
 OffertaRecupero OffertaPerEcu(const RitrattoEcu& ecu, bool sana, const QList<RecordInSospeso>& records);
-
-// How the question and the update window name a settings file: below the
-// installation root.
-QString NomeFileCopie(const QString& percorso);
-
-// The ECU as the questions describe it: its serial, its product and whether
-// it runs.
-QString DescriviEcu(const RitrattoEcu& r);
