@@ -2,6 +2,7 @@
 
 #include "core/ConfigFiles.h"
 #include "link/Frames.h"
+#include "link/LinkStateMachine.h"
 #include "link/PortDriver.h"
 #include "link/RisveglioLink.h"
 #include "link/SetCom.h"
@@ -479,6 +480,17 @@ bool ClsComm::Silenzio(int periodo_mSec, bool resetta)
         ScadenzaSilenzio = ora + 1000.0 * periodo_mSec;
     return true;
 }
+
+bool ClsComm::AvviaSorveglianza(bool attiva)
+{
+    const bool prima = SorveglianzaLinea;
+    SorveglianzaLinea = attiva;
+    if (attiva && !prima)
+        ScadenzaSilenzio = std::min(ScadenzaSilenzio, TempoMicrosecondi() + 1000.0 * PeriodoSorveglianza_ms);
+    return prima;
+}
+
+int ClsComm::PeriodoQuiete_ms() const { return SorveglianzaLinea ? PeriodoSorveglianza_ms : PeriodoKeepAlive_ms; }
 
 bool ClsComm::SendDelay(int periodo_mSec)
 {

@@ -150,10 +150,15 @@ bool ElaboraRisposta(ClsComm& comm)
         return true;
     case CMD_WRT_FLASH_END:
         svuotaBuffer(comm);
-        comm.LoadWDogSend();
-        for (int i = 0; i < NumPauseFineFlash; ++i) {
-            AttesaMicrosecondi(PausaFineFlash_usec);
+        // The ECU restarts on its new firmware. The link is held meanwhile,
+        // unless the line is watched: then the sender waits out the restart
+        // itself, with the watch looking at the line.
+        if (!comm.SorveglianzaLinea) {
             comm.LoadWDogSend();
+            for (int i = 0; i < NumPauseFineFlash; ++i) {
+                AttesaMicrosecondi(PausaFineFlash_usec);
+                comm.LoadWDogSend();
+            }
         }
         comm.EcuState = EcuRun;
         return true;

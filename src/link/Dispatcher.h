@@ -43,7 +43,8 @@ void SvuotaCodaRisposte();
 void ElaboraReadMemZone(ClsComm& comm);
 void ElaboraReadErr(ClsComm& comm);
 
-// Waits of the flash-end reply: five pauses of this length, the reply
-// deadline renewed around each.
+// Waits of the flash-end reply while the line is not watched: five pauses of
+// this length, the reply deadline renewed around each. (While it is watched,
+// the sender waits as long itself, with the watch going.)
 constexpr double PausaFineFlash_usec = 2000000;
 constexpr int NumPauseFineFlash = 5;

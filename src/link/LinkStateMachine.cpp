@@ -43,22 +43,38 @@ void chiuso(ClsComm& comm)
     comm.WDogPresente = true;
 }
 
-void inviaEco(ClsComm& comm)
+// A request of the link's own (no InviaAttendi waits for it).
+void inviaPropria(ClsComm& comm, const QByteArray& msg)
 {
     azione([&] { comm.CleanInputCom(); });
     azione([&] { comm.CleanOutputCom(); });
     comm.InBuffer.clear();
     comm.OutBuffer.clear();
-    azione([&] { comm.SendMsg(MsgEco()); });
-    azione([&] { comm.Silenzio(PeriodoKeepAlive_ms, true); });
+    azione([&] { comm.SendMsg(msg); });
+    azione([&] { comm.Silenzio(comm.PeriodoQuiete_ms(), true); });
 }
+
+void inviaEco(ClsComm& comm) { inviaPropria(comm, MsgEco()); }
 
 void pronto(ClsComm& comm)
 {
     bool silenzio = false;
-    azione([&] { silenzio = comm.Silenzio(PeriodoKeepAlive_ms, false); });
-    if (silenzio && (comm.EcuState == EcuRun || comm.EcuState == EcuSlave))
+    azione([&] { silenzio = comm.Silenzio(comm.PeriodoQuiete_ms(), false); });
+    if (!silenzio)
+        return;
+    // A watched line is looked at whatever the ECU's mode: a boot loader
+    // answers its mode byte too.
+    if (comm.SorveglianzaLinea)
+        inviaPropria(comm, MsgModoEcu());
+    else if (comm.EcuState == EcuRun || comm.EcuState == EcuSlave)
         inviaEco(comm);
+}
+
+// The request in flight is the watch's own read: what answers a resend after
+// a silence may be another ECU, and the silence is all it was sent to see.
+bool sorveglianzaInVolo(const ClsComm& comm)
+{
+    return comm.SorveglianzaLinea && RichiestaInVolo() == 0 && comm.OutBuffer == MsgModoEcu();
 }
 
 void attesaRisposta(ClsComm& comm)
@@ -74,7 +90,7 @@ void attesaRisposta(ClsComm& comm)
             azione([&] { completa = comm.CtrlEndRecive(); });
             if (completa) {
                 azione([&] { ControllaRisposta(comm); });
-                azione([&] { comm.Silenzio(PeriodoKeepAlive_ms, true); });
+                azione([&] { comm.Silenzio(comm.PeriodoQuiete_ms(), true); });
             }
             return;
         }
@@ -93,7 +109,7 @@ void attesaRisposta(ClsComm& comm)
         // again under its name.
         azione([&] { sostituita = comm.PortaSostituita(); });
         bool rinviato = false;
-        if (!sostituita && !comm.NessunRinvioDopoSilenzio)
+        if (!sostituita && !comm.NessunRinvioDopoSilenzio && !sorveglianzaInVolo(comm))
             azione([&] { rinviato = RinviaMsg(comm, comm.OutBuffer); });
         if (rinviato)
             return;
@@ -196,6 +212,15 @@ void fermo(ClsComm& comm)
 
 QByteArray MsgEco() { return CreaMsg(HeaderRichiesta, IndirizzoEcu, CMD_GET_ECO, QByteArrayLiteral("ECO")); }
 
+QByteArray MsgModoEcu()
+{
+    return CreaMsg(HeaderRichiesta, IndirizzoEcu, CMD_READ_MEM_ZONE, QByteArray::fromHex("0000013A") + char(1));
+}
+
+SorveglianzaAttiva::SorveglianzaAttiva(ClsComm& comm) : comm_(comm), prima_(comm.AvviaSorveglianza(true)) {}
+
+SorveglianzaAttiva::~SorveglianzaAttiva() { comm_.AvviaSorveglianza(prima_); }
+
 void GestioneComunicazione(ClsComm& comm)
 {
     if (g_inPasso)
@@ -240,8 +265,9 @@ PassoLinkAtteso ProssimoPassoLink(const ClsComm& comm, double ora)
     constexpr double passoMinimo = 1000.0;
     switch (comm.ComState) {
     case ComPronto:
-        // The keep-alive falls due once the silence is over (Silenzio).
-        if (comm.EcuState == EcuRun || comm.EcuState == EcuSlave)
+        // The keep-alive, or the watch's read, falls due once the quiet is
+        // over (Silenzio).
+        if (comm.SorveglianzaLinea || comm.EcuState == EcuRun || comm.EcuState == EcuSlave)
             return {std::max(comm.ScadenzaSilenzio + 1.0, ora), false};
         return {mai, false};
     case ComInvio:

@@ -29,8 +29,29 @@ constexpr double PausaAperturaFallita_usec = 200000;
 // Keep-alive echo after this much silence while the ECU is in RUN or SLAVE.
 constexpr int PeriodoKeepAlive_ms = 4000;
 
+// While the line is watched: the link's own read after this much quiet.
+constexpr int PeriodoSorveglianza_ms = 400;
+
 // The keep-alive request: CMD_GET_ECO with the data "ECO".
 QByteArray MsgEco();
+// The ECU's mode byte (run, slave, programming, flash write), which a
+// running ECU and a boot loader both answer: what the watch of the line
+// sends.
+QByteArray MsgModoEcu();
+
+// Keeps the line watched while it lives (ClsComm::AvviaSorveglianza), and
+// puts the watch back as it found it.
+class SorveglianzaAttiva {
+public:
+    explicit SorveglianzaAttiva(ClsComm& comm);
+    ~SorveglianzaAttiva();
+    SorveglianzaAttiva(const SorveglianzaAttiva&) = delete;
+    SorveglianzaAttiva& operator=(const SorveglianzaAttiva&) = delete;
+
+private:
+    ClsComm& comm_;
+    bool prima_;
+};
 
 // One step of the link state machine. A step that lets events run (the
 // pauses) is never entered again from inside itself.

@@ -75,6 +75,18 @@ double LimiteAttesa(const ClsComm& comm)
     return (std::max<int>(comm.NumReSendEffettivo(), 0) + 1) * tentativo + 15e6;
 }
 
+bool AttendiRichiestaPropria(ClsComm& comm)
+{
+    auto propria = [&] {
+        return (comm.ComState == ComInvio || comm.ComState == ComAttesaRisposta) && g_inVolo == nullptr;
+    };
+    if (propria()) {
+        const double attesa = std::min(std::max(comm.AttesaGlobale_usec, 0.0), MaxAttesaRisposta_usec);
+        AttesaFinoA([&] { return !propria(); }, attesa + std::max(comm.Idle_usec, 0.0) + 1e6);
+    }
+    return comm.ComState == ComPronto;
+}
+
 uint64_t RichiestaInVolo() { return g_inVolo ? g_inVolo->seriale : 0; }
 
 void AbbandonaRichiestaInVolo() { concludiInVolo(Esito::Fallita); }

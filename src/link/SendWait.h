@@ -31,6 +31,11 @@ extern bool VistaEsperto;
 // that the state machine reopens the port.
 bool InviaAttendi(ClsComm& comm, const QByteArray& msg);
 
+// Waits, in the event loop, while the link serves a request of its own (the
+// keep-alive, the watch of the line): until its reply is in or its deadline
+// has passed, and the link has stepped on. True when the link is then ready.
+bool AttendiRichiestaPropria(ClsComm& comm);
+
 // The longest a waiting InviaAttendi waits for its request's outcome: every
 // allowed send with its full reply wait, plus a margin. Only a link that is
 // not being stepped gets there; the request is then dropped (false) and the

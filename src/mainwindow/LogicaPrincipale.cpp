@@ -492,8 +492,7 @@ void LogicaPrincipale::VerificaFirmwareEcu()
     if (!esame.letto && utilizzabile)
         return;
     RitrattoEcu ecuSullaLinea = RitrattoDaEsame(esame);
-    ecuSullaLinea.prodotto = prodotto;
-    ecuSullaLinea.codice = comm.DescProgettoEcu_CODICE();
+    IdentitaInRitratto(comm, true, ecuSullaLinea);
     // An ECU that runs its firmware normally is never locked out by a record.
     const bool sana = ecuSullaLinea.modo == RitrattoEcu::Modo::Funzionante
         && ecuSullaLinea.prodotto == RitrattoEcu::Prodotto::Questo;
@@ -520,7 +519,7 @@ void LogicaPrincipale::VerificaFirmwareEcu()
                 // next start's recovery.
                 const QString file = CopieInSospeso().value(0);
                 BoxFirmware(TestoPropri(TestoProprio::UscitaInterrotta)
-                                .arg(file.isEmpty() ? QStringLiteral("-") : NomeFileCopie(file)));
+                                .arg(file.isEmpty() ? QStringLiteral("-") : DescriviFileCopie(file)));
                 RichiestaUscita = true;
             } else if (vFle > vEcu) {
                 BoxFirmware(TestoPropri(TestoProprio::UscitaNonAggiornata));
@@ -603,7 +602,10 @@ bool LogicaPrincipale::OffriRecupero(ClsComm& comm, const RitrattoEcu& ecu, bool
         return false;
 
     // The answer holds for the ECU on the line now: what it says of itself,
-    // and the line unbroken since.
+    // and the line unbroken since. The line is watched while the question is
+    // open (and on, through the update window), so that a moved cable shows
+    // as a silence.
+    SorveglianzaAttiva sorveglianza(comm);
     const ProvaEcu prova{ecu, comm.Silenzi};
     int scelta = -1;
     if (offerta.forma == OffertaRecupero::Forma::Domanda) {
@@ -640,7 +642,8 @@ bool LogicaPrincipale::OffriRecupero(ClsComm& comm, const RitrattoEcu& ecu, bool
         if (ChiudiRecord(voce.piano.record, &errore)) {
             ScriviLogRxTx(QStringLiteral("UPDATE "), QStringLiteral("record closed: ") + NomeFileCopie(voce.piano.record));
         } else {
-            const QString nota = TestoPropri(TestoProprio::AggRecordNonChiuso).arg(NomeFileCopie(voce.piano.record), errore);
+            const QString nota =
+                TestoPropri(TestoProprio::AggRecordNonChiuso).arg(DescriviFileCopie(voce.piano.record), errore);
             ScriviLogRxTx(QStringLiteral("UPDATE "), nota);
             BoxFirmware(nota);
             comm.LoadWDogSend();
@@ -662,7 +665,7 @@ bool LogicaPrincipale::OffriRecupero(ClsComm& comm, const RitrattoEcu& ecu, bool
         if (esito == EsitoAggiornamento::Interrotto)
             file = voce.piano.copie.isEmpty() ? CopieInSospeso().value(0) : voce.piano.copie;
         BoxFirmware(file.isEmpty() ? TestoPropri(TestoProprio::RecUscita)
-                                   : TestoPropri(TestoProprio::UscitaInterrotta).arg(NomeFileCopie(file)));
+                                   : TestoPropri(TestoProprio::UscitaInterrotta).arg(DescriviFileCopie(file)));
         comm.LoadWDogSend();
     }
     RichiestaUscita = !FirmwareVerificato;

@@ -11,6 +11,7 @@
 #include "link/Dispatcher.h"
 #include "link/Firmware.h"
 #include "link/Frames.h"
+#include "link/LinkStateMachine.h"
 #include "link/SendWait.h"
 #include "link/TrafficLog.h"
 #include "requests/CorrectionTableEcu.h"
@@ -173,10 +174,12 @@ private:
 } // namespace
 
 AggiornamentoFirmware::AggiornamentoFirmware(ClsComm& comm, bool recupero)
-    : comm_(comm), recupero_(recupero), ricercaPrima_(comm.FlagRicercaCom)
+    : comm_(comm), recupero_(recupero), ricercaPrima_(comm.FlagRicercaCom),
+      sorveglianzaPrima_(comm.AvviaSorveglianza(true))
 {
     // The update talks to the ECU the check found there: no search moves the
-    // link to another port while the window is open.
+    // link to another port while the window is open, and the line is watched
+    // all along, so that a moved cable always shows as a silence.
     comm_.FlagRicercaCom = 255;
     Stato.messaggio = MsgAggiornaInizio;
     mostraIdentita();
@@ -185,6 +188,7 @@ AggiornamentoFirmware::AggiornamentoFirmware(ClsComm& comm, bool recupero)
 AggiornamentoFirmware::~AggiornamentoFirmware()
 {
     comm_.FlagRicercaCom = ricercaPrima_;
+    comm_.AvviaSorveglianza(sorveglianzaPrima_);
 }
 
 void AggiornamentoFirmware::ImpostaPiano(const PianoRecupero& piano)
@@ -218,15 +222,27 @@ void AggiornamentoFirmware::aspetta(double us) { AttesaMicrosecondi(us); }
 
 void AggiornamentoFirmware::mostraIdentita()
 {
-    Stato.relEcu = comm_.FirmwareEcuVersStr() + QStringLiteral(" - ") + comm_.FirmwareEcuDataStr();
+    // What the ECU on the line told of its identity last; nothing made up
+    // from an identity it did not tell.
+    const QString release = ReleaseEcu(comm_);
+    Stato.relEcu = release.isEmpty() ? TestoPropri(TestoProprio::AggNonLoDice) : release;
     Stato.relFle = comm_.FirmwareFleVersStr() + QStringLiteral(" - ") + comm_.FirmwareFleDataStr();
+}
+
+void AggiornamentoFirmware::mostraEcu(const RitrattoEcu& r)
+{
+    if (r.modo == RitrattoEcu::Modo::Muta || r.altraPorta)
+        return;
+    Stato.relEcu = r.release.isEmpty() ? TestoPropri(TestoProprio::AggNonLoDice) : r.release;
+    aggiorna();
 }
 
 bool AggiornamentoFirmware::linkPronto()
 {
     // A failed request leaves the link reopening its port: the next request
-    // waits for it, within a bound, and the window says so meanwhile.
-    if (comm_.ComState == ComPronto)
+    // waits for it, within a bound, and the window says so meanwhile. A
+    // request of the link's own (the watch) is waited for without a word.
+    if (AttendiRichiestaPropria(comm_))
         return true;
     const QString prima = Stato.messaggio;
     Stato.messaggio = TestoPropri(TestoProprio::AggAttesaEcu)
@@ -242,10 +258,24 @@ bool AggiornamentoFirmware::invia(const QByteArray& msg) { return linkPronto() &
 
 bool AggiornamentoFirmware::scrivi(const QByteArray& msg)
 {
-    if (!cancello(MomentoCancello::Scrittura))
+    // Each try on its own through the gate, which first waits for the link:
+    // a port reopened after a refusal or a lost reply counts as a silence.
+    if (!cancello(momento()))
         return false;
     SenzaRinvio senzaRinvio(comm_);
-    return invia(msg);
+    return InviaAttendi(comm_, msg);
+}
+
+MomentoCancello AggiornamentoFirmware::momento() const
+{
+    if (scritturaConclusa_)
+        return MomentoCancello::Ripristino;
+    return flashAperta_ ? MomentoCancello::Flash : MomentoCancello::Cancellazione;
+}
+
+bool AggiornamentoFirmware::continuita() const
+{
+    return LineaContinua(prova_, comm_.Silenzi, comm_.ComState, comm_.EcuState);
 }
 
 bool AggiornamentoFirmware::scrivi3(uint8_t comando, const QByteArray& dati)
@@ -431,7 +461,12 @@ bool AggiornamentoFirmware::letture()
     letta.modo = RitrattoEcu::Modo::Funzionante;
     letta.collaudoLetto = true;
     letta.matricola = *matricolaInMano_;
+    // It answered its normal reads: it runs, whatever a lost reply of an
+    // earlier attempt left in the link's idea of its state.
+    if (comm_.EcuState == EcuPrg || comm_.EcuState == EcuFlash)
+        comm_.EcuState = EcuRun;
     prova_ = ProvaEcu{letta, comm_.Silenzi};
+    silenziProprie_ = comm_.Silenzi;
     return true;
 }
 
@@ -464,21 +499,52 @@ void AggiornamentoFirmware::copieNonSalvate(const QString& errore)
 bool AggiornamentoFirmware::salvaCopieProprie()
 {
     // What the ECU on the line holds goes to disk before its erase, whoever's
-    // settings it is then given.
+    // settings it is then given: with a record of its own, which stays, so
+    // that a wrong choice can be undone at a later start.
     CopieUpdate proprie;
     if (!leggiCopie(proprie)) {
         fallimento(true);
         return false;
     }
+    if (copie_.valide && StesseImpostazioni(proprie, copie_)) {
+        silenziProprie_ = comm_.Silenzi;
+        return true; // it holds just what it is to be given back
+    }
     QString percorso, errore;
-    if (!SalvaCopie(proprie, &percorso, &errore)) {
+    if (!SalvaCopie(proprie, &percorso, &errore, TipoRecord::PrimaDiUnRecupero)) {
         copieNonSalvate(errore);
         return false;
     }
+    silenziProprie_ = comm_.Silenzi;
     copieProprie_ = percorso;
-    recordPropri_.append(percorso);
-    ScriviLogRxTx(QStringLiteral("UPDATE "), TestoPropri(TestoProprio::AggCopieProprie).arg(NomeFileCopie(percorso)));
+    ScriviLogRxTx(QStringLiteral("UPDATE "), TestoPropri(TestoProprio::AggCopieProprie).arg(DescriviFileCopie(percorso)));
     return true;
+}
+
+bool AggiornamentoFirmware::proprieInMano() const
+{
+    if (silenziProprie_ && *silenziProprie_ == comm_.Silenzi)
+        return true;
+    return prova_ && prova_->ritratto.collaudoLetto && !prova_->ritratto.matricola.isEmpty() && matricolaInMano_
+        && *matricolaInMano_ == prova_->ritratto.matricola;
+}
+
+bool AggiornamentoFirmware::primaDellaCancellazione(bool semprePrima)
+{
+    for (int giro = 0; giro <= MaxRipartenze; ++giro) {
+        const MomentoCancello m = momento();
+        if (!cancello(m, semprePrima))
+            return false;
+        const bool funzionante = prova_ && prova_->ritratto.modo == RitrattoEcu::Modo::Funzionante;
+        if (m == MomentoCancello::Cancellazione && funzionante && !proprieInMano() && !salvaCopieProprie())
+            return false;
+        if (continuita())
+            return true;
+        // The line went silent meanwhile: who is on it, again.
+        semprePrima = true;
+    }
+    fallimento(true);
+    return false;
 }
 
 void AggiornamentoFirmware::fermato(const QString& testo)
@@ -496,25 +562,18 @@ void AggiornamentoFirmware::fermato(const QString& testo)
     aggiorna();
 }
 
-bool AggiornamentoFirmware::identitaComeFile() const
-{
-    const ClsComm& c = comm_;
-    return IdentitaEcuUtilizzabile(c) && c.FirmwareEcuVersNum() == c.FirmwareFleVersNum()
-        && c.FirmwareEcuDayNum() == c.FirmwareFleDayNum() && c.FirmwareEcuMonthNum() == c.FirmwareFleMonthNum()
-        && c.FirmwareEcuYearNum() == c.FirmwareFleYearNum()
-        && c.DescProgettoEcu_CODICE().toUpper() == c.DescProgettoFle_CODICE().toUpper();
-}
-
 void AggiornamentoFirmware::aggiornamento()
 {
     detto_ = false;
+    // A new try: until its own write end, no write-back.
+    scritturaConclusa_ = false;
     if (!recupero_ && !letture()) {
         fallimento(true);
         return;
     }
     if (recupero_ && copieIlleggibili_) {
         // The settings the installer chose went bad since: nothing is written.
-        fermato(TestoPropri(TestoProprio::AggCopieIlleggibili).arg(NomeFileCopie(percorsoCopie_)));
+        fermato(TestoPropri(TestoProprio::AggCopieIlleggibili).arg(DescriviFileCopie(percorsoCopie_)));
         return;
     }
 
@@ -550,10 +609,7 @@ void AggiornamentoFirmware::aggiornamento()
 
     // Who is on the line, then its own settings to disk, then the erase: a
     // record is written only for an ECU about to be touched.
-    if (!cancello(MomentoCancello::Cancellazione, true))
-        return;
-    const bool funzionante = prova_ && prova_->ritratto.modo == RitrattoEcu::Modo::Funzionante;
-    if (recupero_ && funzionante && !salvaCopieProprie())
+    if (!primaDellaCancellazione(true))
         return;
     if (!salvaCopie())
         return;
@@ -587,7 +643,7 @@ void AggiornamentoFirmware::aggiornamento()
     const bool identita = linkPronto() && LeggiFirmware(comm_);
     mostraIdentita();
     aggiorna();
-    if (!identita || !identitaComeFile()) {
+    if (!identita || FirmwareEcu(comm_, true) != RitrattoEcu::Firmware::ComeFile) {
         if (identita)
             ScriviLogRxTx(QStringLiteral("UPDATE "), TestoPropri(TestoProprio::AggIdentitaDiversa));
         fallimento(true, identita ? TestoPropri(TestoProprio::AggIdentitaDiversa) : QString());
@@ -596,7 +652,7 @@ void AggiornamentoFirmware::aggiornamento()
 
     // The settings go back only to the ECU they were saved from: an ECU that
     // runs again may tell a serial that says otherwise.
-    if (!cancello(MomentoCancello::Scrittura, true))
+    if (!cancello(MomentoCancello::Ripristino, true))
         return;
 
     Stato.barraTesto = QStringLiteral("Configuration ");
@@ -632,7 +688,7 @@ void AggiornamentoFirmware::aggiornamento()
     // An ECU that refuses memory reads leaves the flash unchecked: said so.
     QString messaggio = riletturaRifiutata_ ? TestoPropri(TestoProprio::AggNonVerificato) : MsgAggiornaFine;
     if (!copieProprie_.isEmpty())
-        messaggio += Crlf + TestoPropri(TestoProprio::AggCopieProprie).arg(NomeFileCopie(copieProprie_));
+        messaggio += Crlf + TestoPropri(TestoProprio::AggCopieProprie).arg(DescriviFileCopie(copieProprie_));
     QStringList chiudere = recordPropri_;
     if (!record_.isEmpty() && !chiudere.contains(record_))
         chiudere.prepend(record_);
@@ -640,7 +696,7 @@ void AggiornamentoFirmware::aggiornamento()
         QString errore;
         if (ChiudiRecord(r, &errore))
             continue;
-        const QString nota = TestoPropri(TestoProprio::AggRecordNonChiuso).arg(NomeFileCopie(r), errore);
+        const QString nota = TestoPropri(TestoProprio::AggRecordNonChiuso).arg(DescriviFileCopie(r), errore);
         ScriviLogRxTx(QStringLiteral("UPDATE "), QString(nota).replace(Crlf, QStringLiteral(" ")));
         messaggio += Crlf + nota;
     }
@@ -659,8 +715,8 @@ bool AggiornamentoFirmware::flash()
             return false;
         }
         // Before the erase, also when the flash starts again after a
-        // silence: who is on the line.
-        if (!cancello(MomentoCancello::Cancellazione))
+        // silence: who is on the line (after an erase, only the erased ECU).
+        if (!primaDellaCancellazione(ripartenze > 0))
             return false;
         Stato.barraVisibile = Stato.barraAccesa = true;
         Stato.barraLarghezza = LarghezzaInizialeBarra;
@@ -699,7 +755,6 @@ bool AggiornamentoFirmware::flash()
     aggiorna();
     if (!ConcludiScrittura())
         return false;
-    cambiaStatoProva(RitrattoEcu::Modo::Funzionante); // it restarts on its new firmware
     lampeggiaBarra(21);
     return true;
 }
@@ -722,6 +777,8 @@ bool AggiornamentoFirmware::InizializzaUpdate()
     Stato.attesaLunga = true;
     aggiorna();
     const bool ok = scrivi(Richiesta(CMD_SET_ECU_PRG, QByteArray(1, '\0'))) && comm_.ComState != ComChiuso;
+    if (ok)
+        cambiaStatoProva(RitrattoEcu::Modo::BootLoader); // the same ECU, now in its boot loader
     Stato.attesaLunga = false;
     comm_.AttesaGlobale_usec_Default();
     if (!ok && !detto_)
@@ -747,6 +804,9 @@ bool AggiornamentoFirmware::EraseAllFlash()
         return false;
     comm_.AttesaGlobale_usec *= comm_.MolAttesaGlobale;
     toccata_ = true;
+    // From here until the write end only this ECU, in its boot loader.
+    flashAperta_ = true;
+    scritturaConclusa_ = false;
     Stato.attesaLunga = true;
     aggiorna();
     const bool risposta = scrivi(Richiesta(CMD_ERASE_FLASH, QByteArray(1, '\0')));
@@ -764,7 +824,7 @@ QString AggiornamentoFirmware::WriteMemoryToTab(long li)
     if (vuota)
         return QStringLiteral("%OK");
     // The zones go only to the ECU the erase went to, on an unbroken line.
-    if (!ContinuitaCancello(prova_, comm_.Silenzi))
+    if (!continuita())
         return QStringLiteral("%KO");
     toccata_ = true;
     return scrivi(f) ? QStringLiteral("%OK") : QStringLiteral("%KO");
@@ -775,15 +835,21 @@ AggiornamentoFirmware::EsitoZone AggiornamentoFirmware::scritturaZone()
     for (const long li : ZoneFlash(comm_)) {
         for (;;) {
             bool scritta = false;
-            for (int t = 0; t < Tentativi && !scritta && ContinuitaCancello(prova_, comm_.Silenzi); ++t)
+            bool rifiutata = false;
+            for (int t = 0; t < Tentativi && !scritta && continuita(); ++t) {
                 scritta = WriteMemoryToTab(li) == QLatin1String("%OK");
+                rifiutata = !scritta && UltimaRichiestaRifiutata();
+            }
             if (scritta)
                 break;
             // Retry is not the default: Enter abandons.
-            const bool silenzio = !ContinuitaCancello(prova_, comm_.Silenzi);
+            const bool silenzio = !continuita();
             QString testo = TestoErroreInvio + Crlf + Crlf + TestoPropri(TestoProprio::AggZonaNonScritta).arg(Zona(li));
+            if (rifiutata)
+                testo += Crlf + Crlf + TestoPropri(TestoProprio::AggZonaRifiutata);
             if (silenzio)
-                testo += Crlf + Crlf + TestoPropri(TestoProprio::AggZonaDaCapo);
+                testo += Crlf + Crlf
+                    + TestoPropri(rifiutata ? TestoProprio::AggZonaRiapertaDaCapo : TestoProprio::AggZonaDaCapo);
             const MsgResult r = MostraMessaggio(testo, TitoloFinestra + QStringLiteral(" - ScaricaFirmwareDefaultParametri "),
                                                 MsgIcon::None, MsgButtons::RetryCancel);
             comm_.LoadWDogSend();
@@ -791,7 +857,7 @@ AggiornamentoFirmware::EsitoZone AggiornamentoFirmware::scritturaZone()
                 return EsitoZone::Abbandonate;
             // After a silence (the question's time included) the flash starts
             // again from the erase, once the gate has passed.
-            if (!ContinuitaCancello(prova_, comm_.Silenzi))
+            if (!linkPronto() || !continuita())
                 return EsitoZone::DaCapo;
         }
         // A zone that left the ECU out of its write state ends the loop early:
@@ -805,9 +871,16 @@ AggiornamentoFirmware::EsitoZone AggiornamentoFirmware::scritturaZone()
 
 bool AggiornamentoFirmware::ConcludiScrittura()
 {
-    if (!scrivi(Richiesta(CMD_WRT_FLASH_END)))
+    const bool fatto = scrivi(Richiesta(CMD_WRT_FLASH_END));
+    // Sent: the ECU may restart on its new firmware whatever came back.
+    flashAperta_ = false;
+    if (!fatto)
         return false;
-    aspetta(4000000);
+    scritturaConclusa_ = true;
+    cambiaStatoProva(RitrattoEcu::Modo::Funzionante); // the same ECU, restarting on its new firmware
+    // The ECU's restart, waited out with the line watched: a silence of the
+    // restart is a silence like any other.
+    aspetta(comm_.SorveglianzaLinea ? NumPauseFineFlash * PausaFineFlash_usec + 4000000 : 4000000);
     return true;
 }
 
@@ -911,32 +984,42 @@ QString AggiornamentoFirmware::descriviInMano() const
                                                   : MatricolaLeggibile(MatricolaCopie(copie_)),
                  DataCopie(copie_.quando));
     if (!record_.isEmpty())
-        return TestoPropri(TestoProprio::AggCosaFabbricaRecord).arg(NomeFileCopie(record_));
+        return TestoPropri(TestoProprio::AggCosaFabbricaRecord).arg(DescriviFileCopie(record_));
     return TestoPropri(TestoProprio::AggCosaFabbrica);
 }
 
-bool AggiornamentoFirmware::domandaCancello(const RitrattoEcu& ora)
+bool AggiornamentoFirmware::domandaCancello(const RitrattoEcu& ora, MomentoCancello momento)
 {
-    const MsgResult r =
-        MostraMessaggio(TestoPropri(TestoProprio::AggConfermaEcu).arg(DescriviEcu(ora), descriviInMano()),
-                        TitoloFinestra, MsgIcon::Question, MsgButtons::YesNo);
+    // What Yes does to the ECU on the line, said as it is.
+    // (An ECU that runs is asked about only before the erase, and what it
+    // holds is then saved first.)
+    const TestoProprio si = momento == MomentoCancello::Ripristino ? TestoProprio::AggSiScrivi
+        : ora.modo == RitrattoEcu::Modo::Funzionante               ? TestoProprio::AggSiCancellaSalva
+                                                                   : TestoProprio::AggSiCancella;
+    const MsgResult r = MostraMessaggio(
+        TestoPropri(TestoProprio::AggConfermaEcu).arg(DescriviEcu(ora), descriviInMano(), TestoPropri(si)),
+        TitoloFinestra, MsgIcon::Question, MsgButtons::YesNo);
     comm_.LoadWDogSend();
     return r == MsgResult::Yes;
 }
 
 bool AggiornamentoFirmware::cancello(MomentoCancello momento, bool semprePrima)
 {
-    if (!semprePrima && ContinuitaCancello(prova_, comm_.Silenzi))
+    // Every try waits for the link first: a port being opened again after a
+    // failed request counts its silence before anything is decided.
+    if (!linkPronto()) {
+        fallimento(true);
+        return false;
+    }
+    if (!semprePrima && continuita())
         return true;
-    const bool conProdotto = momento == MomentoCancello::Cancellazione;
     std::optional<RitrattoEcu> visto; // looked at right after an answer that did not hold
     for (int domande = 0;;) {
         if (!visto) {
-            if (!linkPronto()) {
-                fallimento(true);
-                return false;
-            }
-            visto = RitraiEcu(comm_, conProdotto);
+            // Everything it can tell of itself, before anything is decided
+            // or asked.
+            visto = RitraiEcu(comm_);
+            mostraEcu(*visto);
         }
         const RitrattoEcu ora = *visto;
         visto.reset();
@@ -944,6 +1027,13 @@ bool AggiornamentoFirmware::cancello(MomentoCancello momento, bool semprePrima)
         const QString chi = DescriviEcu(ora);
         switch (DecidiCancello(ora, silenzi, prova_, matricolaInMano_, momento)) {
         case VerdettoCancello::Passa:
+            // Settings that name no car (the factory ones) take the serial of
+            // the car they were shown to be for, once it tells one after its
+            // restart on the unbroken line: another serial is then another
+            // car, whatever anyone answers.
+            if (!matricolaInMano_ && momento == MomentoCancello::Ripristino && ora.collaudoLetto
+                && ContinuitaCancello(prova_, silenzi))
+                matricolaInMano_ = ora.matricola;
             prova_ = ProvaEcu{ora, silenzi};
             return true;
         case VerdettoCancello::Muta:
@@ -962,6 +1052,15 @@ bool AggiornamentoFirmware::cancello(MomentoCancello momento, bool semprePrima)
             fermato(testo);
             return false;
         }
+        case VerdettoCancello::FirmwareDiverso:
+            if (ContinuitaCancello(prova_, silenzi)) {
+                // The very ECU that was written: the update has failed.
+                ScriviLogRxTx(QStringLiteral("UPDATE "), TestoPropri(TestoProprio::AggIdentitaDiversa));
+                fallimento(true, TestoPropri(TestoProprio::AggIdentitaDiversa));
+            } else {
+                altraEcu(TestoPropri(TestoProprio::AggFirmwareDiverso).arg(chi));
+            }
+            return false;
         case VerdettoCancello::AltraEcu:
             // Its serial, or what it says of itself, is another ECU's: the
             // window names the serial, where its few lines have room.
@@ -972,20 +1071,21 @@ bool AggiornamentoFirmware::cancello(MomentoCancello momento, bool semprePrima)
         case VerdettoCancello::Chiedi:
             break;
         }
-        if (++domande > MaxDomandeCancello || !domandaCancello(ora)) {
+        if (++domande > MaxDomandeCancello || !domandaCancello(ora, momento)) {
             altraEcu(TestoPropri(TestoProprio::AggNonConfermata).arg(chi));
             return false;
         }
         // The answer holds only for the ECU that was on the line when it was
-        // asked: no silence meanwhile, and it still says the same.
-        const bool silenzio = comm_.Silenzi != silenzi;
+        // asked: no silence meanwhile (the watch's last read settled first),
+        // and it still says the same.
         if (!linkPronto()) {
             fallimento(true);
             return false;
         }
-        const RitrattoEcu dopo = RitraiEcu(comm_, conProdotto);
-        if (!silenzio && dopo.modo != RitrattoEcu::Modo::Muta && !dopo.altraPorta && RitrattiConcordi(ora, dopo)
-            && dopo.modo == ora.modo) {
+        const RitrattoEcu dopo = RitraiEcu(comm_);
+        mostraEcu(dopo);
+        if (comm_.Silenzi == silenzi && dopo.modo != RitrattoEcu::Modo::Muta && !dopo.altraPorta
+            && RitrattiConcordi(ora, dopo) && dopo.modo == ora.modo) {
             prova_ = ProvaEcu{dopo, comm_.Silenzi};
             return true;
         }
@@ -1003,7 +1103,7 @@ void AggiornamentoFirmware::altraEcu(const QString& testo)
     prova_.reset();
     QString t = testo;
     if (!record_.isEmpty())
-        t += Crlf + TestoPropri(TestoProprio::AggRecordResta).arg(NomeFileCopie(record_));
+        t += Crlf + TestoPropri(TestoProprio::AggRecordResta).arg(DescriviFileCopie(record_));
     t += Crlf + Crlf + TestoPropri(TestoProprio::AggEscRiesamina);
     ScriviLogRxTx(QStringLiteral("UPDATE "), QString(t).replace(Crlf, QStringLiteral(" ")));
     PassoUpdate = 5;
@@ -1049,10 +1149,10 @@ bool AggiornamentoFirmware::configurazione()
 
     bool tabella = false;
     for (int t = 0; t < Tentativi && !tabella && !detto_; ++t) {
-        if (!cancello(MomentoCancello::Scrittura))
+        if (!cancello(momento()))
             return false;
         SenzaRinvio senzaRinvio(comm_);
-        tabella = linkPronto() && ScriviTabellaCorrezione(comm_);
+        tabella = ScriviTabellaCorrezione(comm_);
     }
     if (!tabella)
         return false;

@@ -22,24 +22,31 @@
 // the configuration is written back and saved.
 //
 // Who is on the line is decided by one gate (service/CancelloEcu.h), passed
-// right before the erase, before the first zone after a Retry or after any
-// silence of the line, before the write end and before every write-back:
-// the line unbroken since this ECU was shown to be the one, or its serial
-// equal to the settings', or the installer's answer to a question that names
-// the settings and what the ECU on the line says of itself (No is its
-// default, and an answer is void when the line went silent while it was
-// open or the ECU no longer says the same). Writes the gate guards are never
-// sent again after a silence; a silence during the flash starts it again
-// from the erase, after the gate. Another ECU gets nothing: the window ends
-// with AltraEcu and the record of the first ECU stays. While the window is
-// open the link stays on its port: it searches no other.
+// right before the erase, before every zone, before the write end and before
+// every write-back, each try of each request included (resends after a
+// refusal or a reopened port too): the line unbroken since this ECU was shown
+// to be the one, or its serial equal to the settings', or the installer's
+// answer to a question that names the settings and everything the ECU on the
+// line says of itself, read just before (No is its default, and an answer is
+// void when the line went silent while it was open or the ECU no longer says
+// the same). The line is watched while the window is open: the link reads
+// the ECU's mode whenever it has been quiet for a moment, through every wait
+// and while any question is open, so that a moved cable shows as a silence.
+// Writes the gate guards are never sent again after a silence; a silence
+// during the flash starts it again from the erase, after the gate. From the
+// erase until the write end an ECU that runs its firmware is another ECU;
+// after the write end only an ECU that names this firmware gets settings.
+// Another ECU gets nothing: the window ends with AltraEcu and the record of
+// the first ECU stays. While the window is open the link stays on its port:
+// it searches no other.
 //
-// Before any erase, a recovery's included, an ECU that runs its firmware
-// gives up its own settings first: saved with a record of their own, as a
-// first update saves them, so that a wrong choice can be undone. A recovery
-// writes back the copies it was given (settings the installer chose), or
-// LNG/Default.Xar when it was given none; once verified it closes the record
-// it was given and the records it made itself.
+// Before any erase of an ECU that runs its firmware, unless the settings in
+// hand were read from it on the unbroken line or carry its serial, what it
+// holds is saved with a record of its own, which stays offered at the next
+// starts until the installer closes it or a recovery of that car uses it. A
+// recovery writes back the copies it was given (settings the installer
+// chose), or LNG/Default.Xar when it was given none; once verified it closes
+// the record it was given and the record of the settings it saved itself.
 
 #include "service/CopieAggiornamento.h"
 #include "service/EsitoAggiornamento.h"
@@ -122,8 +129,7 @@ public:
     QString PercorsoCopie() const { return percorsoCopie_; }
     // The settings file whose record a verified update closes ("" none).
     QString Record() const { return record_; }
-    // The settings the ECU on the line gave up before a recovery erased it
-    // ("" none).
+    // The settings the ECU on the line gave up before it was erased ("" none).
     QString CopieProprie() const { return copieProprie_; }
     // The ECU refused the read-back: the update relied on its acknowledgements.
     bool RiletturaRifiutata() const { return riletturaRifiutata_; }
@@ -152,12 +158,23 @@ private:
     // Back to the start after a failure: riprova offers Next again; motivo
     // says what failed ("" for the communication failure).
     void fallimento(bool riprova, const QString& motivo = {});
-    // The gate (service/CancelloEcu.h) before a write: false when it did not
-    // pass, and then the window says why. semprePrima: the ECU is looked at
-    // even on an unbroken line (before the erase).
+    // The gate (service/CancelloEcu.h) before a write: waits for the link,
+    // then false when it did not pass, and then the window says why.
+    // semprePrima: the ECU is looked at even on an unbroken line.
     bool cancello(MomentoCancello momento, bool semprePrima = false);
+    // Where the flash stands: before the erase, from the erase to the write
+    // end, or after it.
+    MomentoCancello momento() const;
+    // The line unbroken since the proof, as the link stands now.
+    bool continuita() const;
+    // The gate before an erase, then the settings of an ECU that runs saved
+    // unless those in hand are its own; true with the line still unbroken.
+    bool primaDellaCancellazione(bool semprePrima);
+    // The settings in hand are the ECU's own: read from it on the unbroken
+    // line, or carrying the serial it tells.
+    bool proprieInMano() const;
     // The installer's answer about the ECU on the line: true for Yes.
-    bool domandaCancello(const RitrattoEcu& ora);
+    bool domandaCancello(const RitrattoEcu& ora, MomentoCancello momento);
     // A write on the unbroken line changed the ECU's state as it says: the
     // proof now expects that state, and no longer what its flash said.
     void cambiaStatoProva(RitrattoEcu::Modo modo);
@@ -188,9 +205,10 @@ private:
     void passoBarra();
     void lampeggiaBarra(int volte);
     void mostraIdentita();
+    // The ECU the gate looked at: its release in the window.
+    void mostraEcu(const RitrattoEcu& r);
     void fermato(const QString& testo);
     bool salvaCopie();
-    bool identitaComeFile() const;
 
     ClsComm& comm_;
     bool recupero_ = false;
@@ -207,8 +225,17 @@ private:
     QString record_;
     // The serial of the settings or record in hand; none when nothing names one.
     std::optional<QString> matricolaInMano_;
-    QString copieProprie_;       // settings the ECU on the line gave up before its erase
-    QStringList recordPropri_;   // records this window made (closed once verified)
+    QString copieProprie_;       // settings the ECU on the line gave up before its erase (their record stays)
+    QStringList recordPropri_;   // records of the settings this window read and wrote back (closed once verified)
+    // The line's silence count when what the ECU on it holds was last known
+    // to be safe: read as the settings in hand, or saved to its own file
+    // (none: not by this window).
+    std::optional<uint32_t> silenziProprie_;
+    // The erase was sent and the write end not yet: only the erased ECU, in
+    // its boot loader, may be written.
+    bool flashAperta_ = false;
+    // The write end was acknowledged: the ECU must name this firmware.
+    bool scritturaConclusa_ = false;
     bool copieIlleggibili_ = false; // the recovery's settings file cannot be read
     // How the ECU on the line was last shown to be the one (none: not yet,
     // or no longer).
@@ -216,4 +243,6 @@ private:
     // The port search as the window found it: the link stays on its port
     // while the window is open.
     uint8_t ricercaPrima_ = 255;
+    // The watch of the line as the window found it.
+    bool sorveglianzaPrima_ = false;
 };

@@ -1,6 +1,7 @@
 #include "service/CopieAggiornamento.h"
 
 #include "link/Frames.h"
+#include "service/TestiPropri.h"
 #include "util/LineFiles.h"
 #include "util/Paths.h"
 #include "util/TestiTradotti.h"
@@ -19,6 +20,7 @@ const QString Estensione = QStringLiteral(".ecu");
 const QString EstensioneRecord = QStringLiteral(".pending");
 const QString FormatoData = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 const QByteArray ChiaveSomma = QByteArrayLiteral("[Checksum]");
+const QByteArray ValoreTipoPrimaDiUnRecupero = QByteArrayLiteral("BeforeRecovery");
 
 constexpr int LunghezzaTabella = 384;
 
@@ -187,7 +189,13 @@ bool StesseCopie(const CopieUpdate& a, const CopieUpdate& b)
         && a.quando.toString(FormatoData) == b.quando.toString(FormatoData);
 }
 
-bool SalvaCopie(const CopieUpdate& c, QString* percorso, QString* errore)
+bool StesseImpostazioni(const CopieUpdate& a, const CopieUpdate& b)
+{
+    return a.valide && b.valide && a.blk2 == b.blk2 && a.blk3 == b.blk3 && a.blk5 == b.blk5 && a.tabella == b.tabella
+        && a.datiCollaudo == b.datiCollaudo;
+}
+
+bool SalvaCopie(const CopieUpdate& c, QString* percorso, QString* errore, TipoRecord tipo)
 {
     const QString cartella = CartellaCopie();
     if (!QDir().mkpath(cartella)) {
@@ -213,8 +221,10 @@ bool SalvaCopie(const CopieUpdate& c, QString* percorso, QString* errore)
     }
     // The record names its ECU itself, so that it still does when the
     // settings file is lost.
-    const QByteArray record = "[UpdateInProgress]\r\n" + QFileInfo(p).fileName().toLatin1() + "\r\n[Serial]\r\n"
+    QByteArray record = "[UpdateInProgress]\r\n" + QFileInfo(p).fileName().toLatin1() + "\r\n[Serial]\r\n"
         + MatricolaLeggibile(MatricolaCopie(c)).toLatin1() + "\r\n";
+    if (tipo == TipoRecord::PrimaDiUnRecupero)
+        record += "[Kind]\r\n" + ValoreTipoPrimaDiUnRecupero + "\r\n";
     if (!ScriviFileSicuro(percorsoRecord(p), record, errore)) {
         QFile::remove(p);
         return false;
@@ -278,20 +288,51 @@ std::optional<QString> MatricolaDaLeggibile(const QString& testo)
 
 namespace {
 
-// The serial a record file carries, when it carries one.
-std::optional<QString> matricolaDelRecord(const QString& percorsoCopie)
+// The value line after a key of a record file, when there is one.
+std::optional<QByteArray> valoreDelRecord(const QString& percorsoCopie, const QByteArray& chiave)
 {
     QFile f(percorsoRecord(percorsoCopie));
     if (!f.open(QIODevice::ReadOnly))
         return std::nullopt;
     const QList<QByteArray> righe = f.read(4096).split('\n');
     for (qsizetype i = 0; i + 1 < righe.size(); ++i)
-        if (righe[i] == "[Serial]\r" && righe[i + 1].endsWith('\r'))
-            return MatricolaDaLeggibile(QString::fromLatin1(righe[i + 1].chopped(1)));
+        if (righe[i] == chiave + '\r' && righe[i + 1].endsWith('\r'))
+            return righe[i + 1].chopped(1);
     return std::nullopt;
 }
 
+// The serial a record file carries, when it carries one.
+std::optional<QString> matricolaDelRecord(const QString& percorsoCopie)
+{
+    const auto v = valoreDelRecord(percorsoCopie, "[Serial]");
+    return v ? MatricolaDaLeggibile(QString::fromLatin1(*v)) : std::nullopt;
+}
+
+TipoRecord tipoDelRecord(const QString& percorsoCopie)
+{
+    return valoreDelRecord(percorsoCopie, "[Kind]") == ValoreTipoPrimaDiUnRecupero ? TipoRecord::PrimaDiUnRecupero
+                                                                                    : TipoRecord::Aggiornamento;
+}
+
 } // namespace
+
+QString DescriviFileCopie(const QString& percorso)
+{
+    CopieUpdate c;
+    std::optional<QString> matricola;
+    QDateTime quando;
+    if (LeggiCopie(percorso, c) == StatoCopie::Valide) {
+        matricola = MatricolaCopie(c);
+        quando = c.quando;
+    } else {
+        matricola = matricolaDelRecord(percorso);
+        quando = QFileInfo(QFileInfo::exists(percorso) ? percorso : percorsoRecord(percorso)).lastModified();
+    }
+    const QString chi = !matricola  ? TestoPropri(TestoProprio::RecMatricolaIgnota)
+        : matricola->isEmpty()      ? TestoPropri(TestoProprio::AggSenzaMatricola)
+                                    : MatricolaLeggibile(*matricola);
+    return TestoTradotto("%1 (test data %2, saved on %3)").arg(NomeFileCopie(percorso), chi, DataCopie(quando));
+}
 
 QList<RecordInSospeso> RecordInSospesoTutti()
 {
@@ -307,6 +348,7 @@ QList<RecordInSospeso> RecordInSospesoTutti()
             r.quando = QFileInfo(percorsoRecord(p)).lastModified();
             r.matricola = matricolaDelRecord(p);
         }
+        r.tipo = tipoDelRecord(p);
         l.append(r);
     }
     return l;

@@ -67,12 +67,26 @@ StatoCopie CopieDaTesto(const QByteArray& testo, CopieUpdate& c);
 StatoCopie LeggiCopie(const QString& percorso, CopieUpdate& c);
 // The same settings, as the file holds them.
 bool StesseCopie(const CopieUpdate& a, const CopieUpdate& b);
+// The same car settings (blocks, table, test data), whenever and from
+// whichever firmware they were read.
+bool StesseImpostazioni(const CopieUpdate& a, const CopieUpdate& b);
+
+// What a record stands for.
+enum class TipoRecord {
+    Aggiornamento,     // the settings an update read before it erased the ECU
+    PrimaDiUnRecupero, // what an ECU held before an update or recovery wrote other settings into it
+};
 
 // Writes the settings file and its record through the safe-save path, then
 // reads the file back with LeggiCopie: the record stands only beside a file
 // that gives back exactly these copies. True with the file's path in
 // *percorso; false with the reason in *errore (then neither file is left).
-bool SalvaCopie(const CopieUpdate& c, QString* percorso, QString* errore);
+bool SalvaCopie(const CopieUpdate& c, QString* percorso, QString* errore,
+                TipoRecord tipo = TipoRecord::Aggiornamento);
+
+// A settings file as texts name it: below the installation root, with the
+// serial of the car it belongs to (or "no serial") and when it was saved.
+QString DescriviFileCopie(const QString& percorso);
 
 // Removes the record of a settings file (the update it names is verified, or
 // the installer chose to close it). The settings file stays. True when no
@@ -94,6 +108,7 @@ struct RecordInSospeso {
     // file cannot be read. None for a record that carries none and whose file
     // cannot be read: it names no ECU.
     std::optional<QString> matricola;
+    TipoRecord tipo = TipoRecord::Aggiornamento;
     // It is the record of the ECU whose test data tell this serial.
     bool DiMatricola(const QString& m) const { return !m.isEmpty() && matricola && *matricola == m; }
 };

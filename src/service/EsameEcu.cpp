@@ -12,6 +12,8 @@
 
 bool AttendiLinkPronto(ClsComm& comm)
 {
+    // A request of the link's own is out: its reply, or its deadline, first.
+    AttendiRichiestaPropria(comm);
     const double fine = TempoMicrosecondi() + AttesaLinkPronto_usec;
     while (comm.ComState != ComPronto) {
         if (comm.ComState == ComFermo || TempoMicrosecondi() >= fine)
@@ -66,6 +68,22 @@ RitrattoEcu::Prodotto ProdottoEcu(const ClsComm& comm, bool letta)
     return utilizzabile ? RitrattoEcu::Prodotto::Questo : RitrattoEcu::Prodotto::Taciuto;
 }
 
+RitrattoEcu::Firmware FirmwareEcu(const ClsComm& c, bool letta)
+{
+    const bool comeFile = letta && IdentitaEcuUtilizzabile(c) && c.FirmwareEcuVersNum() == c.FirmwareFleVersNum()
+        && c.FirmwareEcuDayNum() == c.FirmwareFleDayNum() && c.FirmwareEcuMonthNum() == c.FirmwareFleMonthNum()
+        && c.FirmwareEcuYearNum() == c.FirmwareFleYearNum()
+        && c.DescProgettoEcu_CODICE().toUpper() == c.DescProgettoFle_CODICE().toUpper();
+    return comeFile ? RitrattoEcu::Firmware::ComeFile : RitrattoEcu::Firmware::Diverso;
+}
+
+QString ReleaseEcu(const ClsComm& comm)
+{
+    if (!IdentitaEcuUtilizzabile(comm))
+        return {};
+    return comm.FirmwareEcuVersStr() + QStringLiteral(" - ") + comm.FirmwareEcuDataStr();
+}
+
 RitrattoEcu RitrattoDaEsame(const EsameEcu& e)
 {
     RitrattoEcu r;
@@ -79,18 +97,24 @@ RitrattoEcu RitrattoDaEsame(const EsameEcu& e)
     return r;
 }
 
-RitrattoEcu RitraiEcu(ClsComm& comm, bool conProdotto)
+void IdentitaInRitratto(const ClsComm& comm, bool letta, RitrattoEcu& r)
+{
+    r.prodotto = ProdottoEcu(comm, letta);
+    r.codice = letta ? comm.DescProgettoEcu_CODICE() : QString();
+    r.firmware = FirmwareEcu(comm, letta);
+    r.release = letta ? ReleaseEcu(comm) : QString();
+}
+
+RitrattoEcu RitraiEcu(ClsComm& comm)
 {
     RitrattoEcu r = RitrattoDaEsame(EsaminaEcu(comm));
-    if (!conProdotto || r.modo == RitrattoEcu::Modo::Muta || r.altraPorta)
+    if (r.modo == RitrattoEcu::Modo::Muta || r.altraPorta)
         return r;
     if (!AttendiLinkPronto(comm)) {
         r.modo = RitrattoEcu::Modo::Muta;
         return r;
     }
-    const bool letta = LeggiIdentitaEcu(comm);
-    r.prodotto = ProdottoEcu(comm, letta);
-    r.codice = letta ? comm.DescProgettoEcu_CODICE() : QString();
+    IdentitaInRitratto(comm, LeggiIdentitaEcu(comm), r);
     return r;
 }
 
@@ -100,7 +124,8 @@ QString DescriviEcu(const RitrattoEcu& r)
     const QString matricola = r.matricola.isEmpty() ? nonDice : MatricolaLeggibile(r.matricola);
     const bool nomina = r.prodotto == RitrattoEcu::Prodotto::Questo || r.prodotto == RitrattoEcu::Prodotto::Altro;
     const QString prodotto = nomina && !r.codice.isEmpty() ? MatricolaLeggibile(r.codice) : nonDice;
+    const QString release = r.release.isEmpty() ? nonDice : r.release;
     const QString modo = TestoPropri(r.modo == RitrattoEcu::Modo::BootLoader ? TestoProprio::AggInBootLoader
                                                                               : TestoProprio::AggFunzionante);
-    return TestoPropri(TestoProprio::AggEcuSullaLinea).arg(matricola, prodotto, modo);
+    return TestoPropri(TestoProprio::AggEcuSullaLinea).arg(matricola, prodotto, release, modo);
 }

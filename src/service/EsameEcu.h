@@ -28,7 +28,8 @@ EsameEcu EsaminaEcu(ClsComm& comm);
 
 // What the ECU on the line says of itself, as the firmware update's gate
 // weighs it: whether it answers at all and runs its firmware or sits in its
-// boot loader, its serial, and the product its identity names.
+// boot loader, its serial, the product its identity names and whether its
+// identity names the firmware file's firmware.
 struct RitrattoEcu {
     enum class Modo {
         Muta,        // it answered neither its mode nor its test data
@@ -41,25 +42,40 @@ struct RitrattoEcu {
         Altro,    // it names another product
         Taciuto,  // it does not tell: no identity, or one that names nothing (erased)
     };
+    enum class Firmware {
+        NonLetto, // its identity was not asked for
+        ComeFile, // version, date and product as the firmware file says them
+        Diverso,  // another firmware, or an identity that cannot be read
+    };
     Modo modo = Modo::Muta;
     bool collaudoLetto = false; // its test data came: matricola "" then means they say nothing
     QString matricola;          // its serial; "" when it cannot tell it
     Prodotto prodotto = Prodotto::NonLetto;
     QString codice;             // the product code its identity names ("" none)
+    Firmware firmware = Firmware::NonLetto;
+    QString release;            // its firmware's version and date as read ("" when it did not tell)
     bool altraPorta = false;    // a search moved on meanwhile: this ECU is gone
 };
 
 // The product the ECU's identity, as the link object holds it, names against
 // the firmware file's. letta: the identity was read just now.
 RitrattoEcu::Prodotto ProdottoEcu(const ClsComm& comm, bool letta);
+// The ECU's identity, as the link object holds it, against the firmware
+// file's: version, date and product code. letta as above.
+RitrattoEcu::Firmware FirmwareEcu(const ClsComm& comm, bool letta);
+// Its version and date as the window shows them; "" when the identity cannot
+// be used.
+QString ReleaseEcu(const ClsComm& comm);
 
-// The ECU's mode and test data (EsaminaEcu), and with conProdotto its
-// identity too. Sends and waits.
-RitrattoEcu RitraiEcu(ClsComm& comm, bool conProdotto);
+// Everything the ECU can tell of itself: its mode and test data
+// (EsaminaEcu), then its identity. Sends and waits.
+RitrattoEcu RitraiEcu(ClsComm& comm);
 RitrattoEcu RitrattoDaEsame(const EsameEcu& e);
+// The identity the link object holds, read just now (letta), into r.
+void IdentitaInRitratto(const ClsComm& comm, bool letta, RitrattoEcu& r);
 
-// The ECU as the questions describe it: its serial, its product and whether
-// it runs.
+// The ECU as the questions describe it: its serial, its product, its
+// firmware's release and whether it runs.
 QString DescriviEcu(const RitrattoEcu& r);
 
 // How long a request waits for the link to be ready again after a failure
@@ -67,5 +83,6 @@ QString DescriviEcu(const RitrattoEcu& r);
 inline constexpr double AttesaLinkPronto_usec = 10e6;
 
 // Waits, within that bound, for a link that a failed request made reopen its
-// port; false when it does not come back or is stopped.
+// port, or that serves a request of its own (the watch of the line, a
+// keep-alive); false when it does not come back or is stopped.
 bool AttendiLinkPronto(ClsComm& comm);

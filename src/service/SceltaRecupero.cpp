@@ -62,7 +62,11 @@ OffertaRecupero OffertaPerEcu(const RitrattoEcu& ecu, bool sana, const QList<Rec
         // Its own record, named by its serial.
         const RecordInSospeso& r = candidati.first();
         o.forma = OffertaRecupero::Forma::Domanda;
-        o.testo = motivo + TestoPropri(TestoProprio::RecInSospeso).arg(DataCopie(r.quando)) + Crlf + chi + Crlf + Crlf;
+        o.testo = motivo
+            + TestoPropri(r.tipo == TipoRecord::PrimaDiUnRecupero ? TestoProprio::RecPrimaDiUnRecupero
+                                                                   : TestoProprio::RecInSospeso)
+                  .arg(DataCopie(r.quando))
+            + Crlf + chi + Crlf + Crlf;
         if (r.stato == StatoCopie::Valide) {
             o.testo += TestoPropri(TestoProprio::RecCopieProprie)
                            .arg(MatricolaRecord(r), DataCopie(r.quando), NomeFileCopie(r.percorso))
@@ -89,6 +93,11 @@ OffertaRecupero OffertaPerEcu(const RitrattoEcu& ecu, bool sana, const QList<Rec
             o.voci.append(VoceRecupero{VoceRecupero::Azione::Recupero, PianoDi(r, true),
                                        TestoPropri(TestoProprio::RecVoceCopie)
                                            .arg(file, DataCopie(r.quando), MatricolaRecord(r))});
+            // A car that runs may also close a record it will never need.
+            if (!bootLoader)
+                o.voci.append(VoceRecupero{VoceRecupero::Azione::ChiudiRecord, PianoDi(r, false),
+                                           TestoPropri(TestoProprio::RecVoceChiudiCopie)
+                                               .arg(file, DataCopie(r.quando), MatricolaRecord(r))});
         } else if (bootLoader) {
             o.voci.append(VoceRecupero{VoceRecupero::Azione::Recupero, PianoDi(r, false),
                                        TestoPropri(TestoProprio::RecVoceFabbricaRecord)

@@ -70,7 +70,7 @@ constexpr TestiLingua Tabella[] = {
       "The ECU on the line: %1.\r\n"
       "To be written: %2.\r\n\r\n"
       "Is it the car these settings are for?\r\n"
-      "Yes: write them into it.\r\n"
+      "%3\r\n"
       "No: write nothing.",
       "Another ECU is connected (test data: %1): it is not the ECU this update is for. Nothing was written to it.",
       "Another ECU is connected (test data: %1): it is not the ECU whose settings were saved. None of those settings were "
@@ -107,7 +107,7 @@ constexpr TestiLingua Tabella[] = {
       "cannot tell",
       "in its boot loader",
       "running its firmware",
-      "test data: %1; product: %2; %3",
+      "test data: %1; product: %2; firmware: %3; %4",
       "the factory settings (LNG/Default.Xar), chosen for the record of %1",
       "The connected ECU runs its firmware but does not tell its product (%1): it is never erased, and nothing "
       "was written to it.",
@@ -119,6 +119,16 @@ constexpr TestiLingua Tabella[] = {
       "No: close this record; nothing is written (the file is kept).\r\n"
       "Cancel: write nothing now; the program goes on with the ECU as it is, and this question comes again at the "
       "next start.",
+      "The connected ECU (%1) does not carry the firmware just written: none of the settings were written to it.",
+      "The ECU refused the zone: it answered with its error status.",
+      "The link opened the port again after the refusal: Retry first checks which ECU is connected, then writes the "
+      "firmware again from the erase.",
+      "Yes: write them into it.",
+      "Yes: erase it and write the firmware file, then these settings, into it.",
+      "Yes: first save the settings it holds now (they stay offered at the next starts), then erase it and write the "
+      "firmware file and these settings into it.",
+      "Before other settings were written into this ECU on %1, the settings it held then were saved.",
+      "%1 - saved on %2 - test data %3: close this record; nothing is written (the file is kept)",
       "The ECU did not clear its errors",
       "%1 is not a recording.",
       "%1 cannot be read: %2",
@@ -191,7 +201,7 @@ constexpr TestiLingua Tabella[] = {
       "La centralina collegata: %1.\r\n"
       "Da scrivere: %2.\r\n\r\n"
       "\u00c8 l'auto di queste impostazioni?\r\n"
-      "S\u00ec: scriverle nella centralina.\r\n"
+      "%3\r\n"
       "No: non scrivere nulla.",
       "\u00c8 collegata un'altra centralina (dati di collaudo: %1): non \u00e8 quella di questo aggiornamento. Non le "
       "\u00e8 stato scritto nulla.",
@@ -232,7 +242,7 @@ constexpr TestiLingua Tabella[] = {
       "non si sa",
       "nel suo boot loader",
       "con il suo firmware in funzione",
-      "dati di collaudo: %1; prodotto: %2; %3",
+      "dati di collaudo: %1; prodotto: %2; firmware: %3; %4",
       "le impostazioni di fabbrica (LNG/Default.Xar), scelte per la registrazione di %1",
       "La centralina collegata ha il suo firmware in funzione ma non dice il suo prodotto (%1): non viene mai "
       "cancellata, e non le \u00e8 stato scritto nulla.",
@@ -247,6 +257,19 @@ constexpr TestiLingua Tabella[] = {
       "No: chiudere questa registrazione; non viene scritto nulla (il file viene conservato).\r\n"
       "Annulla: non scrivere nulla ora; il programma prosegue con la centralina com'\u00e8, e questa domanda torna "
       "al prossimo avvio.",
+      "La centralina collegata (%1) non ha il firmware appena scritto: nessuna delle impostazioni le \u00e8 stata "
+      "scritta.",
+      "La centralina ha rifiutato la zona: ha risposto con il suo stato di errore.",
+      "Dopo il rifiuto il collegamento ha riaperto la porta: Riprova controlla prima quale centralina \u00e8 "
+      "collegata, poi riscrive il firmware dalla cancellazione.",
+      "S\u00ec: scriverle nella centralina.",
+      "S\u00ec: cancellarla e scriverle il file del firmware, poi queste impostazioni.",
+      "S\u00ec: salvare prima le impostazioni che contiene ora (restano proposte ai prossimi avvii), poi "
+      "cancellarla e scriverle il file del firmware e queste impostazioni.",
+      "Prima che il %1 venissero scritte altre impostazioni in questa centralina, sono state salvate quelle che "
+      "conteneva allora.",
+      "%1 - salvate il %2 - dati di collaudo %3: chiudere questa registrazione; non viene scritto nulla (il file "
+      "viene conservato)",
       "La centralina non ha cancellato i suoi errori",
       "%1 non \u00e8 una registrazione.",
       "%1 non pu\u00f2 essere letto: %2",
@@ -313,6 +336,7 @@ constexpr Traduzione TraduzioniSotto[] = {
     {"it", "The file holds no table [ADT].", "Il file non contiene la tabella [ADT]."},
     // The firmware file's checks and the update's settings files.
     {"it", "the file cannot be read", "il file non pu\u00f2 essere letto"},
+    {"it", "%1 (test data %2, saved on %3)", "%1 (dati di collaudo %2, salvate il %3)"},
     {"it", "no flash ranges", "nessun intervallo della flash"},
     {"it", "[AdrFrmwarEcu] without an address", "[AdrFrmwarEcu] senza indirizzo"},
     {"it", "descriptor address is not hex", "l'indirizzo del descrittore non \u00e8 esadecimale"},

@@ -47,7 +47,7 @@ enum class TestoProprio {
     RecDomanda, // write the firmware again? No ends the program
     RecUscita, // a recovery left without completing: the program ends
     UscitaNonAggiornata, // an older ECU left without the update: the program ends
-    UscitaInterrotta, // %1: settings file; an update that did not complete: the program ends
+    UscitaInterrotta, // %1: settings file (DescriviFileCopie); an update that did not complete: the program ends
     AggCopieIlleggibili, // %1: file; the recovery's settings file went bad: nothing written
     AggRiletturaMancata, // %1: zone address; no good answer to its read-back
     AggNonVerificato, // the final message when the ECU refused the read-back
@@ -55,7 +55,7 @@ enum class TestoProprio {
     AggAltroProdotto, // %1: its product, %2: its serial; never flashed
     AggCosaCopie, // %1: file, %2: serial, %3: saved on; what a confirmation writes back
     AggCosaFabbrica, // what a confirmation writes back: the factory settings
-    AggConfermaEcu, // %1: the ECU on the line (AggEcuSullaLinea), %2: what is written; Yes/No
+    AggConfermaEcu, // %1: the ECU on the line (AggEcuSullaLinea), %2: what is written, %3: what Yes does; Yes/No
     AggAltraEcu, // %1: its serial; another ECU before the erase: nothing written
     AggAltraEcuDopo, // %1: its serial; another ECU after the flash began: no settings written
     AggRecordResta, // %1: file; the first ECU's settings and record stay
@@ -82,7 +82,7 @@ enum class TestoProprio {
     AggNonLoDice, // what the ECU does not tell
     AggInBootLoader, // the ECU waits in its boot loader
     AggFunzionante, // the ECU runs its firmware
-    AggEcuSullaLinea, // %1: serial, %2: product, %3: AggInBootLoader or AggFunzionante
+    AggEcuSullaLinea, // %1: serial, %2: product, %3: firmware release, %4: AggInBootLoader or AggFunzionante
     AggCosaFabbricaRecord, // %1: file; the factory settings chosen for a record
     AggProdottoTaciuto, // %1: the ECU on the line; it runs and does not tell its product: never erased
     AggNonConfermata, // %1: the ECU on the line; the installer did not confirm it
@@ -90,6 +90,14 @@ enum class TestoProprio {
     AggCopieProprie, // %1: file; the settings the ECU held before its erase
     AggRecordNonChiuso, // %1: file, %2: why; a record that could not be removed
     RecOpzioniProprie, // Yes, No and Cancel for the settings of an ECU's own record
+    AggFirmwareDiverso, // %1: the ECU on the line; after the write end it does not name this firmware
+    AggZonaRifiutata, // the ECU answered a zone with its error status
+    AggZonaRiapertaDaCapo, // added after a refusal that made the link open its port again
+    AggSiScrivi, // AggConfermaEcu's Yes after the write end
+    AggSiCancella, // AggConfermaEcu's Yes before or during the flash, for an ECU in its boot loader
+    AggSiCancellaSalva, // AggConfermaEcu's Yes before the erase, for an ECU that runs its firmware
+    RecPrimaDiUnRecupero, // %1: saved on; the record of what an ECU held before other settings replaced them
+    RecVoceChiudiCopie, // %1: file, %2: saved on, %3: serial; a chooser row that closes a readable record
     // The ECU error window: the ECU refused to clear its errors.
     ErroriNonCancellati,
     // The signal viewer's files.

@@ -277,9 +277,9 @@ TEST_F(AggiornamentoConEcu, AbandonedUpdateIsRecoveredAtTheNextStartWithTheCarsO
          },
          {MsgResult::Cancel}, true, 1},
         // New firmware runs, the settings did not all go back: the record
-        // names this ECU by its test data. What it holds now is saved too
-        // before it is erased again.
-        {"configuration refused", [&] { banco.ecu.aggiungiGuasto({TipoGuasto::Stato, CMD_WRT_MEM3}); }, {}, false, 2},
+        // names this ECU by its test data, so the settings in hand are its
+        // own and nothing more is saved before it is erased again.
+        {"configuration refused", [&] { banco.ecu.aggiungiGuasto({TipoGuasto::Stato, CMD_WRT_MEM3}); }, {}, false, 1},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
@@ -429,8 +429,10 @@ TEST_F(AggiornamentoConEcu, BlankTestDataNeverMatchARecordAndASoundCarIsNotLocke
         EXPECT_TRUE(scelta.testo.contains(TestoPropri(TestoProprio::AggNonLoDice)));
         EXPECT_TRUE(scelta.testo.contains(TestoPropri(TestoProprio::AggFunzionante)));
         EXPECT_TRUE(scelta.testo.contains(TestoPropri(TestoProprio::RecAnnullaProsegue)));
-        ASSERT_EQ(scelta.voci.size(), 1);
+        // Its settings, or closing the record: both name the file.
+        ASSERT_EQ(scelta.voci.size(), 2);
         EXPECT_TRUE(scelta.voci[0].contains(sottoRadice(record)));
+        EXPECT_TRUE(scelta.voci[1].contains(sottoRadice(record)));
         EXPECT_TRUE(scelta.voci[0].contains(TestoPropri(TestoProprio::AggSenzaMatricola)));
         EXPECT_FALSE(scelta.voci[0].contains(QChar(0xFF)));
         EXPECT_FALSE(scelta.voci[0].contains(QChar(0)));

@@ -135,7 +135,9 @@ TEST_F(Recupero, EachEcuEachRecordEachAnswer)
     const Riga righe[] = {
         // A sound ECU of this product.
         {"sound, nothing stands", Funziona, A, Questo, {}, invio, Niente, -1, {}, 0, false},
-        {"sound, its own record, Yes", Funziona, A, Questo, {b, a}, si, Record, 1, {0}, 1, false},
+        // Its own record carries its serial: the settings in hand are its
+        // own, and nothing more is saved.
+        {"sound, its own record, Yes", Funziona, A, Questo, {b, a}, si, Record, 1, {0}, 0, false},
         {"sound, its own record, Enter", Funziona, A, Questo, {a}, invio, Niente, -1, {0}, 0, false},
         {"sound, its own record, No closes it", Funziona, A, Questo, {a}, no, Niente, -1, {}, 0, false},
         {"sound, another's record", Funziona, A, Questo, {b}, si, Niente, -1, {0}, 0, false},
@@ -145,8 +147,11 @@ TEST_F(Recupero, EachEcuEachRecordEachAnswer)
         {"sound, another's damaged record whose file name collides", Funziona, A, Questo, {collide}, si, Niente, -1,
          {0}, 0, false},
         {"sound, blank, one blank record, Enter", Funziona, FF, Questo, {vuotoA}, invio, Niente, -1, {0}, 0, false},
-        {"sound, blank, two blank records, the older chosen", Funziona, FF, Questo, {vuotoA, vuotoB}, sceglie(1),
+        // (A sound car's rows: each record's settings, then closing it.)
+        {"sound, blank, two blank records, the older chosen", Funziona, FF, Questo, {vuotoA, vuotoB}, sceglie(2),
          Record, 0, {1}, 1, false},
+        {"sound, blank, a blank record closed from the chooser", Funziona, FF, Questo, {vuotoA}, sceglie(1), Niente,
+         -1, {}, 0, false},
         {"sound, zeros, another's record chosen", Funziona, Zero, Questo, {b}, sceglie(0), Record, 0, {}, 1, false},
         {"sound, test data unreadable, its record, Enter", Funziona, Illeggibile, Questo, {a}, invio, Niente, -1, {0},
          0, false},
@@ -227,25 +232,34 @@ TEST_F(Recupero, EachEcuEachRecordEachAnswer)
             break;
         }
 
-        // Which records stand, and where the ECU's own settings went.
+        // Which records stand, and where the ECU's own settings went: their
+        // record stands too, offered at the next start as what the car held
+        // before other settings were written into it.
         QStringList restano;
         for (int i : r.restano)
             restano.append(records[i]);
-        QStringList sospesi = CopieInSospeso();
-        std::sort(sospesi.begin(), sospesi.end());
-        std::sort(restano.begin(), restano.end());
-        EXPECT_EQ(sospesi, restano);
         QStringList proprie = QDir(CartellaCopie()).entryList({QStringLiteral("*.ecu")}, QDir::Files);
         for (const QString& p : records)
             proprie.removeAll(QFileInfo(p).fileName());
         ASSERT_EQ(proprie.size(), r.copieProprie);
         for (const QString& p : proprie) {
             // What the ECU held before its erase, read back from its file.
+            const QString percorso = CartellaCopie() + QLatin1Char('/') + p;
             CopieUpdate c;
-            ASSERT_EQ(LeggiCopie(CartellaCopie() + QLatin1Char('/') + p, c), StatoCopie::Valide);
+            ASSERT_EQ(LeggiCopie(percorso, c), StatoCopie::Valide);
             EXPECT_EQ(c.blk3[2], blocco3[2]);
             EXPECT_EQ(GetDatiMsg(c.datiCollaudo), collaudo);
+            restano.append(percorso);
+            for (const RecordInSospeso& rec : RecordInSospesoTutti()) {
+                if (rec.percorso == percorso) {
+                    EXPECT_EQ(rec.tipo, TipoRecord::PrimaDiUnRecupero);
+                }
+            }
         }
+        QStringList sospesi = CopieInSospeso();
+        std::sort(sospesi.begin(), sospesi.end());
+        std::sort(restano.begin(), restano.end());
+        EXPECT_EQ(sospesi, restano);
         banco.caselle.invio = false;
     }
 }

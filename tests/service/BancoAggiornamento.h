@@ -9,6 +9,7 @@
 #include "link/BancoLink.h"
 #include "link/Firmware.h"
 #include "link/Frames.h"
+#include "link/LinkStateMachine.h"
 #include "mainwindow/CaricamentoMain.h"
 #include "service/AggiornamentoFirmware.h"
 #include "service/CopieAggiornamento.h"
@@ -77,12 +78,13 @@ struct Aggiornamento : ::testing::Test {
         ASSERT_EQ(logica->PassoUpdate, 1) << logica->Stato.messaggio.toStdString();
         logica->Avanti();
     }
-    // Commands the ECU received, keep-alives left out.
+    // Commands the ECU received, keep-alives and reads of its mode byte (the
+    // line's watch, as often as the waits make it) left out.
     std::vector<int> comandi() const
     {
         std::vector<int> c;
         for (const QByteArray& f : banco.ecu.storico())
-            if (uint8_t(f[3]) != CMD_GET_ECO)
+            if (uint8_t(f[3]) != CMD_GET_ECO && f != MsgModoEcu())
                 c.push_back(uint8_t(f[3]));
         return c;
     }

@@ -26,17 +26,18 @@ TEST_F(Aggiornamento, WholeUpdateSendsItsRequestsInOrderAndGivesTheEcuBackItsCon
     const auto zone = frameZona();
     const int nZone = zone.size();
     ASSERT_GT(nZone, 0);
-    // Who is connected (its mode byte, its test data and, before the erase,
-    // its identity) is asked right before the erase and the write-back.
+    // Who is connected (its mode byte, left out here with the watch's reads,
+    // its test data and its identity) is asked right before the erase and
+    // the write-back.
     std::vector<int> atteso = {CMD_READ_MEM1, CMD_READ_MEM1, CMD_READ_MEM1, CMD_READ_MEM2, CMD_READ_MEM3,
                                CMD_READ_TBL_COR, CMD_READ_TBL_COR, CMD_READ_TBL_COR, CMD_READ_TBL_COR,
-                               CMD_READ_DCOL_FL, CMD_READ_MEM1, CMD_READ_MEM_ZONE, CMD_READ_DCOL_FL,
+                               CMD_READ_DCOL_FL, CMD_READ_MEM1, CMD_READ_DCOL_FL,
                                CMD_READ_FIRMWARE, CMD_SET_ECU_PRG, CMD_ERASE_FLASH};
     atteso.insert(atteso.end(), size_t(nZone), CMD_WRT_FLASH_ZONE);
     atteso.push_back(CMD_WRT_FLASH_END);
     // Every written zone read back, as the identity reader reads memory.
     atteso.insert(atteso.end(), size_t(nZone), CMD_READ_MEM_ZONE);
-    for (int c : {CMD_READ_FIRMWARE, CMD_READ_MEM_ZONE, CMD_READ_DCOL_FL, CMD_WRT_MEM2, CMD_WRT_MEM3,
+    for (int c : {CMD_READ_FIRMWARE, CMD_READ_DCOL_FL, CMD_READ_FIRMWARE, CMD_WRT_MEM2, CMD_WRT_MEM3,
                   CMD_WRT_TBL_COR, CMD_WRT_TBL_COR, CMD_WRT_TBL_COR, CMD_WRT_TBL_COR, CMD_WRT_MEM5, CMD_WRIT_DCOL,
                   CMD_CANC_SMPL_BNZ, CMD_CANC_SMPL_GAS, CMD_CANC_ERR, CMD_SAVE_FLASH})
         atteso.push_back(c);
@@ -186,7 +187,12 @@ TEST_F(Aggiornamento, FailedZoneAsksRetryOrAbandonNeverContinue)
         aggiorna();
         ASSERT_EQ(banco.caselle.boxes.size(), 3u);
         EXPECT_EQ(banco.caselle.boxes[0].buttons, MsgButtons::RetryCancel);
-        EXPECT_TRUE(banco.caselle.boxes[0].text.contains(TestoPropri(TestoProprio::AggZonaDaCapo)));
+        // What happened to the zone, said as it was: silence, or the ECU's
+        // refusal (after which the link opened its port again).
+        const bool rifiuto = tipo == TipoGuasto::Stato;
+        EXPECT_EQ(banco.caselle.boxes[0].text.contains(TestoPropri(TestoProprio::AggZonaRifiutata)), rifiuto);
+        EXPECT_TRUE(banco.caselle.boxes[0].text.contains(
+            TestoPropri(rifiuto ? TestoProprio::AggZonaRiapertaDaCapo : TestoProprio::AggZonaDaCapo)));
         EXPECT_EQ(banco.caselle.boxes[1].buttons, MsgButtons::YesNo);
         // Enter writes nothing: Retry and Yes are never the default.
         EXPECT_EQ(banco.caselle.boxes[0].predefinito, MsgResult::Cancel);

@@ -3,6 +3,7 @@
 // rules alone, as tables, without a link.
 
 #include "service/CancelloEcu.h"
+#include "link/ClsComm.h"
 #include "service/CopieAggiornamento.h"
 #include "service/SceltaRecupero.h"
 #include "service/TestiPropri.h"
@@ -26,6 +27,11 @@ RitrattoEcu Ecu(Modo modo, std::optional<QString> matricola, Prodotto prodotto, 
     r.matricola = matricola.value_or(QString());
     r.prodotto = prodotto;
     r.codice = prodotto == Prodotto::Taciuto || prodotto == Prodotto::NonLetto ? QString() : codice;
+    // Its identity, when read, names this firmware exactly when it names this
+    // product (rows that need another firmware of this product say so).
+    r.firmware = prodotto == Prodotto::NonLetto ? RitrattoEcu::Firmware::NonLetto
+        : prodotto == Prodotto::Questo          ? RitrattoEcu::Firmware::ComeFile
+                                                : RitrattoEcu::Firmware::Diverso;
     return r;
 }
 
@@ -39,7 +45,10 @@ TEST(Cancello, DecisionTable)
     const QString b = "TQL16 0000000B02";
     const auto prova = [](const RitrattoEcu& r, uint32_t silenzi) { return std::optional(ProvaEcu{r, silenzi}); };
     constexpr auto C = MomentoCancello::Cancellazione;
-    constexpr auto S = MomentoCancello::Scrittura;
+    constexpr auto F = MomentoCancello::Flash;
+    constexpr auto S = MomentoCancello::Ripristino;
+    RitrattoEcu vecchioFirmware = funziona(a);
+    vecchioFirmware.firmware = RitrattoEcu::Firmware::Diverso;
     struct Riga {
         const char* nome;
         RitrattoEcu ora;
@@ -64,8 +73,25 @@ TEST(Cancello, DecisionTable)
          V::ProdottoTaciuto},
         {"running, product not asked", funziona(a, Prodotto::NonLetto), 0, prova(funziona(a), 0), a, C,
          V::ProdottoTaciuto},
-        {"running, will not tell its product, after the erase", funziona(a, Prodotto::Taciuto), 0, std::nullopt, a,
-         S, V::Passa},
+        // From the erase to the write end: only the erased ECU, in its boot loader.
+        {"running, its serial in hand, after the erase", funziona(a), 0, std::nullopt, a, F, V::AltraEcu},
+        {"running, unbroken line, after the erase", funziona(QString()), 2, prova(bootLoader(), 2), a, F,
+         V::AltraEcu},
+        {"another product in its boot loader, after the erase", bootLoader(Prodotto::Altro), 2,
+         prova(bootLoader(), 2), a, F, V::AltroProdotto},
+        {"boot loader after a silence, after the erase", bootLoader(), 3, prova(bootLoader(), 2), a, F, V::Chiedi},
+        {"boot loader on an unbroken line, after the erase", bootLoader(Prodotto::Questo), 2,
+         prova(bootLoader(Prodotto::NonLetto), 2), a, F, V::Passa},
+        // After the write end: only an ECU that names this firmware.
+        {"another firmware, its serial in hand", vecchioFirmware, 0, std::nullopt, a, S, V::FirmwareDiverso},
+        {"will not tell its identity, its serial in hand", funziona(a, Prodotto::Taciuto), 0, std::nullopt, a, S,
+         V::FirmwareDiverso},
+        {"still in its boot loader after the write end", bootLoader(Prodotto::Questo), 2, prova(funziona(a), 2), a, S,
+         V::FirmwareDiverso},
+        {"another product after the write end", funziona(b, Prodotto::Altro), 2, prova(funziona(a), 2), b, S,
+         V::AltroProdotto},
+        {"blank, this firmware, after the restart went silent", funziona(QString()), 3, prova(funziona(QString()), 2),
+         a, S, V::Chiedi},
         {"boot loader, cannot tell, nothing proven", bootLoader(), 3, std::nullopt, a, C, V::Chiedi},
         {"boot loader, unbroken line since proven", bootLoader(), 3, prova(bootLoader(), 3), a, C, V::Passa},
         {"boot loader, the line went silent", bootLoader(), 4, prova(bootLoader(), 3), a, C, V::Chiedi},
@@ -85,7 +111,7 @@ TEST(Cancello, DecisionTable)
         {"factory settings, a serial other than the one proven", funziona(b), 2, prova(funziona(a), 2), std::nullopt,
          S, V::AltraEcu},
         // What it says now against what it said when proven.
-        {"running where the proof saw a boot loader", funziona(QString()), 2, prova(bootLoader(), 2), a, S,
+        {"running where the proof saw a boot loader", funziona(QString()), 2, prova(bootLoader(), 2), a, C,
          V::AltraEcu},
         {"the same product code in another case", Ecu(Modo::BootLoader, std::nullopt, Prodotto::Questo, "6w4410"), 2,
          prova(bootLoader(Prodotto::Questo), 2), a, C, V::Passa},
@@ -93,6 +119,42 @@ TEST(Cancello, DecisionTable)
     for (const Riga& r : righe) {
         SCOPED_TRACE(r.nome);
         EXPECT_EQ(DecidiCancello(r.ora, r.silenzi, r.prova, r.inMano, r.momento), r.atteso);
+    }
+}
+
+// The cheap check between two writes, on the link as it stands: a silence
+// counted, a port about to be opened again (its silence not counted yet), or
+// a mode the watch read that the proof does not expect each break the line.
+TEST(Cancello, TheLineIsUnbrokenOnlyWhileTheLinkAndTheWatchSaySo)
+{
+    const auto prova = [](Modo m, uint32_t silenzi) {
+        RitrattoEcu r;
+        r.modo = m;
+        return std::optional(ProvaEcu{r, silenzi});
+    };
+    struct Riga {
+        const char* nome;
+        std::optional<ProvaEcu> prova;
+        uint32_t silenzi;
+        uint8_t link, ecu;
+        bool continua;
+    };
+    const Riga righe[] = {
+        {"nothing proven", std::nullopt, 0, ComPronto, EcuRun, false},
+        {"ready, running as proven", prova(Modo::Funzionante, 4), 4, ComPronto, EcuSlave, true},
+        {"a reply awaited", prova(Modo::BootLoader, 4), 4, ComAttesaRisposta, EcuFlash, true},
+        {"a silence counted", prova(Modo::Funzionante, 4), 5, ComPronto, EcuRun, false},
+        {"closed after a refusal, silence not yet counted", prova(Modo::Funzionante, 4), 4, ComChiuso, EcuRun, false},
+        {"in error", prova(Modo::Funzionante, 4), 4, ComErrore, EcuRun, false},
+        {"opening the port", prova(Modo::BootLoader, 4), 4, ComApertura, EcuFlash, false},
+        {"the watch reads a running ECU where a boot loader was", prova(Modo::BootLoader, 4), 4, ComPronto, EcuRun,
+         false},
+        {"the watch reads a boot loader where a running ECU was", prova(Modo::Funzionante, 4), 4, ComPronto, EcuPrg,
+         false},
+    };
+    for (const Riga& r : righe) {
+        SCOPED_TRACE(r.nome);
+        EXPECT_EQ(LineaContinua(r.prova, r.silenzi, r.link, r.ecu), r.continua);
     }
 }
 
@@ -150,8 +212,11 @@ TEST_F(Offerta, WhatEachEcuIsOfferedAndWhatEachAnswerDoes)
          {{A::Recupero, a.percorso, a.percorso}, {A::ChiudiRecord, {}, a.percorso}}, true},
         {"its own damaged record: Yes closes it", sanaA, true, {aDanneggiato}, F::Domanda,
          {{A::ChiudiRecord, {}, aDanneggiato.percorso}}, true},
-        {"two records of its own", sanaA, true, {aMancante, a}, F::Scelta,
-         {{A::ChiudiRecord, {}, aMancante.percorso}, {A::Recupero, a.percorso, a.percorso}}, true},
+        {"two records of its own: a sound car may close each", sanaA, true, {aMancante, a}, F::Scelta,
+         {{A::ChiudiRecord, {}, aMancante.percorso},
+          {A::Recupero, a.percorso, a.percorso},
+          {A::ChiudiRecord, {}, a.percorso}},
+         true},
         {"a serial whose file-name form collides names no other record", Ecu(Modo::Funzionante, "CAR 127",
                                                                               Prodotto::Questo),
          true, {car, senza}, F::Nessuna, {}, true},
@@ -160,7 +225,9 @@ TEST_F(Offerta, WhatEachEcuIsOfferedAndWhatEachAnswerDoes)
         {"sound, cannot tell its serial: every record, nothing is its default", sanaVuota, true,
          {vuotoNuovo, a, senza}, F::Scelta,
          {{A::Recupero, vuotoNuovo.percorso, vuotoNuovo.percorso},
+          {A::ChiudiRecord, {}, vuotoNuovo.percorso},
           {A::Recupero, a.percorso, a.percorso},
+          {A::ChiudiRecord, {}, a.percorso},
           {A::ChiudiRecord, {}, senza.percorso}},
          true},
         {"boot loader, nothing saved: the factory settings or nothing", bootLoader, false, {}, F::Domanda,
