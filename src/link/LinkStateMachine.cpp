@@ -43,14 +43,18 @@ void chiuso(ClsComm& comm)
     comm.WDogPresente = true;
 }
 
-// A request of the link's own (no InviaAttendi waits for it).
+// A request of the link's own (no InviaAttendi waits for it), with the
+// plain reply deadline whatever a long operation stretched it to.
 void inviaPropria(ClsComm& comm, const QByteArray& msg)
 {
     azione([&] { comm.CleanInputCom(); });
     azione([&] { comm.CleanOutputCom(); });
     comm.InBuffer.clear();
     comm.OutBuffer.clear();
+    const double attesa = comm.AttesaGlobale_usec;
+    comm.AttesaGlobale_usec_Default();
     azione([&] { comm.SendMsg(msg); });
+    comm.AttesaGlobale_usec = attesa;
     azione([&] { comm.Silenzio(comm.PeriodoQuiete_ms(), true); });
 }
 

@@ -823,8 +823,9 @@ QString AggiornamentoFirmware::WriteMemoryToTab(long li)
         vuota = uint8_t(f[i]) == 0xFF;
     if (vuota)
         return QStringLiteral("%OK");
-    // The zones go only to the ECU the erase went to, on an unbroken line.
-    if (!continuita())
+    // The zones go only to the ECU the erase went to, on an unbroken line
+    // (the watch's last read settled first).
+    if (!linkPronto() || !continuita())
         return QStringLiteral("%KO");
     toccata_ = true;
     return scrivi(f) ? QStringLiteral("%OK") : QStringLiteral("%KO");
@@ -842,6 +843,8 @@ AggiornamentoFirmware::EsitoZone AggiornamentoFirmware::scritturaZone()
             }
             if (scritta)
                 break;
+            if (detto_)
+                return EsitoZone::Fallite; // the window already says why
             // Retry is not the default: Enter abandons.
             const bool silenzio = !continuita();
             QString testo = TestoErroreInvio + Crlf + Crlf + TestoPropri(TestoProprio::AggZonaNonScritta).arg(Zona(li));
@@ -991,9 +994,9 @@ QString AggiornamentoFirmware::descriviInMano() const
 bool AggiornamentoFirmware::domandaCancello(const RitrattoEcu& ora, MomentoCancello momento)
 {
     // What Yes does to the ECU on the line, said as it is.
-    // (An ECU that runs is asked about only before the erase, and what it
-    // holds is then saved first.)
-    const TestoProprio si = momento == MomentoCancello::Ripristino ? TestoProprio::AggSiScrivi
+    // (What an ECU that runs holds is saved before anything replaces it.)
+    // (Only an ECU that runs is asked about after the write end.)
+    const TestoProprio si = momento == MomentoCancello::Ripristino ? TestoProprio::AggSiScriviSalva
         : ora.modo == RitrattoEcu::Modo::Funzionante               ? TestoProprio::AggSiCancellaSalva
                                                                    : TestoProprio::AggSiCancella;
     const MsgResult r = MostraMessaggio(
@@ -1087,7 +1090,14 @@ bool AggiornamentoFirmware::cancello(MomentoCancello momento, bool semprePrima)
         if (comm_.Silenzi == silenzi && dopo.modo != RitrattoEcu::Modo::Muta && !dopo.altraPorta
             && RitrattiConcordi(ora, dopo) && dopo.modo == ora.modo) {
             prova_ = ProvaEcu{dopo, comm_.Silenzi};
-            return true;
+            // An answer is no proof: what a car that runs holds goes to its
+            // own file before anything replaces it.
+            if (dopo.modo == RitrattoEcu::Modo::Funzionante && !salvaCopieProprie())
+                return false;
+            if (continuita())
+                return true;
+            visto.reset(); // the line went silent while its settings were read: who is on it, again
+            continue;
         }
         ScriviLogRxTx(QStringLiteral("UPDATE "), TestoPropri(TestoProprio::AggRispostaDecaduta));
         visto = dopo;

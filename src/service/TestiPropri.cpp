@@ -123,7 +123,8 @@ constexpr TestiLingua Tabella[] = {
       "The ECU refused the zone: it answered with its error status.",
       "The link opened the port again after the refusal: Retry first checks which ECU is connected, then writes the "
       "firmware again from the erase.",
-      "Yes: write them into it.",
+      "Yes: first save the settings it holds now (they stay offered at the next starts), then write these settings "
+      "into it.",
       "Yes: erase it and write the firmware file, then these settings, into it.",
       "Yes: first save the settings it holds now (they stay offered at the next starts), then erase it and write the "
       "firmware file and these settings into it.",
@@ -262,7 +263,8 @@ constexpr TestiLingua Tabella[] = {
       "La centralina ha rifiutato la zona: ha risposto con il suo stato di errore.",
       "Dopo il rifiuto il collegamento ha riaperto la porta: Riprova controlla prima quale centralina \u00e8 "
       "collegata, poi riscrive il firmware dalla cancellazione.",
-      "S\u00ec: scriverle nella centralina.",
+      "S\u00ec: salvare prima le impostazioni che contiene ora (restano proposte ai prossimi avvii), poi "
+      "scriverle queste impostazioni.",
       "S\u00ec: cancellarla e scriverle il file del firmware, poi queste impostazioni.",
       "S\u00ec: salvare prima le impostazioni che contiene ora (restano proposte ai prossimi avvii), poi "
       "cancellarla e scriverle il file del firmware e queste impostazioni.",

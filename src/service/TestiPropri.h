@@ -93,7 +93,7 @@ enum class TestoProprio {
     AggFirmwareDiverso, // %1: the ECU on the line; after the write end it does not name this firmware
     AggZonaRifiutata, // the ECU answered a zone with its error status
     AggZonaRiapertaDaCapo, // added after a refusal that made the link open its port again
-    AggSiScrivi, // AggConfermaEcu's Yes after the write end
+    AggSiScriviSalva, // AggConfermaEcu's Yes after the write end (only an ECU that runs is asked then)
     AggSiCancella, // AggConfermaEcu's Yes before or during the flash, for an ECU in its boot loader
     AggSiCancellaSalva, // AggConfermaEcu's Yes before the erase, for an ECU that runs its firmware
     RecPrimaDiUnRecupero, // %1: saved on; the record of what an ECU held before other settings replaced them

@@ -442,6 +442,8 @@ bool EcuSim::applica(const Guasto& g, const QByteArray& frame)
 
 void EcuSim::elaboraFrame(const QByteArray& frame, double oraUs)
 {
+    if (oraUs < riavvioFinoUs_)
+        return; // restarting: it hears nothing
     aggiornaAuto(oraUs); // the script's faults strike from their step on
     const uint8_t cmd = uint8_t(frame[3]);
     const bool integro = CalcCheckSum(frame) == 0;
@@ -955,6 +957,7 @@ QByteArray EcuSim::rispondi(const QByteArray& richiesta, double oraUs)
         return ok(dati);
     case CMD_WRT_FLASH_END:
         impostaModo(ModoEcu::Run); // the ECU restarts on its new firmware
+        riavvioFinoUs_ = oraUs + durataRiavvioUs;
         return ok();
     case CMD_READ_MEM1:
         return ok(datiRealTime(oraUs));

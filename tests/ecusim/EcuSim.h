@@ -156,6 +156,9 @@ public:
     double ritardoBenzinaUs = 0;
     // Time the flash erase takes before its reply.
     double durataCancellazioneUs = 0;
+    // Time the ECU takes to restart on its new firmware after it answered the
+    // write end: it hears nothing meanwhile.
+    double durataRiavvioUs = 0;
 
     // ---------------------------------------------------------- faults
     void aggiungiGuasto(const Guasto& g) { guasti_.push_back(g); }
@@ -311,6 +314,7 @@ private:
     int salvataggi_ = 0;
     int scrittureTabella_ = 0;
     QList<QByteArray> storico_;
+    double riavvioFinoUs_ = -1;  // restarting until then: requests go unheard
     double commutazioneUs_ = -1; // when the requested fuel takes over; < 0: none pending
     uint8_t alimInArrivo_ = 0;   // the fuel that takes over then
     std::optional<AutoSim> auto_;

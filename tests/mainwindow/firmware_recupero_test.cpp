@@ -294,4 +294,110 @@ TEST_F(Recupero, AnAnswerHoldsOnlyForTheEcuOnTheLineWhenItWasAsked)
     banco.caselle.invio = false;
 }
 
+// While the start's chooser is open for A (in its boot loader, its record
+// standing), the cable moves to B, after a break or none; the installer picks
+// A's row, then answers every later question. The line is watched while the
+// chooser is open: after a break the pick holds for nobody, and B gets only
+// what an answer about B itself gave it. Without a break, a boot loader that
+// says what A says cannot be told from A (as the README states).
+TEST_F(Recupero, ACableMovedWhileTheStartsChooserIsOpenIsSeen)
+{
+    enum class Kind { BootLoader, Erased, BlankRunning, B02Running, OtherBootLoader };
+    struct Altra {
+        const char* nome;
+        Kind kind;
+    };
+    const Altra altre[] = {
+        {"this product's boot loader", Kind::BootLoader},  {"an erased boot loader", Kind::Erased},
+        {"blank and running", Kind::BlankRunning},         {"B02 running", Kind::B02Running},
+        {"another product's boot loader", Kind::OtherBootLoader},
+    };
+    for (const Altra& altra : altre)
+        for (const double pausa : {0.0, 1e6, 3e6, 4.5e6})
+            for (const bool si : {false, true}) {
+                SCOPED_TRACE(QStringLiteral("%1, break %2 s, %3")
+                                 .arg(altra.nome)
+                                 .arg(pausa / 1e6)
+                                 .arg(si ? "Yes" : "Enter")
+                                 .toStdString());
+                NuovoAvvio();
+                QDir(CartellaCopie()).removeRecursively();
+                vista.aggiornamenti = vista.recuperi = 0;
+                ecu(Stato::BootLoader, Matr::A, Prod::Questo);
+                const QString r = record(Rec{CollaudoA, 41}, 60);
+                EcuSim d;
+                d.caricaFirmware(QStringLiteral(VT_DATA_DIR "/BIN/6W4410_C.frh"));
+                d.chiave = d.motoreAcceso = false;
+                d.blocco3[2] = 99;
+                switch (altra.kind) {
+                case Kind::BootLoader:
+                    d.datiCollaudo = QByteArray(16, char(0xFF));
+                    d.interrompiAggiornamento();
+                    break;
+                case Kind::Erased:
+                    d.cancellaFlash();
+                    d.impostaModo(ModoEcu::Programmazione);
+                    break;
+                case Kind::BlankRunning:
+                    d.datiCollaudo = QByteArray(16, char(0xFF));
+                    break;
+                case Kind::B02Running:
+                    d.impostaMatricola("0000000B02");
+                    break;
+                case Kind::OtherBootLoader:
+                    d.impostaIdentita(140, 1, 6, 2012, QByteArray(" XQZ99 OTHER 9X9999"));
+                    d.interrompiAggiornamento();
+                    break;
+                }
+                const QByteArray blocco3D = d.blocco3, descrittoreD = d.descrittore();
+                banco.scelte.risposte = {0};
+                banco.scelte.allaComparsa = [&] {
+                    if (banco.scelte.scelte.size() != 1)
+                        return;
+                    if (pausa > 0) {
+                        banco.suCom.erase(1);
+                        banco.corri(pausa);
+                    }
+                    banco.suCom[1] = &d;
+                    banco.corri(1'000'000); // the installer reads the rows
+                };
+                int domande = 0;
+                banco.caselle.allaComparsa = [&] {
+                    domande += banco.caselle.boxes.back().buttons == MsgButtons::YesNo;
+                    banco.caselle.answers = {si ? MsgResult::Yes : banco.caselle.boxes.back().predefinito};
+                };
+                finoA([] { return RichiestaUscita || FirmwareVerificato; }, 120'000'000);
+                banco.scelte.allaComparsa = nullptr;
+                banco.caselle.allaComparsa = nullptr;
+                banco.suCom[1] = &banco.ecu;
+
+                const bool limite = pausa <= 0 && altra.kind == Kind::BootLoader;
+                if (limite)
+                    continue;
+                const bool scritta = d.blocco3 != blocco3D || d.descrittore() != descrittoreD
+                    || d.richieste(CMD_ERASE_FLASH) > 0;
+                // Only a car that cannot be told from A by its serial or its
+                // product may be written, and only after Yes to a question
+                // showing it.
+                const bool puo = si && pausa > 0
+                    && (altra.kind == Kind::BootLoader || altra.kind == Kind::Erased
+                        || altra.kind == Kind::BlankRunning);
+                if (!puo) {
+                    EXPECT_FALSE(scritta);
+                    EXPECT_EQ(d.richieste(CMD_WRT_MEM3), 0);
+                    EXPECT_TRUE(CopieInSospeso().contains(r));
+                } else if (scritta) {
+                    EXPECT_GE(domande, 1);
+                }
+                // What a running car held before anything replaced it stands
+                // in a file of its own.
+                if (altra.kind == Kind::BlankRunning && d.blocco3 != blocco3D) {
+                    bool salvate = false;
+                    for (const RecordInSospeso& rec : RecordInSospesoTutti())
+                        salvate = salvate || (rec.stato == StatoCopie::Valide && rec.copie.blk3 == blocco3D);
+                    EXPECT_TRUE(salvate);
+                }
+            }
+}
+
 } // namespace

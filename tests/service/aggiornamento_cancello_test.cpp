@@ -252,4 +252,61 @@ TEST_F(Cancello, TheLinkStaysOnItsPortAndTheWindowSaysWhatItWaitsFor)
     EXPECT_EQ(banco.comm.FlagRicercaCom, 1); // the search as the window found it
 }
 
+// A refuses a write on every send; while the link opens its port again the
+// cable moves to B. The next try passes the gate like the first: B (another
+// car by its serial, another product, or a boot loader that Enter does not
+// confirm) gets nothing, and A's record stays.
+TEST_F(Cancello, AWriteTheEcuRefusedIsTriedAgainOnlyThroughTheGate)
+{
+    struct Altra {
+        const char* nome;
+        std::function<void(EcuSim&)> prepara;
+    };
+    const Altra altre[] = {
+        {"B02 running", [](EcuSim& e) { e.impostaMatricola("0000000B02"); }},
+        {"another product",
+         [](EcuSim& e) {
+             e.impostaIdentita(140, 1, 6, 2012, QByteArray(" XQZ99 OTHER 9X9999"));
+             e.impostaMatricola("0000000B02");
+         }},
+        {"a boot loader", [](EcuSim& e) { e.impostaModo(ModoEcu::Programmazione); }},
+    };
+    for (const int comando : {int(CMD_WRT_FLASH_ZONE), int(CMD_WRT_MEM2), int(CMD_WRT_MEM3), int(CMD_WRT_TBL_COR)}) {
+        for (const Altra& altra : altre) {
+            SCOPED_TRACE(QStringLiteral("%1 refused, %2").arg(comando).arg(altra.nome).toStdString());
+            SetUp();
+            QDir(CartellaCopie()).removeRecursively();
+            banco.ecu.impostaMatricola("0000000A01");
+            Guasto g{TipoGuasto::Stato, comando};
+            if (comando == CMD_WRT_FLASH_ZONE)
+                g.zona = 0xFF8080;
+            banco.ecu.aggiungiGuasto(g);
+            b = EcuSim();
+            b.caricaFirmware(QStringLiteral(VT_DATA_DIR "/BIN/6W4410_C.frh"));
+            b.chiave = b.motoreAcceso = false;
+            altra.prepara(b);
+            const QByteArray blocco3B = b.blocco3, flashB = b.descrittore();
+            b.azzeraConteggi();
+            // The move: as soon as the link closes its port after the refusal.
+            banco.aOgniPasso = [&] {
+                if (banco.comm.ComState == ComChiuso && banco.ecu.richieste(uint8_t(comando)) > 0)
+                    banco.suCom[1] = &b;
+            };
+            banco.caselle.invio = true; // Enter on every box
+            aggiorna();
+            banco.aOgniPasso = nullptr;
+            banco.caselle.invio = false;
+            banco.suCom[1] = &banco.ecu;
+            for (int cmd : {CMD_SET_ECU_PRG, CMD_ERASE_FLASH, CMD_WRT_FLASH_ZONE, CMD_WRT_FLASH_END, CMD_WRT_MEM2,
+                            CMD_WRT_MEM3, CMD_WRT_MEM5, CMD_WRT_TBL_COR, CMD_WRIT_DCOL, CMD_SAVE_FLASH})
+                EXPECT_EQ(b.richieste(uint8_t(cmd)), 0) << cmd;
+            EXPECT_EQ(b.blocco3, blocco3B);
+            EXPECT_EQ(b.descrittore(), flashB);
+            EXPECT_NE(logica->Esito(), EsitoAggiornamento::Completato);
+            EXPECT_FALSE(FirmwareVerificato);
+            EXPECT_TRUE(CopieInSospeso().contains(logica->Record())) << logica->Stato.messaggio.toStdString();
+        }
+    }
+}
+
 } // namespace
