@@ -481,16 +481,17 @@ bool ClsComm::Silenzio(int periodo_mSec, bool resetta)
     return true;
 }
 
-bool ClsComm::AvviaSorveglianza(bool attiva)
+void ClsComm::AvviaSorveglianza(bool attiva)
 {
-    const bool prima = SorveglianzaLinea;
-    SorveglianzaLinea = attiva;
-    if (attiva && !prima)
+    if (!attiva) {
+        Sorveglianze = std::max(0, Sorveglianze - 1);
+        return;
+    }
+    if (Sorveglianze++ == 0)
         ScadenzaSilenzio = std::min(ScadenzaSilenzio, TempoMicrosecondi() + 1000.0 * PeriodoSorveglianza_ms);
-    return prima;
 }
 
-int ClsComm::PeriodoQuiete_ms() const { return SorveglianzaLinea ? PeriodoSorveglianza_ms : PeriodoKeepAlive_ms; }
+int ClsComm::PeriodoQuiete_ms() const { return SorveglianzaLinea() ? PeriodoSorveglianza_ms : PeriodoKeepAlive_ms; }
 
 bool ClsComm::SendDelay(int periodo_mSec)
 {

@@ -112,12 +112,13 @@ public:
     // update's writes) must reach only the ECU they were meant for. The
     // resends of a garbled reply stay.
     bool NessunRinvioDopoSilenzio = false;
-    // The line is watched (a firmware update, a question about which ECU is
-    // on it): after a short quiet (PeriodoSorveglianza_ms) the link itself
-    // reads the ECU's mode byte, which a running ECU and a boot loader both
-    // answer; one that goes unanswered is a silence, and it is not sent
-    // again. Set through AvviaSorveglianza.
-    bool SorveglianzaLinea = false;
+    // How many want the line watched (a firmware update, a question about
+    // which ECU is on it; see SorveglianzaAttiva). While any does, after a
+    // short quiet (PeriodoSorveglianza_ms) the link itself reads the ECU's
+    // mode byte, which a running ECU and a boot loader both answer; one that
+    // goes unanswered is a silence, and it is not sent again.
+    int Sorveglianze = 0;
+    bool SorveglianzaLinea() const { return Sorveglianze > 0; }
     double ScadenzaSendDelay = 0;
     double ScadenzaSilenzio = 0;
     bool MemoDatiCom = false;      // settings file missing at start
@@ -179,9 +180,9 @@ public:
     bool PortaSostituita() const;
     void AggiornaIndVar(const QByteArray& risposta);
     void AttesaGlobale_usec_Default() { AttesaGlobale_usec = AttesaGlobaleDefault_usec; }
-    // Switches the line's watch on or off; switched on, its first read falls
-    // due within the watch's period. Returns what it was.
-    bool AvviaSorveglianza(bool attiva);
+    // One more, or one fewer, wants the line watched; once watched, its first
+    // read falls due within the watch's period.
+    void AvviaSorveglianza(bool attiva);
     // The quiet after which the link sends a request of its own: the
     // watch's period while the line is watched, else the keep-alive's.
     int PeriodoQuiete_ms() const;

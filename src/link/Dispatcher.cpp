@@ -153,7 +153,7 @@ bool ElaboraRisposta(ClsComm& comm)
         // The ECU restarts on its new firmware. The link is held meanwhile,
         // unless the line is watched: then the sender waits out the restart
         // itself, with the watch looking at the line.
-        if (!comm.SorveglianzaLinea) {
+        if (!comm.SorveglianzaLinea()) {
             comm.LoadWDogSend();
             for (int i = 0; i < NumPauseFineFlash; ++i) {
                 AttesaMicrosecondi(PausaFineFlash_usec);

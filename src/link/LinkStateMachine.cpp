@@ -68,7 +68,7 @@ void pronto(ClsComm& comm)
         return;
     // A watched line is looked at whatever the ECU's mode: a boot loader
     // answers its mode byte too.
-    if (comm.SorveglianzaLinea)
+    if (comm.SorveglianzaLinea())
         inviaPropria(comm, MsgModoEcu());
     else if (comm.EcuState == EcuRun || comm.EcuState == EcuSlave)
         inviaEco(comm);
@@ -78,7 +78,7 @@ void pronto(ClsComm& comm)
 // a silence may be another ECU, and the silence is all it was sent to see.
 bool sorveglianzaInVolo(const ClsComm& comm)
 {
-    return comm.SorveglianzaLinea && RichiestaInVolo() == 0 && comm.OutBuffer == MsgModoEcu();
+    return comm.SorveglianzaLinea() && RichiestaInVolo() == 0 && comm.OutBuffer == MsgModoEcu();
 }
 
 void attesaRisposta(ClsComm& comm)
@@ -221,9 +221,9 @@ QByteArray MsgModoEcu()
     return CreaMsg(HeaderRichiesta, IndirizzoEcu, CMD_READ_MEM_ZONE, QByteArray::fromHex("0000013A") + char(1));
 }
 
-SorveglianzaAttiva::SorveglianzaAttiva(ClsComm& comm) : comm_(comm), prima_(comm.AvviaSorveglianza(true)) {}
+SorveglianzaAttiva::SorveglianzaAttiva(ClsComm& comm) : comm_(comm) { comm_.AvviaSorveglianza(true); }
 
-SorveglianzaAttiva::~SorveglianzaAttiva() { comm_.AvviaSorveglianza(prima_); }
+SorveglianzaAttiva::~SorveglianzaAttiva() { comm_.AvviaSorveglianza(false); }
 
 void GestioneComunicazione(ClsComm& comm)
 {
@@ -271,7 +271,7 @@ PassoLinkAtteso ProssimoPassoLink(const ClsComm& comm, double ora)
     case ComPronto:
         // The keep-alive, or the watch's read, falls due once the quiet is
         // over (Silenzio).
-        if (comm.SorveglianzaLinea || comm.EcuState == EcuRun || comm.EcuState == EcuSlave)
+        if (comm.SorveglianzaLinea() || comm.EcuState == EcuRun || comm.EcuState == EcuSlave)
             return {std::max(comm.ScadenzaSilenzio + 1.0, ora), false};
         return {mai, false};
     case ComInvio:

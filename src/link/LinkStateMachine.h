@@ -39,8 +39,7 @@ QByteArray MsgEco();
 // sends.
 QByteArray MsgModoEcu();
 
-// Keeps the line watched while it lives (ClsComm::AvviaSorveglianza), and
-// puts the watch back as it found it.
+// Keeps the line watched while it lives (ClsComm::AvviaSorveglianza).
 class SorveglianzaAttiva {
 public:
     explicit SorveglianzaAttiva(ClsComm& comm);
@@ -50,7 +49,6 @@ public:
 
 private:
     ClsComm& comm_;
-    bool prima_;
 };
 
 // One step of the link state machine. A step that lets events run (the

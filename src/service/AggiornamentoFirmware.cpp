@@ -174,8 +174,7 @@ private:
 } // namespace
 
 AggiornamentoFirmware::AggiornamentoFirmware(ClsComm& comm, bool recupero)
-    : comm_(comm), recupero_(recupero), ricercaPrima_(comm.FlagRicercaCom),
-      sorveglianzaPrima_(comm.AvviaSorveglianza(true))
+    : comm_(comm), recupero_(recupero), ricercaPrima_(comm.FlagRicercaCom), sorveglianza_(comm)
 {
     // The update talks to the ECU the check found there: no search moves the
     // link to another port while the window is open, and the line is watched
@@ -188,7 +187,6 @@ AggiornamentoFirmware::AggiornamentoFirmware(ClsComm& comm, bool recupero)
 AggiornamentoFirmware::~AggiornamentoFirmware()
 {
     comm_.FlagRicercaCom = ricercaPrima_;
-    comm_.AvviaSorveglianza(sorveglianzaPrima_);
 }
 
 void AggiornamentoFirmware::ImpostaPiano(const PianoRecupero& piano)
@@ -874,6 +872,10 @@ AggiornamentoFirmware::EsitoZone AggiornamentoFirmware::scritturaZone()
 
 bool AggiornamentoFirmware::ConcludiScrittura()
 {
+    // Who is on the line, looked at even on an unbroken line: a boot loader
+    // of another product swapped in without a break says so here.
+    if (!cancello(MomentoCancello::Flash, true))
+        return false;
     const bool fatto = scrivi(Richiesta(CMD_WRT_FLASH_END));
     // Sent: the ECU may restart on its new firmware whatever came back.
     flashAperta_ = false;
@@ -883,7 +885,7 @@ bool AggiornamentoFirmware::ConcludiScrittura()
     cambiaStatoProva(RitrattoEcu::Modo::Funzionante); // the same ECU, restarting on its new firmware
     // The ECU's restart, waited out with the line watched: a silence of the
     // restart is a silence like any other.
-    aspetta(comm_.SorveglianzaLinea ? NumPauseFineFlash * PausaFineFlash_usec + 4000000 : 4000000);
+    aspetta(comm_.SorveglianzaLinea() ? NumPauseFineFlash * PausaFineFlash_usec + 4000000 : 4000000);
     return true;
 }
 

@@ -50,6 +50,7 @@
 
 #include "service/CopieAggiornamento.h"
 #include "service/EsitoAggiornamento.h"
+#include "link/LinkStateMachine.h"
 
 #include <QByteArray>
 #include <QString>
@@ -243,6 +244,6 @@ private:
     // The port search as the window found it: the link stays on its port
     // while the window is open.
     uint8_t ricercaPrima_ = 255;
-    // The watch of the line as the window found it.
-    bool sorveglianzaPrima_ = false;
+    // The line is watched while the window is open.
+    SorveglianzaAttiva sorveglianza_;
 };

@@ -309,4 +309,48 @@ TEST_F(Cancello, AWriteTheEcuRefusedIsTriedAgainOnlyThroughTheGate)
     }
 }
 
+// The car takes five seconds to restart on its new firmware, and the watch
+// of the line sees the silence: a car that tells its serial passes by it and
+// nothing is asked; a blank one is asked once, with what it says of itself
+// (its release too), and Enter leaves it and the record as they are.
+TEST_F(Cancello, TheCarsRestartIsASilenceLikeAnyOther)
+{
+    struct Caso {
+        const char* nome;
+        bool vuota;
+        std::vector<MsgResult> risposte;
+        EsitoAggiornamento esito;
+    };
+    const Caso casi[] = {
+        {"it tells its serial", false, {}, EsitoAggiornamento::Completato},
+        {"blank, Yes", true, {MsgResult::Yes}, EsitoAggiornamento::Completato},
+        {"blank, Enter", true, {MsgResult::No}, EsitoAggiornamento::AltraEcu},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        SetUp();
+        QDir(CartellaCopie()).removeRecursively();
+        if (c.vuota)
+            banco.ecu.datiCollaudo = QByteArray(16, char(0xFF));
+        else
+            banco.ecu.impostaMatricola("0000000A01");
+        banco.ecu.durataRiavvioUs = 5e6;
+        const uint32_t silenzi = banco.comm.Silenzi;
+        banco.caselle.answers = c.risposte;
+        aggiorna();
+        banco.ecu.durataRiavvioUs = 0;
+        EXPECT_GT(banco.comm.Silenzi, silenzi);
+        EXPECT_EQ(logica->Esito(), c.esito) << logica->Stato.messaggio.toStdString();
+        ASSERT_EQ(banco.caselle.boxes.size(), c.risposte.size());
+        if (!c.risposte.empty()) {
+            const QString domanda = banco.caselle.boxes[0].text;
+            EXPECT_TRUE(domanda.contains(TestoPropri(TestoProprio::AggFunzionante)));
+            EXPECT_TRUE(domanda.contains(banco.comm.FirmwareFleVersStr())) << domanda.toStdString();
+            EXPECT_TRUE(domanda.contains(TestoPropri(TestoProprio::AggSiScriviSalva)));
+        }
+        EXPECT_EQ(CopieInSospeso().isEmpty(), c.esito == EsitoAggiornamento::Completato);
+        EXPECT_EQ(banco.ecu.richieste(CMD_WRT_MEM3) > 0, c.esito == EsitoAggiornamento::Completato);
+    }
+}
+
 } // namespace

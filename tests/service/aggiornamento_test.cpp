@@ -34,6 +34,8 @@ TEST_F(Aggiornamento, WholeUpdateSendsItsRequestsInOrderAndGivesTheEcuBackItsCon
                                CMD_READ_DCOL_FL, CMD_READ_MEM1, CMD_READ_DCOL_FL,
                                CMD_READ_FIRMWARE, CMD_SET_ECU_PRG, CMD_ERASE_FLASH};
     atteso.insert(atteso.end(), size_t(nZone), CMD_WRT_FLASH_ZONE);
+    // Looked at before the write end: its identity (its mode left out).
+    atteso.push_back(CMD_READ_FIRMWARE);
     atteso.push_back(CMD_WRT_FLASH_END);
     // Every written zone read back, as the identity reader reads memory.
     atteso.insert(atteso.end(), size_t(nZone), CMD_READ_MEM_ZONE);
