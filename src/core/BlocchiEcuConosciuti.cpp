@@ -128,26 +128,18 @@ void BloccoLettoDallaEcu(int id, const QByteArray& dati)
     BloccoEcuConosciuto* b = BloccoConosciuto(id);
     if (!b || !b->Letto(dati, ModificaBloccoInSospeso(id)))
         return;
-    switch (id) {
-    case 2:
-        AzzeraDaScrivere(Blk2DaScrivere);
-        RitardoScritturaBlk2 = 0;
-        RichiestaScritturaBlk2 = false;
-        ModificheScartate |= ScritturaPendente::Blocco2;
-        break;
-    case 3:
-        AzzeraDaScrivere(Blk3DaScrivere);
-        RitardoScritturaBlk3 = 0;
-        RichiestaScritturaBlk3 = false;
-        ModificheScartate |= ScritturaPendente::Blocco3;
-        break;
-    default:
-        AzzeraDaScrivere(Blk5DaScrivere);
-        RitardoScritturaBlk5 = 0;
-        RichiestaScritturaBlk5 = false;
-        ModificheScartate |= ScritturaPendente::Blocco5;
-        break;
-    }
+    const auto scarta = [](auto& daScrivere, double& ritardo, bool& scrittura, unsigned bit) {
+        AzzeraDaScrivere(daScrivere);
+        ritardo = 0;
+        scrittura = false;
+        ModificheScartate |= bit;
+    };
+    if (id == 2)
+        scarta(Blk2DaScrivere, RitardoScritturaBlk2, RichiestaScritturaBlk2, ScritturaPendente::Blocco2);
+    else if (id == 3)
+        scarta(Blk3DaScrivere, RitardoScritturaBlk3, RichiestaScritturaBlk3, ScritturaPendente::Blocco3);
+    else
+        scarta(Blk5DaScrivere, RitardoScritturaBlk5, RichiestaScritturaBlk5, ScritturaPendente::Blocco5);
 }
 
 void BloccoInviatoAllaEcu(int id, const QByteArray& dati)

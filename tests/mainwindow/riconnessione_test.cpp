@@ -39,10 +39,6 @@ struct Riconnessione : ::testing::Test {
 
     void SetUp() override
     {
-        PreparaLogicaSuBanco(banco);
-        AzzeraRichiesteScrittura();
-        ImpostaDefaultRecord();
-        DisponiMatriceModDefault(LineaMod);
         ModificheScartate = 0;
         altra.caricaFirmware(QStringLiteral(VT_DATA_DIR "/BIN/6W4410_C.frh"));
         altra.blocco3[1] = 6;                                     // cylinders
@@ -51,8 +47,7 @@ struct Riconnessione : ::testing::Test {
         altra.blocco2[11] = char(uint8_t(banco.ecu.blocco2[11]) ^ 1);
         altra.blocco2[3] = char(uint8_t(banco.ecu.blocco2[3]) + 200); // its own work time
         altra.tabellaCorrezione[100] = int16_t(banco.ecu.tabellaCorrezione[100] + 13);
-        logica.StatoIniziale();
-        AvviaTimerSuBanco(banco, logica);
+        AvviaLogicaSuBanco(banco, logica);
         ASSERT_TRUE(finoA([] { return ModelloDallaEcu; }, 20'000'000));
     }
     void TearDown() override
