@@ -1,5 +1,6 @@
 #include "link/Dispatcher.h"
 
+#include "core/BlocchiEcuConosciuti.h"
 #include "core/Codecs.h"
 #include "core/MappedPoints.h"
 #include "core/Records.h"
@@ -50,6 +51,22 @@ void svuotaBuffer(ClsComm& comm)
 QString hex8(const QByteArray& quattro)
 {
     return QString::fromLatin1(quattro.toHex().toUpper());
+}
+
+// A parameter block's reply: an edit pending from before is weighed against
+// what the ECU holds before the decoder runs (which may arm a write of its
+// own on what it found). False when the decoder refused the data; nothing
+// was weighed then either.
+bool BloccoLetto(ClsComm& comm, int id, bool (*decodifica)(const QByteArray&))
+{
+    const QByteArray dati = GetDatiMsg(comm.InBuffer);
+    const bool lunghezza = id == 2   ? dati.size() == LunghezzaBlocco2
+                           : id == 3 ? dati.size() == LunghezzaBlocco3
+                                     : dati.size() == LunghezzaBlocco5 || dati.size() == LunghezzaBlocco5Corta;
+    if (!lunghezza)
+        return false;
+    BloccoLettoDallaEcu(id, dati);
+    return decodifica(comm.InBuffer);
 }
 
 } // namespace
@@ -174,12 +191,12 @@ bool ElaboraRisposta(ClsComm& comm)
         svuotaBuffer(comm);
         return true;
     case CMD_READ_MEM2:
-        if (!DecodificaBlocco2(comm.InBuffer))
+        if (!BloccoLetto(comm, 2, DecodificaBlocco2))
             return false;
         svuotaBuffer(comm);
         return true;
     case CMD_READ_MEM3:
-        if (!DecodificaBlocco3(comm.InBuffer))
+        if (!BloccoLetto(comm, 3, DecodificaBlocco3))
             return false;
         svuotaBuffer(comm);
         return true;
@@ -234,7 +251,7 @@ bool ElaboraRisposta(ClsComm& comm)
         svuotaBuffer(comm);
         return true;
     case CMD_READ_MEM5:
-        if (!DecodificaBlocco5(comm.InBuffer))
+        if (!BloccoLetto(comm, 5, DecodificaBlocco5))
             return false;
         svuotaBuffer(comm);
         return true;

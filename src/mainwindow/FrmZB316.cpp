@@ -501,7 +501,7 @@ void FrmZB316::PassoChiusura()
         // (bounded: see requests/ScritturaInChiusura.h).
         Timer3->stop();
         const bool libero = NessunaAttesaAperta() && !logica.Timer1Occupato && !logica.Timer2Occupato;
-        if (!logica.PassoScritturaInChiusura(libero))
+        if (!logica.PassoScritturaInChiusura(libero, Calibrazione))
             return;
         fase_ = Fase::AttesaSlave;
     }
@@ -551,6 +551,12 @@ void FrmZB316::PassoChiusura()
     chiusuraProgramma_ = true;
     close();
     QCoreApplication::quit();
+}
+
+void FrmZB316::NominaModificheScartate(const QString& testo)
+{
+    // Shown from the event loop: the scheduler's tick that found it goes on.
+    QTimer::singleShot(0, this, [testo] { MostraMessaggio(testo, TitoloApplicazione, MsgIcon::Warning); });
 }
 
 void FrmZB316::RichiediRilascioSlave()

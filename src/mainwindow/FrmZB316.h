@@ -68,6 +68,7 @@ public:
     void AggiornaAttesaModello() override;
     void VisualizzaPuntoInjTimeMap() override;
     void RichiediRilascioSlave() override;
+    void NominaModificheScartate(const QString& testo) override;
 
     // ---- link status line, device menu, ECU error indicator
     void AggiornaStatoCom() override;

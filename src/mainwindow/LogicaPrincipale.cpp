@@ -2,6 +2,7 @@
 
 #include "requests/ConfigCommands.h"
 
+#include "core/BlocchiEcuConosciuti.h"
 #include "core/Codecs.h"
 #include "core/CorrectionTable.h"
 #include "core/InjectorModes.h"
@@ -30,6 +31,7 @@
 
 #include <QDir>
 
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -89,6 +91,7 @@ void LogicaPrincipale::NuovaConnessioneModello()
 {
     ModelloDallaEcu = false;
     TabCorrezioneConosciuta.NuovaConnessione();
+    NuovaConnessioneBlocchi();
 }
 
 bool LogicaPrincipale::SlaveInCorso() const
@@ -112,14 +115,17 @@ void LogicaPrincipale::RilasciaSlave()
 
 bool LogicaPrincipale::ChiusuraDaAttendere()
 {
-    return ScrittureInSospeso(ObjComm) != 0 || RichiestaSulFilo(ObjComm);
+    return ScrittureInSospeso(ObjComm) != 0 || RichiestaSulFilo(ObjComm) || ::StatoTaratura != TaraStatoInattivo;
 }
 
-bool LogicaPrincipale::PassoScritturaInChiusura(bool libero)
+bool LogicaPrincipale::PassoScritturaInChiusura(bool libero, LogicaTaratura* taratura)
 {
     if (scritturaChiusura_.Conclusa())
         return true;
-    if (!scritturaChiusura_.Passo(ObjComm, libero))
+    std::function<void()> prima;
+    if (taratura && (taratura->TaraAvviata || ::StatoTaratura != TaraStatoInattivo))
+        prima = [this, taratura] { FermaTaratura(*taratura); };
+    if (!scritturaChiusura_.Passo(ObjComm, libero, prima))
         return false;
     const QString perse = TestoNonScritte();
     if (!perse.isEmpty())
@@ -127,11 +133,46 @@ bool LogicaPrincipale::PassoScritturaInChiusura(bool libero)
     return true;
 }
 
+void LogicaPrincipale::FermaTaratura(LogicaTaratura& taratura)
+{
+    const bool blocco5 = ObjComm && ObjComm->FirmwareEcuVersNum() > 132;
+    taratura.TestoNonRipristinato.clear();
+    taratura.Rilascia();
+    QStringList righe;
+    if (taratura.TaraAvviata) {
+        // Its stop did not get through: the copies of its start were not all
+        // written back (a table left pending is named with the close's writes).
+        righe << TestoPropri(TestoProprio::TaraNonRipristinati)
+                     .arg(TestoPropri(blocco5 ? TestoProprio::TaraMancanti352 : TestoProprio::TaraMancanti32));
+    } else if (!taratura.TestoNonRipristinato.isEmpty()) {
+        righe << taratura.TestoNonRipristinato;
+    }
+    if (EcuTenutaInSlave) {
+        // Not seen back in RUN: RUN once more, and named unless acknowledged.
+        const bool run = ObjComm && ObjComm->ComState != ComFermo && ObjComm->ComState != ComChiuso
+                         && InviaRichiesta(*ObjComm, HexToStringa(QString::fromLatin1(MsgSetEcuRun)));
+        EcuTenutaInSlave = false;
+        if (!run && righe.isEmpty()) // (what is named above ends with RUN)
+            righe << TestoPropri(TestoProprio::TaraNonInRun);
+    }
+    testoTaratura_ = righe.join(QStringLiteral("\r\n"));
+    if (!testoTaratura_.isEmpty())
+        ScriviLogRxTx(QStringLiteral("Calibration "), QStringLiteral("stop at the close: ") + testoTaratura_);
+}
+
 QString LogicaPrincipale::TestoNonScritte() const
 {
     const unsigned m = scritturaChiusura_.Conclusa() ? scritturaChiusura_.NonScritte() : 0;
-    if (m == 0)
-        return {};
+    QStringList righe;
+    if (!testoTaratura_.isEmpty())
+        righe << testoTaratura_;
+    if (m != 0)
+        righe << TestoPropri(TestoProprio::ChiusuraNonScritte).arg(NomiScritture(m));
+    return righe.join(QStringLiteral("\r\n\r\n"));
+}
+
+QString NomiScritture(unsigned m)
+{
     const std::pair<unsigned, TestoProprio> nomi[] = {
         {ScritturaPendente::Blocco3, TestoProprio::ChiusuraBlocco3},
         {ScritturaPendente::Blocco5, TestoProprio::ChiusuraBlocco5},
@@ -142,7 +183,7 @@ QString LogicaPrincipale::TestoNonScritte() const
     for (const auto& [bit, testo] : nomi)
         if (m & bit)
             elenco << TestoPropri(testo);
-    return TestoPropri(TestoProprio::ChiusuraNonScritte).arg(elenco.join(QStringLiteral(", ")));
+    return elenco.join(QStringLiteral(", "));
 }
 
 // ------------------------------------------------------------------ Timer1
@@ -170,15 +211,9 @@ void LogicaPrincipale::TickTimer1()
 
     const int stato = ObjComm ? int(ObjComm->ComState) : int(ComChiuso);
     if (stato == ComChiuso || stato == ComFermo) {
-        RichiestaLetturaBlk1 = true;
-        if (!RichiestaScritturaBlk2)
-            RichiestaLetturaBlk2 = true;
-        if (!RichiestaScritturaBlk3)
-            RichiestaLetturaBlk3 = true;
-        if (!RichiestaScritturaBlk5)
-            RichiestaLetturaBlk5 = true;
-        // Also with a model-line write pending: whether it may go to the ECU
-        // found next depends on what that ECU's table holds.
+        // Also with a write pending: whether it may go to the ECU found next
+        // depends on what that ECU holds, which its first reads tell.
+        RichiestaLetturaBlk1 = RichiestaLetturaBlk2 = RichiestaLetturaBlk3 = RichiestaLetturaBlk5 = true;
         RichiestaLetturaTabCorr = true;
         NuovaConnessioneModello();
         RichiestaPuntiGas = RichiestaPuntiBnz = true;
@@ -263,6 +298,7 @@ void LogicaPrincipale::TickTimer2()
         if (LetturaIniziale && LettureInizialiServite()) {
             AttesaMicrosecondi(1000000.0);
             if (FirmwareVerificato) {
+                LettureConcluseBlocchi();
                 vista_.CambiaCilindri();
                 PrendiModelloDellaEcu();
                 vista_.AbilitaIniettoriCilindri();
@@ -292,6 +328,15 @@ void LogicaPrincipale::TickTimer2()
         }
     }
 
+    // Edits dropped for another ECU are named once its first reads are
+    // over and the pages show its values (a close names them itself).
+    if (ModificheScartate != 0 && !LetturaIniziale && !RichiestaUscita) {
+        const QString testo =
+            TestoPropri(TestoProprio::ModificheNonDellaEcu).arg(NomiScritture(PrendiModificheScartate()));
+        ScriviLogRxTx(QStringLiteral("DROPPED "), testo);
+        vista_.NominaModificheScartate(testo);
+    }
+
     Timer2Occupato = false;
     if (RichiestaUscita)
         vista_.Scarica();
@@ -309,6 +354,8 @@ void LogicaPrincipale::PrendiModelloDellaEcu()
     const bool tieni = ModelloDallaEcu ? scritturaInAttesa || vista_.TastoPremuto()
                                        : scritturaInAttesa && TabCorrezioneConosciuta.Riconosciuta();
     if (!tieni) {
+        if (scritturaInAttesa)
+            ModificheScartate |= ScritturaPendente::Tabella;
         RitardoScritturaTabCorr = 0;
         vista_.AggiornaMatriceMod(true);
         TabCorrezioneConosciuta.Adotta(TabCorrezioneEcu);

@@ -14,6 +14,8 @@
 
 #include <QtGlobal>
 
+class LogicaTaratura;
+
 class LogicaPrincipale {
 public:
     explicit LogicaPrincipale(VistaPrincipale& vista) : vista_(vista) {}
@@ -44,16 +46,19 @@ public:
     // carry the request. Sends and waits: never from the link pump.
     void RilasciaSlave();
 
-    // The close's first step: the pending writes go to the ECU (see
-    // requests/ScritturaInChiusura.h). True once it is over; the edits it
-    // could not write are then named in the traffic log. libero: nothing
-    // runs below the caller.
-    bool PassoScritturaInChiusura(bool libero);
-    // Something for a close to write, or a request on the wire to wait for.
+    // The close's first step: a calibration that runs or is paused is
+    // stopped as its own stop does (the table and blocks saved at its start
+    // written back, RUN), then the pending writes go to the ECU (see
+    // requests/ScritturaInChiusura.h), all within the close's bound. True once
+    // it is over; what the ECU did not get is then named in the traffic log.
+    // libero: nothing runs below the caller.
+    bool PassoScritturaInChiusura(bool libero, LogicaTaratura* taratura = nullptr);
+    // Something for a close to write or give back (a calibration under
+    // way), or a request on the wire to wait for.
     static bool ChiusuraDaAttendere();
-    // What names the edits the close could not write, in the language of the
-    // program's own texts; empty when there are none (or the close has not
-    // written yet).
+    // What names what the close could not write or give back, in the
+    // language of the program's own texts; empty when there is nothing (or
+    // the close has not written yet).
     QString TestoNonScritte() const;
 
     // While no ECU answers, the firmware check runs on every tick and can
@@ -94,11 +99,15 @@ private:
     bool OffriRecupero(ClsComm& comm, const RitrattoEcu& ecu, bool sana);
 
     bool FileFirmwareDaGuardare(bool ecuPronta);
+    // The calibration's stop at the close; keeps in testoTaratura_ what the
+    // ECU did not confirm.
+    void FermaTaratura(LogicaTaratura& taratura);
 
     VistaPrincipale& vista_;
     // The ECU and records whose recovery the installer declined in this run.
     QString recuperoDeclinato_;
     ScritturaInChiusura scritturaChiusura_;
+    QString testoTaratura_;
     // When the firmware file was last looked at (microsecond clock); < 0: never.
     double fileFirmwareVistoUs_ = -1;
 };
@@ -109,3 +118,7 @@ void ContaRitardoBlocco(double& ritardo, bool& lettura, bool& scrittura);
 
 // Exit of a fresh connection: true when every first read has been served.
 bool LettureInizialiServite();
+
+// The names of the writes of a ScritturaPendente mask, joined, in the
+// language of the program's own texts.
+QString NomiScritture(unsigned scritture);

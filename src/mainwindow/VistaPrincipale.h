@@ -72,6 +72,10 @@ public:
     // (it sends and waits, which the pump must never do).
     virtual void RichiediRilascioSlave() {}
 
+    // Names edits dropped because the ECU on the line does not hold what
+    // they were made on (the text says which).
+    virtual void NominaModificheScartate(const QString& /*testo*/) {}
+
     // Unloads the main window (the exit path).
     virtual void Scarica() {}
 };

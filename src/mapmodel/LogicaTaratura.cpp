@@ -265,7 +265,11 @@ void LogicaTaratura::Rilascia()
         Timer3Occupato = true;
         StatoTaratura = TaraStatoFine;
         TaraAnnullata = 1;
+        // No scheduler tick comes after this stop to write the table back:
+        // the stop writes it itself.
+        tabellaSubito_ = true;
         TaraFine();
+        tabellaSubito_ = false;
         Mostra();
         Timer3Occupato = false;
     }
@@ -478,8 +482,17 @@ void LogicaTaratura::TaraFine()
         }
 
         RipristinaLinea();
-        for (int i = 0; i < 10; ++i)
-            AttesaMicrosecondi(100000.0);
+        if (tabellaSubito_) {
+            // The table saved at the start, as the ECU held it. Left armed
+            // when it fails: the writer that comes next (the close's) tries
+            // again and names it.
+            TabCorrezione = TabCorrezioneEcu;
+            if (AggiornaTabellaCorrezione(*ObjComm))
+                RitardoScritturaTabCorr = 0;
+        } else {
+            for (int i = 0; i < 10; ++i)
+                AttesaMicrosecondi(100000.0);
+        }
 
         // Block 2 as at the start, on petrol. The work-time counters carry
         // their "no change" marker: the ECU's counters keep the run's time.

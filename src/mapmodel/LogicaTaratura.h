@@ -107,7 +107,8 @@ public:
     void CmdCalCancel_Click();
 
     // Runs the stop of a run in progress at once (going offline, closing):
-    // the copies written back and petrol requested, then RUN. Inside a
+    // the copies written back (the table too, at once) and petrol requested,
+    // then RUN. Inside a
     // running tick only petrol is requested and the stop is left to the
     // next tick. Nothing when no run is on.
     void Rilascia();
@@ -207,4 +208,6 @@ private:
     int fallimentiRun_ = 0;
     // The accept's wait: the ticks of the end prompt keep its text.
     bool accettazioneInCorso_ = false;
+    // A stop run by Rilascia: it writes the model's table itself.
+    bool tabellaSubito_ = false;
 };

@@ -1,5 +1,6 @@
 #include "requests/Scheduler.h"
 
+#include "core/BlocchiEcuConosciuti.h"
 #include "core/Codecs.h"
 #include "core/CorrectionTable.h"
 #include "core/Records.h"
@@ -40,7 +41,7 @@ enum class EsitoScrittura { Riuscita, Fallita, NonCodificabile };
 
 // Merges, sends, and on acknowledgement clears the to-write fields that went out.
 template <class Blocco, class Codificatore>
-EsitoScrittura ScriviBlocco(ClsComm& comm, uint8_t comando, Blocco& corrente, Blocco& daScrivere,
+EsitoScrittura ScriviBlocco(ClsComm& comm, int id, uint8_t comando, Blocco& corrente, Blocco& daScrivere,
                             Codificatore codifica)
 {
     const auto c = codifica(corrente, daScrivere);
@@ -50,6 +51,7 @@ EsitoScrittura ScriviBlocco(ClsComm& comm, uint8_t comando, Blocco& corrente, Bl
     if (frame.isEmpty())
         return EsitoScrittura::NonCodificabile;
     corrente = c->Inviato; // the display shows what is being written
+    BloccoInviatoAllaEcu(id, c->Dati);
     if (!InviaRichiesta(comm, frame))
         return EsitoScrittura::Fallita;
     AzzeraCampiInviati(daScrivere, c->Inviato);
@@ -60,13 +62,13 @@ EsitoScrittura ScriviBloccoId(ClsComm& comm, uint8_t id)
 {
     switch (id) {
     case 2:
-        return ScriviBlocco(comm, CMD_WRT_MEM2, Blk2, Blk2DaScrivere,
+        return ScriviBlocco(comm, 2, CMD_WRT_MEM2, Blk2, Blk2DaScrivere,
                             [](const auto& a, const auto& b) { return CodificaBlocco2(a, b); });
     case 3:
-        return ScriviBlocco(comm, CMD_WRT_MEM3, Blk3, Blk3DaScrivere,
+        return ScriviBlocco(comm, 3, CMD_WRT_MEM3, Blk3, Blk3DaScrivere,
                             [](const auto& a, const auto& b) { return CodificaBlocco3(a, b); });
     case 5:
-        return ScriviBlocco(comm, CMD_WRT_MEM5, Blk5, Blk5DaScrivere,
+        return ScriviBlocco(comm, 5, CMD_WRT_MEM5, Blk5, Blk5DaScrivere,
                             [](const auto& a, const auto& b) { return CodificaBlocco5(a, b); });
     default:
         return EsitoScrittura::NonCodificabile;
@@ -202,11 +204,13 @@ void GestioneRichiesteEcu(ClsComm& comm)
     if (comm.ComState != ComPronto || !FirmwareVerificato)
         return;
 
-    if (RichiestaScritturaBlk3 && !RichiestaLetturaBlk3) {
+    // A block's write waits for its read, and an edit from before a new
+    // connection for the end of its first reads (core/BlocchiEcuConosciuti.h).
+    if (RichiestaScritturaBlk3 && !RichiestaLetturaBlk3 && !Blk3Conosciuto.InAttesa()) {
         ServiScrittura(comm, 3, RichiestaScritturaBlk3, RichiestaLetturaBlk3);
-    } else if (RichiestaScritturaBlk5 && !RichiestaLetturaBlk5) {
+    } else if (RichiestaScritturaBlk5 && !RichiestaLetturaBlk5 && !Blk5Conosciuto.InAttesa()) {
         ServiScrittura(comm, 5, RichiestaScritturaBlk5, RichiestaLetturaBlk5);
-    } else if (RichiestaScritturaBlk2 && !RichiestaLetturaBlk2) {
+    } else if (RichiestaScritturaBlk2 && !RichiestaLetturaBlk2 && !Blk2Conosciuto.InAttesa()) {
         ServiScrittura(comm, 2, RichiestaScritturaBlk2, RichiestaLetturaBlk2);
     } else if (RichiestaCambioStatoEcu && StatoEcuCommutabile()) {
         // With the ECU in neither RUN nor SLAVE the request waits, and the

@@ -1,5 +1,6 @@
 #include "requests/ScritturaInChiusura.h"
 
+#include "core/BlocchiEcuConosciuti.h"
 #include "core/CorrectionTable.h"
 #include "core/ModelLine.h"
 #include "core/Records.h"
@@ -7,6 +8,7 @@
 #include "core/StatoProgramma.h"
 #include "link/ClsComm.h"
 #include "link/SendWait.h"
+#include "requests/CorrectionTableEcu.h"
 #include "requests/Scheduler.h"
 #include "util/Clock.h"
 
@@ -42,6 +44,23 @@ bool ScriviBlocco(ClsComm& comm, uint8_t id, double& ritardo, bool& lettura, boo
     return ok || comm.ComState == ComPronto;
 }
 
+// The pending writes that may go to the ECU on the line: a block read on
+// this connection with nothing waiting for the end of its first reads, the
+// model line once it stands on this ECU's table.
+unsigned Scrivibili()
+{
+    unsigned m = 0;
+    if (Blk3Conosciuto.Scrivibile())
+        m |= ScritturaPendente::Blocco3;
+    if (Blk5Conosciuto.Scrivibile())
+        m |= ScritturaPendente::Blocco5;
+    if (Blk2Conosciuto.Scrivibile())
+        m |= ScritturaPendente::Blocco2;
+    if (ModelloDallaEcu)
+        m |= ScritturaPendente::Tabella;
+    return m;
+}
+
 bool ScriviTabella(ClsComm& comm)
 {
     RitardoScritturaTabCorr = 1.0; // under way: an edit meanwhile arms 2.0 again
@@ -64,11 +83,11 @@ unsigned ScrittureInSospeso(const ClsComm* comm)
     if (!comm || comm->ComState == ComFermo)
         return 0;
     unsigned m = 0;
-    if (RitardoScritturaBlk3 > 0 || RichiestaScritturaBlk3 || !(Blk3DaScrivere == DaScrivereVuoto3()))
+    if (ModificaBloccoInSospeso(3))
         m |= ScritturaPendente::Blocco3;
-    if (RitardoScritturaBlk5 > 0 || RichiestaScritturaBlk5 || !(Blk5DaScrivere == DaScrivereVuoto5()))
+    if (ModificaBloccoInSospeso(5))
         m |= ScritturaPendente::Blocco5;
-    if (RitardoScritturaBlk2 > 0 || RichiestaScritturaBlk2 || !(Blk2DaScrivere == DaScrivereVuoto2()))
+    if (ModificaBloccoInSospeso(2))
         m |= ScritturaPendente::Blocco2;
     if (RitardoScritturaTabCorr > 0)
         m |= ScritturaPendente::Tabella;
@@ -83,7 +102,7 @@ bool RichiestaSulFilo(const ClsComm* comm)
 
 bool ScritturaInChiusura::Scaduta() const { return TempoMicrosecondi() - inizioUs_ >= DurataMassimaUs; }
 
-bool ScritturaInChiusura::Passo(ClsComm* comm, bool libero)
+bool ScritturaInChiusura::Passo(ClsComm* comm, bool libero, const std::function<void()>& prima)
 {
     if (conclusa_)
         return true;
@@ -94,21 +113,25 @@ bool ScritturaInChiusura::Passo(ClsComm* comm, bool libero)
     const bool scaduta = Scaduta();
     if (!scaduta && (!libero || RichiestaSulFilo(comm)))
         return false;
-    if (!scaduta && comm && ScrittureInSospeso(comm) != 0) {
+    if (!scaduta && comm && (prima || ScrittureInSospeso(comm) != 0)) {
         // At the bound the request being waited for is abandoned: its wait
-        // ends as a failure, and nothing more is sent.
+        // ends as a failure, and nothing more is sent. A step that sends
+        // again after a failure (the calibration's stop) has each further
+        // request abandoned at once.
         QTimer limite;
-        limite.setSingleShot(true);
-        QObject::connect(&limite, &QTimer::timeout, [] {
+        QObject::connect(&limite, &QTimer::timeout, [&limite] {
+            limite.setInterval(1);
             if (RichiestaInVolo() != 0)
                 AbbandonaRichiestaInVolo();
         });
         limite.start(int(std::ceil((inizioUs_ + DurataMassimaUs - TempoMicrosecondi()) / 1000.0)));
         inScrittura_ = true;
+        if (prima)
+            prima();
         Scrivi(*comm);
         inScrittura_ = false;
     }
-    nonScritte_ = ScrittureInSospeso(comm);
+    nonScritte_ = ScrittureInSospeso(comm) | PrendiModificheScartate();
     conclusa_ = true;
     return true;
 }
@@ -121,7 +144,9 @@ void ScritturaInChiusura::Scrivi(ClsComm& comm)
     for (;;) {
         if (Scaduta() || comm.ComState != ComPronto || !FirmwareVerificato)
             return;
-        const unsigned resta = ScrittureInSospeso(&comm) & ~tentate;
+        // What may not be written now is not tried: it stays pending, and
+        // is named.
+        const unsigned resta = ScrittureInSospeso(&comm) & ~tentate & Scrivibili();
         bool ok = true;
         if (resta & ScritturaPendente::Blocco3) {
             tentate |= ScritturaPendente::Blocco3;

@@ -11,23 +11,29 @@
 // and resends. A request already on the wire when the close comes is waited
 // for first, so that its reply is taken and logged.
 //
+// An edit goes out only into the ECU it was made for, as every other write:
+// over a line unbroken since the ECU's values were read, or after a
+// reconnection once the connection's first reads are over and found the
+// block or table the edit was made on (core/BlocchiEcuConosciuti.h,
+// core/TabellaEcuConosciuta.h). During those first reads nothing from
+// before them is written. What was not written is named with what the ECU
+// did not acknowledge, and so is an edit dropped for another ECU and not
+// named yet.
+//
+// A step to run first (the calibration's stop, which gives the ECU back the
+// table and blocks it saved at its start, and RUN) runs inside the same
+// bound, before the writes.
+//
 // The whole is bounded by DurataMassimaUs from the first step: past it the
 // request being waited for is abandoned and nothing more is sent. Whatever
 // the ECU did not acknowledge stays pending and NonScritte() names it.
 
+#include "core/BlocchiEcuConosciuti.h"
+
 #include <cstdint>
+#include <functional>
 
 class ClsComm;
-
-// The pending writes, as a mask.
-namespace ScritturaPendente {
-enum : unsigned {
-    Blocco3 = 1u << 0,
-    Blocco5 = 1u << 1,
-    Blocco2 = 1u << 2,
-    Tabella = 1u << 3,
-};
-}
 
 // The writes to the ECU that are pending now; none without a link object or
 // while the link is stopped (offline the edits go to the current copies).
@@ -51,7 +57,8 @@ public:
     // open, no timer handler midway): the writes start only then, and run
     // to their end inside this call (each request waits in the event loop);
     // called again meanwhile it does nothing.
-    bool Passo(ClsComm* comm, bool libero);
+    // prima: the step to run first (see above), given on every call.
+    bool Passo(ClsComm* comm, bool libero, const std::function<void()>& prima = {});
     bool Conclusa() const { return conclusa_; }
     // Once concluded: the writes the ECU did not acknowledge (mask).
     unsigned NonScritte() const { return nonScritte_; }

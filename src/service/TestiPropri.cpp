@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr size_t NumTesti = size_t(TestoProprio::ChiusuraTabella) + 1;
+constexpr size_t NumTesti = size_t(TestoProprio::ModificheNonDellaEcu) + 1;
 
 struct TestiLingua {
     const char* codice;
@@ -143,7 +143,9 @@ constexpr TestiLingua Tabella[] = {
       "block 3 (installation settings)",
       "block 5 (Expert options)",
       "block 2 (switches and work counters)",
-      "correction table (model line)"}},
+      "correction table (model line)",
+      "The ECU on the line does not hold the values these edits were made on (another ECU, or one changed "
+      "meanwhile): they were not written and are dropped: %1. The pages show this ECU's own values."}},
     {"it",
      {"Italiano", "Italian"},
      {"%1 esiste gi\u00e0.\nSostituirlo?",
@@ -286,7 +288,10 @@ constexpr TestiLingua Tabella[] = {
       "blocco 3 (impostazioni dell'impianto)",
       "blocco 5 (opzioni Expert)",
       "blocco 2 (interruttori e contatori di lavoro)",
-      "tabella di correzione (linea del modello)"}},
+      "tabella di correzione (linea del modello)",
+      "La centralina sulla linea non contiene i valori su cui sono state fatte queste modifiche (un'altra "
+      "centralina, o una cambiata nel frattempo): non sono state scritte e sono annullate: %1. Le pagine mostrano "
+      "i valori di questa centralina."}},
 };
 
 // A text left out of a language would be a null pointer at run time.

@@ -115,6 +115,9 @@ enum class TestoProprio {
     ChiusuraBlocco5,
     ChiusuraBlocco2,
     ChiusuraTabella,
+    // Edits dropped because the ECU on the line does not hold what they were
+    // made on (another ECU, or one changed meanwhile).
+    ModificheNonDellaEcu, // %1: what was dropped (the names above, joined)
 };
 
 // Chooses the language of the texts below and of Qt's dialogs from the

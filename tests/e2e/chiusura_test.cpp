@@ -16,6 +16,9 @@
 #include "link/ClsComm.h"
 #include "link/Frames.h"
 #include "link/TrafficLog.h"
+#include "mainwindow/PagineMain.h"
+#include "mapmodel/LogicaTaratura.h"
+#include "mapmodel/PagineGrafici.h"
 #include "requests/ScritturaInChiusura.h"
 #include "requests/Startup.h"
 #include "service/TestiPropri.h"
@@ -25,6 +28,7 @@
 #include "util/SegnaliFine.h"
 
 #include <QAction>
+#include <QPushButton>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QRegularExpression>
@@ -33,6 +37,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -279,6 +284,194 @@ TEST_F(Chiusura, ASilentEcuEndsTheCloseWithinItsBoundAndTheEditIsNamed)
         AzzeraRichiesteScrittura();
         RitardoScritturaBlk3 = 0;
         RichiestaScritturaBlk3 = false;
+    }
+}
+
+// Every text the program used to name something: boxes, standard error and
+// its traffic log.
+struct Nomi {
+    QString testo;
+    bool contiene(TestoProprio t) const { return testo.contains(TestoPropri(t)); }
+};
+
+// A table edit and a block edit pending as the cable goes to another ECU (or
+// back to the same one), the program closed during the first reads of the
+// new connection or just after them. Nothing of them reaches another ECU,
+// nor any ECU before its first reads are over; what is not written is named.
+TEST_F(Chiusura, EditsPendingAcrossASwapGoOnlyIntoTheEcuTheyWereMadeFor)
+{
+    struct Caso {
+        Via via;
+        bool altraEcu;
+        bool durante; // during the first reads, else just after them
+    };
+    const Caso casi[] = {
+        {Via::BoxChiusura, true, true},
+        {Via::Sigterm, true, false},
+        {Via::MenuEsc, false, true},
+        {Via::Sigint, false, false},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(std::string(Nome(c.via)) + (c.altraEcu ? ", another ECU" : ", the same ECU")
+                     + (c.durante ? ", during its first reads" : ", after them"));
+        avvia();
+        const auto [blocco3, tabella] = ecu.conSim([](EcuSim& sim) {
+            return std::pair(sim.blocco3, sim.tabellaCorrezione);
+        });
+        const double temperatura = Blk3.SwtchTemp + 3;
+        TipoLineaMod linea = LineaMod;
+        linea.Offset += 3 * PassoTempoGas;
+        TabellaCorrezione attesa = TabCorrezione;
+        CalcolaCorrezione(attesa, linea);
+
+        // The cable pulled, the edits made as the pages make them, then the
+        // cable into the other car, whose replies come slowly.
+        ecu.staccaCavo();
+        Blk3DaScrivere.SwtchTemp = temperatura;
+        RitardoScritturaBlk3 = 1.0;
+        LineaMod = linea;
+        RitardoScritturaTabCorr = 2.0;
+        ecu.conSim([&](EcuSim& sim) {
+            if (c.altraEcu) {
+                sim.blocco3[1] = 6; // cylinders
+                sim.blocco3[2] = char(uint8_t(sim.blocco3[2]) + 7);
+                sim.tabellaCorrezione[100] = int16_t(sim.tabellaCorrezione[100] + 13);
+            }
+            sim.ritardoRispostaUs = 20'000;
+            sim.azzeraConteggi();
+            return 0;
+        });
+        const auto [altro3, altraTabella] = ecu.conSim([](EcuSim& sim) {
+            return std::pair(sim.blocco3, sim.tabellaCorrezione);
+        });
+        ASSERT_TRUE(AttendiEventi([] { return ConnessioneInCorso; }, 10'000));
+        ASSERT_TRUE(ecu.collegaCavo());
+        if (c.durante) {
+            // Just after the ECU's four table chunks were read.
+            ASSERT_TRUE(AttendiEventi(
+                [this] { return ecu.conSim([](EcuSim& sim) { return sim.richieste(CMD_READ_TBL_COR); }) >= 4; },
+                30'000, 1));
+            ASSERT_TRUE(ConnessioneInCorso);
+        } else {
+            ASSERT_TRUE(AttendiEventi([] { return FirmwareVerificato && !ConnessioneInCorso; }, 30'000, 1));
+        }
+        if (DaSegnale(c.via))
+            testing::internal::CaptureStderr();
+        chiudi(c.via);
+        Nomi nomi;
+        if (DaSegnale(c.via))
+            nomi.testo = QString::fromStdString(testing::internal::GetCapturedStderr());
+        for (const auto& box : caselle.boxes)
+            nomi.testo += box.text;
+        for (const QByteArray& riga : radice.read("BIN/RxTx.TXT").split('\n'))
+            if (riga.contains(" CLOSE ") || riga.contains(" DROPPED "))
+                nomi.testo += QString::fromLatin1(riga);
+
+        const auto [scritture, p3, tab] = ecu.conSim([](EcuSim& sim) {
+            return std::tuple(sim.richieste(CMD_WRT_MEM3) + sim.richieste(CMD_WRT_TBL_COR), sim.blocco3,
+                              sim.tabellaCorrezione);
+        });
+        if (c.altraEcu || c.durante) {
+            // (After the first reads the program may correct another ECU's
+            // settings for its cylinder count: that write is its own.)
+            if (c.durante) {
+                EXPECT_EQ(scritture, 0);
+            }
+            EXPECT_EQ(Blocco3DellEcu(p3).SwtchTemp, Blocco3DellEcu(c.altraEcu ? altro3 : blocco3).SwtchTemp);
+            EXPECT_EQ(tab, c.altraEcu ? altraTabella : tabella);
+            EXPECT_TRUE(nomi.contiene(TestoProprio::ChiusuraBlocco3)) << nomi.testo.toStdString();
+            EXPECT_TRUE(nomi.contiene(TestoProprio::ChiusuraTabella)) << nomi.testo.toStdString();
+        } else {
+            EXPECT_EQ(Blocco3DellEcu(p3).SwtchTemp, temperatura);
+            EXPECT_EQ(std::vector<int16_t>(tab.begin(), tab.end()), Parole(attesa));
+            EXPECT_TRUE(caselle.boxes.empty()) << caselle.boxes.front().text.toStdString();
+        }
+        caselle.boxes.clear();
+        ecu.conSim([&](EcuSim& sim) {
+            sim.blocco3 = blocco3;
+            sim.tabellaCorrezione = tabella;
+            sim.ritardoRispostaUs = 2000;
+            return 0;
+        });
+        AzzeraRichiesteScrittura();
+        RitardoScritturaBlk3 = RitardoScritturaTabCorr = 0;
+        RichiestaScritturaBlk3 = false;
+    }
+}
+
+// The program closed while the automatic calibration runs, or while it is
+// paused with Esc, after it switched the ECU to SLAVE and wrote its flat
+// line: the ECU is given back the table and blocks it held at the start,
+// and RUN, before the program ends.
+TEST_F(Chiusura, ACloseDuringTheCalibrationGivesTheEcuItsTableAndBlocksBack)
+{
+    ecu.conSim([](EcuSim& sim) {
+        AutoSim a;
+        EXPECT_TRUE(ParseCopioneAuto(QStringLiteral("0:1:2500:60:1200"), a.copione));
+        a.offsetMs = 0.6;
+        sim.accendiAuto(a);
+        return 0;
+    });
+    struct Caso {
+        Via via;
+        bool inPausa;
+        bool muta; // the ECU falls silent as the program closes
+    };
+    for (const Caso& c : {Caso{Via::BoxChiusura, false, false}, Caso{Via::Sigterm, true, false},
+                          Caso{Via::Sigterm, false, true}}) {
+        SCOPED_TRACE(std::string(Nome(c.via)) + (c.inPausa ? ", paused" : ", running")
+                     + (c.muta ? ", the ECU silent" : ""));
+        avvia();
+        // The writes the first reads led to (a setting the program corrects) are out.
+        ASSERT_TRUE(AttendiEventi([] { return ScrittureInSospeso(ObjComm) == 0; }, 10'000));
+        const auto [p2, p3, p5, tabella] = ecu.conSim([](EcuSim& sim) {
+            return std::tuple(sim.blocco2, sim.blocco3, sim.blocco5, sim.tabellaCorrezione);
+        });
+        FinestraPrincipale->Pagine.SelezionaTab(TabTaratura);
+        FinestraPrincipale->Grafici->CmdCalStart->click();
+        ASSERT_TRUE(AttendiEventi(
+            [&] {
+                return ecu.conSim([&](EcuSim& sim) {
+                    return sim.modo() == ModoEcu::Slave && sim.tabellaCorrezione != tabella;
+                });
+            },
+            60'000));
+        if (c.inPausa) {
+            FinestraPrincipale->Grafici->CmdCalCancel->click();
+            ASSERT_TRUE(AttendiEventi([] { return StatoTaratura == TaraStatoPausa; }, 5'000));
+        }
+        if (c.muta) {
+            ecu.conSim([](EcuSim& sim) {
+                sim.aggiungiGuasto({TipoGuasto::Perso, -1, -1, 1.0});
+                return 0;
+            });
+        }
+        if (DaSegnale(c.via))
+            testing::internal::CaptureStderr();
+        const qint64 ms = chiudi(c.via);
+        const QString errori = DaSegnale(c.via) ? QString::fromStdString(testing::internal::GetCapturedStderr()) : "";
+        EXPECT_TRUE(caselle.boxes.empty()) << caselle.boxes.front().text.toStdString();
+        caselle.boxes.clear();
+        StatoTaratura = TaraStatoInattivo;
+        if (c.muta) {
+            // Within the close's bound (and what the rest of the close takes
+            // on a loaded machine), and what the ECU did not get back is named.
+            EXPECT_LE(ms, ScritturaInChiusura::DurataMassimaUs / 1000 + 3000);
+            const QString nome = TestoPropri(TestoProprio::TaraNonRipristinati).section(QLatin1Char('%'), 0, 0);
+            EXPECT_TRUE(errori.contains(nome)) << errori.toStdString();
+            EXPECT_TRUE(QString::fromLatin1(radice.read("BIN/RxTx.TXT")).contains(nome));
+            continue;
+        }
+        EXPECT_TRUE(errori.isEmpty()) << errori.toStdString();
+        ecu.conSim([&](EcuSim& sim) {
+            EXPECT_EQ(sim.modo(), ModoEcu::Run);
+            EXPECT_EQ(sim.tabellaCorrezione, tabella);
+            EXPECT_EQ(sim.blocco3, p3);
+            EXPECT_EQ(sim.blocco5, p5);
+            EXPECT_EQ(sim.blocco2.mid(11, 2), p2.mid(11, 2)); // its switches
+            EXPECT_EQ(uint8_t(sim.blocco2[0]), 0);            // petrol asked for
+            return 0;
+        });
     }
 }
 

@@ -1,10 +1,13 @@
-// Picture of the box that names the edits a close could not write, in
-// Italian: the main window against the simulated ECU, which stops answering;
-// a configuration edit and a model-line edit, then the close box (see
-// support/Schermate.h; scripts/screens.sh runs it).
+// Pictures of the boxes that name edits not written: those a close could not
+// write, in Italian (the simulated ECU stops answering; a configuration edit
+// and a model-line edit, then the close box), and those dropped because
+// another ECU came on the line, in English and Italian (a configuration edit
+// pending as the cable goes to another car). See support/Schermate.h;
+// scripts/screens.sh runs them.
 
 #include "core/Records.h"
 #include "core/Requests.h"
+#include "core/StatoProgramma.h"
 #include "ecusim/EcuSim.h"
 #include "support/Schermate.h"
 
@@ -40,4 +43,25 @@ TEST_F(Schermate, EditsNotWrittenAtTheClose)
     AttendiSchermata([&] { return !w || w->Scaricata(); }, 30'000);
     caselle.allaComparsa = nullptr;
     EXPECT_TRUE(fotografata);
+}
+
+TEST_F(Schermate, EditsDroppedForAnotherEcu)
+{
+    avvia();
+    for (int lingua : {0, 1}) {
+        SCOPED_TRACE(lingua);
+        FinestraPrincipale->MnuLngT[lingua]->trigger();
+        LasciaGirare(300);
+        const FotoMessaggio foto(lingua == 0 ? QStringLiteral("edits-dropped-en") : QStringLiteral("edits-dropped-it"));
+        ecu.staccaCavo();
+        Blk3DaScrivere.SwtchTemp = Blk3.SwtchTemp + 3;
+        RitardoScritturaBlk3 = 1.0;
+        ecu.conSim([](EcuSim& sim) {
+            sim.blocco3[2] = char(uint8_t(sim.blocco3[2]) + 7); // another car's switch-over temperature
+            return 0;
+        });
+        ASSERT_TRUE(AttendiSchermata([] { return ConnessioneInCorso; }, 10'000));
+        ASSERT_TRUE(ecu.collegaCavo());
+        EXPECT_TRUE(AttendiSchermata([&] { return foto.Vista(); }, 30'000));
+    }
 }

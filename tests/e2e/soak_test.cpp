@@ -28,6 +28,7 @@
 // many replies each kind of fault spoiled. SOAK_SEED (default 1) seeds the user and the ECU's
 // faults. scripts/soak.sh runs it long.
 
+#include "core/BlocchiEcuConosciuti.h"
 #include "core/Codecs.h"
 #include "core/CorrectionTable.h"
 #include "core/ModelLine.h"
@@ -342,16 +343,7 @@ TEST_F(Soak, EditsSurviveAFaultyLine)
     // burst it waits until that block's edits are out, then takes the next.
     const std::vector<Campo> campi = CampiModificati();
     auto bloccoInAttesa = [](int blocco) {
-        switch (blocco) {
-        case 2:
-            return RitardoScritturaBlk2 > 0 || RichiestaScritturaBlk2 || !(Blk2DaScrivere == DaScrivereVuoto2());
-        case 3:
-            return RitardoScritturaBlk3 > 0 || RichiestaScritturaBlk3 || !(Blk3DaScrivere == DaScrivereVuoto3());
-        case 5:
-            return RitardoScritturaBlk5 > 0 || RichiestaScritturaBlk5 || !(Blk5DaScrivere == DaScrivereVuoto5());
-        default:
-            return RitardoScritturaTabCorr > 0;
-        }
+        return blocco == 4 ? RitardoScritturaTabCorr > 0 : ModificaBloccoInSospeso(blocco);
     };
     const int giro[4] = {2, 3, 5, 4};
     int turno = 0, raffica = 0;

@@ -34,12 +34,7 @@ struct FineLetture : ::testing::Test {
 
     void SetUp() override
     {
-        PreparaLogicaSuBanco(banco);
-        AzzeraRichiesteScrittura();
-        ImpostaDefaultRecord();
-        DisponiMatriceModDefault(LineaMod);
-        logica.StatoIniziale();
-        AvviaTimerSuBanco(banco, logica);
+        AvviaLogicaSuBanco(banco, logica);
         ASSERT_TRUE(finoA([] { return ModelloDallaEcu; }, 20'000'000));
         ASSERT_EQ(vista.lineeDallaEcu, 1);
         ASSERT_FALSE(ModelloInAttesa());

@@ -294,8 +294,10 @@ TEST_F(LogicaSenzaLink, ClosedLinkRearmsTheReadsButKeepsPendingWrites)
     ModelloDallaEcu = true;
     logica.TickTimer1();
     EXPECT_FALSE(FirmwareVerificato);
+    // A pending block write waits for the block's read: the ECU found next
+    // decides whether the write may reach it.
     EXPECT_TRUE(RichiestaScritturaBlk3);
-    EXPECT_FALSE(RichiestaLetturaBlk3);
+    EXPECT_TRUE(RichiestaLetturaBlk3);
     EXPECT_TRUE(RichiestaLetturaBlk2);
     // The table is read also with a model-line write pending: the ECU found
     // next decides whether that write may reach it.

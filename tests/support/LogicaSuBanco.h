@@ -10,7 +10,9 @@
 #include "core/StatoProgramma.h"
 #include "link/BancoLink.h"
 #include "link/Firmware.h"
+#include "mainwindow/CaricamentoMain.h"
 #include "mainwindow/LogicaPrincipale.h"
+#include "mapmodel/EditorModello.h"
 #include "requests/Scheduler.h"
 
 #include <functional>
@@ -43,6 +45,19 @@ inline void AvviaTimerSuBanco(BancoLink& banco, LogicaPrincipale& logica)
         if (++passi % 14 == 0)
             logica.TickTimer2();
     };
+}
+
+// A program just started on the bench: its checks, requests and records as
+// at a fresh start, the factory model line, the scheduler's start state and
+// both timers running.
+inline void AvviaLogicaSuBanco(BancoLink& banco, LogicaPrincipale& logica)
+{
+    PreparaLogicaSuBanco(banco);
+    AzzeraRichiesteScrittura();
+    ImpostaDefaultRecord();
+    DisponiMatriceModDefault(LineaMod);
+    logica.StatoIniziale();
+    AvviaTimerSuBanco(banco, logica);
 }
 
 // The main scheduler's share of the work behind the service windows, one

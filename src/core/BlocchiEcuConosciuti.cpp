@@ -1,0 +1,156 @@
+#include "core/BlocchiEcuConosciuti.h"
+
+#include "core/Codecs.h"
+#include "core/Records.h"
+#include "core/Requests.h"
+
+#include <algorithm>
+
+BloccoEcuConosciuto Blk2Conosciuto(StessoBlocco2);
+BloccoEcuConosciuto Blk3Conosciuto(StessoBlocco);
+BloccoEcuConosciuto Blk5Conosciuto(StessoBlocco);
+unsigned ModificheScartate = 0;
+
+void BloccoEcuConosciuto::NuovaConnessione()
+{
+    letto_ = false;
+    ereditata_ = false;
+}
+
+bool BloccoEcuConosciuto::Noto(const QByteArray& dati) const
+{
+    if (nota_ && uguali_(dati, *nota_))
+        return true;
+    return std::any_of(inviati_.begin(), inviati_.end(), [&](const QByteArray& f) { return uguali_(dati, f); });
+}
+
+bool BloccoEcuConosciuto::Letto(const QByteArray& dati, bool pendente)
+{
+    bool scarta = false;
+    if (!letto_) {
+        letto_ = true;
+        if (pendente) {
+            scarta = !Noto(dati);
+            ereditata_ = !scarta;
+        }
+    }
+    nota_ = dati;
+    inviati_.clear();
+    return scarta;
+}
+
+void BloccoEcuConosciuto::Inviato(const QByteArray& dati)
+{
+    inviati_.removeAll(dati); // sent again: the newest once more
+    if (inviati_.size() >= MaxInviati)
+        inviati_.removeFirst();
+    inviati_.append(dati);
+}
+
+bool StessoBlocco(const QByteArray& letto, const QByteArray& noto)
+{
+    const qsizetype n = std::min(letto.size(), noto.size());
+    return n > 0 && letto.left(n) == noto.left(n);
+}
+
+namespace {
+
+// Block 2's payload: fuel asked for, fuel in use, RUN/SLAVE, two work
+// counters (4 bytes each, low byte first), two switches, cut-off.
+constexpr int Contatore1 = 3;
+constexpr int Contatore2 = 7;
+constexpr int Interruttori = 11;
+constexpr int NumInterruttori = 2;
+
+double Contatore(const QByteArray& b, int da)
+{
+    double v = 0.0;
+    double peso = 1.0;
+    for (int k = 0; k < 4; ++k, peso *= 256.0)
+        v += double(uint8_t(b[da + k])) * peso;
+    return v;
+}
+
+bool ContatoreAvanti(const QByteArray& letto, const QByteArray& noto, int da)
+{
+    const double d = Contatore(letto, da) - Contatore(noto, da);
+    return d >= 0.0 && d <= MinutiContatoriInAvanti;
+}
+
+} // namespace
+
+bool StessoBlocco2(const QByteArray& letto, const QByteArray& noto)
+{
+    if (letto.size() != LunghezzaBlocco2 || noto.size() != LunghezzaBlocco2)
+        return false;
+    return letto.mid(Interruttori, NumInterruttori) == noto.mid(Interruttori, NumInterruttori)
+           && ContatoreAvanti(letto, noto, Contatore1) && ContatoreAvanti(letto, noto, Contatore2);
+}
+
+BloccoEcuConosciuto* BloccoConosciuto(int id)
+{
+    switch (id) {
+    case 2: return &Blk2Conosciuto;
+    case 3: return &Blk3Conosciuto;
+    case 5: return &Blk5Conosciuto;
+    default: return nullptr;
+    }
+}
+
+bool ModificaBloccoInSospeso(int id)
+{
+    switch (id) {
+    case 2:
+        return RitardoScritturaBlk2 > 0 || RichiestaScritturaBlk2 || !(Blk2DaScrivere == DaScrivereVuoto2());
+    case 3:
+        return RitardoScritturaBlk3 > 0 || RichiestaScritturaBlk3 || !(Blk3DaScrivere == DaScrivereVuoto3());
+    case 5:
+        return RitardoScritturaBlk5 > 0 || RichiestaScritturaBlk5 || !(Blk5DaScrivere == DaScrivereVuoto5());
+    default:
+        return false;
+    }
+}
+
+void NuovaConnessioneBlocchi()
+{
+    for (int id : {2, 3, 5})
+        BloccoConosciuto(id)->NuovaConnessione();
+}
+
+void LettureConcluseBlocchi()
+{
+    for (int id : {2, 3, 5})
+        BloccoConosciuto(id)->LettureConcluse();
+}
+
+void BloccoLettoDallaEcu(int id, const QByteArray& dati)
+{
+    BloccoEcuConosciuto* b = BloccoConosciuto(id);
+    if (!b || !b->Letto(dati, ModificaBloccoInSospeso(id)))
+        return;
+    const auto scarta = [](auto& daScrivere, double& ritardo, bool& scrittura, unsigned bit) {
+        AzzeraDaScrivere(daScrivere);
+        ritardo = 0;
+        scrittura = false;
+        ModificheScartate |= bit;
+    };
+    if (id == 2)
+        scarta(Blk2DaScrivere, RitardoScritturaBlk2, RichiestaScritturaBlk2, ScritturaPendente::Blocco2);
+    else if (id == 3)
+        scarta(Blk3DaScrivere, RitardoScritturaBlk3, RichiestaScritturaBlk3, ScritturaPendente::Blocco3);
+    else
+        scarta(Blk5DaScrivere, RitardoScritturaBlk5, RichiestaScritturaBlk5, ScritturaPendente::Blocco5);
+}
+
+void BloccoInviatoAllaEcu(int id, const QByteArray& dati)
+{
+    if (BloccoEcuConosciuto* b = BloccoConosciuto(id))
+        b->Inviato(dati);
+}
+
+unsigned PrendiModificheScartate()
+{
+    const unsigned m = ModificheScartate;
+    ModificheScartate = 0;
+    return m;
+}
