@@ -205,7 +205,7 @@ TEST_F(SchermateRecupero, RecoveryQuestionAndReadBackInItalian)
 // record; a sound ECU asked about its own record, and about its own record
 // whose file is damaged. Nothing is chosen: the pictures are of the
 // questions.
-enum class Domanda { BootLoader, SenzaMatricola, Propria, PropriaDanneggiata };
+enum class Domanda { BootLoader, SenzaMatricola, Propria, PropriaDanneggiata, PrimaDiUnRecupero };
 
 class SchermateDomande : public Schermate {
 protected:
@@ -220,7 +220,9 @@ protected:
             vuote.quando = vuote.quando.addSecs(-7200);
             ASSERT_TRUE(SalvaCopie(vuote, nullptr, nullptr));
         }
-        ASSERT_TRUE(SalvaCopie(CopieDelModello(propri), &percorso, nullptr));
+        ASSERT_TRUE(SalvaCopie(CopieDelModello(propri), &percorso, nullptr,
+                               tipo == Domanda::PrimaDiUnRecupero ? TipoRecord::PrimaDiUnRecupero
+                                                                  : TipoRecord::Aggiornamento));
         if (danneggiato)
             radice.write(QDir(radice.path(".")).relativeFilePath(percorso), "[Serial]\r\nTQL16 00001");
         ecu.conSim([&](EcuSim& sim) {
@@ -261,6 +263,15 @@ TEST_F(SchermateDomande, SoundEcuWithoutSerialInItalian)
 }
 TEST_F(SchermateDomande, OwnRecordInEnglish) { domanda(0, QStringLiteral("recovery-own-en"), Domanda::Propria); }
 TEST_F(SchermateDomande, OwnRecordInItalian) { domanda(1, QStringLiteral("recovery-own-it"), Domanda::Propria); }
+// What a sound ECU held before a recovery wrote other settings into it.
+TEST_F(SchermateDomande, OwnSettingsBeforeARecoveryInEnglish)
+{
+    domanda(0, QStringLiteral("recovery-before-en"), Domanda::PrimaDiUnRecupero);
+}
+TEST_F(SchermateDomande, OwnSettingsBeforeARecoveryInItalian)
+{
+    domanda(1, QStringLiteral("recovery-before-it"), Domanda::PrimaDiUnRecupero);
+}
 TEST_F(SchermateDomande, OwnDamagedRecordInEnglish)
 {
     domanda(0, QStringLiteral("recovery-owndamaged-en"), Domanda::PropriaDanneggiata);
@@ -321,6 +332,46 @@ protected:
         // Each failed switch to programming mode, then the question of the ECU
         // that cannot tell its serial.
         EXPECT_EQ(caselle.Mostrate(), 3);
+
+        // A blank car that runs, after a failed try: Yes would save what it
+        // holds before anything is erased.
+        ecu.conSim([](EcuSim& sim) {
+            sim.impostaModo(ModoEcu::Run);
+            sim.datiCollaudo = QByteArray(16, '\xFF');
+            sim.aggiungiGuasto({TipoGuasto::Stato, CMD_SET_ECU_PRG});
+            return 0;
+        });
+        ObjComm->EcuState = EcuRun;
+        {
+            FrmUpdate finestra(FinestraPrincipale, *ObjComm, false);
+            avantiDueVolte(finestra, EsitoAggiornamento::Interrotto);
+            ecu.conSim([](EcuSim& sim) {
+                sim.azzeraGuasti();
+                return 0;
+            });
+            avantiDueVolte(finestra, EsitoAggiornamento::AltraEcu);
+        }
+        // A zone the ECU refuses: said as it is.
+        ecu.conSim([](EcuSim& sim) {
+            sim.impostaMatricola("0000123456");
+            Guasto g{TipoGuasto::Stato, CMD_WRT_FLASH_ZONE};
+            g.zona = 0xFF8080;
+            sim.aggiungiGuasto(g);
+            return 0;
+        });
+        {
+            FrmUpdate finestra(FinestraPrincipale, *ObjComm, false);
+            avantiDueVolte(finestra, EsitoAggiornamento::Interrotto);
+        }
+        EXPECT_EQ(caselle.Mostrate(), 6);
+        const QString firmware = radice.path("BIN/6W4410_C.frh");
+        ecu.conSim([&](EcuSim& sim) {
+            sim.azzeraGuasti();
+            sim.caricaFirmware(firmware); // whole again
+            sim.impostaModo(ModoEcu::Run);
+            return 0;
+        });
+        ObjComm->EcuState = EcuRun;
 
         ecu.conSim([](EcuSim& sim) {
             sim.impostaModo(ModoEcu::Run);
