@@ -34,21 +34,15 @@ TEST_F(PortaOccupata, APortAnotherProgramHoldsIsNamedAndTheProgramConnectsOnceIt
         if (c.ricerca)
             radice.remove("BIN/SetCom.ini");
         else
-            radice.write("BIN/SetCom.ini", "[SetPort]\r\n38400,N,8,1\r\n[ComPort]\r\n1\r\n[UsbCom]\r\n0\r\n");
-        ecu.conSim([&](EcuSim& sim) {
-            sim.baud = 38400;
-            return sim.caricaFirmware(radice.path("BIN/6W4410_C.frh"));
-        });
-        ASSERT_TRUE(ecu.avvia(radice.path("BIN/COM1")));
+            fissaCom1();
+        ASSERT_NO_FATAL_FAILURE(avviaEcu());
         PortaTenutaAltrove altro(QFileInfo(radice.path("BIN/COM1")).canonicalFilePath());
         ASSERT_TRUE(altro.Tenuta());
 
         RichiestaUscita = false;
         FirmwareVerificato = false;
-        InstallaAvvioFinestraPrincipale();
-        Main(radice.path("BIN"));
+        ASSERT_NO_FATAL_FAILURE(avviaFinestra());
         FrmZB316* w = FinestraPrincipale;
-        ASSERT_NE(w, nullptr);
         auto stato = [w] { return w->TxtStatusBar[0]->text(); };
         auto messaggio = [w] { return w->frmInit->isHidden() ? QString() : w->frmInit->Messaggio(); };
         const QString inglese = QStringLiteral("COM1 is in use by another program");

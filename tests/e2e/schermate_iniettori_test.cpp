@@ -76,18 +76,12 @@ TEST_F(Schermate, StartupWindow)
 // message and the status line name the port, in English and in Italian.
 TEST_F(Schermate, StartupWindowPortInUse)
 {
-    radice.write("BIN/SetCom.ini", "[SetPort]\r\n38400,N,8,1\r\n[ComPort]\r\n1\r\n[UsbCom]\r\n0\r\n");
-    ecu.conSim([&](EcuSim& sim) {
-        sim.baud = 38400;
-        return sim.caricaFirmware(radice.path("BIN/6W4410_C.frh"));
-    });
-    ASSERT_TRUE(ecu.avvia(radice.path("BIN/COM1")));
+    fissaCom1();
+    ASSERT_NO_FATAL_FAILURE(avviaEcu());
     PortaTenutaAltrove altro(QFileInfo(radice.path("BIN/COM1")).canonicalFilePath());
     ASSERT_TRUE(altro.Tenuta());
-    InstallaAvvioFinestraPrincipale();
-    Main(radice.path("BIN"));
+    ASSERT_NO_FATAL_FAILURE(avviaFinestra());
     FrmZB316* w = FinestraPrincipale;
-    ASSERT_NE(w, nullptr);
     w->resize(1024, 740);
     for (int lingua : {0, 1}) {
         w->MnuLngT[lingua]->trigger();
