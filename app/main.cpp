@@ -17,8 +17,9 @@ int main(int argc, char** argv)
     InstallaSceltaQt();
     InstallaAvvioFinestraPrincipale();
     Main(QCoreApplication::applicationDirPath());
-    // From here on SIGTERM and SIGINT (the system's stop, a Ctrl-C) end the
-    // program the way its close box does, without asking anything.
+    // From here on SIGTERM, SIGINT and SIGHUP (the system's stop, a Ctrl-C,
+    // the terminal that started it closing) end the program the way its
+    // close box does, without asking anything.
     const SegnaliFine segnali([] {
         if (FinestraPrincipale)
             FinestraPrincipale->FineSenzaDomande();

@@ -11,6 +11,7 @@
 #include "util/GlobFunct.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <stdexcept>
 
 int32_t IndiceDispositivoUsb = 0;
@@ -147,6 +148,13 @@ bool ClsComm::PortaSostituita() const
     return UsbCom != 1 && porta().altroDispositivo();
 }
 
+int16_t ClsComm::PortaInUsoAltrui() const
+{
+    if (PortaOccupata == 0 || (ComState != ComChiuso && ComState != ComApertura))
+        return 0;
+    return FlagRicercaCom != 255 || (UsbCom != 1 && comPort_ == PortaOccupata) ? PortaOccupata : 0;
+}
+
 PortDriver& ClsComm::porta() const
 {
     return UsbCom == 1 ? usbDriver() : comDriver();
@@ -177,7 +185,12 @@ bool ClsComm::SetComm()
     }
 
     PortDriver& d = comDriver();
-    if (comPort_ < 1 || comPort_ > 9 || !d.open(comPort_)) {
+    const bool aperta = comPort_ >= 1 && comPort_ <= 9 && d.open(comPort_);
+    if (!aperta && comPort_ >= 1 && comPort_ <= 9 && d.lastError() == EBUSY)
+        PortaOccupata = comPort_;
+    else if (PortaOccupata == comPort_)
+        PortaOccupata = 0;
+    if (!aperta) {
         nPorta = -1;
         FileHandleVerificaChiusura();
         return false;

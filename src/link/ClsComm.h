@@ -73,6 +73,10 @@ public:
     QByteArray MemoDataCollaudo;   // the whole CMD_READ_DCOL_FL reply
     TimeoutsPorta Timeouts;
     int32_t nPorta = 0;            // COM handle; 0 none, -1 after a failed open
+    // The COM port (1..9) that another program held when it was last tried
+    // (its lock file, or its exclusive open, kept us off); 0 none. Each try
+    // of a COM port sets or clears it for that port alone.
+    int16_t PortaOccupata = 0;
     DcbPorta Dcb;
     int32_t ComStat_fBitFields = 0;
     int32_t ComStat_cbInQue = 0;
@@ -178,6 +182,10 @@ public:
     // the installation tree now leads elsewhere): nothing it sends can reach
     // the ECU that port now names.
     bool PortaSostituita() const;
+    // The COM port to name as held by another program while no ECU is
+    // connected (the link closed or opening): the chosen port, or any port
+    // of a running search; 0 when none.
+    int16_t PortaInUsoAltrui() const;
     void AggiornaIndVar(const QByteArray& risposta);
     void AttesaGlobale_usec_Default() { AttesaGlobale_usec = AttesaGlobaleDefault_usec; }
     // One more, or one fewer, wants the line watched; once watched, its first

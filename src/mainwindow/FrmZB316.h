@@ -211,8 +211,8 @@ public:
     // True once the unload has completed (the window is about to go).
     bool Scaricata() const { return fase_ == Fase::Chiusa; }
 
-    // The program is asked to end from outside (SIGTERM, SIGINT): the close
-    // box's path, without asking anything. Boxes take their answer that
+    // The program is asked to end from outside (SIGTERM, SIGINT, SIGHUP): the
+    // close box's path, without asking anything. Boxes take their answer that
     // starts nothing, dialogs are cancelled as with Esc (again and again
     // until the unload is through, for a window busy at first), and the
     // unload runs at once: the pending writes go to the ECU (what it did not

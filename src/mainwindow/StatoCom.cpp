@@ -2,6 +2,7 @@
 
 #include "core/Requests.h"
 #include "link/ClsComm.h"
+#include "service/TestiPropri.h"
 
 #include <cmath>
 
@@ -21,6 +22,7 @@ IngressiStatoCom IngressiStatoCom::Da(const ClsComm& comm, bool caricamentoInCor
     in.RichiestaScritturaBlk3 = ::RichiestaScritturaBlk3;
     in.RichiestaScritturaBlk2 = ::RichiestaScritturaBlk2;
     in.RispostaMancata = comm.RispostaMancata;
+    in.PortaOccupata = comm.PortaInUsoAltrui();
     return in;
 }
 
@@ -51,11 +53,17 @@ int BarraStatoCom::Aggiorna(const IngressiStatoCom& in, double oraUs)
                           || in.RichiestaScritturaBlk5 || in.RichiestaScritturaBlk3 || in.RichiestaScritturaBlk2;
     scrittureInAttesa(inAttesa, oraUs);
 
-    if (in.FlagRicercaCom == 255)
+    const QString occupata = in.PortaOccupata ? TestoPropri(TestoProprio::PortaInUso).arg(in.PortaOccupata) : QString();
+    if (in.FlagRicercaCom == 255) {
+        if (!occupata.isEmpty())
+            TxtStatusBar[0].testo = occupata;
         return -1;
+    }
     TxtStatusBar[0].testo = TestiStatoCom::Ricerca
                             + (in.FlagRicercaCom == 0 ? QStringLiteral("USB")
                                                       : QStringLiteral("COM ") + QString::number(in.FlagRicercaCom));
+    if (!occupata.isEmpty())
+        TxtStatusBar[0].testo += QStringLiteral(" - ") + occupata;
     return in.UsbCom == 1 ? 0 : in.ComPort;
 }
 

@@ -9,7 +9,9 @@
 // at most once per PassoAnimazione_us, so that a person can see them; every
 // other change shows at once. Once a reply deadline has passed with no good
 // reply, the states that would say "COM OK" say "COM WDOG" on red until the
-// next good reply: the line never reports a silent ECU as answering.
+// next good reply: the line never reports a silent ECU as answering. A port
+// that another program holds is named in box 0 ("COM1 is in use by another
+// program"), after the search text while a search runs: it is no silent ECU.
 
 #include <QString>
 
@@ -50,6 +52,9 @@ struct IngressiStatoCom {
     // No good reply since a reply deadline passed: the link states 1 to 3
     // show "COM WDOG" instead of "COM OK".
     bool RispostaMancata = false;
+    // The COM port another program holds while no ECU is connected (0 none):
+    // box 0 names it.
+    int PortaOccupata = 0;
 
     // The link object's fields and the program's pending-write flags.
     static IngressiStatoCom Da(const ClsComm& comm, bool caricamentoInCorso);

@@ -179,7 +179,11 @@ void FrmInit::ScattoTimer()
 
 void FrmInit::Timer1_Timer()
 {
-    if (nessunaRisposta_)
+    const int occupata = nessunaRisposta_ && ObjComm ? ObjComm->PortaInUsoAltrui() : 0;
+    if (occupata)
+        lblMsg_->setText(testi_[tipoMessaggio_] + QLatin1Char('\n')
+                         + TestoPropri(TestoProprio::PortaInUso).arg(occupata));
+    else if (nessunaRisposta_)
         lblMsg_->setText(testi_[tipoMessaggio_] + QLatin1Char('\n') + MsgComunicazione + QLatin1Char('\n')
                          + TestoPropri(TestoProprio::ControllaCavoChiave));
     else

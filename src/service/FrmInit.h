@@ -8,7 +8,9 @@
 // whether the window shows and which message. While no ECU answers (a reply
 // deadline passed, or the port could not be opened, and no good reply came
 // since) the message says so under its first line, with what to check, and
-// the window grows to hold the two more lines. The window's own 100 ms timer
+// the window grows to hold the two more lines; when the port could not be
+// opened because another program holds it, the message names that instead
+// ("COM1 is in use by another program"). The window's own 100 ms timer
 // puts the message in the label and moves the block. Sizes are in twips.
 //
 // Once started, the timer is never stopped: it goes on moving the block of

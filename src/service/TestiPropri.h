@@ -32,6 +32,7 @@ enum class TestoProprio {
     ExpertInSlave,
     ExpertSensorePressione,
     ControllaCavoChiave, // what to check while no ECU answers
+    PortaInUso,          // %1: COM port number; another program holds it
     // Firmware update and its recovery.
     AggCosaFare, // hint after a communication failure
     AggZonaNonScritta, // %1: zone address; the Retry/Cancel question

@@ -25,9 +25,10 @@ MsgResult PrimoPulsante(MsgButtons buttons);
 // button.
 MsgResult RispostaSenzaDomande(MsgButtons buttons);
 
-// Once the program is asked to end from outside (SIGTERM, SIGINT), nobody is
-// there to answer: every box from then on is not shown, its text goes to
-// stderr and the answer is RispostaSenzaDomande, whatever the box's default.
+// Once the program is asked to end from outside (SIGTERM, SIGINT, SIGHUP),
+// nobody is there to answer: every box from then on is not shown, its text
+// goes to stderr and the answer is RispostaSenzaDomande, whatever the box's
+// default.
 void ImpostaSenzaDomande(bool senza);
 bool SenzaDomande();
 

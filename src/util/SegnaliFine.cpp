@@ -11,8 +11,9 @@
 namespace {
 
 int g_pipe[2] = {-1, -1};
-constexpr int Segnali[] = {SIGTERM, SIGINT};
+constexpr int Segnali[] = {SIGTERM, SIGINT, SIGHUP};
 struct sigaction g_prima[std::size(Segnali)]; // the actions before ours
+bool g_presi[std::size(Segnali)];             // the signals ours took
 
 // Async-signal-safe: one write to a non-blocking pipe; a full pipe already
 // holds a request, so a lost byte loses nothing.
@@ -37,8 +38,14 @@ SegnaliFine::SegnaliFine(std::function<void()> richiestaFine, QObject* parent)
     sa.sa_handler = AlSegnale;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
-    for (size_t i = 0; i < std::size(Segnali); ++i)
-        ::sigaction(Segnali[i], &sa, &g_prima[i]);
+    for (size_t i = 0; i < std::size(Segnali); ++i) {
+        ::sigaction(Segnali[i], nullptr, &g_prima[i]);
+        // A hang-up ignored from the start (nohup) stays ignored: whoever
+        // started the program asked it to outlive its terminal.
+        g_presi[i] = !(Segnali[i] == SIGHUP && g_prima[i].sa_handler == SIG_IGN);
+        if (g_presi[i])
+            ::sigaction(Segnali[i], &sa, nullptr);
+    }
 }
 
 SegnaliFine::~SegnaliFine()
@@ -46,7 +53,8 @@ SegnaliFine::~SegnaliFine()
     if (!notifier_)
         return;
     for (size_t i = 0; i < std::size(Segnali); ++i)
-        ::sigaction(Segnali[i], &g_prima[i], nullptr);
+        if (g_presi[i])
+            ::sigaction(Segnali[i], &g_prima[i], nullptr);
     delete notifier_;
     ::close(g_pipe[0]);
     ::close(g_pipe[1]);

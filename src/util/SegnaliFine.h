@@ -1,10 +1,12 @@
 #pragma once
-// SIGTERM and SIGINT as a request to end the program, turned into an event:
-// the handler only writes one byte to a pipe, and a notifier on the pipe's
-// other end runs the given function from the event loop, where the normal
-// close path may run. While the object lives, the two signals no longer end
-// the process at once; when it goes, the actions they had before are back.
-// One at a time: a second object while one lives changes nothing.
+// SIGTERM, SIGINT and SIGHUP (the terminal that started the program closed)
+// as a request to end the program, turned into an event: the handler only
+// writes one byte to a pipe, and a notifier on the pipe's other end runs the
+// given function from the event loop, where the normal close path may run.
+// While the object lives, the three signals no longer end the process at
+// once; when it goes, the actions they had before are back. A SIGHUP that
+// was ignored when the object came (the program started with nohup) stays
+// ignored. One at a time: a second object while one lives changes nothing.
 
 #include <QObject>
 

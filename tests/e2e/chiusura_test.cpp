@@ -3,10 +3,10 @@
 // An edit is made the way the windows make it (a field of a to-write copy
 // and its block's countdown, or the model line and the correction table's
 // countdown) and the program is closed at once, before the scheduler's slots
-// could send it: by the close box, the File menu's Esc, SIGTERM or SIGINT.
-// The ECU must hold the edit, and the program's next start must read it
-// back; an edit the ECU does not take is named; a close with nothing to
-// write sends nothing.
+// could send it: by the close box, the File menu's Esc, SIGTERM, SIGINT or
+// SIGHUP. The ECU must hold the edit, the port's lock file must be gone, and
+// the program's next start must read it back; an edit the ECU does not take
+// is named; a close with nothing to write sends nothing.
 
 #include "core/CorrectionTable.h"
 #include "core/ModelLine.h"
@@ -15,6 +15,7 @@
 #include "core/StatoProgramma.h"
 #include "link/ClsComm.h"
 #include "link/Frames.h"
+#include "link/PortDriver.h"
 #include "link/TrafficLog.h"
 #include "mainwindow/PagineMain.h"
 #include "mapmodel/LogicaTaratura.h"
@@ -30,6 +31,7 @@
 #include <QAction>
 #include <QPushButton>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTimer>
@@ -42,7 +44,7 @@
 
 namespace {
 
-enum class Via { BoxChiusura, MenuEsc, Sigterm, Sigint };
+enum class Via { BoxChiusura, MenuEsc, Sigterm, Sigint, Sighup };
 
 const char* Nome(Via v)
 {
@@ -50,11 +52,12 @@ const char* Nome(Via v)
     case Via::BoxChiusura: return "close box";
     case Via::MenuEsc: return "File > Esc";
     case Via::Sigterm: return "SIGTERM";
-    default: return "SIGINT";
+    case Via::Sigint: return "SIGINT";
+    default: return "SIGHUP";
     }
 }
 
-bool DaSegnale(Via v) { return v == Via::Sigterm || v == Via::Sigint; }
+bool DaSegnale(Via v) { return v == Via::Sigterm || v == Via::Sigint || v == Via::Sighup; }
 
 // The table as the ECU stores it: signed 16-bit words.
 std::vector<int16_t> Parole(const TabellaCorrezione& t)
@@ -100,6 +103,9 @@ struct Chiusura : FinestraEcuPty {
     qint64 chiudi(Via v)
     {
         QPointer<FrmZB316> w = FinestraPrincipale;
+        // The port's lock file, which the program holds while it runs.
+        const QString blocco = FileBloccoPorta(QFileInfo(radice.path("BIN/COM1")).canonicalFilePath());
+        EXPECT_TRUE(blocco.isEmpty() || QFileInfo::exists(blocco));
         // A signal is taken at the event loop's next turn, as the program does.
         const SegnaliFine segnali([this] {
             inviateAllaChiusura = inviate();
@@ -114,11 +120,13 @@ struct Chiusura : FinestraEcuPty {
         case Via::MenuEsc: w->MnuFileEsc->trigger(); break;
         case Via::Sigterm: ::raise(SIGTERM); break;
         case Via::Sigint: ::raise(SIGINT); break;
+        case Via::Sighup: ::raise(SIGHUP); break;
         }
         EXPECT_TRUE(AttendiEventi([&] { return !w || w->Scaricata(); }, 60'000)) << Nome(v);
         const qint64 ms = t.elapsed();
         AttendiEventi([&] { return w.isNull(); }, 2000);
         EXPECT_EQ(ObjComm, nullptr); // the port closed with the link object
+        EXPECT_FALSE(!blocco.isEmpty() && QFileInfo::exists(blocco)) << blocco.toStdString();
         EXPECT_FALSE(LogRxTxAperto());
         return ms;
     }
@@ -138,7 +146,7 @@ struct Chiusura : FinestraEcuPty {
 
 TEST_F(Chiusura, EditsMadeJustBeforeTheCloseReachTheEcuAndAreReadBackAtTheNextStart)
 {
-    for (Via via : {Via::BoxChiusura, Via::MenuEsc, Via::Sigterm, Via::Sigint}) {
+    for (Via via : {Via::BoxChiusura, Via::MenuEsc, Via::Sigterm, Via::Sigint, Via::Sighup}) {
         SCOPED_TRACE(Nome(via));
         avvia();
         // Values the ECU does not hold yet.

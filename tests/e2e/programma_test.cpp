@@ -286,12 +286,13 @@ TEST(Programma, FirmwareCheckOutcomes)
     }
 }
 
-// Ended by the system (SIGTERM) or by a Ctrl-C (SIGINT) while polling, the
-// program closes as its close box does: normal exit, status 0, and the port's
-// lock file, which held its PID, gone.
-TEST(Programma, SigtermAndSigintEndItAsItsCloseDoes)
+// Ended by the system (SIGTERM), by a Ctrl-C (SIGINT) or by the terminal it
+// was started from closing (SIGHUP) while polling, the program closes as its
+// close box does: normal exit, status 0, and the port's lock file, which held
+// its PID, gone.
+TEST(Programma, SigtermSigintAndSighupEndItAsItsCloseDoes)
 {
-    for (int segnale : {SIGTERM, SIGINT}) {
+    for (int segnale : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(segnale);
         Esecuzione e;
         e.avviaEcu();

@@ -1,15 +1,19 @@
 // Pictures of the injector window, the gas level sensor window and the
-// start-up message window against the simulated ECU (see
-// support/Schermate.h; scripts/screens.sh runs it).
+// start-up message window (also with the port held by another program)
+// against the simulated ECU (see support/Schermate.h; scripts/screens.sh runs
+// it).
 
 #include "support/Schermate.h"
 
 #include "mainwindow/PaginaConfigurazione.h"
 #include "mainwindow/PannelliPrincipali.h"
+#include "service/CasellaValore.h"
 #include "service/FrmInit.h"
 #include "service/FrmInjSet.h"
 #include "service/FrmLevelSetting.h"
 
+#include <QAction>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -66,4 +70,29 @@ TEST_F(Schermate, StartupWindow)
     ASSERT_TRUE(AttendiSchermata([f] { return !f->isHidden() && f->NessunaRisposta(); }, 60000));
     LasciaGirare(450);
     salva(f, QStringLiteral("startup-no-answer"));
+}
+
+// COM1 held by another program (a second copy of the program): the start-up
+// message and the status line name the port, in English and in Italian.
+TEST_F(Schermate, StartupWindowPortInUse)
+{
+    fissaCom1();
+    ASSERT_NO_FATAL_FAILURE(avviaEcu());
+    PortaTenutaAltrove altro(QFileInfo(radice.path("BIN/COM1")).canonicalFilePath());
+    ASSERT_TRUE(altro.Tenuta());
+    ASSERT_NO_FATAL_FAILURE(avviaFinestra());
+    FrmZB316* w = FinestraPrincipale;
+    w->resize(1024, 740);
+    for (int lingua : {0, 1}) {
+        w->MnuLngT[lingua]->trigger();
+        const QString atteso = lingua == 0 ? QStringLiteral("in use") : QStringLiteral("in uso");
+        ASSERT_TRUE(AttendiSchermata([&] { return w->frmInit->Messaggio().contains(atteso)
+                                                  && w->TxtStatusBar[0]->text().contains(atteso); },
+                                     30000));
+        LasciaGirare(450);
+        const QString suffisso = lingua == 0 ? QString() : QStringLiteral("-it");
+        salva(w->frmInit, QStringLiteral("startup-port-in-use") + suffisso);
+        salva(w, QStringLiteral("main-port-in-use") + suffisso);
+    }
+    w->MnuLngT[0]->trigger();
 }

@@ -33,12 +33,12 @@ struct BloccoPty : ::testing::Test {
     TempRoot root;
     std::unique_ptr<PortDriver> tty = creaTtyComDriver();
     int master = -1;
-    QString blocco; // the lock file of COM1's device
+    QString slave;  // COM1's device
+    QString blocco; // its lock file
     ClsComm c;
 
     void SetUp() override
     {
-        QString slave;
         master = PtyComeCom1(root, &slave);
         ASSERT_GE(master, 0);
         blocco = FileBloccoPorta(QFileInfo(slave).canonicalFilePath());
@@ -205,6 +205,68 @@ TEST_F(BloccoPty, AnOldLockNobodyHoldsIsTakenOverOneItsMakerHoldsIsNot)
     EXPECT_EQ(pidNelBlocco(), QByteArray::number(QCoreApplication::applicationPid()));
     ::kill(vivo, SIGKILL);
     ::waitpid(vivo, nullptr, 0);
+}
+
+// A port that another program holds (its device open, or its lock file) is
+// recorded as such, for the windows to name; a port that does not open for
+// another reason is not. The record of one port stays while other ports are
+// tried, until that port is tried again. The windows name it only while no
+// ECU is connected, for the port in use or during a search.
+TEST_F(BloccoPty, APortAnotherProgramHoldsIsRecordedUntilItIsTriedAgain)
+{
+    ASSERT_TRUE(QFile::link(root.path(QStringLiteral("nessuna/porta")), root.path(QStringLiteral("BIN/COM2"))));
+    const QByteArray programma = QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).fileName().toUtf8();
+    for (const bool conBlocco : {false, true}) {
+        SCOPED_TRACE(conBlocco ? "its lock file" : "its open device");
+        if (conBlocco && blocco.isEmpty())
+            continue; // no writable lock folder
+        PortaTenutaAltrove altro(slave);
+        ASSERT_TRUE(altro.Tenuta());
+        pid_t vivo = -1;
+        if (conBlocco) {
+            altro.Lascia(); // the lock alone keeps us off
+            vivo = ProgrammaVivo();
+            ASSERT_GE(vivo, 0);
+            scriviBlocco(vivo, programma);
+        }
+        c.SetComPort(1);
+        EXPECT_FALSE(c.SetComm());
+        EXPECT_EQ(c.PortaOccupata, 1);
+        c.CloseComPort();
+        // A port that is missing is no port in use, and leaves COM1's record.
+        c.SetComPort(2);
+        EXPECT_FALSE(c.SetComm());
+        EXPECT_EQ(comDriver().lastError(), ENOENT);
+        EXPECT_EQ(c.PortaOccupata, 1);
+        c.CloseComPort();
+
+        struct Caso { uint8_t stato, ricerca, usb; int16_t porta; int16_t nominata; };
+        const Caso casi[] = {
+            {ComChiuso, 255, 0, 1, 1},   {ComApertura, 255, 0, 1, 1}, // the port in use
+            {ComApertura, 255, 0, 2, 0}, {ComApertura, 255, 1, 1, 0}, // another port chosen since
+            {ComApertura, 3, 0, 3, 1},   {ComChiuso, 0, 1, 0, 1},     // a search, trying others
+            {ComPronto, 3, 0, 3, 0},     {ComAttesaRisposta, 255, 0, 1, 0}, {ComFermo, 255, 0, 1, 0},
+        };
+        for (const Caso& k : casi) {
+            c.ComState = k.stato;
+            c.FlagRicercaCom = k.ricerca;
+            c.UsbCom = k.usb;
+            c.SetComPort(k.porta);
+            EXPECT_EQ(c.PortaInUsoAltrui(), k.nominata) << int(k.stato) << ' ' << int(k.ricerca) << ' ' << k.porta;
+        }
+        c.UsbCom = 0;
+
+        // The other program lets go: COM1 opens and is no longer named.
+        if (conBlocco) {
+            ::kill(vivo, SIGKILL);
+            ::waitpid(vivo, nullptr, 0);
+        }
+        altro.Lascia();
+        c.SetComPort(1);
+        EXPECT_TRUE(c.SetComm());
+        EXPECT_EQ(c.PortaOccupata, 0);
+        c.CloseComPort();
+    }
 }
 
 } // namespace

@@ -42,6 +42,16 @@ protected:
     // the main window, and waits until the ECU was accepted and polled.
     void avvia(const std::function<void(EcuSim&)>& prepara = {})
     {
+        ASSERT_NO_FATAL_FAILURE(avviaEcu(prepara));
+        ASSERT_NO_FATAL_FAILURE(avviaFinestra());
+        ASSERT_TRUE(AttendiEventi([] { return FirmwareVerificato && !ConnessioneInCorso; }, 30000))
+            << QString::fromLatin1(radice.read("BIN/RxTx.TXT").right(3000)).toStdString();
+    }
+    // The two halves of avvia, for a test that does something in between:
+    // the simulated ECU behind COM1, then the main window, which starts
+    // connecting.
+    void avviaEcu(const std::function<void(EcuSim&)>& prepara = {})
+    {
         ecu.conSim([&](EcuSim& sim) {
             sim.baud = 38400;
             sim.caricaFirmware(radice.path("BIN/6W4410_C.frh"));
@@ -50,11 +60,17 @@ protected:
             return 0;
         });
         ASSERT_TRUE(ecu.avvia(radice.path("BIN/COM1")));
+    }
+    void avviaFinestra()
+    {
         InstallaAvvioFinestraPrincipale();
         Main(radice.path("BIN"));
         ASSERT_NE(FinestraPrincipale, nullptr);
-        ASSERT_TRUE(AttendiEventi([] { return FirmwareVerificato && !ConnessioneInCorso; }, 30000))
-            << QString::fromLatin1(radice.read("BIN/RxTx.TXT").right(3000)).toStdString();
+    }
+    // The link settings that fix the port to COM1 (no search).
+    void fissaCom1()
+    {
+        radice.write("BIN/SetCom.ini", "[SetPort]\r\n38400,N,8,1\r\n[ComPort]\r\n1\r\n[UsbCom]\r\n0\r\n");
     }
     void TearDown() override
     {

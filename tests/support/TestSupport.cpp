@@ -11,8 +11,11 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include <csignal>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 // Leak checking in sanitizer builds: the platform's font library keeps a
@@ -150,6 +153,41 @@ QStringList VociCombo(const QComboBox* combo)
     for (int i = 0; i < combo->count(); ++i)
         voci << combo->itemText(i);
     return voci;
+}
+
+PortaTenutaAltrove::PortaTenutaAltrove(const QString& dispositivo)
+{
+    const QByteArray nativo = QFile::encodeName(dispositivo);
+    int pronta[2];
+    if (::pipe2(pronta, O_CLOEXEC) != 0)
+        return;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // Only async-signal-safe calls in the child of a threaded process.
+        const int fd = ::open(nativo.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        const char esito = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 1 : 0;
+        [[maybe_unused]] const ssize_t n = ::write(pronta[1], &esito, 1);
+        if (esito)
+            for (;;)
+                ::pause();
+        ::_exit(1);
+    }
+    ::close(pronta[1]);
+    char esito = 0;
+    const bool letto = pid > 0 && ::read(pronta[0], &esito, 1) == 1;
+    ::close(pronta[0]);
+    pid_ = pid;
+    if (!letto || !esito)
+        Lascia();
+}
+
+void PortaTenutaAltrove::Lascia()
+{
+    if (pid_ <= 0)
+        return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
 }
 
 int PtyComeCom1(const TempRoot& root, QString* slave)

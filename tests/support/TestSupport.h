@@ -122,6 +122,23 @@ private:
 // be made), and its device's path in `slave`.
 int PtyComeCom1(const TempRoot& root, QString* slave = nullptr);
 
+// Another program that holds a serial device, as a second copy of the
+// program holds its port: a child process with the device open and its
+// flock taken. Held from construction (when Tenuta()) until Lascia() or the
+// end of the object, which end the child.
+class PortaTenutaAltrove {
+public:
+    explicit PortaTenutaAltrove(const QString& dispositivo);
+    ~PortaTenutaAltrove() { Lascia(); }
+    PortaTenutaAltrove(const PortaTenutaAltrove&) = delete;
+    PortaTenutaAltrove& operator=(const PortaTenutaAltrove&) = delete;
+    bool Tenuta() const { return pid_ > 0; }
+    void Lascia();
+
+private:
+    int pid_ = -1;
+};
+
 // Path of a file under tests/fixtures.
 QString fixturePath(const QString& rel);
 QByteArray readFixture(const QString& rel);

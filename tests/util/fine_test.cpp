@@ -1,6 +1,6 @@
-// A request to end from outside: SIGTERM and SIGINT become an event that runs
-// the request from the event loop, never from the handler, and once the
-// program ends that way no box asks anything.
+// A request to end from outside: SIGTERM, SIGINT and SIGHUP become an event
+// that runs the request from the event loop, never from the handler, and once
+// the program ends that way no box asks anything.
 
 #include "support/GuiApp.h"
 #include "support/TestSupport.h"
@@ -23,7 +23,7 @@ void (*Azione(int segnale))(int)
 TEST(SegnaliFine, EachSignalRunsTheRequestFromTheEventLoop)
 {
     guiApp();
-    for (int segnale : {SIGTERM, SIGINT}) {
+    for (int segnale : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(segnale);
         const auto prima = Azione(segnale);
         int richieste = 0;
@@ -48,6 +48,30 @@ TEST(SegnaliFine, EachSignalRunsTheRequestFromTheEventLoop)
         }
         EXPECT_EQ(Azione(segnale), prima); // the action it had before is back
     }
+}
+
+// Started with nohup, the program outlives its terminal: a hang-up ignored
+// before stays ignored.
+TEST(SegnaliFine, AHangUpIgnoredFromTheStartStaysIgnored)
+{
+    guiApp();
+    struct sigaction ignora {}, prima {};
+    ignora.sa_handler = SIG_IGN;
+    sigemptyset(&ignora.sa_mask);
+    ASSERT_EQ(::sigaction(SIGHUP, &ignora, &prima), 0);
+    int richieste = 0;
+    {
+        SegnaliFine segnali([&] { ++richieste; });
+        EXPECT_EQ(Azione(SIGHUP), SIG_IGN);
+        EXPECT_NE(Azione(SIGTERM), SIG_DFL); // the others are taken
+        ASSERT_EQ(::raise(SIGHUP), 0);
+        ::raise(SIGTERM); // (both are taken before raise returns)
+        ASSERT_TRUE(AttendiEventi([&] { return segnali.Ricevuti() > 0; }, 5000, 2));
+        EXPECT_EQ(segnali.Ricevuti(), 1); // the SIGTERM alone
+    }
+    EXPECT_EQ(Azione(SIGHUP), SIG_IGN);
+    ::sigaction(SIGHUP, &prima, nullptr);
+    EXPECT_EQ(richieste, 1);
 }
 
 TEST(SenzaDomande, EveryBoxTakesTheAnswerThatStartsNothingUnasked)
