@@ -323,9 +323,10 @@ TEST_F(Chiusura, EditsPendingAcrossASwapGoOnlyIntoTheEcuTheyWereMadeFor)
         SCOPED_TRACE(std::string(Nome(c.via)) + (c.altraEcu ? ", another ECU" : ", the same ECU")
                      + (c.durante ? ", during its first reads" : ", after them"));
         avvia();
-        const auto [blocco3, tabella] = ecu.conSim([](EcuSim& sim) {
-            return std::pair(sim.blocco3, sim.tabellaCorrezione);
-        });
+        // (Plain names, not a structured binding: the lambdas below capture them.)
+        const auto prima = ecu.conSim([](EcuSim& sim) { return std::pair(sim.blocco3, sim.tabellaCorrezione); });
+        const auto& blocco3 = prima.first;
+        const auto& tabella = prima.second;
         const double temperatura = Blk3.SwtchTemp + 3;
         TipoLineaMod linea = LineaMod;
         linea.Offset += 3 * PassoTempoGas;
@@ -432,9 +433,13 @@ TEST_F(Chiusura, ACloseDuringTheCalibrationGivesTheEcuItsTableAndBlocksBack)
         avvia();
         // The writes the first reads led to (a setting the program corrects) are out.
         ASSERT_TRUE(AttendiEventi([] { return ScrittureInSospeso(ObjComm) == 0; }, 10'000));
-        const auto [p2, p3, p5, tabella] = ecu.conSim([](EcuSim& sim) {
+        const auto prima = ecu.conSim([](EcuSim& sim) {
             return std::tuple(sim.blocco2, sim.blocco3, sim.blocco5, sim.tabellaCorrezione);
         });
+        const auto& p2 = std::get<0>(prima);
+        const auto& p3 = std::get<1>(prima);
+        const auto& p5 = std::get<2>(prima);
+        const auto& tabella = std::get<3>(prima);
         FinestraPrincipale->Pagine.SelezionaTab(TabTaratura);
         FinestraPrincipale->Grafici->CmdCalStart->click();
         ASSERT_TRUE(AttendiEventi(
