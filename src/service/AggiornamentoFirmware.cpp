@@ -299,7 +299,7 @@ bool AggiornamentoFirmware::leggiDatiRealTime()
     // A boot loader has no live data: a recovery asks the ECU's mode first
     // and does not ask a boot loader for them (a refused request would only
     // make the link reopen its port).
-    if (recupero_ && invia(Richiesta(CMD_READ_MEM_ZONE, QByteArray::fromHex("0000013A") + char(1)))
+    if (recupero_ && invia(MsgModoEcu())
         && (comm_.EcuState == EcuPrg || comm_.EcuState == EcuFlash))
         return false;
     return invia(Richiesta(CMD_READ_MEM1));
@@ -641,7 +641,7 @@ void AggiornamentoFirmware::aggiornamento()
     const bool identita = linkPronto() && LeggiFirmware(comm_);
     mostraIdentita();
     aggiorna();
-    if (!identita || FirmwareEcu(comm_, true) != RitrattoEcu::Firmware::ComeFile) {
+    if (!identita || FirmwareDellaEcu(comm_, true) != RitrattoEcu::Firmware::ComeFile) {
         if (identita)
             ScriviLogRxTx(QStringLiteral("UPDATE "), TestoPropri(TestoProprio::AggIdentitaDiversa));
         fallimento(true, identita ? TestoPropri(TestoProprio::AggIdentitaDiversa) : QString());

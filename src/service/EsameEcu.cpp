@@ -3,6 +3,7 @@
 #include "link/ClsComm.h"
 #include "link/Firmware.h"
 #include "link/Frames.h"
+#include "link/LinkStateMachine.h"
 #include "link/SendWait.h"
 #include "service/CopieAggiornamento.h"
 #include "service/TestiPropri.h"
@@ -32,8 +33,7 @@ EsameEcu EsaminaEcu(ClsComm& comm)
             e.altraPorta = true;
         return !e.altraPorta;
     };
-    const bool modo = InviaAttendi(comm, CreaMsg(HeaderRichiesta, IndirizzoEcu, CMD_READ_MEM_ZONE,
-                                                 QByteArray::fromHex("0000013A") + char(1)));
+    const bool modo = InviaAttendi(comm, MsgModoEcu());
     if (modo && (comm.EcuState == EcuPrg || comm.EcuState == EcuFlash)) {
         e.letto = e.modoLetto = e.programmazione = true;
         return e;
@@ -68,7 +68,7 @@ RitrattoEcu::Prodotto ProdottoEcu(const ClsComm& comm, bool letta)
     return utilizzabile ? RitrattoEcu::Prodotto::Questo : RitrattoEcu::Prodotto::Taciuto;
 }
 
-RitrattoEcu::Firmware FirmwareEcu(const ClsComm& c, bool letta)
+RitrattoEcu::Firmware FirmwareDellaEcu(const ClsComm& c, bool letta)
 {
     const bool comeFile = letta && IdentitaEcuUtilizzabile(c) && c.FirmwareEcuVersNum() == c.FirmwareFleVersNum()
         && c.FirmwareEcuDayNum() == c.FirmwareFleDayNum() && c.FirmwareEcuMonthNum() == c.FirmwareFleMonthNum()
@@ -101,7 +101,7 @@ void IdentitaInRitratto(const ClsComm& comm, bool letta, RitrattoEcu& r)
 {
     r.prodotto = ProdottoEcu(comm, letta);
     r.codice = letta ? comm.DescProgettoEcu_CODICE() : QString();
-    r.firmware = FirmwareEcu(comm, letta);
+    r.firmware = FirmwareDellaEcu(comm, letta);
     r.release = letta ? ReleaseEcu(comm) : QString();
 }
 

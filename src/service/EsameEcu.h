@@ -62,7 +62,7 @@ struct RitrattoEcu {
 RitrattoEcu::Prodotto ProdottoEcu(const ClsComm& comm, bool letta);
 // The ECU's identity, as the link object holds it, against the firmware
 // file's: version, date and product code. letta as above.
-RitrattoEcu::Firmware FirmwareEcu(const ClsComm& comm, bool letta);
+RitrattoEcu::Firmware FirmwareDellaEcu(const ClsComm& comm, bool letta);
 // Its version and date as the window shows them; "" when the identity cannot
 // be used.
 QString ReleaseEcu(const ClsComm& comm);
