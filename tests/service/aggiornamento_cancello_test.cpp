@@ -387,6 +387,7 @@ TEST_F(Cancello, ABreakInTheWriteBackWritesTheWholeFileAgainIntoWhoeverCameBack)
         banco.ecu.cancellazioneAzzeraTabella = true;
         collaudo = banco.ecu.datiCollaudo;
         b.datiCollaudo = QByteArray(16, char(0xFF));
+        b.blocco2[5] = char(uint8_t(b.blocco2[5]) ^ 0x55); // its own work hours
         for (int n = 0; n < 192; ++n)
             b.tabellaCorrezione[n] = int16_t(7 - n);
         const QByteArray blocco3B = b.blocco3;
