@@ -96,8 +96,8 @@ constexpr TestiLingua Tabella[] = {
       "%1 - saved on %2 - test data %3: write the firmware again and these settings",
       "%1 - %2 - test data %3 - %4: close this record; nothing is written",
       "%1 - %2 - test data %3 - %4: write the firmware again with the factory settings and close this record",
-      "The factory settings (LNG/Default.Xar): write the firmware again; no record is closed (they stay offered "
-      "at the next starts)",
+      "The factory settings (LNG/Default.Xar): write the firmware again; no record is closed: the records above "
+      "stay offered at the next starts",
       "file damaged",
       "file missing",
       "unknown",
@@ -249,8 +249,8 @@ constexpr TestiLingua Tabella[] = {
       "%1 - %2 - dati di collaudo %3 - %4: chiudere questa registrazione; non viene scritto nulla",
       "%1 - %2 - dati di collaudo %3 - %4: riscrivere il firmware con le impostazioni di fabbrica e chiudere questa "
       "registrazione",
-      "Le impostazioni di fabbrica (LNG/Default.Xar): riscrivere il firmware; nessuna registrazione viene chiusa "
-      "(restano proposte ai prossimi avvii)",
+      "Le impostazioni di fabbrica (LNG/Default.Xar): riscrivere il firmware; nessuna registrazione viene chiusa: "
+      "quelle sopra restano proposte ai prossimi avvii",
       "file danneggiato",
       "file mancante",
       "sconosciuti",
