@@ -380,8 +380,9 @@ TEST_F(Cancello, TheCarsRestartIsASilenceLikeAnyOther)
 TEST_F(Cancello, ABreakInTheWriteBackWritesTheWholeFileAgainIntoWhoeverCameBack)
 {
     for (const bool stessa : {true, false}) {
-        SCOPED_TRACE(stessa ? "the same car back" : "another blank car back");
+        SCOPED_TRACE(stessa ? "the same car back" : "another blank car back, in Italian");
         SetUp();
+        ImpostaLinguaTestiPropri(QString::fromLatin1(stessa ? "English" : "Italiano"));
         QDir(CartellaCopie()).removeRecursively();
         banco.ecu.datiCollaudo = QByteArray(16, char(0xFF));
         banco.ecu.cancellazioneAzzeraTabella = true;
@@ -441,6 +442,40 @@ TEST_F(Cancello, ABreakInTheWriteBackWritesTheWholeFileAgainIntoWhoeverCameBack)
             EXPECT_TRUE(detto.contains(Inizio(TestoProprio::AggCopieProprieRipristino))) << detto.toStdString();
             EXPECT_FALSE(detto.contains(Inizio(TestoProprio::AggCopieProprie))) << detto.toStdString();
         }
+        ImpostaLinguaTestiPropri(QStringLiteral("English"));
+    }
+}
+
+// A switch box swaps in another product's boot loader while the zones are
+// written: it takes zones until the look before the write end refuses it,
+// and the window does not tell it that nothing was written to it.
+TEST_F(Cancello, AnotherProductSwappedInMidZonesIsNotToldNothingWasWritten)
+{
+    for (const char* lingua : {"English", "Italiano"}) {
+        SCOPED_TRACE(lingua);
+        SetUp();
+        ImpostaLinguaTestiPropri(QString::fromLatin1(lingua));
+        QDir(CartellaCopie()).removeRecursively();
+        banco.ecu.impostaMatricola("0000000A01");
+        b.impostaIdentita(140, 1, 6, 2012, QByteArray(" XQZ99 OTHER 9X9999"));
+        b.impostaModo(ModoEcu::Programmazione);
+        b.azzeraConteggi();
+        banco.aOgniPasso = [&] {
+            if (banco.comm.ComState == ComPronto && banco.ecu.richieste(CMD_WRT_FLASH_ZONE) >= 5)
+                banco.suCom[1] = &b;
+        };
+        aggiorna();
+        banco.aOgniPasso = nullptr;
+        banco.suCom[1] = &banco.ecu;
+        const QString detto = logica->Stato.messaggio;
+        EXPECT_EQ(logica->Esito(), EsitoAggiornamento::AltraEcu) << detto.toStdString();
+        EXPECT_GT(b.richieste(CMD_WRT_FLASH_ZONE), 0);
+        EXPECT_EQ(b.richieste(CMD_WRT_FLASH_END), 0);
+        auto coda = [](TestoProprio testo) { return TestoPropri(testo).section(QStringLiteral("%2)"), 1); };
+        EXPECT_TRUE(detto.contains(coda(TestoProprio::AggAltroProdottoZone))) << detto.toStdString();
+        EXPECT_FALSE(detto.contains(coda(TestoProprio::AggAltroProdotto))) << detto.toStdString();
+        ImpostaLinguaTestiPropri(QStringLiteral("English"));
+        EXPECT_TRUE(CopieInSospeso().contains(logica->Record()));
     }
 }
 
