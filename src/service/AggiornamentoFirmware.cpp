@@ -1320,7 +1320,7 @@ bool AggiornamentoFirmware::configurazione()
     // The settings file's content, held apart from anything read from the
     // ECU meanwhile (a save made on the installer's Yes included).
     CopieUpdate copie;
-    TabellaCorrezione tabella;
+    TabellaCorrezione tabella{};
     if (!impostazioniDaScrivere(copie) || !TabellaDaChunk(copie.tabella, tabella))
         return false;
     for (int giro = 0; giro <= MaxRipartenze; ++giro) {
@@ -1332,9 +1332,13 @@ bool AggiornamentoFirmware::configurazione()
             return true;
         case EsitoRipristino::Fallito:
             return false;
-        case EsitoRipristino::DaCapo:
-            ScriviLogRxTx(QStringLiteral("UPDATE "), TestoPropri(TestoProprio::AggRipristinoDaCapo));
+        case EsitoRipristino::DaCapo: {
+            const QString nota = TestoPropri(TestoProprio::AggRipristinoDaCapo);
+            ScriviLogRxTx(QStringLiteral("UPDATE "), nota);
+            Stato.messaggio = nota;
+            aggiorna();
             break;
+        }
         }
     }
     fallimento(true);
