@@ -43,13 +43,15 @@ bool LeggiTabellaCorrezione(ClsComm& Comm)
     return true;
 }
 
-bool ScriviTabellaCorrezione(ClsComm& Comm)
+bool ScriviTabellaCorrezione(ClsComm& Comm) { return ScriviTabellaCorrezione(Comm, TabCorrezione); }
+
+bool ScriviTabellaCorrezione(ClsComm& Comm, const TabellaCorrezione& Tabella)
 {
     for (int s = 0; s < NumVociTabCorr; s += NumVociBloccoTabCorr) {
         QByteArray dati;
         dati.append(char(s));
         dati.append(char(NumVociBloccoTabCorr));
-        const QByteArray blocco = CodificaBloccoTabCorr(TabCorrezione, s);
+        const QByteArray blocco = CodificaBloccoTabCorr(Tabella, s);
         dati.append(blocco);
         TabCorrezioneConosciuta.Inviato(s, blocco);
         if (!InviaTabella(Comm, CreaMsg(HeaderRichiesta, IndirizzoEcu, CMD_WRT_TBL_COR, dati)))

@@ -25,6 +25,7 @@ bool ModelloInAttesa();
 // chunks were answered (and, for the read, delivered whole).
 bool LeggiTabellaCorrezione(ClsComm& Comm);   // into TabCorrezioneEcu
 bool ScriviTabellaCorrezione(ClsComm& Comm);  // from TabCorrezione
+bool ScriviTabellaCorrezione(ClsComm& Comm, const TabellaCorrezione& Tabella);
 // Writes TabCorrezione (up to 3 tries, 250 ms apart, none after the link
 // began a new connection), then reads it back into TabCorrezioneEcu (the
 // same way); true when both succeeded. A failed read-back puts the table of

@@ -62,6 +62,27 @@ bool TabellaDaChunk(const QByteArray& b, TabellaCorrezione& t)
     return true;
 }
 
+// Block 2's fuel in use, ECU state and cut-off are the ECU's own: a write
+// leaves them as they are.
+bool StessoBlocco2(const QByteArray& a, const QByteArray& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (int i = 0; i < a.size(); ++i)
+        if (i != 1 && i != 2 && i != 13 && a[i] != b[i])
+            return false;
+    return true;
+}
+
+// After its flash, an ECU that holds these blocks 2 and 3 and test data
+// holds what it is to be given back, apart at most from what a flash may set
+// afresh: the correction table, and block 5 (which older firmware lacks).
+bool StessiBlocchi(const CopieUpdate& a, const CopieUpdate& b)
+{
+    return a.valide && b.valide && StessoBlocco2(a.blk2, b.blk2) && a.blk3 == b.blk3
+        && a.datiCollaudo == b.datiCollaudo;
+}
+
 QString Zona(long li) { return QStringLiteral("%1").arg(li, 6, 16, QLatin1Char('0')).toUpper(); }
 
 } // namespace
@@ -420,8 +441,9 @@ bool AggiornamentoFirmware::leggiCopie(CopieUpdate& copie)
             tabella = linkPronto() && LeggiTabellaCorrezione(comm_);
         if (!tabella)
             return false;
-        TabCorrezione = TabCorrezioneEcu;
-        copie.tabella = TabellaInChunk(TabCorrezione);
+        // Read into the ECU's copy only: what the program writes back is
+        // never a table a read can overwrite.
+        copie.tabella = TabellaInChunk(TabCorrezioneEcu);
         if (comm_.FirmwareEcuVersNum() < 133)
             CaricaBlocco5DaFile(PercorsoDefaultXar());
         else if (!leggi3(CMD_READ_MEM5))
@@ -508,6 +530,13 @@ bool AggiornamentoFirmware::salvaCopieProprie()
         silenziProprie_ = comm_.Silenzi;
         return true; // it holds just what it is to be given back
     }
+    if (scritturaConclusa_ && StessiBlocchi(proprie, copie_)) {
+        // After this window's write end: the car it flashed, with what it
+        // was given back before the break, or its table as its flash left
+        // it. Nothing of its own is lost, and no record stands for it.
+        silenziProprie_ = comm_.Silenzi;
+        return true;
+    }
     QString percorso, errore;
     if (!SalvaCopie(proprie, &percorso, &errore, TipoRecord::PrimaDiUnRecupero)) {
         copieNonSalvate(errore);
@@ -515,8 +544,16 @@ bool AggiornamentoFirmware::salvaCopieProprie()
     }
     silenziProprie_ = comm_.Silenzi;
     copieProprie_ = percorso;
-    ScriviLogRxTx(QStringLiteral("UPDATE "), TestoPropri(TestoProprio::AggCopieProprie).arg(DescriviFileCopie(percorso)));
+    copieProprieDopoFine_ = scritturaConclusa_;
+    ScriviLogRxTx(QStringLiteral("UPDATE "), testoCopieProprie());
     return true;
+}
+
+QString AggiornamentoFirmware::testoCopieProprie() const
+{
+    // Only an ECU asked about before the erase was erased.
+    return TestoPropri(copieProprieDopoFine_ ? TestoProprio::AggCopieProprieRipristino : TestoProprio::AggCopieProprie)
+        .arg(DescriviFileCopie(copieProprie_));
 }
 
 bool AggiornamentoFirmware::proprieInMano() const
@@ -653,26 +690,13 @@ void AggiornamentoFirmware::aggiornamento()
     if (!cancello(MomentoCancello::Ripristino, true))
         return;
 
-    Stato.barraTesto = QStringLiteral("Configuration ");
-    Stato.barraLarghezza = LarghezzaInizialeBarra;
-    aggiorna();
+    // The settings, then the save into the ECU's flash, then what it holds
+    // read back and compared with the settings file.
     if (!configurazione()) {
         if (!detto_)
             fallimento(true);
         return;
     }
-
-    Stato.barraTesto = QStringLiteral("Save Flash ");
-    aggiorna();
-    comm_.AttesaGlobale_usec = 6000000;
-    const bool salvato = scrivi(HexToStringa(QStringLiteral("410204150052")));
-    comm_.AttesaGlobale_usec_Default();
-    if (!salvato) {
-        if (!detto_)
-            fallimento(true);
-        return;
-    }
-    passoBarra();
 
     Stato.barraTesto = QStringLiteral("End UpGrade ");
     Stato.barraLarghezza = LarghezzaPienaBarra;
@@ -686,7 +710,7 @@ void AggiornamentoFirmware::aggiornamento()
     // An ECU that refuses memory reads leaves the flash unchecked: said so.
     QString messaggio = riletturaRifiutata_ ? TestoPropri(TestoProprio::AggNonVerificato) : MsgAggiornaFine;
     if (!copieProprie_.isEmpty())
-        messaggio += Crlf + TestoPropri(TestoProprio::AggCopieProprie).arg(DescriviFileCopie(copieProprie_));
+        messaggio += Crlf + testoCopieProprie();
     QStringList chiudere = recordPropri_;
     if (!record_.isEmpty() && !chiudere.contains(record_))
         chiudere.prepend(record_);
@@ -1045,7 +1069,11 @@ bool AggiornamentoFirmware::cancello(MomentoCancello momento, bool semprePrima)
             fallimento(true);
             return false;
         case VerdettoCancello::AltroProdotto:
-            altraEcu(TestoPropri(TestoProprio::AggAltroProdotto)
+            // Seen on a line unbroken since the erase: it may have taken the
+            // zones written meanwhile, as a switch box hides a swap.
+            altraEcu(TestoPropri(momento == MomentoCancello::Flash && ContinuitaCancello(prova_, silenzi)
+                                     ? TestoProprio::AggAltroProdottoZone
+                                     : TestoProprio::AggAltroProdotto)
                          .arg(MatricolaLeggibile(ora.codice.toUpper()),
                               ora.matricola.isEmpty() ? TestoPropri(TestoProprio::AggNonLoDice)
                                                       : MatricolaLeggibile(ora.matricola)));
@@ -1129,64 +1157,190 @@ void AggiornamentoFirmware::altraEcu(const QString& testo)
     aggiorna();
 }
 
-bool AggiornamentoFirmware::configurazione()
+bool AggiornamentoFirmware::impostazioniDaScrivere(CopieUpdate& copie)
 {
-    CopieUpdate copie = copie_;
-    if (!copie.valide) {
-        // No settings of this car: the factory configuration, which the
-        // installer chose before the recovery began.
-        if (!CaricaConfigurazioneSenzaInvio(PercorsoDefaultXar()))
-            return false;
-        const auto c2 = CodificaBlocco2(Blk2, Blk2);
-        const auto c3 = CodificaBlocco3(Blk3, Blk3);
-        const auto c5 = CodificaBlocco5(Blk5, Blk5);
-        if (!c2 || !c3 || !c5)
-            return false;
-        copie.blk2 = c2->Dati;
-        copie.blk3 = c3->Dati;
-        copie.blk5 = c5->Dati;
-        copie.tabella = TabellaInChunk(TabCorrezione);
-    }
-    if (!TabellaDaChunk(copie.tabella, TabCorrezione))
+    copie = copie_;
+    if (copie.valide)
+        return true;
+    // No settings of this car: the factory configuration, which the
+    // installer chose before the recovery began.
+    if (!CaricaConfigurazioneSenzaInvio(PercorsoDefaultXar()))
         return false;
+    const auto c2 = CodificaBlocco2(Blk2, Blk2);
+    const auto c3 = CodificaBlocco3(Blk3, Blk3);
+    const auto c5 = CodificaBlocco5(Blk5, Blk5);
+    if (!c2 || !c3 || !c5)
+        return false;
+    copie.blk2 = c2->Dati;
+    copie.blk3 = c3->Dati;
+    copie.blk5 = c5->Dati;
+    copie.tabella = TabellaInChunk(TabCorrezione);
+    return true;
+}
+
+AggiornamentoFirmware::EsitoRipristino AggiornamentoFirmware::scriviImpostazioni(const CopieUpdate& copie,
+                                                                                   const TabellaCorrezione& tabella)
+{
+    // Each write is gated; a silence since the pass began (the gate passed
+    // again, on a serial or on the installer's Yes) starts it again from its
+    // first write, so that the ECU now on the line gets all of the settings.
+    const uint32_t silenzi = comm_.Silenzi;
+    auto esito = [&](bool fatto) {
+        if (detto_)
+            return EsitoRipristino::Fallito;
+        if (comm_.Silenzi != silenzi)
+            return EsitoRipristino::DaCapo;
+        return fatto ? EsitoRipristino::Scritto : EsitoRipristino::Fallito;
+    };
+    auto passo = [&](uint8_t comando, const QByteArray& dati) {
+        if (!cancello(momento()) || comm_.Silenzi != silenzi)
+            return false;
+        return scrivi3(comando, dati) && comm_.Silenzi == silenzi;
+    };
+    Stato.barraTesto = QStringLiteral("Configuration ");
+    Stato.barraLarghezza = LarghezzaInizialeBarra;
+    aggiorna();
     passoBarra();
 
-    if (!DecodificaBlocco2(RispostaCon(CMD_READ_MEM2, copie.blk2)) || !scrivi3(CMD_WRT_MEM2, copie.blk2))
-        return false;
+    if (!DecodificaBlocco2(RispostaCon(CMD_READ_MEM2, copie.blk2)) || !passo(CMD_WRT_MEM2, copie.blk2))
+        return esito(false);
     passoBarra();
 
-    if (!DecodificaBlocco3(RispostaCon(CMD_READ_MEM3, copie.blk3)) || !scrivi3(CMD_WRT_MEM3, copie.blk3))
-        return false;
+    if (!DecodificaBlocco3(RispostaCon(CMD_READ_MEM3, copie.blk3)) || !passo(CMD_WRT_MEM3, copie.blk3))
+        return esito(false);
     passoBarra();
 
-    bool tabella = false;
-    for (int t = 0; t < Tentativi && !tabella && !detto_; ++t) {
-        if (!cancello(momento()))
-            return false;
+    bool scritta = false;
+    for (int t = 0; t < Tentativi && !scritta && !detto_; ++t) {
+        if (!cancello(momento()) || comm_.Silenzi != silenzi)
+            return esito(false);
         SenzaRinvio senzaRinvio(comm_);
-        tabella = ScriviTabellaCorrezione(comm_);
+        scritta = ScriviTabellaCorrezione(comm_, tabella) && comm_.Silenzi == silenzi;
     }
-    if (!tabella)
-        return false;
+    if (!scritta)
+        return esito(false);
     passoBarra();
 
     if (comm_.FirmwareEcuVersNum() >= 133) {
-        if (!DecodificaBlocco5(RispostaCon(CMD_READ_MEM5, copie.blk5)) || !scrivi3(CMD_WRT_MEM5, copie.blk5))
-            return false;
+        if (!DecodificaBlocco5(RispostaCon(CMD_READ_MEM5, copie.blk5)) || !passo(CMD_WRT_MEM5, copie.blk5))
+            return esito(false);
         passoBarra();
     }
 
     if (!copie.datiCollaudo.isEmpty()) {
-        if (!scrivi3(CMD_WRIT_DCOL, DatiScritturaCollaudo(copie.datiCollaudo)))
-            return false;
+        if (!passo(CMD_WRIT_DCOL, DatiScritturaCollaudo(copie.datiCollaudo)))
+            return esito(false);
         passoBarra();
     }
 
-    if (!scrivi3(CMD_CANC_SMPL_BNZ, {}))
-        return false;
+    if (!passo(CMD_CANC_SMPL_BNZ, {}))
+        return esito(false);
     passoBarra();
-    if (!scrivi3(CMD_CANC_SMPL_GAS, {}))
-        return false;
+    if (!passo(CMD_CANC_SMPL_GAS, {}))
+        return esito(false);
     passoBarra();
-    return scrivi3(CMD_CANC_ERR, {});
+    if (!passo(CMD_CANC_ERR, {}))
+        return esito(false);
+
+    Stato.barraTesto = QStringLiteral("Save Flash ");
+    aggiorna();
+    comm_.AttesaGlobale_usec = 6000000;
+    const bool salvato = cancello(momento()) && comm_.Silenzi == silenzi
+        && scrivi(HexToStringa(QStringLiteral("410204150052"))) && comm_.Silenzi == silenzi;
+    comm_.AttesaGlobale_usec_Default();
+    if (!salvato)
+        return esito(false);
+    passoBarra();
+
+    // What the ECU holds now, read back, against the settings file.
+    Stato.barraTesto = TestoPropri(TestoProprio::AggRilettura);
+    aggiorna();
+    const std::optional<QString> difetto = confrontaImpostazioni(copie);
+    if (!difetto)
+        return esito(false);
+    if (comm_.Silenzi != silenzi)
+        return EsitoRipristino::DaCapo;
+    if (!difetto->isEmpty()) {
+        const QString testo = TestoPropri(TestoProprio::AggImpostazioniDiverse).arg(*difetto);
+        ScriviLogRxTx(QStringLiteral("UPDATE "), QString(testo).replace(Crlf, QStringLiteral(" ")));
+        fallimento(true, testo);
+        return EsitoRipristino::Fallito;
+    }
+    return EsitoRipristino::Scritto;
+}
+
+std::optional<QString> AggiornamentoFirmware::confrontaImpostazioni(const CopieUpdate& copie)
+{
+    CopieUpdate lette;
+    if (!leggi3(CMD_READ_MEM2))
+        return std::nullopt;
+    const auto c2 = CodificaBlocco2(Blk2, Blk2);
+    if (!leggi3(CMD_READ_MEM3))
+        return std::nullopt;
+    const auto c3 = CodificaBlocco3(Blk3, Blk3);
+    bool tabella = false;
+    for (int t = 0; t < Tentativi && !tabella; ++t)
+        tabella = linkPronto() && LeggiTabellaCorrezione(comm_);
+    if (!tabella || !c2 || !c3)
+        return std::nullopt;
+    lette.blk2 = c2->Dati;
+    lette.blk3 = c3->Dati;
+    lette.tabella = TabellaInChunk(TabCorrezioneEcu);
+    const bool blocco5 = comm_.FirmwareEcuVersNum() >= 133;
+    if (blocco5) {
+        if (!leggi3(CMD_READ_MEM5))
+            return std::nullopt;
+        const auto c5 = CodificaBlocco5(Blk5, Blk5);
+        if (!c5)
+            return std::nullopt;
+        lette.blk5 = c5->Dati;
+    }
+    QStringList diversi;
+    if (!StessoBlocco2(lette.blk2, copie.blk2))
+        diversi << QStringLiteral("2");
+    if (lette.blk3 != copie.blk3)
+        diversi << QStringLiteral("3");
+    if (blocco5 && lette.blk5 != copie.blk5)
+        diversi << QStringLiteral("5");
+    QString testo;
+    if (!diversi.isEmpty())
+        testo = TestoPropri(TestoProprio::AggBlocchiDiversi).arg(diversi.join(QStringLiteral(", ")));
+    if (lette.tabella != copie.tabella) {
+        int voce = 0;
+        while (voce < NumVociTabCorr && lette.tabella.mid(voce * 2, 2) == copie.tabella.mid(voce * 2, 2))
+            ++voce;
+        const QString t = TestoPropri(TestoProprio::AggTabellaDiversa).arg(voce);
+        testo = testo.isEmpty() ? t : testo + QStringLiteral("; ") + t;
+    }
+    return testo;
+}
+
+bool AggiornamentoFirmware::configurazione()
+{
+    // The settings file's content, held apart from anything read from the
+    // ECU meanwhile (a save made on the installer's Yes included).
+    CopieUpdate copie;
+    TabellaCorrezione tabella{};
+    if (!impostazioniDaScrivere(copie) || !TabellaDaChunk(copie.tabella, tabella))
+        return false;
+    for (int giro = 0; giro <= MaxRipartenze; ++giro) {
+        switch (scriviImpostazioni(copie, tabella)) {
+        case EsitoRipristino::Scritto:
+            // The program holds what the ECU was given and holds.
+            TabCorrezione = tabella;
+            TabCorrezioneEcu = tabella;
+            return true;
+        case EsitoRipristino::Fallito:
+            return false;
+        case EsitoRipristino::DaCapo: {
+            const QString nota = TestoPropri(TestoProprio::AggRipristinoDaCapo);
+            ScriviLogRxTx(QStringLiteral("UPDATE "), nota);
+            Stato.messaggio = nota;
+            aggiorna();
+            break;
+        }
+        }
+    }
+    fallimento(true);
+    return false;
 }

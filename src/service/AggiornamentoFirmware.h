@@ -19,7 +19,11 @@
 // (only an ECU that answers the memory read with its error status is taken to
 // refuse it: the update then ends, said to be not verified); only then is the
 // identity checked (version, date, product code) and the record removed once
-// the configuration is written back and saved.
+// the configuration is written back, saved and read back equal to the
+// settings file (blocks and table). What is written back is the settings
+// file's content, held apart from anything read from the ECU meanwhile; a
+// silence during the write-back starts it again from its first write, once
+// the gate has passed.
 //
 // Who is on the line is decided by one gate (service/CancelloEcu.h), passed
 // right before the erase, before every zone, before the write end and before
@@ -48,6 +52,7 @@
 // chose), or LNG/Default.Xar when it was given none; once verified it closes
 // the record it was given and the record of the settings it saved itself.
 
+#include "core/CorrectionTable.h"
 #include "service/CopieAggiornamento.h"
 #include "service/EsitoAggiornamento.h"
 #include "link/LinkStateMachine.h"
@@ -151,6 +156,7 @@ public:
 
 private:
     enum class EsitoZone { Scritte, Abbandonate, Fallite, DaCapo };
+    enum class EsitoRipristino { Scritto, Fallito, DaCapo };
 
     void aggiorna();
     void aspetta(double us);
@@ -195,12 +201,22 @@ private:
     bool leggiCopie(CopieUpdate& copie);
     bool letture();
     bool salvaCopieProprie();
+    // Where the settings the ECU on the line held were saved, and when.
+    QString testoCopieProprie() const;
     // The settings could not be saved: said in a box, the window and the
     // log, and nothing reaches the ECU.
     void copieNonSalvate(const QString& errore);
     bool flash();
     EsitoZone scritturaZone();
+    // The write-back: the settings file's content (or the factory
+    // settings), written, saved and read back; from its first write again
+    // after a silence.
     bool configurazione();
+    bool impostazioniDaScrivere(CopieUpdate& copie);
+    EsitoRipristino scriviImpostazioni(const CopieUpdate& copie, const TabellaCorrezione& tabella);
+    // What the ECU holds, read back, against these settings: "" equal, else
+    // what differs; none when it could not be read.
+    std::optional<QString> confrontaImpostazioni(const CopieUpdate& copie);
     // The bar up to a zone's address within the flash ranges.
     void barraFinoA(long zona);
     void passoBarra();
@@ -227,6 +243,7 @@ private:
     // The serial of the settings or record in hand; none when nothing names one.
     std::optional<QString> matricolaInMano_;
     QString copieProprie_;       // settings the ECU on the line gave up before its erase (their record stays)
+    bool copieProprieDopoFine_ = false; // ... or, after the write end, before these settings were written into it
     QStringList recordPropri_;   // records of the settings this window read and wrote back (closed once verified)
     // The line's silence count when what the ECU on it holds was last known
     // to be safe: read as the settings in hand, or saved to its own file

@@ -41,9 +41,12 @@ OffertaRecupero OffertaPerEcu(const RitrattoEcu& ecu, bool sana, const QList<Rec
     o.prosegue = sana;
     const QString chi = TestoPropri(TestoProprio::RecEcu).arg(DescriviEcu(ecu));
 
+    // Only the records of the update and its recovery: an unfinished update's
+    // settings, or what a car held before others were written into it.
     QList<RecordInSospeso> candidati;
     for (const RecordInSospeso& r : records)
-        if (ecu.matricola.isEmpty() || r.DiMatricola(ecu.matricola))
+        if ((r.tipo == TipoRecord::Aggiornamento || r.tipo == TipoRecord::PrimaDiUnRecupero)
+            && (ecu.matricola.isEmpty() || r.DiMatricola(ecu.matricola)))
             candidati.append(r);
 
     if (candidati.isEmpty()) {
@@ -88,7 +91,10 @@ OffertaRecupero OffertaPerEcu(const RitrattoEcu& ecu, bool sana, const QList<Rec
     o.testo = motivo + chi + Crlf + Crlf + TestoPropri(TestoProprio::RecSceltaIntro) + Crlf
         + TestoPropri(sana ? TestoProprio::RecAnnullaProsegue : TestoProprio::RecAnnullaFine);
     for (const RecordInSospeso& r : candidati) {
-        const QString file = NomeFileCopie(r.percorso);
+        // Settings a car held before others replaced them are named as such.
+        const QString file = NomeFileCopie(r.percorso)
+            + (r.tipo == TipoRecord::PrimaDiUnRecupero ? TestoPropri(TestoProprio::RecVocePrimaDiUnRecupero)
+                                                       : QString());
         if (r.stato == StatoCopie::Valide) {
             o.voci.append(VoceRecupero{VoceRecupero::Azione::Recupero, PianoDi(r, true),
                                        TestoPropri(TestoProprio::RecVoceCopie)

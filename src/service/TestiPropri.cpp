@@ -90,12 +90,14 @@ constexpr TestiLingua Tabella[] = {
       "The ECU on the line: %1.",
       "Close this record? The file is kept, and nothing is written to the ECU.\r\n"
       "(No: the record stays, and this question comes again at the next start.)",
-      "Records of firmware updates that did not complete stand (newest first). If one of them is this car's, "
+      "Records of saved settings stand (newest first): of firmware updates that have not given them back, and of "
+      "what a car held before other settings were written into it. If one of them is this car's, "
       "choose it and press OK.",
       "%1 - saved on %2 - test data %3: write the firmware again and these settings",
       "%1 - %2 - test data %3 - %4: close this record; nothing is written",
       "%1 - %2 - test data %3 - %4: write the firmware again with the factory settings and close this record",
-      "The factory settings (LNG/Default.Xar): write the firmware again; the car's own settings are lost",
+      "The factory settings (LNG/Default.Xar): write the firmware again; no record is closed: the records above "
+      "stay offered at the next starts",
       "file damaged",
       "file missing",
       "unknown",
@@ -124,13 +126,25 @@ constexpr TestiLingua Tabella[] = {
       "The ECU refused the zone: it answered with its error status.",
       "The link opened the port again after the refusal: Retry first checks which ECU is connected, then writes the "
       "firmware again from the erase.",
-      "Yes: first save the settings it holds now (they stay offered at the next starts), then write these settings "
+      "Yes: first save the settings it holds now (to a file with a record of its own, which stays until a recovery "
+      "uses it or the installer closes it), then write these settings "
       "into it.",
       "Yes: erase it and write the firmware file, then these settings, into it.",
-      "Yes: first save the settings it holds now (they stay offered at the next starts), then erase it and write the "
+      "Yes: first save the settings it holds now (to a file with a record of its own, which stays until a recovery "
+      "uses it or the installer closes it), then erase it and write the "
       "firmware file and these settings into it.",
       "Before other settings were written into this ECU on %1, the settings it held then were saved.",
       "%1 - saved on %2 - test data %3: close this record; nothing is written (the file is kept)",
+      "The settings read back from the ECU differ from the settings file (%1): the update has failed, and the "
+      "record of the settings stays.",
+      "blocks %1",
+      "correction table from entry %1",
+      "The line went silent while the settings were written back: they are written again from the first, once it "
+      "is known which ECU is connected.",
+      "Before these settings were written into it, the settings this ECU held were saved in %1.",
+      "The connected ECU is of another product (%1; test data %2): this firmware is not for it. It was seen only at "
+      "the look before the write end: zones of this firmware may have been written into it meanwhile.",
+      " (what a car held before other settings were written into it)",
       "The ECU did not clear its errors",
       "%1 is not a recording.",
       "%1 cannot be read: %2",
@@ -227,14 +241,16 @@ constexpr TestiLingua Tabella[] = {
       "La centralina collegata: %1.",
       "Chiudere questa registrazione? Il file viene conservato, e nella centralina non viene scritto nulla.\r\n"
       "(No: la registrazione resta, e questa domanda torna al prossimo avvio.)",
-      "Restano registrazioni di aggiornamenti del firmware non completati (dalla pi\u00f9 recente). Se una di "
+      "Restano registrazioni di impostazioni salvate (dalla pi\u00f9 recente): di aggiornamenti del firmware che "
+      "non le hanno ancora ridate, e di ci\u00f2 che un'auto conteneva prima che le venissero scritte altre "
+      "impostazioni. Se una di "
       "queste \u00e8 di questa auto, sceglierla e premere OK.",
       "%1 - salvate il %2 - dati di collaudo %3: riscrivere il firmware e queste impostazioni",
       "%1 - %2 - dati di collaudo %3 - %4: chiudere questa registrazione; non viene scritto nulla",
       "%1 - %2 - dati di collaudo %3 - %4: riscrivere il firmware con le impostazioni di fabbrica e chiudere questa "
       "registrazione",
-      "Le impostazioni di fabbrica (LNG/Default.Xar): riscrivere il firmware; le impostazioni proprie dell'auto "
-      "vanno perse",
+      "Le impostazioni di fabbrica (LNG/Default.Xar): riscrivere il firmware; nessuna registrazione viene chiusa: "
+      "quelle sopra restano proposte ai prossimi avvii",
       "file danneggiato",
       "file mancante",
       "sconosciuti",
@@ -267,15 +283,27 @@ constexpr TestiLingua Tabella[] = {
       "La centralina ha rifiutato la zona: ha risposto con il suo stato di errore.",
       "Dopo il rifiuto il collegamento ha riaperto la porta: Riprova controlla prima quale centralina \u00e8 "
       "collegata, poi riscrive il firmware dalla cancellazione.",
-      "S\u00ec: salvare prima le impostazioni che contiene ora (restano proposte ai prossimi avvii), poi "
-      "scriverle queste impostazioni.",
+      "S\u00ec: salvare prima le impostazioni che contiene ora (in un file con una registrazione propria, che "
+      "resta finch\u00e9 un recupero non la usa o l'installatore non la chiude), poi scriverle queste impostazioni.",
       "S\u00ec: cancellarla e scriverle il file del firmware, poi queste impostazioni.",
-      "S\u00ec: salvare prima le impostazioni che contiene ora (restano proposte ai prossimi avvii), poi "
-      "cancellarla e scriverle il file del firmware e queste impostazioni.",
+      "S\u00ec: salvare prima le impostazioni che contiene ora (in un file con una registrazione propria, che "
+      "resta finch\u00e9 un recupero non la usa o l'installatore non la chiude), poi cancellarla e scriverle il file del firmware e queste impostazioni.",
       "Prima che il %1 venissero scritte altre impostazioni in questa centralina, sono state salvate quelle che "
       "conteneva allora.",
       "%1 - salvate il %2 - dati di collaudo %3: chiudere questa registrazione; non viene scritto nulla (il file "
       "viene conservato)",
+      "Le impostazioni rilette dalla centralina sono diverse dal file delle impostazioni (%1): l'aggiornamento "
+      "\u00e8 fallito, e la registrazione delle impostazioni resta.",
+      "blocchi %1",
+      "tabella di correzione dalla voce %1",
+      "La linea \u00e8 rimasta muta mentre le impostazioni venivano riscritte: vengono riscritte dalla prima, "
+      "appena si sa quale centralina \u00e8 collegata.",
+      "Prima che le venissero scritte queste impostazioni, quelle che questa centralina conteneva sono state "
+      "salvate in %1.",
+      "La centralina collegata \u00e8 di un altro prodotto (%1; dati di collaudo %2): questo firmware non \u00e8 "
+      "per lei. \u00c8 stata vista solo al controllo prima della fine della scrittura: nel frattempo possono "
+      "esserle state scritte zone di questo firmware.",
+      " (ci\u00f2 che un'auto conteneva prima che le venissero scritte altre impostazioni)",
       "La centralina non ha cancellato i suoi errori",
       "%1 non \u00e8 una registrazione.",
       "%1 non pu\u00f2 essere letto: %2",

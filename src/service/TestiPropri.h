@@ -99,6 +99,13 @@ enum class TestoProprio {
     AggSiCancellaSalva, // AggConfermaEcu's Yes before the erase, for an ECU that runs its firmware
     RecPrimaDiUnRecupero, // %1: saved on; the record of what an ECU held before other settings replaced them
     RecVoceChiudiCopie, // %1: file, %2: saved on, %3: serial; a chooser row that closes a readable record
+    AggImpostazioniDiverse, // %1: what differs (AggBlocchiDiversi, AggTabellaDiversa); the write-back read back
+    AggBlocchiDiversi, // %1: block numbers that differ
+    AggTabellaDiversa, // %1: the first correction-table entry that differs
+    AggRipristinoDaCapo, // a silence during the write-back: it starts again from its first write
+    AggCopieProprieRipristino, // %1: file; what the ECU held after the write end, before the settings were written
+    AggAltroProdottoZone, // %1: its product, %2: its serial; seen only at the look before the write end
+    RecVocePrimaDiUnRecupero, // added to a chooser row of a record of what an ECU held before other settings
     // The ECU error window: the ECU refused to clear its errors.
     ErroriNonCancellati,
     // The signal viewer's files.

@@ -200,8 +200,9 @@ TEST_F(SchermateRecupero, RecoveryQuestionAndReadBackInItalian)
 }
 
 // The questions of a start that finds records of unfinished updates: an
-// ECU in its boot loader shown every record (one of them damaged) and the
-// factory settings; a sound ECU that cannot tell its serial shown every
+// ECU in its boot loader shown every record (one of them damaged, one of
+// what a car held before other settings were written) and the factory
+// settings; a sound ECU that cannot tell its serial shown every
 // record; a sound ECU asked about its own record, and about its own record
 // whose file is damaged. Nothing is chosen: the pictures are of the
 // questions.
@@ -218,7 +219,11 @@ protected:
         if (tipo != Domanda::PropriaDanneggiata) {
             CopieUpdate vuote = CopieDelModello(QByteArray(16, '\xFF'));
             vuote.quando = vuote.quando.addSecs(-7200);
-            ASSERT_TRUE(SalvaCopie(vuote, nullptr, nullptr));
+            // The boot loader's chooser also shows what a car held before
+            // other settings were written into it.
+            ASSERT_TRUE(SalvaCopie(vuote, nullptr, nullptr,
+                                   tipo == Domanda::BootLoader ? TipoRecord::PrimaDiUnRecupero
+                                                               : TipoRecord::Aggiornamento));
         }
         ASSERT_TRUE(SalvaCopie(CopieDelModello(propri), &percorso, nullptr,
                                tipo == Domanda::PrimaDiUnRecupero ? TipoRecord::PrimaDiUnRecupero

@@ -933,6 +933,8 @@ QByteArray EcuSim::rispondi(const QByteArray& richiesta, double oraUs)
         if (dati.size() != 1 || modo_ == ModoEcu::Run || modo_ == ModoEcu::Slave)
             return errore;
         flash_.clear();
+        if (cancellazioneAzzeraTabella)
+            tabellaCorrezione.fill(0);
         impostaModo(ModoEcu::Scrittura);
         return ok();
     case CMD_WRT_FLASH_ZONE: {
@@ -1017,7 +1019,7 @@ QByteArray EcuSim::rispondi(const QByteArray& richiesta, double oraUs)
         if (n < 1 || da + n > 192 || dati.size() != 2 + 2 * n)
             return errore;
         for (int i = 0; i < n; ++i)
-            tabellaCorrezione[da + i] = int16_t(getS16(dati, 2 + 2 * i));
+            tabellaCorrezione[da + i] = int16_t(getS16(dati, 2 + 2 * i) + (da + i == voceTabellaAlterata ? 1 : 0));
         if (da == 0)
             ++scrittureTabella_;
         return ok();

@@ -227,6 +227,11 @@ public:
     // A zone at this address is acknowledged but stored with its first byte
     // wrong (< 0: none).
     int64_t zonaMalScritta = -1;
+    // The erase also clears the correction table, as some flashes do.
+    bool cancellazioneAzzeraTabella = false;
+    // A write of the correction table stores this entry one higher than it
+    // was sent (< 0: none).
+    int voceTabellaAlterata = -1;
     // Reads of the flash by CMD_READ_MEM_ZONE are refused with the error
     // status (the mode byte in RAM is still served).
     bool rifiutaLettureFlash = false;

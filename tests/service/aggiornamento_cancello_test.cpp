@@ -21,6 +21,15 @@ bool NullaScrittoIn(const EcuSim& e)
     return true;
 }
 
+// A table in the wire form the settings file keeps.
+QByteArray TabellaInChunkPerTest(const TabellaCorrezione& t)
+{
+    QByteArray b;
+    for (int s = 0; s < NumVociTabCorr; s += NumVociBloccoTabCorr)
+        b += CodificaBloccoTabCorr(t, s);
+    return b;
+}
+
 // A text's fixed beginning, before its first argument.
 QString Inizio(TestoProprio t) { return TestoPropri(t).section(QLatin1Char('%'), 0, 0).section('\r', 0, 0); }
 
@@ -312,7 +321,9 @@ TEST_F(Cancello, AWriteTheEcuRefusedIsTriedAgainOnlyThroughTheGate)
 // The car takes five seconds to restart on its new firmware, and the watch
 // of the line sees the silence: a car that tells its serial passes by it and
 // nothing is asked; a blank one is asked once, with what it says of itself
-// (its release too), and Enter leaves it and the record as they are.
+// (its release too), and Enter leaves it and the record as they are. A blank
+// one whose flash cleared its table, answered Yes, leaves no record of what
+// it held after its flash: it gets its own table back.
 TEST_F(Cancello, TheCarsRestartIsASilenceLikeAnyOther)
 {
     struct Caso {
@@ -320,11 +331,13 @@ TEST_F(Cancello, TheCarsRestartIsASilenceLikeAnyOther)
         bool vuota;
         std::vector<MsgResult> risposte;
         EsitoAggiornamento esito;
+        bool azzera = false;
     };
     const Caso casi[] = {
         {"it tells its serial", false, {}, EsitoAggiornamento::Completato},
         {"blank, Yes", true, {MsgResult::Yes}, EsitoAggiornamento::Completato},
         {"blank, Enter", true, {MsgResult::No}, EsitoAggiornamento::AltraEcu},
+        {"blank, its table cleared by the flash, Yes", true, {MsgResult::Yes}, EsitoAggiornamento::Completato, true},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
@@ -335,6 +348,7 @@ TEST_F(Cancello, TheCarsRestartIsASilenceLikeAnyOther)
         else
             banco.ecu.impostaMatricola("0000000A01");
         banco.ecu.durataRiavvioUs = 5e6;
+        banco.ecu.cancellazioneAzzeraTabella = c.azzera;
         const uint32_t silenzi = banco.comm.Silenzi;
         banco.caselle.answers = c.risposte;
         aggiorna();
@@ -350,6 +364,146 @@ TEST_F(Cancello, TheCarsRestartIsASilenceLikeAnyOther)
         }
         EXPECT_EQ(CopieInSospeso().isEmpty(), c.esito == EsitoAggiornamento::Completato);
         EXPECT_EQ(banco.ecu.richieste(CMD_WRT_MEM3) > 0, c.esito == EsitoAggiornamento::Completato);
+        if (c.esito == EsitoAggiornamento::Completato) {
+            EXPECT_EQ(banco.ecu.tabellaCorrezione, tabella);
+        }
+    }
+}
+
+// The settings file's content is what goes back, whole. A blank car whose
+// flash clears its correction table is updated; right after the write-back's
+// first write (block 2) the line is silent 2 s, and then the same car, or
+// another blank car running this firmware, answers; the question is answered
+// Yes. The car on the line ends with all of the saved settings, read back
+// equal to the file: the same car with no new record standing, the other
+// one with its own settings saved first.
+TEST_F(Cancello, ABreakInTheWriteBackWritesTheWholeFileAgainIntoWhoeverCameBack)
+{
+    for (const bool stessa : {true, false}) {
+        SCOPED_TRACE(stessa ? "the same car back" : "another blank car back, in Italian");
+        SetUp();
+        ImpostaLinguaTestiPropri(QString::fromLatin1(stessa ? "English" : "Italiano"));
+        QDir(CartellaCopie()).removeRecursively();
+        banco.ecu.datiCollaudo = QByteArray(16, char(0xFF));
+        banco.ecu.cancellazioneAzzeraTabella = true;
+        collaudo = banco.ecu.datiCollaudo;
+        b.datiCollaudo = QByteArray(16, char(0xFF));
+        b.blocco2[5] = char(uint8_t(b.blocco2[5]) ^ 0x55); // its own work hours
+        for (int n = 0; n < 192; ++n)
+            b.tabellaCorrezione[n] = int16_t(7 - n);
+        const QByteArray blocco3B = b.blocco3;
+        b.azzeraConteggi();
+        EcuSim* verso = stessa ? &banco.ecu : &b;
+        double collegaUs = -1;
+        banco.aOgniPasso = [&] {
+            if (collegaUs < 0 && banco.comm.ComState == ComPronto && banco.ecu.richieste(CMD_WRT_MEM2) > 0) {
+                banco.suCom.erase(1);
+                collegaUs = TempoMicrosecondi() + 2e6;
+            }
+            if (collegaUs > 0 && TempoMicrosecondi() >= collegaUs) {
+                banco.suCom[1] = verso;
+                collegaUs = 0;
+            }
+        };
+        int domande = 0;
+        banco.caselle.allaComparsa = [&] {
+            const auto& box = banco.caselle.boxes.back();
+            domande += box.buttons == MsgButtons::YesNo;
+            banco.caselle.answers = {box.buttons == MsgButtons::YesNo ? MsgResult::Yes : box.predefinito};
+        };
+        aggiorna();
+        banco.aOgniPasso = nullptr;
+        banco.caselle.allaComparsa = nullptr;
+        ASSERT_EQ(collegaUs, 0) << "the break never came";
+        EXPECT_EQ(domande, 1);
+        const QString detto = logica->Stato.messaggio;
+        EXPECT_EQ(logica->Esito(), EsitoAggiornamento::Completato) << detto.toStdString();
+        EXPECT_TRUE(FirmwareVerificato);
+        // Whoever came back holds the saved settings, whole.
+        const EcuSim& e = *verso;
+        EXPECT_EQ(e.blocco3, blocco3);
+        EXPECT_EQ(e.blocco2.mid(3, 10), blocco2.mid(3, 10));
+        EXPECT_EQ(e.datiCollaudo, collaudo);
+        EXPECT_EQ(e.tabellaCorrezione, tabella);
+        EXPECT_EQ(e.blocco5, logica->Copie().blk5);
+        // And the program holds the table it wrote.
+        EXPECT_EQ(TabellaInChunkPerTest(TabCorrezione), TabellaInChunkPerTest(TabCorrezioneEcu));
+        const QList<RecordInSospeso> records = RecordInSospesoTutti();
+        if (stessa) {
+            // One record closed, none new standing.
+            EXPECT_TRUE(records.isEmpty()) << records.size();
+            EXPECT_FALSE(detto.contains(Inizio(TestoProprio::AggCopieProprieRipristino))) << detto.toStdString();
+        } else {
+            // Its own settings went to a record of their own first, and the
+            // window says when they were saved: not before an erase.
+            ASSERT_EQ(records.size(), 1);
+            EXPECT_EQ(records[0].tipo, TipoRecord::PrimaDiUnRecupero);
+            EXPECT_EQ(records[0].copie.blk3, blocco3B);
+            EXPECT_TRUE(detto.contains(Inizio(TestoProprio::AggCopieProprieRipristino))) << detto.toStdString();
+            EXPECT_FALSE(detto.contains(Inizio(TestoProprio::AggCopieProprie))) << detto.toStdString();
+        }
+        ImpostaLinguaTestiPropri(QStringLiteral("English"));
+    }
+}
+
+// A switch box swaps in another product's boot loader while the zones are
+// written: it takes zones until the look before the write end refuses it,
+// and the window does not tell it that nothing was written to it.
+TEST_F(Cancello, AnotherProductSwappedInMidZonesIsNotToldNothingWasWritten)
+{
+    for (const char* lingua : {"English", "Italiano"}) {
+        SCOPED_TRACE(lingua);
+        SetUp();
+        ImpostaLinguaTestiPropri(QString::fromLatin1(lingua));
+        QDir(CartellaCopie()).removeRecursively();
+        banco.ecu.impostaMatricola("0000000A01");
+        b.impostaIdentita(140, 1, 6, 2012, QByteArray(" XQZ99 OTHER 9X9999"));
+        b.impostaModo(ModoEcu::Programmazione);
+        b.azzeraConteggi();
+        banco.aOgniPasso = [&] {
+            if (banco.comm.ComState == ComPronto && banco.ecu.richieste(CMD_WRT_FLASH_ZONE) >= 5)
+                banco.suCom[1] = &b;
+        };
+        aggiorna();
+        banco.aOgniPasso = nullptr;
+        banco.suCom[1] = &banco.ecu;
+        const QString detto = logica->Stato.messaggio;
+        EXPECT_EQ(logica->Esito(), EsitoAggiornamento::AltraEcu) << detto.toStdString();
+        EXPECT_GT(b.richieste(CMD_WRT_FLASH_ZONE), 0);
+        EXPECT_EQ(b.richieste(CMD_WRT_FLASH_END), 0);
+        auto coda = [](TestoProprio testo) { return TestoPropri(testo).section(QStringLiteral("%2)"), 1); };
+        EXPECT_TRUE(detto.contains(coda(TestoProprio::AggAltroProdottoZone))) << detto.toStdString();
+        EXPECT_FALSE(detto.contains(coda(TestoProprio::AggAltroProdotto))) << detto.toStdString();
+        ImpostaLinguaTestiPropri(QStringLiteral("English"));
+        EXPECT_TRUE(CopieInSospeso().contains(logica->Record()));
+    }
+}
+
+// The ECU stores one entry of the table otherwise than it was sent: the
+// read-back after the write-back differs from the settings file, the update
+// fails and says what differs (in either language), and the record stands.
+TEST_F(Cancello, AWriteBackThatReadsBackOtherwiseThanTheFileFails)
+{
+    for (const char* lingua : {"English", "Italiano"}) {
+        SCOPED_TRACE(lingua);
+        SetUp();
+        ImpostaLinguaTestiPropri(QString::fromLatin1(lingua));
+        QDir(CartellaCopie()).removeRecursively();
+        banco.ecu.impostaMatricola("0000000A01");
+        banco.ecu.voceTabellaAlterata = 100;
+        aggiorna();
+        ImpostaLinguaTestiPropri(QStringLiteral("English"));
+        banco.ecu.voceTabellaAlterata = -1;
+        const QString detto = logica->Stato.messaggio;
+        EXPECT_EQ(logica->Esito(), EsitoAggiornamento::Interrotto) << detto.toStdString();
+        EXPECT_FALSE(FirmwareVerificato);
+        ImpostaLinguaTestiPropri(QString::fromLatin1(lingua));
+        EXPECT_TRUE(detto.contains(Inizio(TestoProprio::AggImpostazioniDiverse))) << detto.toStdString();
+        EXPECT_TRUE(detto.contains(TestoPropri(TestoProprio::AggTabellaDiversa).arg(100))) << detto.toStdString();
+        ImpostaLinguaTestiPropri(QStringLiteral("English"));
+        EXPECT_GT(banco.ecu.salvataggiFlash(), 0);
+        EXPECT_TRUE(CopieInSospeso().contains(logica->Record()));
+        EXPECT_FALSE(logica->Record().isEmpty());
     }
 }
 

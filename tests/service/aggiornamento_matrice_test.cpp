@@ -315,6 +315,13 @@ struct Matrice : Aggiornamento {
                 // A boot loader swapped in without a break takes the zones
                 // that follow; no settings, no write end before the look.
                 EXPECT_TRUE(bDopo.impostazioniUguali(bPrima)) << detto.toStdString();
+                EXPECT_EQ(b.richieste(CMD_WRT_FLASH_END), 0);
+                // And the window does not tell it that nothing was written.
+                auto coda = [](TestoProprio testo) { return TestoPropri(testo).section(QStringLiteral("%2)"), 1); };
+                if (b.richieste(CMD_WRT_FLASH_ZONE) > 0) {
+                    EXPECT_TRUE(detto.contains(coda(TestoProprio::AggAltroProdottoZone))) << detto.toStdString();
+                    EXPECT_FALSE(detto.contains(coda(TestoProprio::AggAltroProdotto))) << detto.toStdString();
+                }
             } else {
                 EXPECT_TRUE(bDopo.impostazioniUguali(bPrima)) << detto.toStdString();
                 EXPECT_EQ(bDopo.flash, bPrima.flash);

@@ -9,6 +9,8 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 
+#include <algorithm>
+
 #include <unistd.h>
 
 namespace {
@@ -42,6 +44,10 @@ TEST_F(Aggiornamento, WholeUpdateSendsItsRequestsInOrderAndGivesTheEcuBackItsCon
     for (int c : {CMD_READ_FIRMWARE, CMD_READ_DCOL_FL, CMD_READ_FIRMWARE, CMD_WRT_MEM2, CMD_WRT_MEM3,
                   CMD_WRT_TBL_COR, CMD_WRT_TBL_COR, CMD_WRT_TBL_COR, CMD_WRT_TBL_COR, CMD_WRT_MEM5, CMD_WRIT_DCOL,
                   CMD_CANC_SMPL_BNZ, CMD_CANC_SMPL_GAS, CMD_CANC_ERR, CMD_SAVE_FLASH})
+        atteso.push_back(c);
+    // What the ECU holds then, read back and compared with the settings file.
+    for (int c : {CMD_READ_MEM2, CMD_READ_MEM3, CMD_READ_TBL_COR, CMD_READ_TBL_COR, CMD_READ_TBL_COR,
+                  CMD_READ_TBL_COR, CMD_READ_MEM5})
         atteso.push_back(c);
     EXPECT_EQ(comandi(), atteso);
 
@@ -609,7 +615,12 @@ TEST_F(Aggiornamento, RecoveryWithoutSavedSettingsWritesTheFactoryConfiguration)
     aggiorna();
     EXPECT_EQ(logica->Esito(), EsitoAggiornamento::Completato) << logica->Stato.messaggio.toStdString();
     EXPECT_TRUE(flashComeFile());
-    EXPECT_EQ(banco.ecu.richieste(CMD_READ_MEM2), 0);
+    // Nothing read from it before the write-back; then only its read-back.
+    const std::vector<int> c = comandi();
+    const auto scrittura = std::find(c.begin(), c.end(), int(CMD_WRT_MEM2));
+    ASSERT_NE(scrittura, c.end());
+    EXPECT_EQ(std::count(c.begin(), scrittura, int(CMD_READ_MEM2)), 0);
+    EXPECT_EQ(banco.ecu.richieste(CMD_READ_MEM2), 1);
     EXPECT_EQ(banco.ecu.richieste(CMD_WRIT_DCOL), 0);
     EXPECT_EQ(banco.ecu.richieste(CMD_WRT_MEM3), 1);
 }

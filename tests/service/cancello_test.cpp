@@ -272,6 +272,19 @@ TEST_F(Offerta, WhatEachEcuIsOfferedAndWhatEachAnswerDoes)
     EXPECT_TRUE(danneggiato.testo.contains(TestoPropri(TestoProprio::RecCopieDanneggiate).section('%', 0, 0)));
     const OffertaRecupero mancante = OffertaPerEcu(sanaA, true, {aMancante});
     EXPECT_TRUE(mancante.testo.contains(TestoPropri(TestoProprio::RecCopieMancanti).section('%', 0, 0)));
+
+    // In the chooser, what a car held before other settings were written into
+    // it is named as such, apart from an unfinished update's settings.
+    RecordInSospeso prima = record(QString());
+    prima.tipo = TipoRecord::PrimaDiUnRecupero;
+    const QString marca = TestoPropri(TestoProprio::RecVocePrimaDiUnRecupero);
+    for (const RitrattoEcu& ecu : {sanaVuota, bootLoader}) {
+        const OffertaRecupero scelta = OffertaPerEcu(ecu, ecu.modo != Modo::BootLoader, {prima, vuotoNuovo});
+        ASSERT_EQ(scelta.forma, F::Scelta);
+        for (const VoceRecupero& v : scelta.voci) {
+            EXPECT_EQ(v.testo.contains(marca), v.piano.record == prima.percorso) << v.testo.toStdString();
+        }
+    }
 }
 
 } // namespace
