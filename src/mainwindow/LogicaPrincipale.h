@@ -10,6 +10,7 @@
 #include "service/EsameEcu.h"
 #include "service/TestiPropri.h"
 
+#include <QMap>
 #include <QStringList>
 
 #include <QtGlobal>
@@ -102,6 +103,11 @@ private:
     // The calibration's stop at the close; keeps in testoTaratura_ what the
     // ECU did not confirm.
     void FermaTaratura(LogicaTaratura& taratura);
+    // A close during the first reads of a connection: the reads that decide
+    // its pending writes (the table, blocks 3, 5 and 2, each still unread and
+    // with an edit pending), then the end of the first reads for those
+    // writes, as the scheduler's tick does it. Sends and waits.
+    void LettureInizialiInChiusura();
 
     VistaPrincipale& vista_;
     // The ECU and records whose recovery the installer declined in this run.
@@ -120,5 +126,7 @@ void ContaRitardoBlocco(double& ritardo, bool& lettura, bool& scrittura);
 bool LettureInizialiServite();
 
 // The names of the writes of a ScritturaPendente mask, joined, in the
-// language of the program's own texts.
-QString NomiScritture(unsigned scritture);
+// language of the program's own texts; a block with fields in campi (by
+// block id, as CampiDaScrivere names them) is followed by the captions the
+// windows show for them (mainwindow/DidascalieCampi.h).
+QString NomiScritture(unsigned scritture, const QMap<int, QStringList>& campi = {});
