@@ -57,9 +57,10 @@ public:
     // Something for a close to write or give back (a calibration under
     // way), or a request on the wire to wait for.
     static bool ChiusuraDaAttendere();
-    // What names what the close could not write or give back, in the
-    // language of the program's own texts; empty when there is nothing (or
-    // the close has not written yet).
+    // What names what the close could not write or give back, and the
+    // edits it held back from another ECU, in the language of the program's
+    // own texts; empty when there is nothing (or the close has not written
+    // yet).
     QString TestoNonScritte() const;
 
     // While no ECU answers, the firmware check runs on every tick and can

@@ -15,8 +15,9 @@
 // over a line unbroken since the ECU's values were read, or after a
 // reconnection once the connection's first reads are over and found the
 // block or table the edit was made on (core/BlocchiEcuConosciuti.h,
-// core/TabellaEcuConosciuta.h). A close during those first reads has the
-// step below serve the reads that decide its writes, and end them, first.
+// core/TabellaEcuConosciuta.h). A close during those first reads first
+// serves the reads that decide its writes and ends them (a step to run
+// first, below), then writes by that rule.
 // What was not written is named with what the ECU did not acknowledge; an
 // edit dropped for another ECU and not named yet is named apart, as made for
 // the ECU on the line before.
