@@ -5,11 +5,109 @@
 #include "core/Requests.h"
 
 #include <algorithm>
+#include <initializer_list>
+#include <utility>
 
 BloccoEcuConosciuto Blk2Conosciuto(StessoBlocco2);
 BloccoEcuConosciuto Blk3Conosciuto(StessoBlocco);
 BloccoEcuConosciuto Blk5Conosciuto(StessoBlocco);
 unsigned ModificheScartate = 0;
+
+namespace {
+
+QMap<int, QStringList> campiScartati;
+
+// The names of the fields that hold an edit; nomi gives each name with
+// whether its field differs from its marker.
+QStringList Diversi(std::initializer_list<std::pair<const char*, bool>> nomi)
+{
+    QStringList out;
+    for (const auto& n : nomi)
+        if (n.second)
+            out << QString::fromLatin1(n.first);
+    return out;
+}
+
+} // namespace
+
+QStringList CampiDaScrivere(const BloccoParametri2& r)
+{
+    const BloccoParametri2 v = DaScrivereVuoto2();
+    return Diversi({
+        {"RichiestaAlim", r.RichiestaAlim != v.RichiestaAlim},
+        {"StatoAlim", r.StatoAlim != v.StatoAlim},
+        {"StatoEcu", r.StatoEcu != v.StatoEcu},
+        {"MinutiLavoro1", r.MinutiLavoro1 != v.MinutiLavoro1},
+        {"MinutiLavoro2", r.MinutiLavoro2 != v.MinutiLavoro2},
+        {"AbilCompRpm", r.AbilCompRpm != v.AbilCompRpm},
+        {"AbilAcqVacum", r.AbilAcqVacum != v.AbilAcqVacum},
+        {"CutOff", r.CutOff != v.CutOff},
+    });
+}
+
+QStringList CampiDaScrivere(const BloccoParametri3& r)
+{
+    const BloccoParametri3 v = DaScrivereVuoto3();
+    return Diversi({
+        {"Bobine", r.Bobine != v.Bobine},
+        {"Cilindri", r.Cilindri != v.Cilindri},
+        {"SwtchTemp", r.SwtchTemp != v.SwtchTemp},
+        {"SwtchRpm", r.SwtchRpm != v.SwtchRpm},
+        {"TpyInj", r.TpyInj != v.TpyInj},
+        {"TypFuel", r.TypFuel != v.TypFuel},
+        {"InjTempo1", r.InjTempo1 != v.InjTempo1},
+        {"InjTempo2", r.InjTempo2 != v.InjTempo2},
+        {"InjTempo3", r.InjTempo3 != v.InjTempo3},
+        {"ModoInj", r.ModoInj != v.ModoInj},
+        {"OffsetGasInj", r.OffsetGasInj != v.OffsetGasInj},
+        {"TpyGLS", r.TpyGLS != v.TpyGLS},
+        {"ByteRiservato", r.ByteRiservato != v.ByteRiservato},
+        {"SoglieLivello", !std::equal(v.SoglieLivello.begin(), v.SoglieLivello.end() - 1, r.SoglieLivello.begin())},
+        {"SoglieLivello[6]", r.SoglieLivello.back() != v.SoglieLivello.back()},
+        {"PressVolRef", r.PressVolRef != v.PressVolRef},
+        {"SwtchDelay", r.SwtchDelay != v.SwtchDelay},
+        {"TempVolRef", r.TempVolRef != v.TempVolRef},
+        {"SwtchForce", r.SwtchForce != v.SwtchForce},
+        {"LambdaType", r.LambdaType != v.LambdaType},
+        {"SwtchBar", r.SwtchBar != v.SwtchBar},
+        {"SwtchDelayPress", r.SwtchDelayPress != v.SwtchDelayPress},
+        {"SafetyCar", r.SafetyCar != v.SafetyCar},
+        {"EmptyGas", r.EmptyGas != v.EmptyGas},
+        {"MaxPower", r.MaxPower != v.MaxPower},
+        {"MaxPowerSoh", r.MaxPowerSoh != v.MaxPowerSoh},
+        {"TypSensTemp", r.TypSensTemp != v.TypSensTemp},
+        {"TypSensMap", r.TypSensMap != v.TypSensMap},
+        {"BadBit", r.BadBit != v.BadBit},
+    });
+}
+
+QStringList CampiDaScrivere(const BloccoParametri5& r)
+{
+    const BloccoParametri5 v = DaScrivereVuoto5();
+    return Diversi({
+        {"notOsservaRpm", r.notOsservaRpm != v.notOsservaRpm},
+        {"versoComm", r.versoComm != v.versoComm},
+        {"SingleChComm", r.SingleChComm != v.SingleChComm},
+        {"soh_Tfra_Comm", r.soh_Tfra_Comm != v.soh_Tfra_Comm},
+        {"Soh_Ton_Comm", r.Soh_Ton_Comm != v.Soh_Ton_Comm},
+        {"DefTimeSovra", r.DefTimeSovra != v.DefTimeSovra},
+        {"ValuePreInj", r.ValuePreInj != v.ValuePreInj},
+        {"TemperUnderPreInj", r.TemperUnderPreInj != v.TemperUnderPreInj},
+        {"SwtchSeq", r.SwtchSeq != v.SwtchSeq},
+        {"GiriMappaturaMax", r.GiriMappaturaMax != v.GiriMappaturaMax},
+        {"GiriMappaturaMin", r.GiriMappaturaMin != v.GiriMappaturaMin},
+        {"MinRpmAbil", r.MinRpmAbil != v.MinRpmAbil},
+        {"RpmHight", r.RpmHight != v.RpmHight},
+        {"RpmLow", r.RpmLow != v.RpmLow},
+    });
+}
+
+QMap<int, QStringList> PrendiCampiScartati()
+{
+    QMap<int, QStringList> m;
+    m.swap(campiScartati);
+    return m;
+}
 
 void BloccoEcuConosciuto::NuovaConnessione()
 {
@@ -128,7 +226,11 @@ void BloccoLettoDallaEcu(int id, const QByteArray& dati)
     BloccoEcuConosciuto* b = BloccoConosciuto(id);
     if (!b || !b->Letto(dati, ModificaBloccoInSospeso(id)))
         return;
-    const auto scarta = [](auto& daScrivere, double& ritardo, bool& scrittura, unsigned bit) {
+    const auto scarta = [id](auto& daScrivere, double& ritardo, bool& scrittura, unsigned bit) {
+        QStringList& campi = campiScartati[id];
+        for (const QString& c : CampiDaScrivere(daScrivere))
+            if (!campi.contains(c))
+                campi << c;
         AzzeraDaScrivere(daScrivere);
         ritardo = 0;
         scrittura = false;

@@ -18,8 +18,14 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMap>
+#include <QStringList>
 
 #include <optional>
+
+struct BloccoParametri2;
+struct BloccoParametri3;
+struct BloccoParametri5;
 
 // The writes the program may have pending, as a mask.
 namespace ScritturaPendente {
@@ -98,3 +104,14 @@ void BloccoInviatoAllaEcu(int id, const QByteArray& dati);
 extern unsigned ModificheScartate;
 // Takes the mask (and clears it).
 unsigned PrendiModificheScartate();
+
+// The fields of a to-write copy that hold an edit (not their "no change"
+// marker), by their names in the record ("SwtchTemp", "ModoInj"), in the
+// record's order; the level thresholds' last element, the volumetric
+// compensation's switch, apart as "SoglieLivello[6]".
+QStringList CampiDaScrivere(const BloccoParametri2& r);
+QStringList CampiDaScrivere(const BloccoParametri3& r);
+QStringList CampiDaScrivere(const BloccoParametri5& r);
+// The fields of the block edits dropped (ModificheScartate), by block id (2,
+// 3, 5), not yet named. Takes them (and clears them).
+QMap<int, QStringList> PrendiCampiScartati();

@@ -16,6 +16,7 @@
 #include "link/LinkStateMachine.h"
 #include "link/SendWait.h"
 #include "link/TrafficLog.h"
+#include "mainwindow/DidascalieCampi.h"
 #include "mapmodel/LogicaTaratura.h"
 #include "mapmodel/PagineGrafici.h"
 #include "requests/CorrectionTableEcu.h"
@@ -123,8 +124,15 @@ bool LogicaPrincipale::PassoScritturaInChiusura(bool libero, LogicaTaratura* tar
     if (scritturaChiusura_.Conclusa())
         return true;
     std::function<void()> prima;
-    if (taratura && (taratura->TaraAvviata || ::StatoTaratura != TaraStatoInattivo))
-        prima = [this, taratura] { FermaTaratura(*taratura); };
+    const bool tara = taratura && (taratura->TaraAvviata || ::StatoTaratura != TaraStatoInattivo);
+    const bool letture = LetturaIniziale && ScrittureInSospeso(ObjComm) != 0;
+    if (tara || letture)
+        prima = [this, taratura, tara, letture] {
+            if (tara)
+                FermaTaratura(*taratura);
+            if (letture)
+                LettureInizialiInChiusura();
+        };
     if (!scritturaChiusura_.Passo(ObjComm, libero, prima))
         return false;
     const QString perse = TestoNonScritte();
@@ -160,30 +168,80 @@ void LogicaPrincipale::FermaTaratura(LogicaTaratura& taratura)
         ScriviLogRxTx(QStringLiteral("Calibration "), QStringLiteral("stop at the close: ") + testoTaratura_);
 }
 
+void LogicaPrincipale::LettureInizialiInChiusura()
+{
+    if (!LetturaIniziale || !ObjComm || !FirmwareVerificato)
+        return;
+    ClsComm& comm = *ObjComm;
+    const unsigned pendenti = ScrittureInSospeso(&comm);
+    // In the scheduler's order; a read that fails leaves its write unwritten
+    // (and named), and the link that failed under it sends nothing more.
+    if ((pendenti & ScritturaPendente::Tabella) && RichiestaLetturaTabCorr && comm.ComState == ComPronto)
+        RichiestaLetturaTabCorr = !EseguiLetturaTabella(comm);
+    struct Blocco {
+        unsigned bit;
+        uint8_t id;
+        bool* lettura;
+    };
+    const Blocco blocchi[] = {
+        {ScritturaPendente::Blocco3, 3, &RichiestaLetturaBlk3},
+        {ScritturaPendente::Blocco5, 5, &RichiestaLetturaBlk5},
+        {ScritturaPendente::Blocco2, 2, &RichiestaLetturaBlk2},
+    };
+    for (const Blocco& b : blocchi)
+        if ((pendenti & b.bit) && *b.lettura && comm.ComState == ComPronto)
+            *b.lettura = !InviaRichiestaLettura(comm, b.id);
+    if (!FirmwareVerificato)
+        return; // the ECU went while its reads went out
+    // The end of the first reads, as far as the writes are concerned: an edit
+    // that stood at its block's read may go out, and the table's edit stands
+    // or is dropped as the table read on this connection says.
+    LettureConcluseBlocchi();
+    if (!RichiestaLetturaTabCorr)
+        PrendiModelloDellaEcu();
+}
+
 QString LogicaPrincipale::TestoNonScritte() const
 {
-    const unsigned m = scritturaChiusura_.Conclusa() ? scritturaChiusura_.NonScritte() : 0;
+    const bool conclusa = scritturaChiusura_.Conclusa();
+    const unsigned m = conclusa ? scritturaChiusura_.NonScritte() : 0;
+    const unsigned scartate = conclusa ? scritturaChiusura_.Scartate() : 0;
     QStringList righe;
     if (!testoTaratura_.isEmpty())
         righe << testoTaratura_;
+    if (scartate != 0)
+        righe << TestoPropri(TestoProprio::ChiusuraScartate)
+                     .arg(NomiScritture(scartate, scritturaChiusura_.CampiScartati()));
     if (m != 0)
         righe << TestoPropri(TestoProprio::ChiusuraNonScritte).arg(NomiScritture(m));
     return righe.join(QStringLiteral("\r\n\r\n"));
 }
 
-QString NomiScritture(unsigned m)
+QString NomiScritture(unsigned m, const QMap<int, QStringList>& campi)
 {
-    const std::pair<unsigned, TestoProprio> nomi[] = {
-        {ScritturaPendente::Blocco3, TestoProprio::ChiusuraBlocco3},
-        {ScritturaPendente::Blocco5, TestoProprio::ChiusuraBlocco5},
-        {ScritturaPendente::Blocco2, TestoProprio::ChiusuraBlocco2},
-        {ScritturaPendente::Tabella, TestoProprio::ChiusuraTabella},
+    struct Nome {
+        unsigned bit;
+        int blocco;
+        TestoProprio testo;
+    };
+    const Nome nomi[] = {
+        {ScritturaPendente::Blocco3, 3, TestoProprio::ChiusuraBlocco3},
+        {ScritturaPendente::Blocco5, 5, TestoProprio::ChiusuraBlocco5},
+        {ScritturaPendente::Blocco2, 2, TestoProprio::ChiusuraBlocco2},
+        {ScritturaPendente::Tabella, 0, TestoProprio::ChiusuraTabella},
     };
     QStringList elenco;
-    for (const auto& [bit, testo] : nomi)
-        if (m & bit)
-            elenco << TestoPropri(testo);
-    return elenco.join(QStringLiteral(", "));
+    bool conCampi = false;
+    for (const Nome& n : nomi) {
+        if (!(m & n.bit))
+            continue;
+        const QStringList didascalie = DidascalieCampi(n.blocco, campi.value(n.blocco));
+        conCampi = conCampi || !didascalie.isEmpty();
+        elenco << (didascalie.isEmpty() ? TestoPropri(n.testo)
+                                        : TestoPropri(n.testo) + QStringLiteral(": ") + didascalie.join(QStringLiteral(", ")));
+    }
+    // Settings listed after their block: the blocks apart by semicolons.
+    return elenco.join(conCampi ? QStringLiteral("; ") : QStringLiteral(", "));
 }
 
 // ------------------------------------------------------------------ Timer1
@@ -331,8 +389,9 @@ void LogicaPrincipale::TickTimer2()
     // Edits dropped for another ECU are named once its first reads are
     // over and the pages show its values (a close names them itself).
     if (ModificheScartate != 0 && !LetturaIniziale && !RichiestaUscita) {
+        const unsigned scartate = PrendiModificheScartate();
         const QString testo =
-            TestoPropri(TestoProprio::ModificheNonDellaEcu).arg(NomiScritture(PrendiModificheScartate()));
+            TestoPropri(TestoProprio::ModificheNonDellaEcu).arg(NomiScritture(scartate, PrendiCampiScartati()));
         ScriviLogRxTx(QStringLiteral("DROPPED "), testo);
         vista_.NominaModificheScartate(testo);
     }

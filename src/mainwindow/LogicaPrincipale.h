@@ -10,6 +10,7 @@
 #include "service/EsameEcu.h"
 #include "service/TestiPropri.h"
 
+#include <QMap>
 #include <QStringList>
 
 #include <QtGlobal>
@@ -56,9 +57,10 @@ public:
     // Something for a close to write or give back (a calibration under
     // way), or a request on the wire to wait for.
     static bool ChiusuraDaAttendere();
-    // What names what the close could not write or give back, in the
-    // language of the program's own texts; empty when there is nothing (or
-    // the close has not written yet).
+    // What names what the close could not write or give back, and the
+    // edits it held back from another ECU, in the language of the program's
+    // own texts; empty when there is nothing (or the close has not written
+    // yet).
     QString TestoNonScritte() const;
 
     // While no ECU answers, the firmware check runs on every tick and can
@@ -102,6 +104,11 @@ private:
     // The calibration's stop at the close; keeps in testoTaratura_ what the
     // ECU did not confirm.
     void FermaTaratura(LogicaTaratura& taratura);
+    // A close during the first reads of a connection: the reads that decide
+    // its pending writes (the table, blocks 3, 5 and 2, each still unread and
+    // with an edit pending), then the end of the first reads for those
+    // writes, as the scheduler's tick does it. Sends and waits.
+    void LettureInizialiInChiusura();
 
     VistaPrincipale& vista_;
     // The ECU and records whose recovery the installer declined in this run.
@@ -120,5 +127,7 @@ void ContaRitardoBlocco(double& ritardo, bool& lettura, bool& scrittura);
 bool LettureInizialiServite();
 
 // The names of the writes of a ScritturaPendente mask, joined, in the
-// language of the program's own texts.
-QString NomiScritture(unsigned scritture);
+// language of the program's own texts; a block with fields in campi (by
+// block id, as CampiDaScrivere names them) is followed by the captions the
+// windows show for them (mainwindow/DidascalieCampi.h).
+QString NomiScritture(unsigned scritture, const QMap<int, QStringList>& campi = {});

@@ -131,7 +131,9 @@ bool ScritturaInChiusura::Passo(ClsComm* comm, bool libero, const std::function<
         Scrivi(*comm);
         inScrittura_ = false;
     }
-    nonScritte_ = ScrittureInSospeso(comm) | PrendiModificheScartate();
+    nonScritte_ = ScrittureInSospeso(comm);
+    scartate_ = PrendiModificheScartate();
+    campiScartati_ = PrendiCampiScartati();
     conclusa_ = true;
     return true;
 }

@@ -15,14 +15,16 @@
 // over a line unbroken since the ECU's values were read, or after a
 // reconnection once the connection's first reads are over and found the
 // block or table the edit was made on (core/BlocchiEcuConosciuti.h,
-// core/TabellaEcuConosciuta.h). During those first reads nothing from
-// before them is written. What was not written is named with what the ECU
-// did not acknowledge, and so is an edit dropped for another ECU and not
-// named yet.
+// core/TabellaEcuConosciuta.h). A close during those first reads first
+// serves the reads that decide its writes and ends them (a step to run
+// first, below), then writes by that rule.
+// What was not written is named with what the ECU did not acknowledge; an
+// edit dropped for another ECU and not named yet is named apart, as made for
+// the ECU on the line before.
 //
 // A step to run first (the calibration's stop, which gives the ECU back the
-// table and blocks it saved at its start, and RUN) runs inside the same
-// bound, before the writes.
+// table and blocks it saved at its start, and RUN; the first reads of a
+// reconnection) runs inside the same bound, before the writes.
 //
 // The whole is bounded by DurataMassimaUs from the first step: past it the
 // request being waited for is abandoned and nothing more is sent. Whatever
@@ -62,6 +64,11 @@ public:
     bool Conclusa() const { return conclusa_; }
     // Once concluded: the writes the ECU did not acknowledge (mask).
     unsigned NonScritte() const { return nonScritte_; }
+    // Once concluded: the edits dropped because the ECU on the line does not
+    // hold what they were made on, not named before (mask).
+    unsigned Scartate() const { return scartate_; }
+    // Their fields, by block id (see core/BlocchiEcuConosciuti.h).
+    const QMap<int, QStringList>& CampiScartati() const { return campiScartati_; }
 
 private:
     void Scrivi(ClsComm& comm);
@@ -71,4 +78,6 @@ private:
     bool inScrittura_ = false;
     bool conclusa_ = false;
     unsigned nonScritte_ = 0;
+    unsigned scartate_ = 0;
+    QMap<int, QStringList> campiScartati_;
 };

@@ -27,6 +27,8 @@
 #include <QTimer>
 
 #include <cmath>
+#include <initializer_list>
+#include <utility>
 
 namespace {
 
@@ -231,14 +233,25 @@ void FrmInjSet::CaricaTestiIniettori(const QString& tipoIniettore)
     const int k = ObjLingue.CercaSezione(QStringLiteral("[FrmInj]"));
     const int l = ObjLingue.IdLingua();
     const auto voce = [&](int n) { return ObjLingue.VoceDizionario(l, k + n); };
-    LblInjNum->setText(voce(1));
-    LblTime->setText(voce(2));
-    LblEnricht->setText(voce(3));
-    LblInjSet->setText(voce(4));
+    for (QLabel* c : {LblInjNum, LblTime, LblEnricht, LblInjSet})
+        c->setText(Didascalia(c->objectName()));
     TestoModo3 = voce(5);
     TestoModo0 = voce(6);
     TestoModo4 = voce(7);
     setWindowTitle(voce(8) + QStringLiteral(" - ") + tipoIniettore);
+}
+
+QString FrmInjSet::Didascalia(const QString& controllo)
+{
+    // The entry after the section marker that captions each column.
+    static const std::pair<const char*, int> didascalie[] = {
+        {"LblInjNum", 1}, {"LblTime", 2}, {"LblEnricht", 3}, {"LblInjSet", 4},
+    };
+    for (const auto& d : didascalie)
+        if (controllo == QLatin1String(d.first))
+            return ObjLingue.VoceDizionario(ObjLingue.IdLingua(),
+                                            ObjLingue.CercaSezione(QStringLiteral("[FrmInj]")) + d.second);
+    return {};
 }
 
 void FrmInjSet::CreaRiga(int i)

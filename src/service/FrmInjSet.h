@@ -71,6 +71,10 @@ public:
     FrmInjSet(QWidget* owner, const QString& tipoIniettore, const std::array<double, 9>* bnzMedi,
               const std::array<double, 9>* gasAggMedi);
 
+    // The caption the window gives its column heading of that name in the
+    // language in use; a null string for a control it does not caption so.
+    static QString Didascalia(const QString& controllo);
+
     // Rows for n injectors (1..8; any other count leaves the design row).
     void DisponiIniettori(int n);
     // Selectors, offset bars and offset boxes from block 3.

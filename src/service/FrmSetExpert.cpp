@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -34,6 +35,8 @@ constexpr int LarghezzaBloccata = 3555; // twips: the password row only
 constexpr int AltezzaBloccata = 1050;
 constexpr quint32 ColoreModificato = 0x00FFFF; // yellow, 0xBBGGRR
 constexpr quint32 ColoreSistemaFinestra = 0x80000005;
+constexpr int NumVociExpert = 23; // the window's entries after its section marker
+constexpr int NessunaVoce = -1;
 
 int Twip(int pixel) { return int(PixelToTwip(pixel)); }
 
@@ -276,37 +279,61 @@ void FrmSetExpert::Costruisci()
     connect(CmdChangeStatoEcu, &QPushButton::clicked, this, [this] { CmdChangeStatoEcu_Click(); });
 }
 
+namespace {
+
+constexpr int VoceSensorePressione = -2; // captioned by the program's own text
+
+// The entry after the window's section marker that captions a control (0:
+// the first); VoceSensorePressione, or NessunaVoce for a control not
+// captioned so.
+int VoceDidascalia(const QString& controllo)
+{
+    static const std::pair<const char*, int> didascalie[] = {
+        {"ChkAbilComp", 0},     {"LblTempVo", 1},        {"LblPressVo", 2},           {"ChkMinRpmAbil", 3},
+        {"LblMinPowerSol", 4},  {"LblMinPowerSoh", 5},   {"ChkMaxPower", 6},          {"ChkAbilCompRpm", 7},
+        {"LblTempSens", 8},     {"LblValuePreInj", 9},   {"LblTemperUnderPreInj", 10}, {"LblDefTimeSovra", 11},
+        {"LblSogliaInj", 12},   {"CmdClearHoursCnt", 15}, {"LblnotOsservaRpm", 16},   {"LblversoComm", 17},
+        {"ChkSingleChComm", 18}, {"Lblsoh_Tfra_Comm", 19}, {"LblSoh_Ton_Comm", 20},   {"LblSafetyCar", 21},
+        {"LblStatoEcu", 22},
+    };
+    if (controllo == QLatin1String("LblPressSens"))
+        return VoceSensorePressione;
+    for (const auto& d : didascalie)
+        if (controllo == QLatin1String(d.first))
+            return d.second;
+    return NessunaVoce;
+}
+
+} // namespace
+
 void FrmSetExpert::CaricaTestiExpert()
 {
     // The title in capitals, from the main window's "Setting" (the entry
     // that follows the end of the ECU error texts by 25).
     const QString titolo = TestiSezione(QStringLiteral("[END_ERROR_ECU]"), 25).value(24).toUpper();
     setWindowTitle(titolo.isEmpty() ? TitoloDesign : titolo);
-    const QStringList t = TestiSezione(QStringLiteral("[FrmSetExpert]"), 23);
-    ChkAbilComp->setText(t[0]);
-    LblTempVo->setText(t[1]);
-    LblPressVo->setText(t[2]);
-    ChkMinRpmAbil->setText(t[3]);
-    LblMinPowerSol->setText(t[4]);
-    LblMinPowerSoh->setText(t[5]);
-    ChkMaxPower->setText(t[6]);
-    ChkAbilCompRpm->setText(t[7]);
-    LblTempSens->setText(t[8]);
-    LblValuePreInj->setText(t[9]);
-    LblTemperUnderPreInj->setText(t[10]);
-    LblDefTimeSovra->setText(t[11]);
-    LblSogliaInj->setText(t[12]);
+    const QStringList t = TestiSezione(QStringLiteral("[FrmSetExpert]"), NumVociExpert);
+    for (QWidget* w : controlli_) {
+        if (VoceDidascalia(w->objectName()) == NessunaVoce)
+            continue;
+        const QString testo = Didascalia(w->objectName(), t);
+        if (auto* l = qobject_cast<QLabel*>(w))
+            l->setText(testo);
+        else if (auto* b = qobject_cast<QAbstractButton*>(w))
+            b->setText(testo);
+    }
     testoMinutiLavoro1_ = t[13];
     testoMinutiLavoro2_ = t[14];
-    CmdClearHoursCnt->setText(t[15]);
-    LblnotOsservaRpm->setText(t[16]);
-    LblversoComm->setText(t[17]);
-    ChkSingleChComm->setText(t[18]);
-    Lblsoh_Tfra_Comm->setText(t[19]);
-    LblSoh_Ton_Comm->setText(t[20]);
-    LblSafetyCar->setText(t[21]);
-    LblStatoEcu->setText(t[22]);
-    LblPressSens->setText(TestoPropri(TestoProprio::ExpertSensorePressione));
+}
+
+QString FrmSetExpert::Didascalia(const QString& controllo, const QStringList& voci)
+{
+    const int voce = VoceDidascalia(controllo);
+    if (voce == VoceSensorePressione)
+        return TestoPropri(TestoProprio::ExpertSensorePressione);
+    if (voce == NessunaVoce)
+        return {};
+    return (voci.isEmpty() ? TestiSezione(QStringLiteral("[FrmSetExpert]"), NumVociExpert) : voci).value(voce);
 }
 
 void FrmSetExpert::AdattaColonneAiTesti()

@@ -43,6 +43,10 @@ public:
     // the window's size for them, the diagnosis items and the hour counters'
     // captions in the new language. Writes nothing.
     void CambioLingua();
+    // The caption the window gives its control of that name in the language
+    // in use (voci: the window's dictionary entries when already read); a
+    // null string for a control it does not caption.
+    static QString Didascalia(const QString& controllo, const QStringList& voci = {});
 
     QLabel* LblPw = nullptr;
     QLineEdit* TxtPw = nullptr;

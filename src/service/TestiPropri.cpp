@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr size_t NumTesti = size_t(TestoProprio::ModificheNonDellaEcu) + 1;
+constexpr size_t NumTesti = size_t(TestoProprio::ChiusuraScartate) + 1;
 
 struct TestiLingua {
     const char* codice;
@@ -160,7 +160,9 @@ constexpr TestiLingua Tabella[] = {
       "block 2 (switches and work counters)",
       "correction table (model line)",
       "The ECU on the line does not hold the values these edits were made on (another ECU, or one changed "
-      "meanwhile): they were not written and are dropped: %1. The pages show this ECU's own values."}},
+      "meanwhile): they were not written and are dropped: %1. The pages show this ECU's own values.",
+      "These edits were made for the ECU that was on the line before; the ECU on the line now does not hold the "
+      "values they were made on, so they were not written to it and are dropped: %1."}},
     {"it",
      {"Italiano", "Italian"},
      {"%1 esiste gi\u00e0.\nSostituirlo?",
@@ -321,7 +323,9 @@ constexpr TestiLingua Tabella[] = {
       "tabella di correzione (linea del modello)",
       "La centralina sulla linea non contiene i valori su cui sono state fatte queste modifiche (un'altra "
       "centralina, o una cambiata nel frattempo): non sono state scritte e sono annullate: %1. Le pagine mostrano "
-      "i valori di questa centralina."}},
+      "i valori di questa centralina.",
+      "Queste modifiche erano state fatte per la centralina che era prima sulla linea; la centralina ora sulla "
+      "linea non contiene i valori su cui sono state fatte, quindi non vi sono state scritte e sono annullate: %1."}},
 };
 
 // A text left out of a language would be a null pointer at run time.

@@ -126,6 +126,9 @@ enum class TestoProprio {
     // Edits dropped because the ECU on the line does not hold what they were
     // made on (another ECU, or one changed meanwhile).
     ModificheNonDellaEcu, // %1: what was dropped (the names above, joined)
+    // The close: edits held back from the ECU on the line because they were
+    // made for the one on the line before.
+    ChiusuraScartate, // %1: what was held back (the names above, joined)
 };
 
 // Chooses the language of the texts below and of Qt's dialogs from the

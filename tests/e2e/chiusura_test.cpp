@@ -17,6 +17,7 @@
 #include "link/Frames.h"
 #include "link/PortDriver.h"
 #include "link/TrafficLog.h"
+#include "mainwindow/DidascalieCampi.h"
 #include "mainwindow/PagineMain.h"
 #include "mapmodel/LogicaTaratura.h"
 #include "mapmodel/PagineGrafici.h"
@@ -38,6 +39,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <tuple>
 #include <vector>
@@ -295,6 +297,9 @@ TEST_F(Chiusura, ASilentEcuEndsTheCloseWithinItsBoundAndTheEditIsNamed)
     }
 }
 
+// What a text with one argument says before it.
+QString InizioTesto(TestoProprio t) { return TestoPropri(t).section(QStringLiteral("%1"), 0, 0); }
+
 // Every text the program used to name something: boxes, standard error and
 // its traffic log.
 struct Nomi {
@@ -305,7 +310,8 @@ struct Nomi {
 // A table edit and a block edit pending as the cable goes to another ECU (or
 // back to the same one), the program closed during the first reads of the
 // new connection or just after them. Nothing of them reaches another ECU,
-// nor any ECU before its first reads are over; what is not written is named.
+// and they are named as made for the ECU before; a close during the first
+// reads of the same ECU waits for them and writes the edits.
 TEST_F(Chiusura, EditsPendingAcrossASwapGoOnlyIntoTheEcuTheyWereMadeFor)
 {
     struct Caso {
@@ -332,6 +338,7 @@ TEST_F(Chiusura, EditsPendingAcrossASwapGoOnlyIntoTheEcuTheyWereMadeFor)
         linea.Offset += 3 * PassoTempoGas;
         TabellaCorrezione attesa = TabCorrezione;
         CalcolaCorrezione(attesa, linea);
+        const QString didascalia = DidascaliaCampo(3, QStringLiteral("SwtchTemp"));
 
         // The cable pulled, the edits made as the pages make them, then the
         // cable into the other car, whose replies come slowly.
@@ -380,20 +387,172 @@ TEST_F(Chiusura, EditsPendingAcrossASwapGoOnlyIntoTheEcuTheyWereMadeFor)
             return std::tuple(sim.richieste(CMD_WRT_MEM3) + sim.richieste(CMD_WRT_TBL_COR), sim.blocco3,
                               sim.tabellaCorrezione);
         });
-        if (c.altraEcu || c.durante) {
+        if (c.altraEcu) {
             // (After the first reads the program may correct another ECU's
             // settings for its cylinder count: that write is its own.)
             if (c.durante) {
                 EXPECT_EQ(scritture, 0);
             }
-            EXPECT_EQ(Blocco3DellEcu(p3).SwtchTemp, Blocco3DellEcu(c.altraEcu ? altro3 : blocco3).SwtchTemp);
-            EXPECT_EQ(tab, c.altraEcu ? altraTabella : tabella);
+            EXPECT_EQ(Blocco3DellEcu(p3).SwtchTemp, Blocco3DellEcu(altro3).SwtchTemp);
+            EXPECT_EQ(tab, altraTabella);
             EXPECT_TRUE(nomi.contiene(TestoProprio::ChiusuraBlocco3)) << nomi.testo.toStdString();
             EXPECT_TRUE(nomi.contiene(TestoProprio::ChiusuraTabella)) << nomi.testo.toStdString();
+            // Held back on purpose, not left unconfirmed by the ECU; the
+            // setting named by its caption on the page.
+            EXPECT_FALSE(nomi.testo.contains(InizioTesto(TestoProprio::ChiusuraNonScritte))) << nomi.testo.toStdString();
+            EXPECT_FALSE(didascalia.isEmpty());
+            EXPECT_TRUE(nomi.testo.contains(TestoPropri(TestoProprio::ChiusuraBlocco3) + ": " + didascalia))
+                << nomi.testo.toStdString();
         } else {
+            // The same ECU: a close during its first reads waits for them,
+            // then writes.
             EXPECT_EQ(Blocco3DellEcu(p3).SwtchTemp, temperatura);
             EXPECT_EQ(std::vector<int16_t>(tab.begin(), tab.end()), Parole(attesa));
             EXPECT_TRUE(caselle.boxes.empty()) << caselle.boxes.front().text.toStdString();
+        }
+        caselle.boxes.clear();
+        ecu.conSim([&](EcuSim& sim) {
+            sim.blocco3 = blocco3;
+            sim.tabellaCorrezione = tabella;
+            sim.ritardoRispostaUs = 2000;
+            return 0;
+        });
+        AzzeraRichiesteScrittura();
+        RitardoScritturaBlk3 = RitardoScritturaTabCorr = 0;
+        RichiestaScritturaBlk3 = false;
+    }
+}
+
+// A write that the cable cut short: the ECU took the first table chunk (or
+// the block) and the cable dropped before its reply. Plugged back into the
+// same ECU, or into another, and the program closed right after the
+// reconnection's table reads, while its first reads still run. The same ECU
+// gets the whole table (no longer half old, half new) or the block, as the
+// next start reads back; another gets nothing, and the edit is named as made
+// for the ECU before, not as unconfirmed.
+TEST_F(Chiusura, AWriteCutByADropIsFinishedByACloseOnlyInTheSameEcu)
+{
+    struct Caso {
+        Via via;
+        bool tabella; // a table edit, else a block-3 edit
+        bool altraEcu;
+    };
+    const Caso casi[] = {
+        {Via::BoxChiusura, true, false},
+        {Via::Sigterm, true, true},
+        {Via::Sigterm, false, false},
+        {Via::BoxChiusura, false, true},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(std::string(Nome(c.via)) + (c.tabella ? ", table" : ", block 3")
+                     + (c.altraEcu ? ", another ECU" : ", the same ECU"));
+        avvia();
+        // What the program corrects in the ECU's block at its start is
+        // written first: only the test's edit is left to cut.
+        ASSERT_TRUE(AttendiEventi([] { return ScrittureInSospeso(ObjComm) == 0; }, 30'000));
+        const auto prima = ecu.conSim([](EcuSim& sim) { return std::pair(sim.blocco3, sim.tabellaCorrezione); });
+        const auto& blocco3 = prima.first;
+        const auto& tabella = prima.second;
+        const double temperatura = Blk3.SwtchTemp + 3;
+        TipoLineaMod linea = LineaMod;
+        linea.Offset += 3 * PassoTempoGas;
+        TabellaCorrezione attesa = TabCorrezione;
+        CalcolaCorrezione(attesa, linea);
+
+        // The ECU takes the write's first frame, and the cable drops before
+        // its reply.
+        const QString didascalia = DidascaliaCampo(3, QStringLiteral("SwtchTemp"));
+        const int comando = c.tabella ? CMD_WRT_TBL_COR : CMD_WRT_MEM3;
+        ecu.conSim([comando](EcuSim& sim) {
+            sim.aggiungiGuasto({TipoGuasto::Cavo, comando, 1, 1.0});
+            return 0;
+        });
+        if (c.tabella) {
+            LineaMod = linea;
+            RitardoScritturaTabCorr = 2.0;
+        } else {
+            Blk3DaScrivere.SwtchTemp = temperatura;
+            RitardoScritturaBlk3 = 1.0;
+        }
+        ASSERT_TRUE(AttendiEventi([this] { return !ecu.collegato(); }, 30'000));
+        const auto tagliata = ecu.conSim([](EcuSim& sim) { return std::pair(sim.blocco3, sim.tabellaCorrezione); });
+        if (c.tabella) {
+            // Half old, half new.
+            const std::vector<int16_t> nuova = Parole(attesa);
+            const std::vector<int16_t> ecuTagliata(tagliata.second.begin(), tagliata.second.end());
+            EXPECT_TRUE(std::equal(nuova.begin(), nuova.begin() + NumVociBloccoTabCorr, ecuTagliata.begin()));
+            EXPECT_NE(ecuTagliata, nuova);
+        } else {
+            EXPECT_EQ(Blocco3DellEcu(tagliata.first).SwtchTemp, temperatura);
+        }
+        ecu.conSim([&](EcuSim& sim) {
+            sim.azzeraGuasti();
+            if (c.altraEcu) {
+                sim.blocco3 = blocco3;
+                sim.blocco3[2] = char(uint8_t(sim.blocco3[2]) + 7);
+                sim.tabellaCorrezione = tabella;
+                sim.tabellaCorrezione[100] = int16_t(sim.tabellaCorrezione[100] + 13);
+            }
+            sim.ritardoRispostaUs = 20'000;
+            sim.azzeraConteggi();
+            return 0;
+        });
+        const auto altra = ecu.conSim([](EcuSim& sim) { return std::pair(sim.blocco3, sim.tabellaCorrezione); });
+        ASSERT_TRUE(AttendiEventi([] { return ConnessioneInCorso; }, 10'000));
+        ASSERT_TRUE(ecu.collegaCavo());
+        ASSERT_TRUE(AttendiEventi(
+            [this] { return ecu.conSim([](EcuSim& sim) { return sim.richieste(CMD_READ_TBL_COR); }) >= 4; }, 30'000, 1));
+        ASSERT_TRUE(ConnessioneInCorso);
+        if (DaSegnale(c.via))
+            testing::internal::CaptureStderr();
+        const qint64 ms = chiudi(c.via);
+        EXPECT_LE(ms, ScritturaInChiusura::DurataMassimaUs / 1000 + 3000);
+        Nomi nomi;
+        if (DaSegnale(c.via))
+            nomi.testo = QString::fromStdString(testing::internal::GetCapturedStderr());
+        for (const auto& box : caselle.boxes)
+            nomi.testo += box.text;
+        for (const QByteArray& riga : radice.read("BIN/RxTx.TXT").split('\n'))
+            if (riga.contains(" CLOSE ") || riga.contains(" DROPPED "))
+                nomi.testo += QString::fromLatin1(riga);
+        const auto [scritture, p3, tab] = ecu.conSim([](EcuSim& sim) {
+            return std::tuple(sim.richieste(CMD_WRT_MEM3) + sim.richieste(CMD_WRT_TBL_COR), sim.blocco3,
+                              sim.tabellaCorrezione);
+        });
+        const TestoProprio nome = c.tabella ? TestoProprio::ChiusuraTabella : TestoProprio::ChiusuraBlocco3;
+        if (c.altraEcu) {
+            EXPECT_EQ(scritture, 0);
+            EXPECT_EQ(p3, altra.first);
+            EXPECT_EQ(tab, altra.second);
+            // Named as held back, the block's setting by the caption the
+            // page showed.
+            EXPECT_FALSE(didascalia.isEmpty());
+            const QString scartate =
+                c.tabella ? TestoPropri(nome) : TestoPropri(TestoProprio::ChiusuraBlocco3) + ": " + didascalia;
+            EXPECT_TRUE(nomi.testo.contains(TestoPropri(TestoProprio::ChiusuraScartate).arg(scartate)))
+                << nomi.testo.toStdString();
+            EXPECT_FALSE(nomi.testo.contains(InizioTesto(TestoProprio::ChiusuraNonScritte))) << nomi.testo.toStdString();
+        } else {
+            EXPECT_TRUE(nomi.testo.isEmpty()) << nomi.testo.toStdString();
+            if (c.tabella) {
+                EXPECT_EQ(std::vector<int16_t>(tab.begin(), tab.end()), Parole(attesa));
+            } else {
+                EXPECT_EQ(Blocco3DellEcu(p3).SwtchTemp, temperatura);
+            }
+            // The next start reads it back.
+            ecu.conSim([](EcuSim& sim) {
+                sim.ritardoRispostaUs = 2000;
+                return 0;
+            });
+            AzzeraRichiesteScrittura();
+            RitardoScritturaBlk3 = RitardoScritturaTabCorr = 0;
+            avvia();
+            if (c.tabella) {
+                EXPECT_EQ(Parole(TabCorrezioneEcu), Parole(attesa));
+            } else {
+                EXPECT_EQ(Blk3.SwtchTemp, temperatura);
+            }
+            chiudi(Via::BoxChiusura);
         }
         caselle.boxes.clear();
         ecu.conSim([&](EcuSim& sim) {

@@ -1,15 +1,18 @@
 // Pictures of the boxes that name edits not written: those a close could not
 // write, in Italian (the simulated ECU stops answering; a configuration edit
 // and a model-line edit, then the close box), and those dropped because
-// another ECU came on the line, in English and Italian (a configuration edit
-// pending as the cable goes to another car). See support/Schermate.h;
-// scripts/screens.sh runs them.
+// another ECU came on the line, in English and Italian (two edits of block 3,
+// one of the configuration page and one of the Expert window, pending as the
+// cable goes to another car), at once or by a close during that car's first
+// reads. See support/Schermate.h; scripts/screens.sh runs them.
 
 #include "core/Records.h"
 #include "core/Requests.h"
 #include "core/StatoProgramma.h"
+#include "link/Frames.h"
 #include "ecusim/EcuSim.h"
 #include "support/Schermate.h"
+#include "util/MessageService.h"
 
 #include <QAction>
 #include <QMessageBox>
@@ -54,7 +57,9 @@ TEST_F(Schermate, EditsDroppedForAnotherEcu)
         LasciaGirare(300);
         const FotoMessaggio foto(lingua == 0 ? QStringLiteral("edits-dropped-en") : QStringLiteral("edits-dropped-it"));
         ecu.staccaCavo();
+        // One setting of the configuration page, one of the Expert window.
         Blk3DaScrivere.SwtchTemp = Blk3.SwtchTemp + 3;
+        Blk3DaScrivere.TypSensTemp = Blk3.TypSensTemp == 0 ? 1 : 0;
         RitardoScritturaBlk3 = 1.0;
         ecu.conSim([](EcuSim& sim) {
             sim.blocco3[2] = char(uint8_t(sim.blocco3[2]) + 7); // another car's switch-over temperature
@@ -63,5 +68,66 @@ TEST_F(Schermate, EditsDroppedForAnotherEcu)
         ASSERT_TRUE(AttendiSchermata([] { return ConnessioneInCorso; }, 10'000));
         ASSERT_TRUE(ecu.collegaCavo());
         EXPECT_TRUE(AttendiSchermata([&] { return foto.Vista(); }, 30'000));
+    }
+}
+
+TEST_F(Schermate, EditsHeldBackFromAnotherEcuAtTheClose)
+{
+    for (int lingua : {0, 1}) {
+        SCOPED_TRACE(lingua);
+        if (lingua == 0) {
+            avvia();
+        } else {
+            // The program started anew against the same ECU.
+            RichiestaUscita = false;
+            FirmwareVerificato = false;
+            ImpostaSenzaDomande(false);
+            avviaFinestra();
+            FinestraPrincipale->resize(1024, 740);
+            ASSERT_TRUE(AttendiSchermata([] { return FirmwareVerificato && !ConnessioneInCorso; }, 30'000));
+        }
+        FinestraPrincipale->MnuLngT[lingua]->trigger();
+        LasciaGirare(300);
+        const auto prima = ecu.conSim([](EcuSim& sim) { return std::pair(sim.blocco3, sim.tabellaCorrezione); });
+        ecu.staccaCavo();
+        Blk3DaScrivere.SwtchTemp = Blk3.SwtchTemp + 3;
+        Blk3DaScrivere.TypSensTemp = Blk3.TypSensTemp == 0 ? 1 : 0;
+        RitardoScritturaBlk3 = 1.0;
+        ecu.conSim([](EcuSim& sim) {
+            sim.blocco3[2] = char(uint8_t(sim.blocco3[2]) + 7); // another car's switch-over temperature
+            sim.ritardoRispostaUs = 20'000;
+            sim.azzeraConteggi();
+            return 0;
+        });
+        ASSERT_TRUE(AttendiSchermata([] { return ConnessioneInCorso; }, 10'000));
+        ASSERT_TRUE(ecu.collegaCavo());
+        // The close during the first reads of the other car.
+        ASSERT_TRUE(AttendiSchermata(
+            [this] { return ecu.conSim([](EcuSim& sim) { return sim.richieste(CMD_READ_TBL_COR); }) >= 4; },
+            30'000));
+        bool fotografata = false;
+        caselle.allaComparsa = [&] {
+            const auto& c = caselle.boxes.back();
+            QMessageBox box(QMessageBox::Warning, c.title, c.text, QMessageBox::Ok, FinestraPrincipale);
+            box.show();
+            LasciaGirare(400);
+            salva(&box, lingua == 0 ? QStringLiteral("close-held-back-en") : QStringLiteral("close-held-back-it"));
+            fotografata = true;
+        };
+        QPointer<FrmZB316> w = FinestraPrincipale;
+        w->close();
+        AttendiSchermata([&] { return !w || w->Scaricata(); }, 30'000);
+        caselle.allaComparsa = nullptr;
+        EXPECT_TRUE(fotografata);
+        AttendiSchermata([&] { return w.isNull(); }, 2000);
+        caselle.boxes.clear();
+        AzzeraRichiesteScrittura();
+        RitardoScritturaBlk3 = 0;
+        RichiestaScritturaBlk3 = false;
+        ecu.conSim([&](EcuSim& sim) {
+            sim.blocco3 = prima.first;
+            sim.ritardoRispostaUs = 2000;
+            return 0;
+        });
     }
 }
