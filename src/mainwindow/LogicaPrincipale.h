@@ -102,12 +102,16 @@ private:
     // The calibration's stop at the close; keeps in testoTaratura_ what the
     // ECU did not confirm.
     void FermaTaratura(LogicaTaratura& taratura);
+    // At a connection, once its first reads told who the ECU is: a
+    // calibration's record that names it offers its own settings back.
+    void OffriRipristinoTaratura();
 
     VistaPrincipale& vista_;
     // The ECU and records whose recovery the installer declined in this run.
     QString recuperoDeclinato_;
     ScritturaInChiusura scritturaChiusura_;
     QString testoTaratura_;
+    bool taraturaFermata_ = false; // the close ran the calibration's stop
     // When the firmware file was last looked at (microsecond clock); < 0: never.
     double fileFirmwareVistoUs_ = -1;
 };
