@@ -132,9 +132,16 @@ bool LogicaPrincipale::PassoScritturaInChiusura(bool libero, LogicaTaratura* tar
         // The bound ran out before the stop could run: nothing more goes
         // out, and the ECU is named as left in calibration.
         const QString record = taratura->RecordAperto();
+        const bool copie = taratura->TaraAvviata;
+        const bool blocco5 = ObjComm && ObjComm->FirmwareEcuVersNum() > 132;
         taratura->LasciaAllaChiusura();
-        testoTaratura_ = record.isEmpty() ? TestoPropri(TestoProprio::TaraNonInRun)
-                                          : TestoPropri(TestoProprio::TaraLasciata).arg(DescriviFileCopie(record));
+        QStringList righe;
+        righe << (copie ? TestoPropri(TestoProprio::TaraNonRipristinati)
+                              .arg(TestoPropri(blocco5 ? TestoProprio::TaraMancanti352 : TestoProprio::TaraMancanti32))
+                        : TestoPropri(TestoProprio::TaraNonInRun));
+        if (!record.isEmpty())
+            righe << TestoPropri(TestoProprio::TaraLasciata).arg(DescriviFileCopie(record));
+        testoTaratura_ = righe.join(QStringLiteral("\r\n"));
         ScriviLogRxTx(QStringLiteral("Calibration "), QStringLiteral("stop at the close: ") + testoTaratura_);
     }
     const QString perse = TestoNonScritte();
@@ -166,7 +173,7 @@ void LogicaPrincipale::FermaTaratura(LogicaTaratura& taratura)
     if (EcuTenutaInSlave) {
         // Not seen back in RUN: RUN once more, and named unless acknowledged.
         const bool run = ObjComm && ObjComm->ComState != ComFermo && ObjComm->ComState != ComChiuso
-                         && InviaRichiesta(*ObjComm, HexToStringa(QString::fromLatin1(MsgSetEcuRun)));
+                         && !ObjComm->RispostaMancata && InviaRichiesta(*ObjComm, HexToStringa(QString::fromLatin1(MsgSetEcuRun)));
         EcuTenutaInSlave = false;
         if (!run && righe.isEmpty()) // (what is named above ends with RUN)
             righe << TestoPropri(TestoProprio::TaraNonInRun);

@@ -284,8 +284,9 @@ void LogicaTaratura::Rilascia()
     }
     if (TaraAvviata) {
         // The restore could not run or did not complete: at least petrol
-        // before the RUN that follows.
-        RichiestaAlimentazione(AlimBenzina);
+        // before the RUN that follows (not into an ECU that does not answer).
+        if (ObjComm && !ObjComm->RispostaMancata)
+            RichiestaAlimentazione(AlimBenzina);
         StatoTaratura = TaraStatoFine;
         TaraAnnullata = 1;
     }
@@ -531,6 +532,11 @@ void LogicaTaratura::TaraFine()
             AttesaMicrosecondi(250000.0);
         }
         LeggiBlocco2FinoA(1);
+        if (ObjComm->RispostaMancata) {
+            // The ECU does not answer: nothing of the stop can reach it now.
+            fallita(mancanti);
+            return;
+        }
 
         // Block 3 as it was at the start; an unchanged cylinder count is not
         // sent, so the write does not start a fresh read of everything.

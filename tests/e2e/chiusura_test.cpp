@@ -43,6 +43,7 @@
 #include <algorithm>
 #include <array>
 #include <csignal>
+#include <cstdio>
 #include <tuple>
 #include <vector>
 
@@ -474,9 +475,11 @@ TEST_F(Chiusura, ACloseDuringTheCalibrationGivesTheEcuItsTableAndBlocksBack)
             // Within the close's bound (and what the rest of the close takes
             // on a loaded machine), and what the ECU did not get back is named.
             EXPECT_LE(ms, ScritturaInChiusura::DurataMassimaUs / 1000 + 3000);
-            const QString nome = TestoPropri(TestoProprio::TaraNonRipristinati).section(QLatin1Char('%'), 0, 0);
-            EXPECT_TRUE(errori.contains(nome)) << errori.toStdString();
-            EXPECT_TRUE(QString::fromLatin1(radice.read("BIN/RxTx.TXT")).contains(nome));
+            for (TestoProprio t : {TestoProprio::TaraNonRipristinati, TestoProprio::TaraLasciata}) {
+                const QString nome = TestoPropri(t).section(QLatin1Char('%'), 0, 0);
+                EXPECT_TRUE(errori.contains(nome)) << errori.toStdString();
+                EXPECT_TRUE(QString::fromLatin1(radice.read("BIN/RxTx.TXT")).contains(nome));
+            }
             continue;
         }
         EXPECT_TRUE(errori.isEmpty()) << errori.toStdString();
@@ -596,6 +599,7 @@ TEST_F(Chiusura, ACalibrationLeftInASilentEcuIsKeptOnDiskNamedAndOfferedBack)
                 testing::internal::CaptureStderr();
             const qint64 ms = chiudi(via);
             const QString errori = DaSegnale(via) ? QString::fromStdString(testing::internal::GetCapturedStderr()) : "";
+            std::printf("the close took %lld ms\n", static_cast<long long>(ms));
             EXPECT_LE(ms, ScritturaInChiusura::DurataMassimaUs / 1000 + 3000);
             if (DaSegnale(via)) {
                 EXPECT_TRUE(caselle.boxes.empty());
