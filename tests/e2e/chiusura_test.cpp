@@ -581,6 +581,12 @@ TEST_F(Chiusura, ACalibrationLeftInASilentEcuIsKeptOnDiskNamedAndOfferedBack)
             ASSERT_TRUE(AttendiEventi([] { return StatoTaratura == TaraStatoPausa; }, 5'000));
         }
         muta(true);
+        // Ended as the ECU falls silent (the stop meets the silence), or once
+        // the program has met it (the calibration's status reads went
+        // unanswered).
+        if (fine != Fine::BoxChiusura) {
+            ASSERT_TRUE(AttendiEventi([] { return ObjComm->RispostaMancata; }, 10'000));
+        }
         const QString lasciata = TestoPropri(TestoProprio::TaraLasciata).arg(DescriviFileCopie(record[0].percorso));
         if (fine == Fine::Uccisione) {
             // Nothing of the close: the timers stop, the port goes with the process.
@@ -600,7 +606,9 @@ TEST_F(Chiusura, ACalibrationLeftInASilentEcuIsKeptOnDiskNamedAndOfferedBack)
             const qint64 ms = chiudi(via);
             const QString errori = DaSegnale(via) ? QString::fromStdString(testing::internal::GetCapturedStderr()) : "";
             std::printf("the close took %lld ms\n", static_cast<long long>(ms));
-            EXPECT_LE(ms, ScritturaInChiusura::DurataMassimaUs / 1000 + 3000);
+            // Its bound, and what the rest of the close takes on a loaded
+            // machine: nothing more is sent once the ECU is known silent.
+            EXPECT_LE(ms, ScritturaInChiusura::DurataMassimaUs / 1000 + 1000);
             if (DaSegnale(via)) {
                 EXPECT_TRUE(caselle.boxes.empty());
                 EXPECT_TRUE(errori.contains(lasciata)) << errori.toStdString();
