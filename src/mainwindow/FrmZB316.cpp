@@ -500,6 +500,10 @@ void FrmZB316::PassoChiusura()
         // What is pending goes to the ECU first, while the link still runs
         // (bounded: see requests/ScritturaInChiusura.h).
         Timer3->stop();
+        // A calibration tick under way sends nothing more that the close
+        // would wait for: its stop runs next, inside the close's bound.
+        if (Calibrazione && Calibrazione->TickInCorso() && RichiestaInVolo() != 0)
+            AbbandonaRichiestaInVolo();
         const bool libero = NessunaAttesaAperta() && !logica.Timer1Occupato && !logica.Timer2Occupato;
         if (!logica.PassoScritturaInChiusura(libero, Calibrazione))
             return;

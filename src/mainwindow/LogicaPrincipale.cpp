@@ -17,6 +17,7 @@
 #include "link/SendWait.h"
 #include "link/TrafficLog.h"
 #include "mainwindow/DidascalieCampi.h"
+#include "mapmodel/CopieTaratura.h"
 #include "mapmodel/LogicaTaratura.h"
 #include "mapmodel/PagineGrafici.h"
 #include "requests/CorrectionTableEcu.h"
@@ -135,6 +136,22 @@ bool LogicaPrincipale::PassoScritturaInChiusura(bool libero, LogicaTaratura* tar
         };
     if (!scritturaChiusura_.Passo(ObjComm, libero, prima))
         return false;
+    if (tara && !taraturaFermata_) {
+        // The bound ran out before the stop could run: nothing more goes
+        // out, and the ECU is named as left in calibration.
+        const QString record = taratura->RecordAperto();
+        const bool copie = taratura->TaraAvviata;
+        const bool blocco5 = ObjComm && ObjComm->FirmwareEcuVersNum() > 132;
+        taratura->LasciaAllaChiusura();
+        QStringList righe;
+        righe << (copie ? TestoPropri(TestoProprio::TaraNonRipristinati)
+                              .arg(TestoPropri(blocco5 ? TestoProprio::TaraMancanti352 : TestoProprio::TaraMancanti32))
+                        : TestoPropri(TestoProprio::TaraNonInRun));
+        if (!record.isEmpty())
+            righe << TestoPropri(TestoProprio::TaraLasciata).arg(DescriviFileCopie(record));
+        testoTaratura_ = righe.join(QStringLiteral("\r\n"));
+        ScriviLogRxTx(QStringLiteral("Calibration "), QStringLiteral("stop at the close: ") + testoTaratura_);
+    }
     const QString perse = TestoNonScritte();
     if (!perse.isEmpty())
         ScriviLogRxTx(QStringLiteral("CLOSE "), perse);
@@ -143,6 +160,7 @@ bool LogicaPrincipale::PassoScritturaInChiusura(bool libero, LogicaTaratura* tar
 
 void LogicaPrincipale::FermaTaratura(LogicaTaratura& taratura)
 {
+    taraturaFermata_ = true;
     const bool blocco5 = ObjComm && ObjComm->FirmwareEcuVersNum() > 132;
     taratura.TestoNonRipristinato.clear();
     taratura.Rilascia();
@@ -152,13 +170,18 @@ void LogicaPrincipale::FermaTaratura(LogicaTaratura& taratura)
         // written back (a table left pending is named with the close's writes).
         righe << TestoPropri(TestoProprio::TaraNonRipristinati)
                      .arg(TestoPropri(blocco5 ? TestoProprio::TaraMancanti352 : TestoProprio::TaraMancanti32));
+        if (!taratura.RecordAperto().isEmpty())
+            righe << TestoPropri(TestoProprio::TaraLasciata).arg(DescriviFileCopie(taratura.RecordAperto()));
     } else if (!taratura.TestoNonRipristinato.isEmpty()) {
         righe << taratura.TestoNonRipristinato;
+    } else if (!taratura.RecordAperto().isEmpty()) {
+        // Acknowledged, but not read back as it was saved.
+        righe << TestoPropri(TestoProprio::TaraLasciata).arg(DescriviFileCopie(taratura.RecordAperto()));
     }
     if (EcuTenutaInSlave) {
         // Not seen back in RUN: RUN once more, and named unless acknowledged.
         const bool run = ObjComm && ObjComm->ComState != ComFermo && ObjComm->ComState != ComChiuso
-                         && InviaRichiesta(*ObjComm, HexToStringa(QString::fromLatin1(MsgSetEcuRun)));
+                         && !ObjComm->RispostaMancata && InviaRichiesta(*ObjComm, HexToStringa(QString::fromLatin1(MsgSetEcuRun)));
         EcuTenutaInSlave = false;
         if (!run && righe.isEmpty()) // (what is named above ends with RUN)
             righe << TestoPropri(TestoProprio::TaraNonInRun);
@@ -354,6 +377,7 @@ void LogicaPrincipale::TickTimer2()
         // A link lost during the wait leaves the completion to the next
         // connection (which has raised the flags again).
         if (LetturaIniziale && LettureInizialiServite()) {
+            const bool connessione = ConnessioneInCorso;
             AttesaMicrosecondi(1000000.0);
             if (FirmwareVerificato) {
                 LettureConcluseBlocchi();
@@ -363,6 +387,8 @@ void LogicaPrincipale::TickTimer2()
                 LetturaIniziale = false;
                 ConnessioneInCorso = false;
                 AbilSommaTempoInj = ConfrontaDataFirmware();
+                if (connessione)
+                    OffriRipristinoTaratura();
             }
         }
         for (int k = 0; k < 6; ++k) {
@@ -399,6 +425,42 @@ void LogicaPrincipale::TickTimer2()
     Timer2Occupato = false;
     if (RichiestaUscita)
         vista_.Scarica();
+}
+
+void LogicaPrincipale::OffriRipristinoTaratura()
+{
+    // The calibration's own run gives back what it holds itself.
+    if (!ObjComm || RichiestaUscita || ::StatoTaratura != TaraStatoInattivo || EcuTenutaInSlave)
+        return;
+    const QString matricola = MatricolaCollaudo(ObjComm->MemoDataCollaudo);
+    for (const RecordInSospeso& r : RecordTaraturaPerEcu(matricola)) {
+        if (r.stato != StatoCopie::Valide) {
+            ScriviLogRxTx(QStringLiteral("Calibration "),
+                          QStringLiteral("own settings unreadable: ") + DescriviFileCopie(r.percorso));
+            continue;
+        }
+        // One question a connection: the newest record that may be this ECU's.
+        const QString domanda = DomandaRipristinoTaratura(r, EcuPerDomanda(matricola, ObjComm->FirmwareEcu));
+        ScriviLogRxTx(QStringLiteral("Calibration "), QString(domanda).replace(QStringLiteral("\r\n"), QStringLiteral(" ")));
+        if (MostraMessaggio(domanda, TitoloApplicazione, MsgIcon::Question, MsgButtons::YesNo) != MsgResult::Yes)
+            return;
+        if (!ObjComm || RichiestaUscita)
+            return;
+        QString errore;
+        const bool riavuto = RipristinaCopieTaratura(*ObjComm, r.copie) && ChiudiRecord(r.percorso, &errore);
+        // What the ECU holds now is what the pages show.
+        TabCorrezioneConosciuta.Adotta(TabCorrezioneEcu);
+        vista_.AggiornaMatriceMod(true);
+        if (riavuto) {
+            ScriviLogRxTx(QStringLiteral("Calibration "),
+                          QStringLiteral("own settings given back: ") + DescriviFileCopie(r.percorso));
+            return;
+        }
+        const QString testo = TestoPropri(TestoProprio::TaraRipristinoMancato).arg(DescriviFileCopie(r.percorso));
+        ScriviLogRxTx(QStringLiteral("Calibration "), QString(testo).replace(QStringLiteral("\r\n"), QStringLiteral(" ")) + errore);
+        MostraMessaggio(testo, TitoloApplicazione, MsgIcon::Warning);
+        return;
+    }
 }
 
 // The end of the first reads. After a fresh connection the page shows a line

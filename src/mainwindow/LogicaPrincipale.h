@@ -109,12 +109,16 @@ private:
     // with an edit pending), then the end of the first reads for those
     // writes, as the scheduler's tick does it. Sends and waits.
     void LettureInizialiInChiusura();
+    // At a connection, once its first reads told who the ECU is: a
+    // calibration's record that names it offers its own settings back.
+    void OffriRipristinoTaratura();
 
     VistaPrincipale& vista_;
     // The ECU and records whose recovery the installer declined in this run.
     QString recuperoDeclinato_;
     ScritturaInChiusura scritturaChiusura_;
     QString testoTaratura_;
+    bool taraturaFermata_ = false; // the close ran the calibration's stop
     // When the firmware file was last looked at (microsecond clock); < 0: never.
     double fileFirmwareVistoUs_ = -1;
 };

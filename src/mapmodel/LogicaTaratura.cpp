@@ -8,6 +8,7 @@
 #include "link/ClsComm.h"
 #include "link/Frames.h"
 #include "link/TrafficLog.h"
+#include "mapmodel/CopieTaratura.h"
 #include "mapmodel/EditorModello.h"
 #include "mapmodel/GraficoModello.h"
 #include "mapmodel/PagineGrafici.h"
@@ -22,6 +23,7 @@
 #include "util/MessageService.h"
 #include "util/Numeri.h"
 
+#include <QDir>
 #include <QStringList>
 
 #include <cmath>
@@ -79,13 +81,20 @@ LogicaTaratura::~LogicaTaratura() { RipristinoPrimaDelRilascio = nullptr; }
 
 void LogicaTaratura::Timer3_Timer()
 {
-    if (Timer3Occupato)
+    // Once the exit is asked for, the close runs the stop itself, within
+    // its bound: a tick under way ends as soon as it can.
+    if (Timer3Occupato || RichiestaUscita)
         return;
     Timer3Occupato = true;
+    tickInCorso_ = true;
 
     if (!vista_.CaricamentoInCorso() && !LinkFermo()) {
         RichiediStatoEcu(CMD_READ_MEM1);
         RichiediStatoEcu(CMD_READ_MEM2);
+    }
+    if (RichiestaUscita) {
+        Timer3Occupato = tickInCorso_ = false;
+        return;
     }
 
     const int s = StatoTaratura;
@@ -109,7 +118,7 @@ void LogicaTaratura::Timer3_Timer()
             TaraAttesaMotore();
     }
     Mostra();
-    Timer3Occupato = false;
+    Timer3Occupato = tickInCorso_ = false;
 }
 
 void LogicaTaratura::Esegui(int stato)
@@ -142,7 +151,7 @@ void LogicaTaratura::RichiediStatoEcu(quint8 comando)
     if (!ObjComm)
         return;
     ObjComm->AttesaGlobale_usec = 1e6;
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3 && !RichiestaUscita; ++i)
         if (InviaRichiesta(*ObjComm, CreaMsg(HeaderRichiesta, IndirizzoEcu, comando, QByteArray())))
             break;
     ObjComm->AttesaGlobale_usec_Default();
@@ -231,6 +240,10 @@ void LogicaTaratura::CmdCalStart_Click()
         accettazioneInCorso_ = false;
         Schermo.Clessidra = false;
         TaraAvviata = false;
+        // The installer keeps the new model: the saved copies are no longer
+        // the ECU's to get back.
+        if (ChiudiRecord(record_))
+            record_.clear();
         StatoTaratura = TaraStatoInattivo;
         break;
     case TaraStatoEsito:
@@ -265,21 +278,78 @@ void LogicaTaratura::Rilascia()
         Timer3Occupato = true;
         StatoTaratura = TaraStatoFine;
         TaraAnnullata = 1;
-        // No scheduler tick comes after this stop to write the table back:
-        // the stop writes it itself.
-        tabellaSubito_ = true;
         TaraFine();
-        tabellaSubito_ = false;
         Mostra();
         Timer3Occupato = false;
     }
     if (TaraAvviata) {
         // The restore could not run or did not complete: at least petrol
-        // before the RUN that follows.
-        RichiestaAlimentazione(AlimBenzina);
+        // before the RUN that follows (not into an ECU that does not answer).
+        if (ObjComm && !ObjComm->RispostaMancata)
+            RichiestaAlimentazione(AlimBenzina);
         StatoTaratura = TaraStatoFine;
         TaraAnnullata = 1;
     }
+}
+
+void LogicaTaratura::LasciaAllaChiusura()
+{
+    if (!TaraAvviata && StatoTaratura == TaraStatoInattivo)
+        return;
+    ScriviLogRxTx(QStringLiteral("Calibration "), QStringLiteral("stop not run at the close"));
+    TaraAvviata = false;
+    EcuTenutaInSlave = false;
+    fallimentiFine_ = 0;
+    StatoTaratura = TaraStatoInattivo;
+}
+
+// The copies of the start on disk, with their record, before the ECU is
+// touched. False, and the run not started, when they cannot be saved.
+bool LogicaTaratura::SalvaCopieInizio()
+{
+    copie_ = CopieTaraturaCorrenti(ObjComm);
+    QString percorso, errore;
+    if (copie_.valide && SalvaCopie(copie_, &percorso, &errore, TipoRecord::Taratura)) {
+        record_ = percorso;
+        ScriviLogRxTx(QStringLiteral("Calibration "),
+                      QStringLiteral("own settings saved: ") + DescriviFileCopie(percorso));
+        return true;
+    }
+    copie_ = {};
+    const QString testo = TestoPropri(TestoProprio::TaraCopieNonSalvate)
+                              .arg(QDir::toNativeSeparators(CartellaCopie()), errore);
+    ScriviLogRxTx(QStringLiteral("Calibration "), QString(testo).replace(Crlf, QStringLiteral(" ")));
+    TaraAvviata = false;
+    StatoTaratura = TaraStatoInattivo;
+    Passo(nullptr);
+    TestoNonRipristinato = testo;
+    Messaggio(testo);
+    Pulsanti(false, true);
+    vista_.AttivaTimer(false);
+    Mostra();
+    MostraMessaggio(testo, TitoloApplicazione, MsgIcon::Critical);
+    if (ObjComm)
+        ObjComm->LoadWDogSend();
+    return false;
+}
+
+// After a stop the ECU acknowledged: what it reads back now against the
+// saved copies; the record goes only when they match.
+void LogicaTaratura::ChiudiRecordSeRiavuto(bool blocco5)
+{
+    if (record_.isEmpty() || !ObjComm)
+        return;
+    if (!InviaRichiestaLettura(*ObjComm, 3) || (blocco5 && !InviaRichiestaLettura(*ObjComm, 5))
+        || !CopieNellEcu(copie_, blocco5)) {
+        ScriviLogRxTx(QStringLiteral("Calibration "),
+                      QStringLiteral("own settings not confirmed, kept: ") + DescriviFileCopie(record_));
+        return;
+    }
+    QString errore;
+    if (ChiudiRecord(record_, &errore))
+        record_.clear();
+    else
+        ScriviLogRxTx(QStringLiteral("Calibration "), errore);
 }
 
 // ------------------------------------------------------------------ frame states
@@ -325,6 +395,8 @@ void LogicaTaratura::TaraInizio()
     Messaggio(MsgTara03);
     Pulsanti(true, false);
     if (!TaraAvviata) {
+        if (!SalvaCopieInizio())
+            return;
         TaraAvviata = true;
         Blk2Taratura = Blk2;
         Blk3Taratura = Blk3;
@@ -431,6 +503,8 @@ void LogicaTaratura::AbbandonaFine(TestoProprio mancanti)
     RipristinaLinea();
     ScriviLogRxTx(QStringLiteral("Calibration "), QStringLiteral("stop not completed: ") + TestoPropri(mancanti));
     TestoNonRipristinato = TestoPropri(TestoProprio::TaraNonRipristinati).arg(TestoPropri(mancanti));
+    if (!record_.isEmpty())
+        TestoNonRipristinato += Crlf + TestoPropri(TestoProprio::TaraLasciata).arg(DescriviFileCopie(record_));
     TaraAvviata = false;
     EcuTenutaInSlave = false;
     fallimentiFine_ = 0;
@@ -458,6 +532,11 @@ void LogicaTaratura::TaraFine()
             AttesaMicrosecondi(250000.0);
         }
         LeggiBlocco2FinoA(1);
+        if (ObjComm->RispostaMancata) {
+            // The ECU does not answer: nothing of the stop can reach it now.
+            fallita(mancanti);
+            return;
+        }
 
         // Block 3 as it was at the start; an unchanged cylinder count is not
         // sent, so the write does not start a fresh read of everything.
@@ -482,17 +561,14 @@ void LogicaTaratura::TaraFine()
         }
 
         RipristinaLinea();
-        if (tabellaSubito_) {
-            // The table saved at the start, as the ECU held it. Left armed
-            // when it fails: the writer that comes next (the close's) tries
-            // again and names it.
+        // The table saved at the start, as the ECU held it, from the copies
+        // on disk, and read back. Left armed when it fails: the writer that
+        // comes next (the scheduler's, the close's) tries again.
+        if (!TabellaDaPezzi(copie_.tabella, TabCorrezione))
             TabCorrezione = TabCorrezioneEcu;
-            if (AggiornaTabellaCorrezione(*ObjComm))
-                RitardoScritturaTabCorr = 0;
-        } else {
-            for (int i = 0; i < 10; ++i)
-                AttesaMicrosecondi(100000.0);
-        }
+        const bool tabella = AggiornaTabellaCorrezione(*ObjComm);
+        if (tabella)
+            RitardoScritturaTabCorr = 0;
 
         // Block 2 as at the start, on petrol. The work-time counters carry
         // their "no change" marker: the ECU's counters keep the run's time.
@@ -513,8 +589,11 @@ void LogicaTaratura::TaraFine()
             InviaCambioStatoEcu(*ObjComm);
             AttesaMicrosecondi(250000.0);
         }
-        if (LeggiBlocco2FinoA(0))
+        if (LeggiBlocco2FinoA(0)) {
             EcuTenutaInSlave = false;
+            if (tabella)
+                ChiudiRecordSeRiavuto(blocco5);
+        }
         TaraAvviata = false;
         fallimentiFine_ = 0;
     }

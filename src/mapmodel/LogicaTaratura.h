@@ -11,6 +11,12 @@
 // RipristinoPrimaDelRilascio, so that going offline or closing the program
 // first runs its stop (blocks and model put back, petrol, RUN).
 //
+// What the start copies of a run replace in the ECU is on disk before the
+// ECU is touched (mapmodel/CopieTaratura.h): a run whose copies cannot be
+// saved does not start. The stop writes the table back from those copies;
+// the record is closed once the ECU acknowledged the stop and what it reads
+// back matches them, or once the installer accepted the result.
+//
 // What the page shows lives in SchermoTaratura; the window paints it when
 // VistaTaratura::SchermoCambiato is called. Sends go through the link object
 // ObjComm, waits through the injected clock.
@@ -18,6 +24,7 @@
 #include "core/CorrectionTable.h"
 #include "core/ModelLine.h"
 #include "core/Records.h"
+#include "service/CopieAggiornamento.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -113,6 +120,13 @@ public:
     // next tick. Nothing when no run is on.
     void Rilascia();
 
+    // The close's bound ran out before the stop could run: nothing more is
+    // sent; the run ends here and its record stays for the next connection.
+    void LasciaAllaChiusura();
+
+    // The settings file of this run's standing record ("" when none).
+    const QString& RecordAperto() const { return record_; }
+
     // The petrol-time history (element 0 the newest) the phases sample: the
     // mean over the cylinders, kept by the main window's refresh.
     const std::array<double, 17>* StoricoBnz = nullptr;
@@ -136,6 +150,8 @@ public:
     double RpmRifMin = 0, RpmRifMax = 0, TInjRifMax = 0;
     double TInjMisurato = 0, RpmMisurato = 0, CorrezioneTara = 0;
     bool Timer3Occupato = false;
+    // A tick of Timer3 runs (not a stop run by Rilascia).
+    bool TickInCorso() const { return tickInCorso_; }
 
     // Shown in place of the idle text after a stop the link could not carry.
     QString TestoNonRipristinato;
@@ -208,6 +224,11 @@ private:
     int fallimentiRun_ = 0;
     // The accept's wait: the ticks of the end prompt keep its text.
     bool accettazioneInCorso_ = false;
-    // A stop run by Rilascia: it writes the model's table itself.
-    bool tabellaSubito_ = false;
+    // What the run replaces in the ECU, as saved at its start, and the
+    // settings file of its record while it stands.
+    CopieUpdate copie_;
+    bool tickInCorso_ = false;
+    QString record_;
+    bool SalvaCopieInizio();
+    void ChiudiRecordSeRiavuto(bool blocco5);
 };

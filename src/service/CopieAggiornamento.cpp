@@ -21,6 +21,7 @@ const QString EstensioneRecord = QStringLiteral(".pending");
 const QString FormatoData = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 const QByteArray ChiaveSomma = QByteArrayLiteral("[Checksum]");
 const QByteArray ValoreTipoPrimaDiUnRecupero = QByteArrayLiteral("BeforeRecovery");
+const QByteArray ValoreTipoTaratura = QByteArrayLiteral("Calibration");
 
 constexpr int LunghezzaTabella = 384;
 
@@ -225,6 +226,8 @@ bool SalvaCopie(const CopieUpdate& c, QString* percorso, QString* errore, TipoRe
         + MatricolaLeggibile(MatricolaCopie(c)).toLatin1() + "\r\n";
     if (tipo == TipoRecord::PrimaDiUnRecupero)
         record += "[Kind]\r\n" + ValoreTipoPrimaDiUnRecupero + "\r\n";
+    if (tipo == TipoRecord::Taratura)
+        record += "[Kind]\r\n" + ValoreTipoTaratura + "\r\n";
     if (!ScriviFileSicuro(percorsoRecord(p), record, errore)) {
         QFile::remove(p);
         return false;
@@ -246,16 +249,26 @@ bool ChiudiRecord(const QString& percorsoCopie, QString* errore)
     return false;
 }
 
-QStringList CopieInSospeso()
+namespace {
+TipoRecord tipoDelRecord(const QString& percorsoCopie);
+
+// The settings files named by a standing record, newest first: of a
+// calibration or not.
+QStringList copieInSospeso(bool taratura)
 {
     QStringList l;
     for (const QFileInfo& r : fileCartella(EstensioneRecord)) {
         QString p = r.absoluteFilePath();
         p.chop(EstensioneRecord.size());
-        l.append(p + Estensione);
+        p += Estensione;
+        if ((tipoDelRecord(p) == TipoRecord::Taratura) == taratura)
+            l.append(p);
     }
     return l;
 }
+} // namespace
+
+QStringList CopieInSospeso() { return copieInSospeso(false); }
 
 std::optional<QString> MatricolaDaLeggibile(const QString& testo)
 {
@@ -310,8 +323,10 @@ std::optional<QString> matricolaDelRecord(const QString& percorsoCopie)
 
 TipoRecord tipoDelRecord(const QString& percorsoCopie)
 {
-    return valoreDelRecord(percorsoCopie, "[Kind]") == ValoreTipoPrimaDiUnRecupero ? TipoRecord::PrimaDiUnRecupero
-                                                                                    : TipoRecord::Aggiornamento;
+    const auto tipo = valoreDelRecord(percorsoCopie, "[Kind]");
+    if (tipo == ValoreTipoTaratura)
+        return TipoRecord::Taratura;
+    return tipo == ValoreTipoPrimaDiUnRecupero ? TipoRecord::PrimaDiUnRecupero : TipoRecord::Aggiornamento;
 }
 
 } // namespace
@@ -334,10 +349,11 @@ QString DescriviFileCopie(const QString& percorso)
     return TestoTradotto("%1 (test data %2, saved on %3)").arg(NomeFileCopie(percorso), chi, DataCopie(quando));
 }
 
-QList<RecordInSospeso> RecordInSospesoTutti()
+namespace {
+QList<RecordInSospeso> recordInSospeso(const QStringList& copie)
 {
     QList<RecordInSospeso> l;
-    for (const QString& p : CopieInSospeso()) {
+    for (const QString& p : copie) {
         RecordInSospeso r;
         r.percorso = p;
         r.stato = LeggiCopie(p, r.copie);
@@ -353,3 +369,8 @@ QList<RecordInSospeso> RecordInSospesoTutti()
     }
     return l;
 }
+} // namespace
+
+QList<RecordInSospeso> RecordInSospesoTutti() { return recordInSospeso(CopieInSospeso()); }
+
+QList<RecordInSospeso> RecordTaraturaTutti() { return recordInSospeso(copieInSospeso(true)); }

@@ -75,6 +75,7 @@ bool StesseImpostazioni(const CopieUpdate& a, const CopieUpdate& b);
 enum class TipoRecord {
     Aggiornamento,     // the settings an update read before it erased the ECU
     PrimaDiUnRecupero, // what an ECU held before an update or recovery wrote other settings into it
+    Taratura,          // what a calibration replaced in the ECU (its table and blocks), until the ECU has it back
 };
 
 // Writes the settings file and its record through the safe-save path, then
@@ -93,8 +94,9 @@ QString DescriviFileCopie(const QString& percorso);
 // record stands any more; false with the reason in *errore.
 bool ChiudiRecord(const QString& percorsoCopie, QString* errore = nullptr);
 
-// The settings files named by a standing record, newest first, whether or
-// not they can still be read.
+// The settings files named by a standing record of an update or recovery,
+// newest first, whether or not they can still be read (a calibration's
+// records are not among them: RecordTaraturaTutti).
 QStringList CopieInSospeso();
 
 // The record of an unfinished update, as the start-up check weighs it.
@@ -113,6 +115,8 @@ struct RecordInSospeso {
     bool DiMatricola(const QString& m) const { return !m.isEmpty() && matricola && *matricola == m; }
 };
 QList<RecordInSospeso> RecordInSospesoTutti();
+// The standing records of calibrations (TipoRecord::Taratura), newest first.
+QList<RecordInSospeso> RecordTaraturaTutti();
 
 // The serial a record or settings file shows (MatricolaLeggibile), back to
 // the serial; none when the text is not of that form.

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr size_t NumTesti = size_t(TestoProprio::ChiusuraScartate) + 1;
+constexpr size_t NumTesti = size_t(TestoProprio::TaraRipristinoMancato) + 1;
 
 struct TestiLingua {
     const char* codice;
@@ -162,7 +162,19 @@ constexpr TestiLingua Tabella[] = {
       "The ECU on the line does not hold the values these edits were made on (another ECU, or one changed "
       "meanwhile): they were not written and are dropped: %1. The pages show this ECU's own values.",
       "These edits were made for the ECU that was on the line before; the ECU on the line now does not hold the "
-      "values they were made on, so they were not written to it and are dropped: %1."}},
+      "values they were made on, so they were not written to it and are dropped: %1.",
+      "The calibration did not start: the ECU's own correction table and settings could not be saved in %1 "
+      "(%2). Nothing was sent to the ECU.",
+      "The ECU was left in calibration (SLAVE, with the calibration's correction table). Its own table and "
+      "settings are kept in %1 and will be offered back at the next connection.",
+      "A calibration left this ECU on %1 without giving it back its own correction table and settings: it may "
+      "still be in SLAVE, with the calibration's table.\r\nThe ECU on the line: %2.\r\n\r\nYes writes back its "
+      "correction table and blocks 3, 5 and 2 as they were before the calibration (saved in %3), then puts it "
+      "in RUN.\r\nNo writes nothing: the question comes again at the next connection.\r\n\r\nWrite them back "
+      "now?",
+      "no serial in its test data; it says of itself: %1",
+      "The ECU did not take back all of its own correction table and settings. They stay kept in %1 and will "
+      "be offered again at the next connection."}},
     {"it",
      {"Italiano", "Italian"},
      {"%1 esiste gi\u00e0.\nSostituirlo?",
@@ -325,7 +337,19 @@ constexpr TestiLingua Tabella[] = {
       "centralina, o una cambiata nel frattempo): non sono state scritte e sono annullate: %1. Le pagine mostrano "
       "i valori di questa centralina.",
       "Queste modifiche erano state fatte per la centralina che era prima sulla linea; la centralina ora sulla "
-      "linea non contiene i valori su cui sono state fatte, quindi non vi sono state scritte e sono annullate: %1."}},
+      "linea non contiene i valori su cui sono state fatte, quindi non vi sono state scritte e sono annullate: %1.",
+      "La taratura non \u00e8 partita: la tabella di correzione e le impostazioni proprie della centralina non "
+      "hanno potuto essere salvate in %1 (%2). Alla centralina non \u00e8 stato inviato nulla.",
+      "La centralina \u00e8 rimasta in taratura (SLAVE, con la tabella di correzione della taratura). La sua "
+      "tabella e le sue impostazioni sono conservate in %1 e saranno proposte alla prossima connessione.",
+      "Una taratura ha lasciato questa centralina il %1 senza restituirle la sua tabella di correzione e le sue "
+      "impostazioni: potrebbe essere ancora in SLAVE, con la tabella della taratura.\r\nLa centralina sulla "
+      "linea: %2.\r\n\r\nS\u00ec riscrive la sua tabella di correzione e i blocchi 3, 5 e 2 com'erano prima "
+      "della taratura (salvati in %3), poi la mette in RUN.\r\nNo non scrive nulla: la domanda torna alla "
+      "prossima connessione.\r\n\r\nRiscriverli ora?",
+      "nessuna matricola nei dati di collaudo; di s\u00e9 dice: %1",
+      "La centralina non ha ripreso tutta la sua tabella di correzione e le sue impostazioni. Restano "
+      "conservate in %1 e saranno proposte di nuovo alla prossima connessione."}},
 };
 
 // A text left out of a language would be a null pointer at run time.

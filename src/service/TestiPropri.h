@@ -129,6 +129,12 @@ enum class TestoProprio {
     // The close: edits held back from the ECU on the line because they were
     // made for the one on the line before.
     ChiusuraScartate, // %1: what was held back (the names above, joined)
+    // The calibration's copy of what it replaces in the ECU, on disk.
+    TaraCopieNonSalvate,  // %1: folder, %2: why; the calibration does not start
+    TaraLasciata,         // %1: settings file (DescriviFileCopie); a close left the ECU in calibration
+    TaraDomandaRipristino, // %1: saved on, %2: the ECU on the line, %3: file; Yes/No, No the default
+    TaraEcuSenzaMatricola, // %1: what the ECU says of itself; how the question names an ECU without a serial
+    TaraRipristinoMancato, // %1: settings file (DescriviFileCopie); the ECU did not take it all back
 };
 
 // Chooses the language of the texts below and of Qt's dialogs from the

@@ -19,10 +19,12 @@
 #include "link/TrafficLog.h"
 #include "mainwindow/DidascalieCampi.h"
 #include "mainwindow/PagineMain.h"
+#include "mapmodel/CopieTaratura.h"
 #include "mapmodel/LogicaTaratura.h"
 #include "mapmodel/PagineGrafici.h"
 #include "requests/ScritturaInChiusura.h"
 #include "requests/Startup.h"
+#include "service/CopieAggiornamento.h"
 #include "service/TestiPropri.h"
 #include "support/BlocchiEcu.h"
 #include "support/FinestraEcuPty.h"
@@ -40,7 +42,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <csignal>
+#include <cstdio>
 #include <tuple>
 #include <vector>
 
@@ -629,9 +633,11 @@ TEST_F(Chiusura, ACloseDuringTheCalibrationGivesTheEcuItsTableAndBlocksBack)
             // Within the close's bound (and what the rest of the close takes
             // on a loaded machine), and what the ECU did not get back is named.
             EXPECT_LE(ms, ScritturaInChiusura::DurataMassimaUs / 1000 + 3000);
-            const QString nome = TestoPropri(TestoProprio::TaraNonRipristinati).section(QLatin1Char('%'), 0, 0);
-            EXPECT_TRUE(errori.contains(nome)) << errori.toStdString();
-            EXPECT_TRUE(QString::fromLatin1(radice.read("BIN/RxTx.TXT")).contains(nome));
+            for (TestoProprio t : {TestoProprio::TaraNonRipristinati, TestoProprio::TaraLasciata}) {
+                const QString nome = TestoPropri(t).section(QLatin1Char('%'), 0, 0);
+                EXPECT_TRUE(errori.contains(nome)) << errori.toStdString();
+                EXPECT_TRUE(QString::fromLatin1(radice.read("BIN/RxTx.TXT")).contains(nome));
+            }
             continue;
         }
         EXPECT_TRUE(errori.isEmpty()) << errori.toStdString();
@@ -658,6 +664,187 @@ TEST_F(Chiusura, ACloseWithNothingPendingSendsNothingNew)
         chiudi(via);
         EXPECT_EQ(inviate(), inviateAllaChiusura);
         EXPECT_TRUE(caselle.boxes.empty());
+    }
+}
+
+// The ECU falls silent once the calibration holds it in SLAVE on its flat
+// table, and the program ends: by the close box while the calibration runs,
+// by SIGTERM while it is paused, or killed (nothing of the close runs, as
+// after SIGKILL or a power cut). The car's own table and blocks stand on
+// disk with their record; a close names them, within its bound. With the ECU
+// answering again the next start asks one question: No, and Enter, write
+// nothing and keep the record; an ECU that tells another serial is never
+// asked, one that tells none is asked with what it says of itself; Yes gives
+// the ECU back its table, blocks and RUN, read back, and the record goes.
+TEST_F(Chiusura, ACalibrationLeftInASilentEcuIsKeptOnDiskNamedAndOfferedBack)
+{
+    ecu.conSim([](EcuSim& sim) {
+        AutoSim a;
+        EXPECT_TRUE(ParseCopioneAuto(QStringLiteral("0:1:2500:60:1200"), a.copione));
+        a.offsetMs = 0.6;
+        sim.accendiAuto(a);
+        // The car's own table: a line of its own, not the calibration's flat one.
+        for (int i = 0; i < NumVociTabCorr; ++i)
+            sim.tabellaCorrezione[size_t(i)] = int16_t(60 + i * 5);
+        return 0;
+    });
+    const QByteArray collaudo = ecu.conSim([](EcuSim& sim) { return sim.datiCollaudo; });
+    const QString matricola = QString::fromLatin1(collaudo).trimmed(); // as the question names it
+    ASSERT_FALSE(matricola.isEmpty());
+    // The ECU in SLAVE on the calibration's table (its four chunks taken).
+    std::array<int16_t, NumVociTabCorr> tabellaTaratura{};
+    auto piatta = [this, &tabellaTaratura] {
+        return ecu.conSim([&tabellaTaratura](EcuSim& sim) {
+            return sim.modo() == ModoEcu::Slave && sim.tabellaCorrezione == tabellaTaratura;
+        });
+    };
+    auto muta = [this](bool m) {
+        ecu.conSim([m](EcuSim& sim) {
+            sim.azzeraGuasti();
+            if (m)
+                sim.aggiungiGuasto({TipoGuasto::Perso, -1, -1, 1.0});
+            return 0;
+        });
+    };
+    enum class Fine { BoxChiusura, SigtermInPausa, Uccisione };
+    for (Fine fine : {Fine::BoxChiusura, Fine::SigtermInPausa, Fine::Uccisione}) {
+        SCOPED_TRACE(fine == Fine::BoxChiusura ? "close box, running" : fine == Fine::SigtermInPausa ? "SIGTERM, paused" : "killed");
+        caselle.boxes.clear();
+        caselle.answers.clear();
+        caselle.invio = false;
+        avvia();
+        ASSERT_TRUE(AttendiEventi([] { return ScrittureInSospeso(ObjComm) == 0; }, 10'000));
+        ASSERT_TRUE(caselle.boxes.empty()) << caselle.boxes.front().text.toStdString();
+        const auto prima = ecu.conSim([](EcuSim& sim) {
+            return std::tuple(sim.blocco2, sim.blocco3, sim.blocco5, sim.tabellaCorrezione);
+        });
+        FinestraPrincipale->Pagine.SelezionaTab(TabTaratura);
+        const int pezzi = ecu.conSim([](EcuSim& sim) { return sim.richieste(CMD_WRT_TBL_COR); });
+        FinestraPrincipale->Grafici->CmdCalStart->click();
+        ASSERT_TRUE(AttendiEventi(
+            [&] {
+                return ecu.conSim([&](EcuSim& sim) {
+                    tabellaTaratura = sim.tabellaCorrezione;
+                    return sim.modo() == ModoEcu::Slave && sim.richieste(CMD_WRT_TBL_COR) >= pezzi + 4;
+                });
+            },
+            60'000));
+        EXPECT_NE(tabellaTaratura, std::get<3>(prima));
+        const QList<RecordInSospeso> record = RecordTaraturaTutti();
+        ASSERT_EQ(record.size(), 1);
+        ASSERT_EQ(record[0].stato, StatoCopie::Valide);
+        EXPECT_TRUE(CopieInSospeso().isEmpty()); // never offered as an unfinished update
+        if (fine == Fine::SigtermInPausa) {
+            FinestraPrincipale->Grafici->CmdCalCancel->click();
+            ASSERT_TRUE(AttendiEventi([] { return StatoTaratura == TaraStatoPausa; }, 5'000));
+        }
+        muta(true);
+        // Ended as the ECU falls silent (the stop meets the silence), or once
+        // the program has met it (the calibration's status reads went
+        // unanswered).
+        if (fine != Fine::BoxChiusura) {
+            ASSERT_TRUE(AttendiEventi([] { return ObjComm->RispostaMancata; }, 10'000));
+        }
+        const QString lasciata = TestoPropri(TestoProprio::TaraLasciata).arg(DescriviFileCopie(record[0].percorso));
+        if (fine == Fine::Uccisione) {
+            // Nothing of the close: the timers stop, the port goes with the process.
+            FinestraPrincipale->Timer1->stop();
+            FinestraPrincipale->Timer2->stop();
+            FinestraPrincipale->Timer3->stop();
+            ObjComm->CloseComPort();
+            delete ObjComm;
+            ObjComm = nullptr;
+            delete FinestraPrincipale;
+            ChiudiLogRxTx();
+            EcuTenutaInSlave = false;
+        } else {
+            const Via via = fine == Fine::BoxChiusura ? Via::BoxChiusura : Via::Sigterm;
+            if (DaSegnale(via))
+                testing::internal::CaptureStderr();
+            const qint64 ms = chiudi(via);
+            const QString errori = DaSegnale(via) ? QString::fromStdString(testing::internal::GetCapturedStderr()) : "";
+            std::printf("the close took %lld ms\n", static_cast<long long>(ms));
+            // Its bound, and what the rest of the close takes on a loaded
+            // machine: nothing more is sent once the ECU is known silent.
+            EXPECT_LE(ms, ScritturaInChiusura::DurataMassimaUs / 1000 + 1000);
+            if (DaSegnale(via)) {
+                EXPECT_TRUE(caselle.boxes.empty());
+                EXPECT_TRUE(errori.contains(lasciata)) << errori.toStdString();
+                EXPECT_TRUE(QString::fromLatin1(radice.read("BIN/RxTx.TXT")).contains(lasciata));
+            } else {
+                ASSERT_EQ(caselle.boxes.size(), 1u);
+                EXPECT_TRUE(caselle.boxes[0].text.contains(lasciata)) << caselle.boxes[0].text.toStdString();
+            }
+        }
+        StatoTaratura = TaraStatoInattivo;
+        // The ECU kept what the calibration left in it; its own settings stand on disk.
+        EXPECT_TRUE(piatta());
+        ASSERT_EQ(RecordTaraturaTutti().size(), 1);
+        EXPECT_EQ(RecordTaraturaTutti()[0].percorso, record[0].percorso);
+        muta(false);
+
+        // Starts that give nothing back: another serial (never asked), no
+        // serial (asked, with what it says of itself; Enter), its own (No).
+        struct Avvio {
+            QByteArray collaudo;
+            bool domanda;
+            bool invio;
+        };
+        std::vector<Avvio> avvii = {{collaudo, true, false}};
+        if (fine == Fine::BoxChiusura)
+            avvii = {{"TQL16 0000000999", false, false}, {QByteArray(16, '\xFF'), true, true}, {collaudo, true, false}};
+        for (const Avvio& a : avvii) {
+            SCOPED_TRACE(a.collaudo.toHex().toStdString());
+            ecu.conSim([&a](EcuSim& sim) {
+                sim.datiCollaudo = a.collaudo;
+                return 0;
+            });
+            caselle.boxes.clear();
+            caselle.invio = a.invio;
+            if (!a.invio)
+                caselle.answers = {MsgResult::No};
+            avvia();
+            if (a.domanda) {
+                ASSERT_EQ(caselle.boxes.size(), 1u);
+                const QString chi = a.collaudo == collaudo ? matricola
+                                                           : EcuPerDomanda(QString(), ObjComm->FirmwareEcu);
+                EXPECT_EQ(caselle.boxes[0].text.toStdString(),
+                          DomandaRipristinoTaratura(RecordTaraturaTutti().value(0), chi).toStdString());
+                EXPECT_EQ(caselle.boxes[0].buttons, MsgButtons::YesNo);
+                EXPECT_EQ(caselle.boxes[0].predefinito, MsgResult::No);
+            } else {
+                EXPECT_TRUE(caselle.boxes.empty());
+            }
+            EXPECT_EQ(RecordTaraturaTutti().size(), 1);
+            EXPECT_TRUE(piatta());
+            chiudi(Via::BoxChiusura);
+            caselle.answers.clear();
+        }
+        caselle.invio = false;
+        ecu.conSim([&collaudo](EcuSim& sim) {
+            sim.datiCollaudo = collaudo;
+            return 0;
+        });
+
+        // Yes: its own table and blocks back, RUN, read back; the record goes.
+        caselle.boxes.clear();
+        caselle.answers = {MsgResult::Yes};
+        avvia();
+        ASSERT_EQ(caselle.boxes.size(), 1u);
+        EXPECT_TRUE(RecordTaraturaTutti().isEmpty());
+        EXPECT_TRUE(QFileInfo::exists(record[0].percorso)); // the settings file stays
+        ecu.conSim([&prima](EcuSim& sim) {
+            EXPECT_EQ(sim.modo(), ModoEcu::Run);
+            EXPECT_EQ(sim.tabellaCorrezione, std::get<3>(prima));
+            EXPECT_EQ(sim.blocco3, std::get<1>(prima));
+            EXPECT_EQ(sim.blocco5, std::get<2>(prima));
+            EXPECT_EQ(sim.blocco2.mid(11, 2), std::get<0>(prima).mid(11, 2)); // its switches
+            EXPECT_EQ(uint8_t(sim.blocco2[0]), 0);                           // petrol asked for
+            return 0;
+        });
+        caselle.answers.clear();
+        chiudi(Via::BoxChiusura);
+        caselle.boxes.clear();
     }
 }
 

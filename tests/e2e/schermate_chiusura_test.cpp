@@ -4,19 +4,25 @@
 // another ECU came on the line, in English and Italian (two edits of block 3,
 // one of the configuration page and one of the Expert window, pending as the
 // cable goes to another car), at once or by a close during that car's first
-// reads. See support/Schermate.h; scripts/screens.sh runs them.
+// reads, and the box of a close that could not give a silent ECU back what
+// the calibration took, in Italian. See support/Schermate.h;
+// scripts/screens.sh runs them.
 
 #include "core/Records.h"
 #include "core/Requests.h"
 #include "core/StatoProgramma.h"
-#include "link/Frames.h"
 #include "ecusim/EcuSim.h"
+#include "link/Frames.h"
+#include "mainwindow/PagineMain.h"
+#include "mapmodel/LogicaTaratura.h"
+#include "mapmodel/PagineGrafici.h"
 #include "support/Schermate.h"
 #include "util/MessageService.h"
 
 #include <QAction>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 
 TEST_F(Schermate, EditsNotWrittenAtTheClose)
 {
@@ -130,4 +136,44 @@ TEST_F(Schermate, EditsHeldBackFromAnotherEcuAtTheClose)
             return 0;
         });
     }
+}
+
+TEST_F(Schermate, CalibrationLeftInASilentEcuAtTheClose)
+{
+    avvia([](EcuSim& sim) {
+        AutoSim a;
+        a.offsetMs = 1.248;
+        sim.accendiAuto(a);
+    });
+    FinestraPrincipale->MnuLngT[1]->trigger();
+    FinestraPrincipale->Pagine.SelezionaTab(TabTaratura);
+    LasciaGirare(300);
+    const int pezzi = ecu.conSim([](EcuSim& sim) { return sim.richieste(CMD_WRT_TBL_COR); });
+    FinestraPrincipale->Grafici->CmdCalStart->click();
+    // SLAVE, and the calibration's table taken whole; then the ECU falls silent.
+    ASSERT_TRUE(AttendiSchermata(
+        [&] {
+            return ecu.conSim([&](EcuSim& sim) {
+                return sim.modo() == ModoEcu::Slave && sim.richieste(CMD_WRT_TBL_COR) >= pezzi + 4;
+            });
+        },
+        60'000));
+    ecu.conSim([](EcuSim& sim) {
+        sim.aggiungiGuasto({TipoGuasto::Perso, -1, -1, 1.0});
+        return 0;
+    });
+    bool fotografata = false;
+    caselle.allaComparsa = [&] {
+        const auto& c = caselle.boxes.back();
+        QMessageBox box(QMessageBox::Warning, c.title, c.text, QMessageBox::Ok, FinestraPrincipale);
+        box.show();
+        LasciaGirare(400);
+        salva(&box, QStringLiteral("close-calibration-left-it"));
+        fotografata = true;
+    };
+    QPointer<FrmZB316> w = FinestraPrincipale;
+    w->close();
+    AttendiSchermata([&] { return !w || w->Scaricata(); }, 30'000);
+    caselle.allaComparsa = nullptr;
+    EXPECT_TRUE(fotografata);
 }

@@ -1,18 +1,45 @@
 // Picture of the Calibration page in a TaraMax cycle, the simulated car on
 // gas at the target speed (see support/Schermate.h; scripts/screens.sh runs
 // it). The waits of steps 01 and 02 are shortened so that the run gets there
-// in a few seconds.
+// in a few seconds. Pictures of the question that offers an ECU its own
+// table and settings back after a calibration it did not see the end of, in
+// English and Italian.
 
 #include "core/Calibration.h"
 #include "core/Records.h"
 #include "mainwindow/PagineMain.h"
+#include "core/StatoProgramma.h"
+#include "link/ClsComm.h"
+#include "mapmodel/CopieTaratura.h"
 #include "mapmodel/LogicaTaratura.h"
 #include "mapmodel/PagineGrafici.h"
+#include "service/CopieAggiornamento.h"
 #include "support/Schermate.h"
+
+#include <QAction>
 
 #include <QPushButton>
 
 namespace {
+
+TEST_F(Schermate, CalibrationSettingsOfferedBack)
+{
+    avvia();
+    // The record a calibration leaves when the ECU does not see its end.
+    ASSERT_TRUE(SalvaCopie(CopieTaraturaCorrenti(ObjComm), nullptr, nullptr, TipoRecord::Taratura));
+    for (int lingua : {0, 1}) {
+        SCOPED_TRACE(lingua);
+        FinestraPrincipale->MnuLngT[lingua]->trigger();
+        LasciaGirare(300);
+        // Asked at the next connection; Enter answers No.
+        const FotoMessaggio foto(lingua == 0 ? QStringLiteral("calibration-offer-en")
+                                             : QStringLiteral("calibration-offer-it"));
+        ecu.staccaCavo();
+        ASSERT_TRUE(AttendiSchermata([] { return ConnessioneInCorso; }, 10'000));
+        ASSERT_TRUE(ecu.collegaCavo());
+        EXPECT_TRUE(AttendiSchermata([&] { return foto.Vista(); }, 30'000));
+    }
+}
 
 TEST_F(Schermate, CalibrationRun)
 {

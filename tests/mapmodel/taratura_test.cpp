@@ -14,13 +14,17 @@
 #include "link/BancoLink.h"
 #include "link/Frames.h"
 #include "mainwindow/LogicaPrincipale.h"
+#include "mapmodel/CopieTaratura.h"
 #include "mapmodel/EditorModello.h"
 #include "mapmodel/GraficoModello.h"
 #include "mapmodel/LogicaTaratura.h"
 #include "mapmodel/PagineGrafici.h"
 #include "requests/CorrectionTableEcu.h"
 #include "requests/Scheduler.h"
+#include "service/CopieAggiornamento.h"
 #include "service/TestiPropri.h"
+
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -214,6 +218,73 @@ TEST_F(Taratura, StartTakesCopiesPutsTheEcuInSlaveAndAStateOutsideTheTableStops)
 }
 
 // The buttons by state: where a click leads, and the abort flag.
+// Before the ECU is touched, the table and blocks the run replaces are on
+// disk with a record of the calibration's kind (which the update's recovery
+// does not offer); the record goes once the stop was acknowledged and read
+// back. A folder that cannot take the file keeps the run from starting.
+TEST_F(Taratura, TheStartKeepsWhatItReplacesOnDiskOrDoesNotStart)
+{
+    for (int i = 0; i < NumVociTabCorr; ++i)
+        banco.ecu.tabellaCorrezione[size_t(i)] = int16_t(110 + i);
+    ASSERT_TRUE(LeggiTabellaCorrezione(banco.comm));
+    const QByteArray tabella = TabellaInPezzi(TabCorrezioneEcu);
+    const auto proprie = banco.ecu.tabellaCorrezione;
+    const QByteArray blocco3 = CodificaBlocco3(Blk3, Blk3)->Dati;
+    struct Caso {
+        const char* nome;
+        int cartella; // 0 as shipped, 1 a file in its place, 2 a folder that takes no file
+    };
+    for (const Caso& c : {Caso{"BACKUP a file", 1}, Caso{"BACKUP read-only", 2}, Caso{"BACKUP writable", 0}}) {
+        SCOPED_TRACE(c.nome);
+        if (c.cartella == 1)
+            banco.radice.write(QStringLiteral("BACKUP"), "not a folder");
+        if (c.cartella == 2) { // even for root: nothing creates a file there
+            ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self/fdinfo"), banco.radice.path(QStringLiteral("BACKUP"))));
+        }
+        banco.caselle.boxes.clear();
+        banco.ecu.azzeraConteggi();
+        tara->CmdCalStart_Click();
+        ASSERT_TRUE(finoA([] { return StatoTaratura != TaraStatoInizio; }, 10));
+        if (c.cartella != 0) {
+            EXPECT_EQ(StatoTaratura, TaraStatoInattivo);
+            EXPECT_FALSE(vista.timer);
+            EXPECT_FALSE(tara->TaraAvviata);
+            EXPECT_FALSE(EcuTenutaInSlave);
+            EXPECT_EQ(scritture(CMD_SET_ECU_SLAVE) + scritture(CMD_WRT_TBL_COR) + scritture(CMD_WRT_MEM2), 0);
+            EXPECT_EQ(banco.ecu.modo(), ModoEcu::Run);
+            ASSERT_EQ(banco.caselle.boxes.size(), 1u);
+            const QString motivo = TestoPropri(TestoProprio::TaraCopieNonSalvate).section(QLatin1Char('%'), 0, 0);
+            EXPECT_TRUE(banco.caselle.boxes[0].text.startsWith(motivo)) << banco.caselle.boxes[0].text.toStdString();
+            EXPECT_EQ(tara->Schermo.LblCalMsg, banco.caselle.boxes[0].text);
+            EXPECT_TRUE(RecordTaraturaTutti().isEmpty());
+            banco.radice.remove(QStringLiteral("BACKUP"));
+            continue;
+        }
+        EXPECT_TRUE(banco.caselle.boxes.empty());
+        ASSERT_EQ(banco.ecu.modo(), ModoEcu::Slave);
+        const QList<RecordInSospeso> record = RecordTaraturaTutti();
+        ASSERT_EQ(record.size(), 1);
+        EXPECT_EQ(record[0].tipo, TipoRecord::Taratura);
+        ASSERT_EQ(record[0].stato, StatoCopie::Valide);
+        EXPECT_EQ(record[0].copie.tabella, tabella);
+        EXPECT_EQ(record[0].copie.blk3, blocco3);
+        EXPECT_EQ(record[0].copie.datiCollaudo, banco.comm.MemoDataCollaudo);
+        EXPECT_TRUE(CopieInSospeso().isEmpty()); // not an update's
+        EXPECT_TRUE(RecordInSospesoTutti().isEmpty());
+
+        // The run's flat line reaches the ECU, then a stop.
+        CalcolaCorrezione(TabCorrezione, LineaMod);
+        ASSERT_TRUE(AggiornaTabellaCorrezione(banco.comm));
+        ASSERT_NE(banco.ecu.tabellaCorrezione, proprie);
+        StatoTaratura = 99;
+        ASSERT_TRUE(finoA([this] { return !vista.timer; }, 20));
+        EXPECT_EQ(banco.ecu.modo(), ModoEcu::Run);
+        EXPECT_EQ(banco.ecu.tabellaCorrezione, proprie);
+        EXPECT_TRUE(RecordTaraturaTutti().isEmpty());
+        EXPECT_TRUE(QFile::exists(record[0].percorso)); // the settings file stays
+    }
+}
+
 TEST_F(Taratura, ButtonsLeadByState)
 {
     struct Caso {
@@ -362,8 +433,13 @@ TEST_F(Taratura, StopTheLinkCannotCarryReturnsToIdleNamingWhatWasNotRestored)
     StatoTaratura = TaraStatoFine;
     ASSERT_TRUE(finoA([this] { return !vista.timer; }, 10));
     EXPECT_EQ(StatoTaratura, TaraStatoInattivo);
+    // What the ECU did not get back is kept, and the page says where.
+    const QList<RecordInSospeso> record = RecordTaraturaTutti();
+    ASSERT_EQ(record.size(), 1);
     EXPECT_EQ(tara->Schermo.LblCalMsg,
-              QStringLiteral("La centralina non ha risposto: non ripristinati: blocchi 3, 5 e 2 (benzina), RUN."));
+              QStringLiteral("La centralina non ha risposto: non ripristinati: blocchi 3, 5 e 2 (benzina), RUN.\r\n")
+                  + TestoPropri(TestoProprio::TaraLasciata).arg(DescriviFileCopie(record[0].percorso)));
+    EXPECT_TRUE(tara->Schermo.LblCalMsg.contains(QStringLiteral("saranno proposte alla prossima connessione")));
     ImpostaLinguaTestiPropri(QStringLiteral("English"));
     EXPECT_EQ(LineaMod.Offset, 0.0f);
     EXPECT_FALSE(EcuTenutaInSlave);
@@ -509,6 +585,7 @@ TEST_F(TaraturaAuto, AcceptKeepsGasThenRunAndTheNextRunTakesFreshCopies)
     EXPECT_EQ(uint8_t(banco.ecu.blocco2[1]), 3); // on gas with the new model
     EXPECT_FALSE(EcuTenutaInSlave);
     EXPECT_EQ(banco.ecu.tabellaCorrezione[184], 1248);
+    EXPECT_TRUE(RecordTaraturaTutti().isEmpty()); // the new model is the car's now
 
     ASSERT_TRUE(avvia());
     ASSERT_TRUE(corriFinoA([] { return StatoTaratura == TaraStatoRiscaldamento; }, 20));
@@ -549,6 +626,7 @@ TEST_F(TaraturaAuto, AbortInTaraMinRestoresTheStartCopies)
         EXPECT_EQ(banco.ecu.modo(), ModoEcu::Run);
         EXPECT_FALSE(EcuTenutaInSlave);
         EXPECT_FLOAT_EQ(LineaMod.Offset, 0.0f);
+        EXPECT_TRUE(RecordTaraturaTutti().isEmpty()); // given back and read back
         tick();
         EXPECT_EQ(uint8_t(banco.ecu.blocco2[1]), 0); // on petrol
         banco.ecu.blocco5 = blocco5;

@@ -1,0 +1,145 @@
+#include "mapmodel/CopieTaratura.h"
+
+#include "core/Codecs.h"
+#include "core/Records.h"
+#include "core/Requests.h"
+#include "link/ClsComm.h"
+#include "link/Frames.h"
+#include "requests/CorrectionTableEcu.h"
+#include "requests/Scheduler.h"
+#include "service/TestiPropri.h"
+#include "util/Clock.h"
+
+#include <QDateTime>
+
+namespace {
+
+// The bytes of block 2's data that hold its switches (rpm compensation,
+// automatic map acquisition).
+constexpr int PrimoInterruttoreBlk2 = 11;
+constexpr int InterruttoriBlk2 = 2;
+
+QByteArray Blocco2(const BloccoParametri2& b)
+{
+    const auto c = CodificaBlocco2(b, b);
+    return c ? c->Dati : QByteArray();
+}
+QByteArray Blocco3(const BloccoParametri3& b)
+{
+    const auto c = CodificaBlocco3(b, b);
+    return c ? c->Dati : QByteArray();
+}
+QByteArray Blocco5(const BloccoParametri5& b)
+{
+    const auto c = CodificaBlocco5(b, b);
+    return c ? c->Dati : QByteArray();
+}
+
+bool Scrivi(ClsComm& comm, quint8 comando, const QByteArray& dati)
+{
+    return InviaRichiesta(comm, CreaMsg(HeaderRichiesta, IndirizzoEcu, comando, dati));
+}
+
+} // namespace
+
+QByteArray TabellaInPezzi(const TabellaCorrezione& t)
+{
+    QByteArray b;
+    for (int s = 0; s < NumVociTabCorr; s += NumVociBloccoTabCorr)
+        b += CodificaBloccoTabCorr(t, s);
+    return b;
+}
+
+bool TabellaDaPezzi(const QByteArray& b, TabellaCorrezione& t)
+{
+    const int pezzo = NumVociBloccoTabCorr * 2;
+    if (b.size() != NumVociTabCorr * 2)
+        return false;
+    TabellaCorrezione r = t;
+    for (int s = 0; s < NumVociTabCorr; s += NumVociBloccoTabCorr)
+        if (!DecodificaBloccoTabCorr(r, s, b.mid(s * 2, pezzo)))
+            return false;
+    t = r;
+    return true;
+}
+
+CopieUpdate CopieTaraturaCorrenti(const ClsComm* comm)
+{
+    CopieUpdate c;
+    c.blk2 = Blocco2(Blk2);
+    c.blk3 = Blocco3(Blk3);
+    c.blk5 = Blocco5(Blk5);
+    c.tabella = TabellaInPezzi(TabCorrezioneEcu);
+    if (comm) {
+        c.datiCollaudo = comm->MemoDataCollaudo;
+        c.identita = comm->FirmwareEcu;
+    }
+    c.quando = QDateTime::currentDateTime();
+    c.valide = !c.blk2.isEmpty() && !c.blk3.isEmpty() && !c.blk5.isEmpty();
+    return c;
+}
+
+QString EcuPerDomanda(const QString& matricola, const QString& identita)
+{
+    return matricola.isEmpty() ? TestoPropri(TestoProprio::TaraEcuSenzaMatricola).arg(identita.trimmed())
+                               : MatricolaLeggibile(matricola);
+}
+
+QList<RecordInSospeso> RecordTaraturaPerEcu(const QString& matricola)
+{
+    QList<RecordInSospeso> l;
+    for (const RecordInSospeso& r : RecordTaraturaTutti())
+        if (matricola.isEmpty() || r.DiMatricola(matricola))
+            l.append(r);
+    return l;
+}
+
+QString DomandaRipristinoTaratura(const RecordInSospeso& r, const QString& ecu)
+{
+    return TestoPropri(TestoProprio::TaraDomandaRipristino).arg(DataCopie(r.quando), ecu, NomeFileCopie(r.percorso));
+}
+
+bool CopieNellEcu(const CopieUpdate& c, bool conBlocco5)
+{
+    return Blocco3(Blk3) == c.blk3 && (!conBlocco5 || Blocco5(Blk5) == c.blk5)
+        && TabellaInPezzi(TabCorrezioneEcu) == c.tabella
+        && Blocco2(Blk2).mid(PrimoInterruttoreBlk2, InterruttoriBlk2)
+               == c.blk2.mid(PrimoInterruttoreBlk2, InterruttoriBlk2);
+}
+
+bool RipristinaCopieTaratura(ClsComm& comm, const CopieUpdate& c)
+{
+    TabellaCorrezione tabella = TabCorrezione;
+    if (!c.valide || c.blk2.size() < PrimoInterruttoreBlk2 + InterruttoriBlk2 || !TabellaDaPezzi(c.tabella, tabella))
+        return false;
+    const bool blocco5 = comm.FirmwareEcuVersNum() > 132;
+    if (!InviaRichiestaLettura(comm, 2) || !Scrivi(comm, CMD_WRT_MEM3, c.blk3)
+        || (blocco5 && !Scrivi(comm, CMD_WRT_MEM5, c.blk5)))
+        return false;
+    TabCorrezione = tabella;
+    if (!AggiornaTabellaCorrezione(comm))
+        return false;
+    // Block 2: its switches as they were, petrol; the counters keep the
+    // ECU's time.
+    BloccoParametri2 w2 = DaScrivereVuoto2();
+    w2.RichiestaAlim = 0;
+    w2.AbilCompRpm = quint8(c.blk2[PrimoInterruttoreBlk2]);
+    w2.AbilAcqVacum = quint8(c.blk2[PrimoInterruttoreBlk2 + 1]);
+    const auto c2 = CodificaBlocco2(Blk2, w2);
+    if (!c2 || !Scrivi(comm, CMD_WRT_MEM2, c2->Dati))
+        return false;
+    bool run = false;
+    for (int i = 0; i < 4 && !run; ++i) {
+        if (!InviaRichiestaLettura(comm, 2))
+            return false;
+        run = Blk2.StatoEcu == 0;
+        if (!run) {
+            InviaCambioStatoEcu(comm); // RUN, from SLAVE
+            AttesaMicrosecondi(250000.0);
+        }
+    }
+    if (!run || !InviaRichiestaLettura(comm, 3) || (blocco5 && !InviaRichiestaLettura(comm, 5))
+        || !LeggiTabellaCorrezione(comm))
+        return false;
+    return CopieNellEcu(c, blocco5);
+}

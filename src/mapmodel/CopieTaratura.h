@@ -1,0 +1,52 @@
+#pragma once
+// What a calibration replaces in the ECU, kept on disk until the ECU has it
+// back. Before the calibration first switches the ECU to SLAVE or writes its
+// table, the ECU's own table and blocks go into a settings file of the
+// firmware update's form (service/CopieAggiornamento.h: blocks 2, 3 and 5 as
+// they are written, the table as its four chunks, the test-data reply that
+// names the ECU, its identity, a checksum) with a record of the calibration's
+// kind. The record stands until the calibration's stop, or a later restore,
+// has been acknowledged by the ECU and read back: a crash, a power cut or a
+// close with the ECU silent leave it, and the next connection of that ECU is
+// offered its own settings back.
+
+#include "core/CorrectionTable.h"
+#include "service/CopieAggiornamento.h"
+
+#include <QString>
+
+class ClsComm;
+
+// The table as its four chunks of wire data, and back.
+QByteArray TabellaInPezzi(const TabellaCorrezione& t);
+bool TabellaDaPezzi(const QByteArray& b, TabellaCorrezione& t);
+
+// The ECU's own settings as the calibration takes them at its start: the
+// current blocks 2, 3 and 5, the table the ECU holds (TabCorrezioneEcu), and
+// the link's test-data reply and identity. valide is false when a block
+// cannot be encoded.
+CopieUpdate CopieTaraturaCorrenti(const ClsComm* comm);
+
+// The ECU on the line, as the question names it: its serial, or, when its
+// test data tell none, what it says of itself.
+QString EcuPerDomanda(const QString& matricola, const QString& identita);
+
+// The records of calibrations that the ECU whose test data tell this serial
+// may be offered, newest first: those of its serial; every one when it tells
+// none (the question then shows what it says of itself).
+QList<RecordInSospeso> RecordTaraturaPerEcu(const QString& matricola);
+
+// The question whose Yes writes the record's settings back.
+QString DomandaRipristinoTaratura(const RecordInSospeso& r, const QString& ecu);
+
+// The blocks and table of the copies as the ECU holds them now: block 3 and
+// the table whole, block 5 when the firmware has one (conBlocco5), block 2's
+// two switches (the rest of block 2 is the ECU's state and counters).
+bool CopieNellEcu(const CopieUpdate& c, bool conBlocco5);
+
+// Gives the ECU on the line what the copies hold, as the calibration's stop
+// does: block 3, block 5 (firmware above 132), the table, block 2's switches
+// with petrol asked for, then RUN; then reads them all back. True only when
+// every write was acknowledged, the ECU is seen in RUN and what was read back
+// matches the copies: the record may then be closed.
+bool RipristinaCopieTaratura(ClsComm& comm, const CopieUpdate& c);
