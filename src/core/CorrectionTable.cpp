@@ -173,6 +173,27 @@ bool DecodificaBloccoTabCorr(TabellaCorrezione& Tab, int inizio, const QByteArra
     return true;
 }
 
+QByteArray TabellaInChunk(const TabellaCorrezione& Tab)
+{
+    QByteArray b;
+    for (int s = 0; s < NumVociTabCorr; s += NumVociBloccoTabCorr)
+        b += CodificaBloccoTabCorr(Tab, s);
+    return b;
+}
+
+bool TabellaDaChunk(const QByteArray& dati, TabellaCorrezione& Tab)
+{
+    const int chunk = NumVociBloccoTabCorr * 2;
+    if (dati.size() != NumVociTabCorr * 2)
+        return false;
+    TabellaCorrezione t = Tab;
+    for (int s = 0; s < NumVociTabCorr; s += NumVociBloccoTabCorr)
+        if (!DecodificaBloccoTabCorr(t, s, dati.mid(s * 2, chunk)))
+            return false;
+    Tab = t;
+    return true;
+}
+
 QString PercorsoTempi4()
 {
     return PercorsoProgramma(QStringLiteral("TEMPI4.TXT"));

@@ -46,6 +46,11 @@ QByteArray CodificaBloccoTabCorr(const TabellaCorrezione& Tab, int inizio);
 // Reads one chunk's 96 data bytes into the entries inizio .. inizio + 47.
 // A chunk shorter than 96 bytes changes nothing and gives false.
 bool DecodificaBloccoTabCorr(TabellaCorrezione& Tab, int inizio, const QByteArray& dati);
+// The whole table as its four chunks' data one after the other (384 bytes),
+// as the settings files keep it, and back: a size other than 384 changes
+// nothing and gives false.
+QByteArray TabellaInChunk(const TabellaCorrezione& Tab);
+bool TabellaDaChunk(const QByteArray& dati, TabellaCorrezione& Tab);
 
 // Writes the dump of TabCorrezione ("Val_corTempiGas[i] = #value@", one
 // quoted line per entry). False when it cannot be written; the previous file

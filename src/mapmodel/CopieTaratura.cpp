@@ -42,34 +42,13 @@ bool Scrivi(ClsComm& comm, quint8 comando, const QByteArray& dati)
 
 } // namespace
 
-QByteArray TabellaInPezzi(const TabellaCorrezione& t)
-{
-    QByteArray b;
-    for (int s = 0; s < NumVociTabCorr; s += NumVociBloccoTabCorr)
-        b += CodificaBloccoTabCorr(t, s);
-    return b;
-}
-
-bool TabellaDaPezzi(const QByteArray& b, TabellaCorrezione& t)
-{
-    const int pezzo = NumVociBloccoTabCorr * 2;
-    if (b.size() != NumVociTabCorr * 2)
-        return false;
-    TabellaCorrezione r = t;
-    for (int s = 0; s < NumVociTabCorr; s += NumVociBloccoTabCorr)
-        if (!DecodificaBloccoTabCorr(r, s, b.mid(s * 2, pezzo)))
-            return false;
-    t = r;
-    return true;
-}
-
 CopieUpdate CopieTaraturaCorrenti(const ClsComm* comm)
 {
     CopieUpdate c;
     c.blk2 = Blocco2(Blk2);
     c.blk3 = Blocco3(Blk3);
     c.blk5 = Blocco5(Blk5);
-    c.tabella = TabellaInPezzi(TabCorrezioneEcu);
+    c.tabella = TabellaInChunk(TabCorrezioneEcu);
     if (comm) {
         c.datiCollaudo = comm->MemoDataCollaudo;
         c.identita = comm->FirmwareEcu;
@@ -102,7 +81,7 @@ QString DomandaRipristinoTaratura(const RecordInSospeso& r, const QString& ecu)
 bool CopieNellEcu(const CopieUpdate& c, bool conBlocco5)
 {
     return Blocco3(Blk3) == c.blk3 && (!conBlocco5 || Blocco5(Blk5) == c.blk5)
-        && TabellaInPezzi(TabCorrezioneEcu) == c.tabella
+        && TabellaInChunk(TabCorrezioneEcu) == c.tabella
         && Blocco2(Blk2).mid(PrimoInterruttoreBlk2, InterruttoriBlk2)
                == c.blk2.mid(PrimoInterruttoreBlk2, InterruttoriBlk2);
 }
@@ -110,7 +89,7 @@ bool CopieNellEcu(const CopieUpdate& c, bool conBlocco5)
 bool RipristinaCopieTaratura(ClsComm& comm, const CopieUpdate& c)
 {
     TabellaCorrezione tabella = TabCorrezione;
-    if (!c.valide || c.blk2.size() < PrimoInterruttoreBlk2 + InterruttoriBlk2 || !TabellaDaPezzi(c.tabella, tabella))
+    if (!c.valide || c.blk2.size() < PrimoInterruttoreBlk2 + InterruttoriBlk2 || !TabellaDaChunk(c.tabella, tabella))
         return false;
     const bool blocco5 = comm.FirmwareEcuVersNum() > 132;
     if (!InviaRichiestaLettura(comm, 2) || !Scrivi(comm, CMD_WRT_MEM3, c.blk3)

@@ -17,10 +17,6 @@
 
 class ClsComm;
 
-// The table as its four chunks of wire data, and back.
-QByteArray TabellaInPezzi(const TabellaCorrezione& t);
-bool TabellaDaPezzi(const QByteArray& b, TabellaCorrezione& t);
-
 // The ECU's own settings as the calibration takes them at its start: the
 // current blocks 2, 3 and 5, the table the ECU holds (TabCorrezioneEcu), and
 // the link's test-data reply and identity. valide is false when a block

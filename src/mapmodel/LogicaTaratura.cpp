@@ -564,7 +564,7 @@ void LogicaTaratura::TaraFine()
         // The table saved at the start, as the ECU held it, from the copies
         // on disk, and read back. Left armed when it fails: the writer that
         // comes next (the scheduler's, the close's) tries again.
-        if (!TabellaDaPezzi(copie_.tabella, TabCorrezione))
+        if (!TabellaDaChunk(copie_.tabella, TabCorrezione))
             TabCorrezione = TabCorrezioneEcu;
         const bool tabella = AggiornaTabellaCorrezione(*ObjComm);
         if (tabella)

@@ -43,28 +43,9 @@ QByteArray RispostaCon(uint8_t comando, const QByteArray& dati)
     return CreaMsg(HeaderRisposta, IndirizzoPc, comando, QByteArray(1, char(StatoOk)) + dati);
 }
 
-QByteArray TabellaInChunk(const TabellaCorrezione& t)
-{
-    QByteArray b;
-    for (int s = 0; s < NumVociTabCorr; s += NumVociBloccoTabCorr)
-        b += CodificaBloccoTabCorr(t, s);
-    return b;
-}
-
-bool TabellaDaChunk(const QByteArray& b, TabellaCorrezione& t)
-{
-    const int chunk = NumVociBloccoTabCorr * 2;
-    if (b.size() != NumVociTabCorr * 2)
-        return false;
-    for (int s = 0; s < NumVociTabCorr; s += NumVociBloccoTabCorr)
-        if (!DecodificaBloccoTabCorr(t, s, b.mid(s * 2, chunk)))
-            return false;
-    return true;
-}
-
 // Block 2's fuel in use, ECU state and cut-off are the ECU's own: a write
 // leaves them as they are.
-bool StessoBlocco2(const QByteArray& a, const QByteArray& b)
+bool Blocco2ComeScritto(const QByteArray& a, const QByteArray& b)
 {
     if (a.size() != b.size())
         return false;
@@ -79,7 +60,7 @@ bool StessoBlocco2(const QByteArray& a, const QByteArray& b)
 // afresh: the correction table, and block 5 (which older firmware lacks).
 bool StessiBlocchi(const CopieUpdate& a, const CopieUpdate& b)
 {
-    return a.valide && b.valide && StessoBlocco2(a.blk2, b.blk2) && a.blk3 == b.blk3
+    return a.valide && b.valide && Blocco2ComeScritto(a.blk2, b.blk2) && a.blk3 == b.blk3
         && a.datiCollaudo == b.datiCollaudo;
 }
 
@@ -1296,7 +1277,7 @@ std::optional<QString> AggiornamentoFirmware::confrontaImpostazioni(const CopieU
         lette.blk5 = c5->Dati;
     }
     QStringList diversi;
-    if (!StessoBlocco2(lette.blk2, copie.blk2))
+    if (!Blocco2ComeScritto(lette.blk2, copie.blk2))
         diversi << QStringLiteral("2");
     if (lette.blk3 != copie.blk3)
         diversi << QStringLiteral("3");

@@ -227,7 +227,7 @@ TEST_F(Taratura, TheStartKeepsWhatItReplacesOnDiskOrDoesNotStart)
     for (int i = 0; i < NumVociTabCorr; ++i)
         banco.ecu.tabellaCorrezione[size_t(i)] = int16_t(110 + i);
     ASSERT_TRUE(LeggiTabellaCorrezione(banco.comm));
-    const QByteArray tabella = TabellaInPezzi(TabCorrezioneEcu);
+    const QByteArray tabella = TabellaInChunk(TabCorrezioneEcu);
     const auto proprie = banco.ecu.tabellaCorrezione;
     const QByteArray blocco3 = CodificaBlocco3(Blk3, Blk3)->Dati;
     struct Caso {

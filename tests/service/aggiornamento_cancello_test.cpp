@@ -21,15 +21,6 @@ bool NullaScrittoIn(const EcuSim& e)
     return true;
 }
 
-// A table in the wire form the settings file keeps.
-QByteArray TabellaInChunkPerTest(const TabellaCorrezione& t)
-{
-    QByteArray b;
-    for (int s = 0; s < NumVociTabCorr; s += NumVociBloccoTabCorr)
-        b += CodificaBloccoTabCorr(t, s);
-    return b;
-}
-
 // A text's fixed beginning, before its first argument.
 QString Inizio(TestoProprio t) { return TestoPropri(t).section(QLatin1Char('%'), 0, 0).section('\r', 0, 0); }
 
@@ -427,7 +418,7 @@ TEST_F(Cancello, ABreakInTheWriteBackWritesTheWholeFileAgainIntoWhoeverCameBack)
         EXPECT_EQ(e.tabellaCorrezione, tabella);
         EXPECT_EQ(e.blocco5, logica->Copie().blk5);
         // And the program holds the table it wrote.
-        EXPECT_EQ(TabellaInChunkPerTest(TabCorrezione), TabellaInChunkPerTest(TabCorrezioneEcu));
+        EXPECT_EQ(TabellaInChunk(TabCorrezione), TabellaInChunk(TabCorrezioneEcu));
         const QList<RecordInSospeso> records = RecordInSospesoTutti();
         if (stessa) {
             // One record closed, none new standing.
