@@ -442,10 +442,21 @@ void LogicaPrincipale::OffriRipristinoTaratura()
         // One question a connection: the newest record that may be this ECU's.
         const QString domanda = DomandaRipristinoTaratura(r, EcuPerDomanda(matricola, ObjComm->FirmwareEcu));
         ScriviLogRxTx(QStringLiteral("Calibration "), QString(domanda).replace(QStringLiteral("\r\n"), QStringLiteral(" ")));
+        // The answer holds for the ECU whose test data were just read: the
+        // line is watched while the question is open and through the writes,
+        // so that a cable moved meanwhile shows as a silence.
+        SorveglianzaAttiva sorveglianza(*ObjComm);
+        const uint32_t silenzi = ObjComm->Silenzi;
         if (MostraMessaggio(domanda, TitoloApplicazione, MsgIcon::Question, MsgButtons::YesNo) != MsgResult::Yes)
             return;
         if (!ObjComm || RichiestaUscita)
             return;
+        if (ObjComm->Silenzi != silenzi) {
+            ScriviLogRxTx(QStringLiteral("Calibration "),
+                          QStringLiteral("the line went silent while the question was open: nothing written, kept: ")
+                              + DescriviFileCopie(r.percorso));
+            return;
+        }
         QString errore;
         const bool riavuto = RipristinaCopieTaratura(*ObjComm, r.copie) && ChiudiRecord(r.percorso, &errore);
         // What the ECU holds now is what the pages show.

@@ -92,11 +92,14 @@ bool RipristinaCopieTaratura(ClsComm& comm, const CopieUpdate& c)
     if (!c.valide || c.blk2.size() < PrimoInterruttoreBlk2 + InterruttoriBlk2 || !TabellaDaChunk(c.tabella, tabella))
         return false;
     const bool blocco5 = comm.FirmwareEcuVersNum() > 132;
-    if (!InviaRichiestaLettura(comm, 2) || !Scrivi(comm, CMD_WRT_MEM3, c.blk3)
-        || (blocco5 && !Scrivi(comm, CMD_WRT_MEM5, c.blk5)))
+    // Only into the ECU on the line as it began: nothing more after a silence.
+    const uint32_t silenzi = comm.Silenzi;
+    const auto stessaLinea = [&] { return comm.Silenzi == silenzi; };
+    if (!InviaRichiestaLettura(comm, 2) || !stessaLinea() || !Scrivi(comm, CMD_WRT_MEM3, c.blk3)
+        || (blocco5 && (!stessaLinea() || !Scrivi(comm, CMD_WRT_MEM5, c.blk5))) || !stessaLinea())
         return false;
     TabCorrezione = tabella;
-    if (!AggiornaTabellaCorrezione(comm))
+    if (!AggiornaTabellaCorrezione(comm) || !stessaLinea())
         return false;
     // Block 2: its switches as they were, petrol; the counters keep the
     // ECU's time.
@@ -105,7 +108,7 @@ bool RipristinaCopieTaratura(ClsComm& comm, const CopieUpdate& c)
     w2.AbilCompRpm = quint8(c.blk2[PrimoInterruttoreBlk2]);
     w2.AbilAcqVacum = quint8(c.blk2[PrimoInterruttoreBlk2 + 1]);
     const auto c2 = CodificaBlocco2(Blk2, w2);
-    if (!c2 || !Scrivi(comm, CMD_WRT_MEM2, c2->Dati))
+    if (!c2 || !Scrivi(comm, CMD_WRT_MEM2, c2->Dati) || !stessaLinea())
         return false;
     bool run = false;
     for (int i = 0; i < 4 && !run; ++i) {

@@ -42,7 +42,8 @@ bool CopieNellEcu(const CopieUpdate& c, bool conBlocco5);
 
 // Gives the ECU on the line what the copies hold, as the calibration's stop
 // does: block 3, block 5 (firmware above 132), the table, block 2's switches
-// with petrol asked for, then RUN; then reads them all back. True only when
+// with petrol asked for, then RUN; then reads them all back. Nothing more is
+// written once the line went silent since it began. True only when
 // every write was acknowledged, the ECU is seen in RUN and what was read back
 // matches the copies: the record may then be closed.
 bool RipristinaCopieTaratura(ClsComm& comm, const CopieUpdate& c);

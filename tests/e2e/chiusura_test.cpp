@@ -821,6 +821,43 @@ TEST_F(Chiusura, ACalibrationLeftInASilentEcuIsKeptOnDiskNamedAndOfferedBack)
             caselle.answers.clear();
         }
         caselle.invio = false;
+        if (fine == Fine::BoxChiusura) {
+            // A blank ECU is asked, and the cable moves while the question is
+            // open: the Yes holds for nothing, nothing is written. The ECU
+            // found after the reconnection is asked afresh (No).
+            ecu.conSim([](EcuSim& sim) {
+                sim.datiCollaudo = QByteArray(16, '\xFF');
+                return 0;
+            });
+            caselle.boxes.clear();
+            caselle.answers = {MsgResult::Yes, MsgResult::No};
+            bool spostato = false;
+            caselle.allaComparsa = [this, &spostato] {
+                if (spostato)
+                    return;
+                spostato = true;
+                const uint32_t silenzi = ObjComm->Silenzi;
+                ecu.staccaCavo();
+                EXPECT_TRUE(AttendiEventi([silenzi] { return ObjComm && ObjComm->Silenzi != silenzi; }, 20'000));
+                EXPECT_TRUE(AttendiEventi([] { return ConnessioneInCorso; }, 10'000));
+                EXPECT_TRUE(ecu.collegaCavo());
+            };
+            // (Started as avvia() does, without its wait: the scheduler's
+            // requests that follow the question meet the moved cable first.)
+            RichiestaUscita = false;
+            FirmwareVerificato = false;
+            ImpostaSenzaDomande(false);
+            InstallaAvvioFinestraPrincipale();
+            Main(radice.path("BIN"));
+            ASSERT_NE(FinestraPrincipale, nullptr);
+            EXPECT_TRUE(AttendiEventi([this] { return caselle.boxes.size() >= 2; }, 180'000));
+            caselle.allaComparsa = nullptr;
+            EXPECT_EQ(caselle.boxes.size(), 2u);
+            EXPECT_EQ(RecordTaraturaTutti().size(), 1);
+            EXPECT_TRUE(piatta());
+            chiudi(Via::BoxChiusura);
+            caselle.answers.clear();
+        }
         ecu.conSim([&collaudo](EcuSim& sim) {
             sim.datiCollaudo = collaudo;
             return 0;
