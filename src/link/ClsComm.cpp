@@ -320,12 +320,13 @@ int32_t statoFallito(const PortDriver& d)
 
 bool ClsComm::SendMsg(const QByteArray& msg)
 {
-    const double limite = TempoMicrosecondi() + 500000.0;
-    while (ComState != ComPronto) {
-        AttesaMicrosecondi(1000.0);
-        if (ComState != ComPronto && TempoMicrosecondi() > limite)
-            return false;
-    }
+    // A request still out (one this send interrupts the wait of, from a
+    // handler) is served first: the wait sleeps in the event loop, so that the
+    // link pump is armed for its reply and woken by it. Short passes that
+    // never sleep there would leave the pump on the deadline it had before
+    // that request went out, and its reply unread for seconds.
+    if (ComState != ComPronto && !AttesaFinoA([this] { return ComState == ComPronto; }, 500000.0))
+        return false;
     // From the first byte to the last, the pauses run no event: a handler
     // run in between (a timer tick that sends and waits for the link, a long
     // repaint) would hold the rest of the frame back, and the ECU drops a

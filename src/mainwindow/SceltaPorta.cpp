@@ -44,9 +44,8 @@ void SelezionaCom(MenuPorte& menu, ClsComm& comm, int IdCom, bool IsUsb)
     });
     Passo([&] { SpuntaSolo(menu, IsUsb ? 0 : IdCom); });
     Passo([&] {
-        const double inizio = TempoMicrosecondi();
-        while (comm.ComState != ComPronto && TempoMicrosecondi() - inizio < AttesaSceltaPorta_us)
-            AttesaMicrosecondi(1000);
+        // Asleep in the event loop, where the link pump is woken.
+        AttesaFinoA([&] { return comm.ComState == ComPronto; }, AttesaSceltaPorta_us);
     });
     // The timers are started again only when they were running: an unload
     // that began during the wait has stopped them for good.

@@ -15,13 +15,10 @@ bool AttendiLinkPronto(ClsComm& comm)
 {
     // A request of the link's own is out: its reply, or its deadline, first.
     AttendiRichiestaPropria(comm);
-    const double fine = TempoMicrosecondi() + AttesaLinkPronto_usec;
-    while (comm.ComState != ComPronto) {
-        if (comm.ComState == ComFermo || TempoMicrosecondi() >= fine)
-            return false;
-        AttesaMicrosecondi(1000);
-    }
-    return true;
+    // Asleep in the event loop meanwhile, so that the link pump is woken by
+    // the port's bytes and its deadlines.
+    AttesaFinoA([&] { return comm.ComState == ComPronto || comm.ComState == ComFermo; }, AttesaLinkPronto_usec);
+    return comm.ComState == ComPronto;
 }
 
 EsameEcu EsaminaEcu(ClsComm& comm)

@@ -842,8 +842,10 @@ TEST_F(Chiusura, ACalibrationLeftInASilentEcuIsKeptOnDiskNamedAndOfferedBack)
                 EXPECT_TRUE(AttendiEventi([] { return ConnessioneInCorso; }, 10'000));
                 EXPECT_TRUE(ecu.collegaCavo());
             };
-            // (Started as avvia() does, without its wait: the scheduler's
-            // requests that follow the question meet the moved cable first.)
+            // (Started as avvia() does, without its wait: what that wait
+            // looks for, the first reads over, holds while the question is
+            // open and no longer once the cable has moved, so that it ends
+            // as the question is answered and finds it false.)
             RichiestaUscita = false;
             FirmwareVerificato = false;
             ImpostaSenzaDomande(false);

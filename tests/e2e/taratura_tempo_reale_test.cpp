@@ -172,10 +172,16 @@ TEST_F(TaraturaTempoReale, CalibrationKeepsEveryRequestTightAndItsStepsOnTime)
     EXPECT_EQ(passiInInvio, 0);
     // Step 01: 41 ticks of waiting (the last moves on) and 9 of averaging,
     // 12.5 s at 4 ticks a second. Every tick that overran its period and
-    // lost the next would add 250 ms.
+    // lost the next adds 250 ms: a tick's two reads take most of it, so one
+    // of the main scheduler's requests between them does it, and a loaded
+    // 2-CPU machine was seen to lose 8. No tick is held up for longer than
+    // a few periods: a request sent while another awaited its reply once
+    // left that reply unread until the link's keep-alive fell due, 4 s
+    // without a tick.
     EXPECT_EQ(letture01, 50);
+    EXPECT_LT(pausaTick, 1000.0);
     EXPECT_GT(durata[1], 12.0);
-    EXPECT_LT(durata[1], 14.5);
+    EXPECT_LT(durata[1], 15.5);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "link/Firmware.h"
 #include "link/Frames.h"
 #include "link/LinkStateMachine.h"
+#include "link/RisveglioLink.h"
 #include "link/SendWait.h"
 #include "link/TrafficLog.h"
 #include "support/TestSupport.h"
@@ -92,4 +93,34 @@ TEST_F(LinkPty, CorruptedReplyIsResentOnTheLine)
     EXPECT_EQ(ecu.conSim([](EcuSim& s) { return s.richieste(CMD_READ_MEM2); }), 2);
     ChiudiLogRxTx();
     EXPECT_EQ(QString::fromLatin1(radice.read("BIN/RxTx.TXT")).count(QStringLiteral(" T 4102030D4D\"")), 2);
+}
+
+// The pump woken as the program's is (on the port's bytes and its deadlines
+// only): a request sent from a handler that runs while another waits for its
+// reply goes out once that reply is in, and both succeed. A wait for the link
+// that never slept in the event loop left the pump on the deadline it had
+// before the first request went out, so that its reply stayed unread and the
+// handler's request gave up.
+TEST_F(LinkPty, ARequestFromAHandlerDuringAnotherGoesOutOnceTheFirstReplyIsIn)
+{
+    ASSERT_TRUE(connetti());
+    pompa.stop();
+    QTimer passo;
+    RisveglioLink sveglia(
+        &passo, [this] { return &comm; }, [this](double ora) { return ProssimoPassoLink(comm, ora); },
+        [this] { GestioneComunicazione(comm); });
+    passo.start(1);
+    AttesaMicrosecondi(50e3);
+    ecu.conSim([](EcuSim& s) { s.azzeraConteggi(); });
+
+    bool interna = false, finita = false;
+    QTimer::singleShot(0, [&] {
+        interna = InviaAttendi(comm, CreaMsg(HeaderRichiesta, IndirizzoEcu, CMD_READ_MEM2, {}));
+        finita = true;
+    });
+    EXPECT_TRUE(InviaAttendi(comm, CreaMsg(HeaderRichiesta, IndirizzoEcu, CMD_READ_MEM1, {})));
+    ASSERT_TRUE(AttesaFinoA([&] { return finita; }, 10e6));
+    EXPECT_TRUE(interna);
+    EXPECT_EQ(ecu.conSim([](EcuSim& s) { return s.richieste(CMD_READ_MEM1); }), 1);
+    EXPECT_EQ(ecu.conSim([](EcuSim& s) { return s.richieste(CMD_READ_MEM2); }), 1);
 }
