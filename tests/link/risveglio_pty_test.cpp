@@ -201,8 +201,10 @@ TEST(AttesaFinoA, EndsWithTheEventThatSettlesItOrAtItsLimit)
     int argc = 0;
     QCoreApplication app{argc, nullptr};
     bool fatto = false;
-    QTimer::singleShot(30, [&] { fatto = true; });
+    // Taken before the timer is armed: a thread held up in between would
+    // otherwise count less than the timer's 30 ms.
     const double inizio = TempoMicrosecondi();
+    QTimer::singleShot(30, [&] { fatto = true; });
     // The limit is far beyond any delay a busy machine puts on a 30 ms timer:
     // ending in less than half of it means the event ended the wait.
     const double limite = 20e6;
