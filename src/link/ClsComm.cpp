@@ -320,11 +320,11 @@ int32_t statoFallito(const PortDriver& d)
 
 bool ClsComm::SendMsg(const QByteArray& msg)
 {
-    // A request still out (one this send interrupts the wait of, from a
-    // handler) is served first: the wait sleeps in the event loop, so that the
-    // link pump is armed for its reply and woken by it. Short passes that
-    // never sleep there would leave the pump on the deadline it had before
-    // that request went out, and its reply unread for seconds.
+    // A request still awaiting its reply (this send comes from a handler run
+    // inside its wait) is served first. The wait sleeps in the event loop,
+    // where the link pump is armed for that reply and woken by it: passes
+    // that never sleep there leave the pump on its old deadline, and the
+    // reply unread for seconds.
     if (ComState != ComPronto && !AttesaFinoA([this] { return ComState == ComPronto; }, 500000.0))
         return false;
     // From the first byte to the last, the pauses run no event: a handler
