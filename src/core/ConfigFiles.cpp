@@ -53,6 +53,51 @@ bool IsIntestazione(const QString& t)
            || t.startsWith(QLatin1String("B3")) || t.startsWith(QLatin1String("B5"));
 }
 
+// A field of a block-3 payload the program cannot take as it stands: the
+// decoder would put another value in its place. Empty when every one fits.
+QString CampoFuoriScalaBlocco3(const QByteArray& dati)
+{
+    // Coils and cylinders: bytes 0 and 1, 1 to 8.
+    const char* const conteggi[] = {"Bobine", "Cilindri"};
+    for (int k = 0; k < 2 && k < dati.size(); ++k) {
+        const int v = quint8(dati[k]);
+        if (v < 1 || v > 8)
+            return TestoTradotto("the field %1 of block B3 holds %2, outside %3 to %4.")
+                .arg(QLatin1String(conteggi[k]))
+                .arg(v)
+                .arg(1)
+                .arg(8);
+    }
+    // The six level thresholds: words from byte 40, low byte first, 0 to 32767.
+    constexpr int PrimaSoglia = 40;
+    for (int i = 0; i < 6; ++i) {
+        const int p = PrimaSoglia + 2 * i;
+        if (p + 1 >= dati.size())
+            break;
+        const int v = quint8(dati[p]) | (quint8(dati[p + 1]) << 8);
+        if (v > 32767)
+            return TestoTradotto("the field %1 of block B3 holds %2, outside %3 to %4.")
+                .arg(QStringLiteral("SoglieLivello(%1)").arg(i))
+                .arg(v)
+                .arg(0)
+                .arg(32767);
+    }
+    return {};
+}
+
+// The text of a table entry the ECU's word cannot hold.
+QString VoceFuoriScala(const QString& tabella, int n, double valore)
+{
+    // The ends of the word, in the entry's own unit.
+    const double unita = n <= UltimaVoceCorrezione ? K_Time_Inj
+                         : (n == VoceOffsetTabCorr || n == VoceAlfaTabCorr) ? 0.001
+                                                                            : 1.0;
+    return TestoTradotto("entry %1 of the table %2 is %3, outside what the ECU can hold (%4 to %5).")
+        .arg(n)
+        .arg(tabella, NumeroSistemaToString(valore), NumeroSistemaToString(-32768.0 * unita),
+             NumeroSistemaToString(32767.0 * unita));
+}
+
 bool IsNumero(const QString& riga)
 {
     double v = 0;
@@ -86,6 +131,10 @@ bool Analizza(const QStringList& righe, ContenutoConfigurazione& c, QString* err
                 return fallisci(numero, TestoTradotto("block B%1 must hold %2 hexadecimal digits.")
                                            .arg(tipo)
                                            .arg(lunghezze.first() * 2));
+            if (tipo == QLatin1Char('3')) {
+                if (const QString campo = CampoFuoriScalaBlocco3(HexToStringa(hex)); !campo.isEmpty())
+                    return fallisci(numero, campo);
+            }
             if (tipo == QLatin1Char('2'))
                 c.b2 = hex;
             else if (tipo == QLatin1Char('3'))
@@ -112,6 +161,7 @@ bool Analizza(const QStringList& righe, ContenutoConfigurazione& c, QString* err
                     || !StringaSistemaToDouble(NumeroSistemaToString(tab[k]), &riletto))
                     return fallisci(r + 1, TestoTradotto("a value of the table %1 is not a number.").arg(t));
             }
+            const int primaRiga = i + 2; // line number of the first value
             i += NumVociTabCorr;
             // The table must end here: the next line with text is no number.
             for (int r = i + 1; r < righe.size(); ++r) {
@@ -123,6 +173,15 @@ bool Analizza(const QStringList& righe, ContenutoConfigurazione& c, QString* err
                                               .arg(t)
                                               .arg(NumVociTabCorr));
                 break;
+            }
+            // The correction table goes to the ECU as it stands: a value its
+            // word cannot hold is refused, never cut to fit; so is one whose
+            // saved text it would not hold.
+            for (int k = 0; k < NumVociTabCorr && t == QLatin1String("[COR]"); ++k) {
+                double riletto = 0;
+                StringaSistemaToDouble(NumeroSistemaToString(tab[k]), &riletto);
+                if (!VoceTabCorrNellaParola(k, tab[k]) || !VoceTabCorrNellaParola(k, riletto))
+                    return fallisci(primaRiga + k, VoceFuoriScala(t, k, tab[k]));
             }
             if (t == QLatin1String("[COR]"))
                 c.cor = tab;
@@ -157,6 +216,14 @@ bool AnalizzaConfigurazione(const QByteArray& testo, ContenutoConfigurazione& c,
     return Analizza(RigheTesto(testo, true), c, errore);
 }
 
+bool FileConfigurazioneIntegro(const QString& percorso)
+{
+    QFile file(percorso);
+    ContenutoConfigurazione c;
+    QString errore;
+    return FileEsiste(percorso) && file.open(QIODevice::ReadOnly) && AnalizzaConfigurazione(file.readAll(), c, &errore);
+}
+
 bool DecodificaBloccoFile(int blocco, const QString& hex)
 {
     switch (blocco) {
@@ -176,13 +243,16 @@ QString PercorsoDefaultXar() { return PercorsoRoot(QStringLiteral("LNG/Default.X
 bool SalvaFileConfigurazione(const QString& percorso)
 {
     const std::optional<QByteArray> testo = TestoConfigurazione();
-    const bool ok = testo && ScriviFileSicuro(percorso, *testo);
-    if (!ok) {
-        MostraMessaggio(TestoTradotto("The configuration could not be saved to\r\n%1")
-                            .arg(QDir::toNativeSeparators(percorso)),
-                        TitoloApplicazione, MsgIcon::Critical);
-    }
-    return ok;
+    QString perche;
+    if (!testo)
+        perche = TestoTradotto("A block does not encode.");
+    else if (ScriviFileSicuro(percorso, *testo, &perche))
+        return true;
+    // Why, as the system says it ("No space left on device").
+    MostraMessaggio(TestoTradotto("The configuration could not be saved to\r\n%1\r\n\r\n%2")
+                        .arg(QDir::toNativeSeparators(percorso), perche),
+                    TitoloApplicazione, MsgIcon::Critical);
+    return false;
 }
 
 std::optional<QByteArray> TestoConfigurazione()

@@ -50,6 +50,8 @@ struct ContenutoConfigurazione {
 // followed by exactly 192 numbers, blocks 2 and 3 and both tables present).
 // On failure *errore names the line.
 bool AnalizzaConfigurazione(const QByteArray& testo, ContenutoConfigurazione& c, QString* errore);
+// Whether the file exists and passes AnalizzaConfigurazione; nothing is shown.
+bool FileConfigurazioneIntegro(const QString& percorso);
 // Decodes a block line's hex (block 2, 3 or 5) into the block's current copy,
 // through the block's decoder; false when it does not decode.
 bool DecodificaBloccoFile(int blocco, const QString& hex);

@@ -8,6 +8,7 @@
 #include "util/NumeroSistema.h"
 #include "util/Paths.h"
 
+#include <algorithm>
 #include <cmath>
 
 TabellaCorrezione TabCorrezione{};
@@ -132,24 +133,36 @@ void NormalizzaTabellaCorrezione()
     }
 }
 
+double ConteggioVoceTabCorr(int n, double valore)
+{
+    if (n <= UltimaVoceCorrezione)
+        return ArrotondaPari(valore / K_Time_Inj); // whole counts: the hex digits alone would cut 191.6 to 191
+    if (n == VoceOffsetTabCorr || n == VoceAlfaTabCorr)
+        return ArrotondaPari(valore * 1000.0);
+    return ArrotondaPari(valore);
+}
+
+bool VoceTabCorrNellaParola(int n, double valore)
+{
+    const double c = ConteggioVoceTabCorr(n, valore);
+    return c >= -32768.0 && c <= 32767.0; // false for NaN too
+}
+
 QByteArray CodificaBloccoTabCorr(const TabellaCorrezione& Tab, int inizio)
 {
-    QString hex;
-    hex.reserve(NumVociBloccoTabCorr * 4);
+    QByteArray dati;
+    dati.reserve(NumVociBloccoTabCorr * 2);
     for (int n = inizio; n < inizio + NumVociBloccoTabCorr; ++n) {
         double v = 0;
-        if (n < 0 || n >= NumVociTabCorr)
+        if (n >= 0 && n < NumVociTabCorr)
+            v = ConteggioVoceTabCorr(n, Tab[n]);
+        if (std::isnan(v))
             v = 0;
-        else if (n <= UltimaVoceCorrezione)
-            v = ArrotondaPari(Tab[n] / K_Time_Inj); // whole counts: the hex digits alone would cut 191.6 to 191
-        else if (n == VoceOffsetTabCorr || n == VoceAlfaTabCorr)
-            v = ArrotondaPari(Tab[n] * 1000.0);
-        else
-            v = ArrotondaPari(Tab[n]);
-        const QString h = (QStringLiteral("0000") + DoubleToHex16(v)).right(4);
-        hex += InvertiByteHex(h); // low byte first
+        const auto parola = quint16(qint16(std::clamp(v, -32768.0, 32767.0)));
+        dati.append(char(parola & 0xFF)); // low byte first
+        dati.append(char(parola >> 8));
     }
-    return HexToStringa(hex);
+    return dati;
 }
 
 bool DecodificaBloccoTabCorr(TabellaCorrezione& Tab, int inizio, const QByteArray& dati)

@@ -40,8 +40,16 @@ void CalcolaCorrezione(TabellaCorrezione& Tab, const TipoLineaMod& Linea);
 // saved and opened again (through a file or the ECU) shows what it showed.
 void NormalizzaTabellaCorrezione();
 
+// The whole number entry n carries on the wire: entries 0..183 in ECU time
+// units (value / K_Time_Inj), 184 and 185 in thousandths, 186..191 as they
+// are, rounded halves to even; NaN for a value that is not a number.
+double ConteggioVoceTabCorr(int n, double valore);
+// Whether the ECU's signed 16-bit word holds that count (-32768..32767).
+bool VoceTabCorrNellaParola(int n, double valore);
+
 // Wire form of one chunk: 48 signed 16-bit little-endian values (96 bytes)
-// for the entries inizio .. inizio + 47.
+// for the entries inizio .. inizio + 47. A count beyond the word is sent as
+// the word's nearest end.
 QByteArray CodificaBloccoTabCorr(const TabellaCorrezione& Tab, int inizio);
 // Reads one chunk's 96 data bytes into the entries inizio .. inizio + 47.
 // A chunk shorter than 96 bytes changes nothing and gives false.

@@ -165,12 +165,14 @@ bool ApriConfigurazione(const QString& percorso, const AzioniConfigurazione& azi
     // petrol too, and gives the gas back when it is the last.
     bool eraGas = g_gasDaRidare;
     g_gasDaRidare = false;
-    if (!offline && Blk2.StatoAlim == 3) {
+    const QString file = percorso; // percorso may be the queue itself
+    // A file that cannot be loaded changes nothing, the fuel included: its
+    // load only reports it.
+    if (!offline && Blk2.StatoAlim == 3 && FileConfigurazioneIntegro(file)) {
         ProceduraBlocco2(); // asks for petrol
         eraGas = true;
     }
 
-    const QString file = percorso; // percorso may be the queue itself
     const EsitoCaricamento esito = CaricaConfigurazione(file, comm);
     bool risultato = esito == EsitoCaricamento::Riuscito;
     // A damaged file has been reported once; trying it again at every run of

@@ -1,5 +1,6 @@
-// Configuration files with table values at the edge of what a double holds:
-// whatever a configuration file loads, the program can save and load again.
+// Configuration files with table values at the edge of what a double holds
+// (in the second table, which never goes to the ECU): whatever a
+// configuration file loads, the program can save and load again.
 
 #include "core/ConfigFiles.h"
 #include "core/ScaleSettings.h"
@@ -19,9 +20,9 @@ TEST(ConfigFileLimits, WhatLoadsSavesAndLoadsAgain)
     ObjComm = &comm;
     comm.ComState = ComFermo;
     const QByteArray fabbrica = root.read("LNG/Default.Xar");
-    const qsizetype cor = fabbrica.indexOf("[COR]\r\n");
-    ASSERT_GT(cor, 0);
-    const qsizetype primo = cor + 7;
+    const qsizetype adt = fabbrica.indexOf("[ADT]\r\n");
+    ASSERT_GT(adt, 0);
+    const qsizetype primo = adt + 7;
     const qsizetype fine = fabbrica.indexOf("\r\n", primo);
 
     struct Caso { const char* valore; EsitoCaricamento esito; };

@@ -17,11 +17,14 @@
 #include "requests/CorrectionTableEcu.h"
 #include "requests/Scheduler.h"
 #include "support/BlocchiEcu.h"
+#include "service/TestiPropri.h"
+#include "support/GuiApp.h"
 #include "support/TestSupport.h"
 #include "util/Cp1252.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QStringList>
 
 #include <functional>
@@ -76,6 +79,8 @@ void RiempiModello()
         TabCorrezione[i] = i * 0.25 - 3.5;
         TabADT[i] = 1000 - i;
     }
+    TabCorrezione[VoceOffsetTabCorr] = 0.312; // ms: within what the ECU's word holds
+    TabCorrezione[VoceAlfaTabCorr] = 1.25;
 }
 
 struct Istantanea {
@@ -184,6 +189,25 @@ TEST_F(FileConfigurazione, RoundTripsOfflineKeepingFuelAndModeFields)
     EXPECT_TRUE(messaggi.boxes.empty());
 }
 
+// Whatever the ECU's words hold, read into the table, saves to a file that
+// loads again with the same table.
+TEST_F(FileConfigurazione, TableAtTheEndsOfTheEcuWordsSavesAndLoadsAgain)
+{
+    QByteArray dati;
+    for (int k = 0; k < NumVociBloccoTabCorr; ++k)
+        dati += QByteArray::fromHex(k % 3 == 0 ? "ff7f" : k % 3 == 1 ? "0080" : "0180");
+    for (int s = 0; s < NumVociTabCorr; s += NumVociBloccoTabCorr)
+        ASSERT_TRUE(DecodificaBloccoTabCorr(TabCorrezione, s, dati));
+    const TabellaCorrezione ecu = TabCorrezione;
+    const QString p = Salvato();
+    TabCorrezione.fill(0);
+    EXPECT_EQ(CaricaConfigurazione(p, comm), EsitoCaricamento::Offline);
+    EXPECT_EQ(TabCorrezione, ecu);
+    for (int s = 0; s < NumVociTabCorr; s += NumVociBloccoTabCorr)
+        EXPECT_EQ(CodificaBloccoTabCorr(TabCorrezione, s), dati) << s;
+    EXPECT_TRUE(messaggi.boxes.empty());
+}
+
 TEST_F(FileConfigurazione, SavingNeitherStoresNorConsumesPendingEdits)
 {
     Blk3DaScrivere.SwtchTemp = 55;
@@ -203,6 +227,58 @@ TEST_F(FileConfigurazione, UnwritableTargetIsReportedAndKeepsTheOldFile)
     EXPECT_FALSE(SalvaFileConfigurazione(p));
     ASSERT_EQ(messaggi.boxes.size(), 1u);
     EXPECT_EQ(messaggi.boxes[0].icon, MsgIcon::Critical);
+}
+
+// The box says why, as the system says it, in the language chosen.
+TEST_F(FileConfigurazione, UnwritableTargetSaysWhyInEnglishAndItalian)
+{
+    guiApp();
+    QDir().mkpath(Percorso(QStringLiteral("cartella.par")));
+    struct Caso { const char* lingua; const char* inizio; const char* nome; const char* perche; };
+    const Caso casi[] = {
+        {"English", "The configuration could not be saved to", "nessuna/prova.par", "No such file or directory"},
+        {"Italiano", "Non \u00e8 stato possibile salvare la configurazione in", "nessuna/prova.par", nullptr},
+        {"English", "The configuration could not be saved to", "cartella.par", "directory"},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.lingua);
+        ImpostaLinguaTestiPropri(QString::fromLatin1(c.lingua));
+        messaggi.boxes.clear();
+        const bool salvato = SalvaFileConfigurazione(Percorso(QString::fromLatin1(c.nome)));
+        ImpostaLinguaTestiPropri(QStringLiteral("English"));
+        EXPECT_FALSE(salvato);
+        ASSERT_EQ(messaggi.boxes.size(), 1u);
+        const QString testo = messaggi.boxes[0].text;
+        EXPECT_TRUE(testo.startsWith(QString::fromUtf8(c.inizio))) << testo.toStdString();
+        EXPECT_TRUE(testo.contains(QString::fromLatin1(c.nome))) << testo.toStdString();
+        // The reason as the system gives it (Qt's own words in Italian).
+        const QString perche = testo.section(QStringLiteral("\r\n\r\n"), 1);
+        EXPECT_FALSE(perche.trimmed().isEmpty()) << testo.toStdString();
+        if (c.perche) {
+            EXPECT_TRUE(perche.contains(QString::fromLatin1(c.perche))) << testo.toStdString();
+        }
+    }
+}
+
+// The refusal of a value beyond the ECU's word names the entry, the value and
+// the range, in Italian too.
+TEST_F(FileConfigurazione, OutOfRangeRefusalSaysWhatAndWhereInItalian)
+{
+    guiApp();
+    const QString p = Salvato();
+    QStringList r = Righe(root.read(QStringLiteral("prova.par")));
+    r[9 + 4] = QStringLiteral("99999");
+    root.write(QStringLiteral("prova.par"), Unisci(r));
+    ImpostaLinguaTestiPropri(QStringLiteral("Italiano"));
+    const EsitoCaricamento esito = CaricaConfigurazione(p, comm);
+    ImpostaLinguaTestiPropri(QStringLiteral("English"));
+    EXPECT_EQ(esito, EsitoCaricamento::FileDanneggiato);
+    ASSERT_EQ(messaggi.boxes.size(), 1u);
+    EXPECT_TRUE(messaggi.boxes[0].text.contains(
+        QStringLiteral("Riga 14: la voce 4 della tabella [COR] vale 99999, fuori da quanto la centralina pu\u00f2 "
+                       "contenere (da -262,144 a 262,136).")))
+        << messaggi.boxes[0].text.toStdString();
+    EXPECT_TRUE(messaggi.boxes[0].text.contains(QStringLiteral("Non \u00e8 stato cambiato nulla.")));
 }
 
 struct Danno {
@@ -257,7 +333,18 @@ INSTANTIATE_TEST_SUITE_P(
         Danno{"cor_one_value_too_many", [](QStringList& r) { r.insert(9 + 192, QStringLiteral("7")); }, 202},
         Danno{"adt_cut_off", [](QStringList& r) { r = r.mid(0, r.size() - 10); }, 202},
         Danno{"no_block3", [](QStringList& r) { r.removeAt(5); }, 0},
-        Danno{"no_adt", [](QStringList& r) { r = r.mid(0, 9 + 192); }, 0}),
+        Danno{"no_adt", [](QStringList& r) { r = r.mid(0, 9 + 192); }, 0},
+        // Values the ECU's words cannot hold: refused, never cut to fit.
+        Danno{"cor_1e300", [](QStringList& r) { r[9 + 4] = QStringLiteral("1E+300"); }, 14},
+        Danno{"cor_99999", [](QStringList& r) { r[9 + 4] = QStringLiteral("99999"); }, 14},
+        Danno{"cor_minus_999", [](QStringList& r) { r[9 + 4] = QStringLiteral("-999"); }, 14},
+        Danno{"cor_nan", [](QStringList& r) { r[9 + 4] = QStringLiteral("NaN"); }, 14},
+        Danno{"cor_just_beyond_the_word", [](QStringList& r) { r[9 + 183] = QStringLiteral("262,1441"); }, 193},
+        Danno{"cor_offset_beyond_the_word", [](QStringList& r) { r[9 + 184] = QStringLiteral("40"); }, 194},
+        Danno{"block3_no_coils", [](QStringList& r) { r[5].replace(2, 2, QStringLiteral("00")); }, 6},
+        Danno{"block3_nine_cylinders", [](QStringList& r) { r[5].replace(4, 2, QStringLiteral("09")); }, 6},
+        Danno{"block3_threshold_beyond_its_word",
+              [](QStringList& r) { r[5].replace(2 + 2 * 44, 4, QStringLiteral("0080")); }, 6}),
     [](const auto& info) { return std::string(info.param.nome); });
 
 TEST_F(FileConfigurazione, MissingFileChangesNothingSilently)
@@ -568,6 +655,52 @@ TEST_F(CaricamentoSuEcu, SavedLineReopensAsItWasFromTheFileAndFromTheEcu)
                 EXPECT_NEAR(LineaMod.DeltaY[size_t(i)], c.linea.DeltaY[size_t(i)], 1e-5) << "P" << i;
             }
         }
+    }
+}
+
+// A file holding a value the ECU cannot hold reaches nothing of the ECU, not
+// even the switch to petrol that a load on gas makes first.
+TEST_F(CaricamentoSuEcu, OutOfRangeFileSendsNothingAndLeavesTheEcuAsItWas)
+{
+    b.ecu.blocco2[0] = 3;
+    b.ecu.blocco2[1] = 3;
+    ASSERT_TRUE(InviaRichiestaLettura(b.comm, 2));
+    const QStringList originale = Righe(b.radice.read(QStringLiteral("auto.par")));
+    struct Caso { const char* nome; int riga; const char* valore; int da, quanti; };
+    const Caso casi[] = {
+        {"1E+300", 9 + 4, "1E+300", 0, -1},
+        {"99999", 9 + 4, "99999", 0, -1},
+        {"-999", 9 + 4, "-999", 0, -1},
+        {"NaN", 9 + 4, "NaN", 0, -1},
+        {"cylinders 0", 5, "00", 4, 2},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        QStringList r = originale;
+        if (c.quanti < 0)
+            r[c.riga] = QString::fromLatin1(c.valore);
+        else
+            r[c.riga].replace(c.da, c.quanti, QString::fromLatin1(c.valore));
+        b.radice.write(QStringLiteral("auto.par"), Unisci(r));
+        const QByteArray b2 = b.ecu.blocco2, b3 = b.ecu.blocco3, b5 = b.ecu.blocco5;
+        const auto tabella = b.ecu.tabellaCorrezione;
+        const qsizetype logPrima = b.log().size();
+        b.ecu.azzeraConteggi();
+        b.caselle.boxes.clear();
+        FileConfigInAttesa = par;
+
+        EXPECT_FALSE(ApriConfigurazione(FileConfigInAttesa, reg.azioni()));
+        EXPECT_TRUE(FileConfigInAttesa.isEmpty());
+        EXPECT_TRUE(b.ecu.richiesteRicevute().empty());
+        EXPECT_FALSE(b.log().mid(logPrima).contains(QStringLiteral(" T "))) << b.log().mid(logPrima).toStdString();
+        EXPECT_EQ(b.ecu.blocco2, b2);
+        EXPECT_EQ(b.ecu.blocco3, b3);
+        EXPECT_EQ(b.ecu.blocco5, b5);
+        EXPECT_EQ(b.ecu.tabellaCorrezione, tabella);
+        ASSERT_EQ(b.caselle.boxes.size(), 1u);
+        EXPECT_TRUE(b.caselle.boxes[0].text.contains(QStringLiteral("Line %1:").arg(c.riga + 1)))
+            << b.caselle.boxes[0].text.toStdString();
+        EXPECT_TRUE(b.caselle.boxes[0].text.contains(QStringLiteral("Nothing has been changed.")));
     }
 }
 

@@ -170,6 +170,9 @@ TEST_F(TabellaTest, ChunkWireFormIsSigned16BitLowByteFirst)
     t[1] = -0.104;  // -13
     t[2] = 1.533;   // 191.625 counts: 192, not 191
     t[3] = 0.127;   // 15.875 counts: 16
+    t[4] = -262.136; // -32767: the word's own form, not -1
+    t[5] = -262.144; // -32768
+    t[6] = 262.136;  // 32767
     t[47] = 1.0;    // 125
     t[144] = 0.6;   // 75
     t[184] = 0.312; // 312 us
@@ -180,6 +183,7 @@ TEST_F(TabellaTest, ChunkWireFormIsSigned16BitLowByteFirst)
     const QByteArray b0 = CodificaBloccoTabCorr(t, 0);
     ASSERT_EQ(b0.size(), 96);
     EXPECT_EQ(b0.left(8), QByteArray::fromHex("3e00f3ffc0001000"));
+    EXPECT_EQ(b0.mid(8, 6), QByteArray::fromHex("01800080ff7f"));
     EXPECT_EQ(b0.mid(94, 2), QByteArray::fromHex("7d00"));
     const QByteArray b3 = CodificaBloccoTabCorr(t, 144);
     EXPECT_EQ(b3.left(2), QByteArray::fromHex("4b00"));
