@@ -1,7 +1,8 @@
 // The Expert page's layout file LNG/exp.cfg, read against the page's own
 // registry of controls and applied to the page. The settings read are written
 // back as a plain file of one item a line and read again: the two readings
-// must agree. Every control must keep a size a window can have.
+// must agree. Every control must keep a size a window can have, and the
+// controls that unlock the page stay in sight.
 //
 // Input: the file.
 
@@ -12,6 +13,7 @@
 #include "util/Cp1252.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QWidget>
 
 namespace {
@@ -70,9 +72,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
 
     // Applied to the page's controls as LayoutExpertDaFile applies the file.
-    ApplicaLayoutExpert(file, pagina->Controlli());
+    ApplicaLayoutExpert(file, pagina->Controlli(), pagina->Indispensabili());
     for (const QWidget* w : pagina->Controlli()) {
         if (w->width() < 0 || w->height() < 0 || w->width() > 32767 || w->height() > 32767)
+            std::abort();
+    }
+    // Whatever the file says, the page can still be unlocked.
+    if (pagina->TxtPw->isHidden())
+        std::abort();
+    for (const ControlloIndispensabile& c : pagina->Indispensabili()) {
+        const QRect r = c.controllo->geometry();
+        if (!c.area.contains(r) || r.width() < MinimoIndispensabile || r.height() < MinimoIndispensabile)
             std::abort();
     }
     return 0;

@@ -12,10 +12,12 @@
 #include "service/WindowUtils.h"
 #include "util/MessageService.h"
 #include "util/NumeroSistema.h"
+#include "util/TestiTradotti.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -394,7 +396,22 @@ void FrmSetExpert::AdattaColonneAiTesti()
 
 void FrmSetExpert::LayoutExpertDaFile()
 {
-    ::LayoutExpertDaFile(controlli_);
+    const QString nascosto = ::LayoutExpertDaFile(controlli_, Indispensabili());
+    if (nascosto.isEmpty() || layoutRifiutatoDetto_)
+        return;
+    layoutRifiutatoDetto_ = true;
+    MostraMessaggio(TestoTradotto("The layout file\r\n%1\r\nis not used: it would put the control %2 out of sight, "
+                                  "and the page could not be unlocked.\r\nThe page keeps its own layout.")
+                        .arg(QDir::toNativeSeparators(PercorsoLayoutExpert()), nascosto),
+                    windowTitle(), MsgIcon::Warning, MsgButtons::Ok);
+}
+
+QList<ControlloIndispensabile> FrmSetExpert::Indispensabili() const
+{
+    // The password box inside the locked window, and the first level's frame
+    // shown (hidden, the first level would look locked).
+    return {{TxtPw, QRect(0, 0, TwipToPixel(LarghezzaBloccata), TwipToPixel(AltezzaBloccata))},
+            {FrmExp, QRect(0, 0, 32767, 32767)}};
 }
 
 int FrmSetExpert::Livello() const

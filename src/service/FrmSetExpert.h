@@ -12,6 +12,8 @@
 //
 // Controls are placed in twips inside their frames (15 twips a pixel).
 
+#include "service/LayoutExpert.h"
+
 #include <QDialog>
 #include <QList>
 #include <QStringList>
@@ -35,8 +37,12 @@ public:
     void Aggiorna();
     // The page's controls in the window's order (what the layout file names).
     const QList<QWidget*>& Controlli() const { return controlli_; }
-    // Applies LNG/exp.cfg.
+    // Applies LNG/exp.cfg, unless it would put out of sight a control the
+    // page needs to be unlocked: then the page keeps its own layout, and the
+    // first such refusal of the window is said in a box.
     void LayoutExpertDaFile();
+    // Those controls and where each must stay.
+    QList<ControlloIndispensabile> Indispensabili() const;
     // 0 locked, 1 or 2.
     int Livello() const;
     // After a change of language: the title, the captions, the columns and
@@ -126,6 +132,7 @@ private:
     void ColoraSoh(QLineEdit* box, bool modificato);
 
     QList<QWidget*> controlli_;
+    bool layoutRifiutatoDetto_ = false;
     QString testoMinutiLavoro1_;
     QString testoMinutiLavoro2_;
     std::array<double, 2> minutiMostrati_{};

@@ -269,6 +269,52 @@ bool ApplicaProprietaLayout(QWidget* w, ProprietaLayout proprieta, const QString
     return false;
 }
 
+int ControlloNascostoDaLayout(const QList<ImpostazioneLayout>& impostazioni, const QList<QWidget*>& controlli,
+                              const QList<ControlloIndispensabile>& indispensabili)
+{
+    for (const ControlloIndispensabile& ind : indispensabili) {
+        const int k = int(controlli.indexOf(ind.controllo));
+        if (k < 0)
+            continue;
+        // The settings of this control in file order, as ApplicaProprietaLayout
+        // would take them.
+        QRect r = ind.controllo->geometry();
+        bool visibile = true;
+        for (const ImpostazioneLayout& imp : impostazioni) {
+            if (imp.controllo != k)
+                continue;
+            switch (imp.proprieta) {
+            case ProprietaLayout::Visible:
+                if (const std::optional<bool> v = VisibilitaLayout(imp.valore))
+                    visibile = *v;
+                break;
+            case ProprietaLayout::Width:
+                if (const std::optional<int> px = Pixel(imp.valore, false))
+                    r.setWidth(*px);
+                break;
+            case ProprietaLayout::Height:
+                if (const std::optional<int> px = Pixel(imp.valore, false))
+                    r.setHeight(*px);
+                break;
+            case ProprietaLayout::Top:
+                if (const std::optional<int> px = Pixel(imp.valore, true))
+                    r.moveTop(*px);
+                break;
+            case ProprietaLayout::Left:
+                if (const std::optional<int> px = Pixel(imp.valore, true))
+                    r.moveLeft(*px);
+                break;
+            default:
+                break;
+            }
+        }
+        if (!visibile || r.width() < MinimoIndispensabile || r.height() < MinimoIndispensabile
+            || !ind.area.contains(r))
+            return k;
+    }
+    return -1;
+}
+
 QList<ControlloRegistro> RegistroLayout(const QList<QWidget*>& controlli)
 {
     QList<ControlloRegistro> registro;
@@ -280,19 +326,26 @@ QList<ControlloRegistro> RegistroLayout(const QList<QWidget*>& controlli)
     return registro;
 }
 
-void ApplicaLayoutExpert(const QByteArray& contenuto, const QList<QWidget*>& controlli)
+QString ApplicaLayoutExpert(const QByteArray& contenuto, const QList<QWidget*>& controlli,
+                            const QList<ControlloIndispensabile>& indispensabili)
 {
-    for (const ImpostazioneLayout& imp : LeggiLayoutExpert(contenuto, RegistroLayout(controlli)))
+    const QList<ImpostazioneLayout> impostazioni = LeggiLayoutExpert(contenuto, RegistroLayout(controlli));
+    if (const int nascosto = ControlloNascostoDaLayout(impostazioni, controlli, indispensabili); nascosto >= 0)
+        return controlli[nascosto]->objectName();
+    for (const ImpostazioneLayout& imp : impostazioni)
         ApplicaProprietaLayout(controlli[imp.controllo], imp.proprieta, imp.valore);
+    return {};
 }
 
-void LayoutExpertDaFile(const QList<QWidget*>& controlli)
+QString PercorsoLayoutExpert() { return PercorsoRoot(QStringLiteral("LNG/exp.cfg")); }
+
+QString LayoutExpertDaFile(const QList<QWidget*>& controlli, const QList<ControlloIndispensabile>& indispensabili)
 {
-    const QString percorso = PercorsoRoot(QStringLiteral("LNG/exp.cfg"));
+    const QString percorso = PercorsoLayoutExpert();
     if (!FileEsiste(percorso))
-        return;
+        return {};
     QFile f(percorso);
     if (!f.open(QIODevice::ReadOnly))
-        return;
-    ApplicaLayoutExpert(f.readAll(), controlli);
+        return {};
+    return ApplicaLayoutExpert(f.readAll(), controlli, indispensabili);
 }

@@ -11,14 +11,17 @@
 // "[Visible]" True/False or a number, "[Width]", "[Height]", "[Top]",
 // "[Left]" in twips, "[Alignment]" 0 left, 1 right, 2 centre, "[BackColor]"
 // and "[ForeColor]" as 0xBBGGRR or system colours (decimal or &H hex). A
-// block of a name that no control has is skipped. Nothing is ever reported:
-// a value that a control or property cannot take leaves it as it was.
+// block of a name that no control has is skipped. A value that a control or
+// property cannot take leaves it as it was. A file that would put a control
+// the page needs to be unlocked out of sight is not used at all: the page
+// keeps its own layout, and the caller names the refusal.
 //
 // Reading (LeggiLayoutExpert) is kept apart from the widgets: it turns the
 // file into a list of property settings against a registry of names.
 
 #include <QByteArray>
 #include <QList>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -65,12 +68,32 @@ std::optional<bool> VisibilitaLayout(const QString& valore);
 // unchanged) when the control has no such property or the value does not fit.
 bool ApplicaProprietaLayout(QWidget* controllo, ProprietaLayout proprieta, const QString& valore);
 
+// A control the page cannot be unlocked without: a layout must leave it
+// shown, at least MinimoIndispensabile pixels each way, and wholly inside its
+// area (pixels in its parent, as its geometry).
+struct ControlloIndispensabile {
+    QWidget* controllo = nullptr;
+    QRect area;
+};
+inline constexpr int MinimoIndispensabile = 10;
+
+// The first indispensable control (by position in controlli) that the
+// settings would hide, move out of its area or shrink below the minimum,
+// starting from where it stands and shown; -1 when none would be.
+int ControlloNascostoDaLayout(const QList<ImpostazioneLayout>& impostazioni, const QList<QWidget*>& controlli,
+                              const QList<ControlloIndispensabile>& indispensabili);
+
 // The registry of a list of controls: their object names and the "Indice"
 // property of members of a control array.
 QList<ControlloRegistro> RegistroLayout(const QList<QWidget*>& controlli);
 
 // Applies LNG/exp.cfg below the installation root to the controls (the page's
-// controls in the page's order); a missing file changes nothing.
-void LayoutExpertDaFile(const QList<QWidget*>& controlli);
+// controls in the page's order); a missing file changes nothing. A file that
+// would hide one of the indispensable controls changes nothing either: the
+// result is then that control's object name, otherwise empty.
+QString LayoutExpertDaFile(const QList<QWidget*>& controlli, const QList<ControlloIndispensabile>& indispensabili = {});
 // The same with the file's bytes.
-void ApplicaLayoutExpert(const QByteArray& contenuto, const QList<QWidget*>& controlli);
+QString ApplicaLayoutExpert(const QByteArray& contenuto, const QList<QWidget*>& controlli,
+                            const QList<ControlloIndispensabile>& indispensabili = {});
+// The path of the layout file: LNG/exp.cfg below the installation root.
+QString PercorsoLayoutExpert();

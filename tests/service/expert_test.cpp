@@ -12,6 +12,7 @@
 #include "requests/Scheduler.h"
 #include "service/FrmSetExpert.h"
 #include "service/LogicaExpert.h"
+#include "service/TestiPropri.h"
 #include "support/GeometriaControlli.h"
 #include "support/GuiApp.h"
 #include "util/Lingue.h"
@@ -502,6 +503,72 @@ TEST_F(PaginaExpert, LayoutFileHidesForTheLockedPageAndLevel1Only)
     EXPECT_FALSE(f->FrmTrueExpert->isHidden());
     sblocca(1);
     EXPECT_TRUE(f->CmbBadBit->isHidden());
+}
+
+// A layout file that would put the password box (or the first level's frame)
+// out of sight is not used at all: the page keeps its own layout, says so
+// once, and opens with its passwords.
+TEST_F(PaginaExpert, LayoutThatWouldHideWhatUnlocksThePageIsRefusedAndSaid)
+{
+    apri();
+    const QRect casella = f->TxtPw->geometry();
+    const QColor colore = f->LblPw->palette().color(QPalette::WindowText);
+    delete f;
+    struct Caso { const char* nome; const char* controllo; const char* proprieta; const char* valore; };
+    const Caso casi[] = {
+        {"off the window to the right", "TxtPw", "[Left]", "99999"},
+        {"off the window upwards", "TxtPw", "[Top]", "-600"},
+        {"below the locked window", "TxtPw", "[Top]", "1200"},
+        {"hidden", "TxtPw", "[Visible]", "False"},
+        {"no width", "TxtPw", "[Width]", "0"},
+        {"first level's frame hidden", "FrmExp", "[Visible]", "0"},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        banco.radice.write("LNG/exp.cfg",
+                           QByteArray("[Sessione pagina Expert]\r\n[Name]\r\nLblPw\r\n[Index]\r\n0\r\n"
+                                      "[ForeColor]\r\n&HFF\r\n[EndName]\r\n[Name]\r\n")
+                               + c.controllo + "\r\n[Index]\r\n0\r\n" + c.proprieta + "\r\n" + c.valore
+                               + "\r\n[EndName]\r\n[Fine pagina Expert]\r\n");
+        banco.caselle.boxes.clear();
+        apri();
+        EXPECT_EQ(f->TxtPw->geometry(), casella);
+        EXPECT_FALSE(f->TxtPw->isHidden());
+        EXPECT_EQ(f->LblPw->palette().color(QPalette::WindowText), colore); // nothing of the file taken
+        ASSERT_EQ(banco.caselle.boxes.size(), 1u);
+        EXPECT_TRUE(banco.caselle.boxes[0].text.contains(QStringLiteral("exp.cfg")));
+        EXPECT_TRUE(banco.caselle.boxes[0].text.contains(QString::fromLatin1(c.controllo)))
+            << banco.caselle.boxes[0].text.toStdString();
+        sblocca(1);
+        EXPECT_FALSE(f->FrmExp->isHidden());
+        sblocca(2);
+        EXPECT_EQ(banco.caselle.boxes.size(), 1u); // said once per window
+    }
+}
+
+// A layout that keeps the password box in the locked window is taken whole.
+TEST_F(PaginaExpert, LayoutThatMovesThePasswordBoxWithinTheWindowIsTaken)
+{
+    banco.radice.write("LNG/exp.cfg", "[Sessione pagina Expert]\r\n[Name]\r\nTxtPw\r\n[Index]\r\n0\r\n"
+                                      "[Left]\r\n1200\r\n[Width]\r\n2100\r\n[EndName]\r\n[Fine pagina Expert]\r\n");
+    apri();
+    EXPECT_EQ(f->TxtPw->x(), 80);
+    EXPECT_EQ(f->TxtPw->width(), 140);
+    EXPECT_TRUE(banco.caselle.boxes.empty());
+    sblocca(1);
+}
+
+TEST_F(PaginaExpert, LayoutRefusalIsSaidInItalian)
+{
+    banco.radice.write("LNG/exp.cfg", "[Sessione pagina Expert]\r\n[Name]\r\nTxtPw\r\n[Index]\r\n0\r\n"
+                                      "[Visible]\r\nFalse\r\n[EndName]\r\n[Fine pagina Expert]\r\n");
+    ImpostaLinguaTestiPropri(QStringLiteral("Italiano"));
+    apri();
+    ImpostaLinguaTestiPropri(QStringLiteral("English"));
+    ASSERT_EQ(banco.caselle.boxes.size(), 1u);
+    EXPECT_TRUE(banco.caselle.boxes[0].text.startsWith(QStringLiteral("Il file di disposizione")))
+        << banco.caselle.boxes[0].text.toStdString();
+    EXPECT_TRUE(banco.caselle.boxes[0].text.contains(QStringLiteral("TxtPw")));
 }
 
 } // namespace
