@@ -452,6 +452,8 @@ void FrmZB316::MnuLngT_Click(int Index)
     Pannelli->CambioLingua(); // lambda types, configuration lists and their selections
     if (frmSetExpert)
         frmSetExpert->CambioLingua();
+    if (frmErrEcu)
+        frmErrEcu->CambioLingua();
     Grafici->LblCalMsg->setText(MsgTara01);
     ImpostaDimensioneMinima();
 }

@@ -7,6 +7,7 @@
 #include "link/SendWait.h"
 #include "util/GlobFunct.h"
 #include "util/Lingue.h"
+#include "util/TestiTradotti.h"
 #include "viewer/FrmView.h"
 
 #include <cmath>
@@ -40,8 +41,12 @@ QString TestoAbout(const QStringList& e, const ClsComm& comm, const BloccoParame
         etichetta(3) + QString::number(OreLavoro(blk2.MinutiLavoro1)),
         QString(),
         QString(),
-        QStringLiteral("Windows version: ") + v.NomeSistema + QLatin1Char(' ') + v.Versione
-            + QStringLiteral(" build ") + v.Build + QStringLiteral(" (") + v.ServicePack + QLatin1Char(')'),
+        // The distribution and the kernel's release, where the original named
+        // the Windows version.
+        TestoTradotto("Operating system: %1, kernel %2")
+            .arg(v.NomeSistema,
+                 v.Versione + QLatin1Char('.') + v.Build
+                     + (v.ServicePack.isEmpty() ? QString() : QLatin1Char('-') + v.ServicePack)),
     };
     return righe.join(QStringLiteral("\r\n"));
 }

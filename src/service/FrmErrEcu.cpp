@@ -87,8 +87,10 @@ void FrmErrEcu::CaricaGrigliaErrori()
     for (int r = 0; r < MSFlexGrid1->rowCount(); ++r) {
         for (int c = 0; c < 3; ++c)
             MSFlexGrid1->setItem(r, c, new QTableWidgetItem);
-        if (r >= Righe.size())
+        if (r >= Righe.size()) {
+            MSFlexGrid1->setRowHidden(r, false);
             continue;
+        }
         MSFlexGrid1->item(r, 0)->setText(Righe[r].nome);
         MSFlexGrid1->item(r, 1)->setBackground(presente);
         MSFlexGrid1->item(r, 2)->setBackground(memorizzato);
@@ -116,6 +118,14 @@ void FrmErrEcu::AggiornaStatoErrori()
         MSFlexGrid1->item(r, 1)->setText(StatoPresenteErrore(*ObjComm, e));
         MSFlexGrid1->item(r, 2)->setText(StatoMemorizzatoErrore(*ObjComm, e));
     }
+}
+
+void FrmErrEcu::CambioLingua()
+{
+    CaricaGrigliaErrori();
+    AggiornaStatoErrori();
+    if (!LblEsito->text().isEmpty())
+        LblEsito->setText(TestoPropri(TestoProprio::ErroriNonCancellati));
 }
 
 void FrmErrEcu::CmdErrInjCanc_Click()

@@ -20,6 +20,8 @@ public:
 
     // Writes the state cells from the error bytes (at load and every second).
     void AggiornaStatoErrori();
+    // A new language: names, states, headings and texts in it.
+    void CambioLingua();
     // The clear button's action.
     void CmdErrInjCanc_Click();
 

@@ -22,10 +22,12 @@
 #include "mapmodel/PaginaModello.h"
 #include "mapmodel/PagineGrafici.h"
 #include "service/DialoghiFile.h"
+#include "service/FrmErrEcu.h"
 #include "service/FrmInjSet.h"
 #include "service/FrmLevelSetting.h"
 #include "service/FrmSetExpert.h"
 #include "service/FrmStartUp.h"
+#include "service/TestiPropri.h"
 #include "support/FinestraPorteFinte.h"
 #include "support/GuiApp.h"
 #include "support/TestSupport.h"
@@ -44,6 +46,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QPointer>
+#include <QTableWidget>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -64,6 +67,7 @@ TEST(Menu, WorkHoursAreRoundedMinutesCutToWholeHours)
 
 TEST(Menu, AboutTextHasElevenLines)
 {
+    guiApp();
     ClsComm comm;
     comm.FirmwareEcu = QStringLiteral("013215032009 TQL16 VESKAR 6W4410");
     comm.FirmwareFle = QStringLiteral("013201042009 TQL16 VESKAR 6W4410");
@@ -83,9 +87,13 @@ TEST(Menu, AboutTextHasElevenLines)
     EXPECT_EQ(righe[4], "F: " + comm.FirmwareFleDataStr() + comm.FirmwareFleVersStr());
     EXPECT_EQ(righe[6], "G: 1");  // counter 2: hours on gas
     EXPECT_EQ(righe[7], "P: 10"); // counter 1: hours on petrol
-    EXPECT_EQ(righe[10], "Windows version: Linux 6.1 build 42 (x86_64)");
+    EXPECT_EQ(righe[10], "Operating system: Linux, kernel 6.1.42-x86_64");
     for (int i : {0, 2, 5, 8, 9})
         EXPECT_TRUE(righe[i].isEmpty()) << i;
+    ImpostaLinguaTestiPropri(QStringLiteral("Italiano"));
+    const QString italiano = TestoAbout({"E: ", "F: ", "G: ", "P: "}, comm, b, v).split(QStringLiteral("\r\n")).value(10);
+    ImpostaLinguaTestiPropri(QStringLiteral("English"));
+    EXPECT_EQ(italiano, "Sistema operativo: Linux, kernel 6.1.42-x86_64");
 }
 
 TEST(Menu, AboutLabelsComeAfterTheirMarker)
@@ -315,6 +323,37 @@ TEST_F(Finestra, PageButtonsAndAnOpenExpertWindowFollowTheLanguage)
     Blk2.StatoEcu = 0;
     PassWord01.clear();
     expert->close();
+}
+
+// An open ECU error window follows the language at once: names, states,
+// headings and title, never the old language's states under new headings.
+TEST_F(Finestra, AnOpenErrorWindowFollowsTheLanguage)
+{
+    for (int i = 0; i <= ObjComm->ErrInjUBound(); ++i)
+        ObjComm->SetErrInj(i, 0);
+    ObjComm->SetErrInj(0, 1);      // injector 1: short circuit now
+    ObjComm->SetErrInj(32 + 0, 2); // and an open circuit stored
+    w->CmdErrInj_Click();
+    QPointer<FrmErrEcu> errori = w->frmErrEcu;
+    ASSERT_TRUE(errori);
+    ASSERT_FALSE(errori->Righe.isEmpty());
+    ASSERT_EQ(errori->Righe[0].errore, 0);
+    struct Caso { int lingua; const char *nome, *presente, *memorizzato, *intestazione, *titolo; };
+    const Caso casi[] = {
+        {1, "Iniettore 1", "Corto circuito", "Circuito aperto", "Presente", " Errori centralina"},
+        {0, "Injector 1", "Short circuit", "Open circuit", "Present", " ECU errors"},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.lingua);
+        w->MnuLngT[c.lingua]->trigger();
+        ASSERT_TRUE(errori);
+        EXPECT_EQ(errori->MSFlexGrid1->item(0, 0)->text(), c.nome);
+        EXPECT_EQ(errori->MSFlexGrid1->item(0, 1)->text(), c.presente);
+        EXPECT_EQ(errori->MSFlexGrid1->item(0, 2)->text(), c.memorizzato);
+        EXPECT_EQ(errori->MSFlexGrid1->horizontalHeaderItem(1)->text(), c.intestazione);
+        EXPECT_EQ(errori->windowTitle(), c.titolo);
+    }
+    errori->close();
 }
 
 TEST_F(Finestra, ViewMenuAndItsKeysSelectThePages)
