@@ -8,12 +8,17 @@
 # as fuzz.sh alone: a sanitizer run spends its first seconds filling the
 # allocator's quarantine, so shorter runs understate the rate). Without a
 # runtime folder (XDG_RUNTIME_DIR) the tests share a private one, removed at
-# the end.
+# the end. The run ends with a line that says whether everything passed, or
+# which step failed, and a count line "Summary: N passed, N failed" (the tests
+# of both suites and the fuzz targets); it exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/runtime-privata.sh
-trap fine_runtime_privata EXIT
+. scripts/riassunto-test.sh
+trap 'riassunto_fine $?; fine_runtime_privata' EXIT
 runtime_privata
+riassunto_inizio
+riassunto_passo "the layer check"
 # The libraries stay in their layers: no include or link goes upward (and the
 # check itself still catches one of each include form planted in a copy of the
 # tree).
@@ -25,16 +30,20 @@ scripts/check-layers.sh --self-test
 # stack traces name files and lines. scripts/run.sh configures a new `build`
 # with the same settings (setup.sh --plain), so that either command reuses the
 # other's build; --force sets them on a build configured otherwise.
+riassunto_passo "the plain build"
 scripts/setup.sh --plain --force
 BUILD_DIR=${BUILD_DIR:-build}
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir "$BUILD_DIR" --output-on-failure --parallel "$(nproc)" --timeout 300
+riassunto_passo "the plain suite"
+ctest --test-dir "$BUILD_DIR" --output-on-failure --parallel "$(nproc)" --timeout 300 2>&1 | tee "$(riassunto_log plain)"
 # The demo of scripts/run.sh ends cleanly on a Ctrl-C (program first, then the
 # simulated ECU and the virtual display; exit status 0). The self-test runs it
 # as a user without a display gets it, in the virtual display (whatever
 # QT_QPA_PLATFORM says here) and without a runtime folder of its own.
+riassunto_passo "the demo's self-test"
 scripts/run.sh --self-test
 
+riassunto_passo "the sanitizer build"
 ASAN_DIR=${ASAN_BUILD_DIR:-build-asan}
 BUILD_DIR="$ASAN_DIR" BUILD_TYPE=RelWithDebInfo \
   CMAKE_EXTRA="-DCMAKE_CXX_COMPILER=clang++ -DVT_SANITIZE=ON -DVT_FUZZ=ON -DVT_BUILD_BENCH=OFF -DVT_DEBUG_INFO=lines" \
@@ -42,5 +51,7 @@ BUILD_DIR="$ASAN_DIR" BUILD_TYPE=RelWithDebInfo \
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan-suppressions.txt}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
-ctest --test-dir "$ASAN_DIR" --output-on-failure --parallel "$(nproc)" --timeout 300
-FUZZ_BUILD_DIR="$ASAN_DIR" FUZZ_SECONDS=${FUZZ_SECONDS:-20} scripts/fuzz.sh
+riassunto_passo "the sanitizer suite"
+ctest --test-dir "$ASAN_DIR" --output-on-failure --parallel "$(nproc)" --timeout 300 2>&1 | tee "$(riassunto_log asan)"
+riassunto_passo "the fuzz targets"
+FUZZ_BUILD_DIR="$ASAN_DIR" FUZZ_SECONDS=${FUZZ_SECONDS:-20} scripts/fuzz.sh 2>&1 | tee "$(riassunto_log fuzz)"
