@@ -47,7 +47,9 @@ struct ContenutoConfigurazione {
     std::optional<TabellaCorrezione> cor, adt;
 };
 // Checks the whole file (block lines of the right hex length, each table
-// followed by exactly 192 numbers, blocks 2 and 3 and both tables present).
+// followed by exactly 192 numbers, blocks 2 and 3 and both tables present,
+// every correction within the ECU's signed word, block 3's coil and cylinder
+// counts 1 to 8 and its level thresholds within their field).
 // On failure *errore names the line.
 bool AnalizzaConfigurazione(const QByteArray& testo, ContenutoConfigurazione& c, QString* errore);
 // Whether the file exists and passes AnalizzaConfigurazione; nothing is shown.

@@ -20,7 +20,8 @@ enum class EsitoCaricamento {
 
 // Checks the whole file first (block lines of the right hex length, each
 // table followed by exactly 192 numbers, blocks 2 and 3 and both tables
-// present); a damaged file changes nothing and its box names the line. Then
+// present, every value within what the ECU holds: never cut to fit); a
+// damaged file changes nothing and its box names the line. Then
 // decodes the blocks into the current copies (fuel and mode fields of block 2
 // are kept), adapts the default file to the connected ECU, takes both
 // tables, and unless the link is stopped writes blocks 2, 3 and 5 (5 only
