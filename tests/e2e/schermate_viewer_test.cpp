@@ -121,7 +121,10 @@ TEST_F(Schermate, ViewerRecordingsNotWhole)
             if (i >= size_t(nomi.size()) || nomi[qsizetype(i)].isEmpty())
                 return;
             const auto& c = caselle.boxes.back();
-            QMessageBox box(QMessageBox::Warning, c.title, c.text, QMessageBox::Ok, FinestraPrincipale);
+            // The reader's box of a bad header value offers Retry and Cancel.
+            const bool riprova = c.buttons == MsgButtons::RetryCancel;
+            QMessageBox box(riprova ? QMessageBox::NoIcon : QMessageBox::Warning, c.title, c.text,
+                            riprova ? QMessageBox::Retry | QMessageBox::Cancel : QMessageBox::Ok, FinestraPrincipale);
             box.show();
             LasciaGirare(300);
             salva(&box, nomi[qsizetype(i)]);
@@ -138,7 +141,7 @@ TEST_F(Schermate, ViewerRecordingsNotWhole)
             ASSERT_TRUE(AttendiSchermata([&] { return !caselle.boxes.empty(); }, 5000));
             setScritturaLogRxTx({});
             LasciaGirare(1000);
-            const QString cut = cartella + QStringLiteral("/cut.vfl");
+            const QString cut = cartella + QStringLiteral("/cut") + l + QStringLiteral(".vfl");
             setDialogoFile([&](QWidget*, const RichiestaDialogo&) { return cut; });
             caselle.answers = {MsgResult::Yes};
             v.OptRun[1]->click();
@@ -148,7 +151,7 @@ TEST_F(Schermate, ViewerRecordingsNotWhole)
 
             // The run's replies, damaged, backwards, under another header.
             QList<QByteArray> risposte;
-            for (const QByteArray& r : radice.read(QStringLiteral("SAMPLES/cut.vfl")).split('\n'))
+            for (const QByteArray& r : radice.read(QStringLiteral("SAMPLES/cut") + l + QStringLiteral(".vfl")).split('\n'))
                 if (r.contains(" R 4201"))
                     risposte << r.trimmed().mid(r.indexOf(" R ") + 3).chopped(1);
             ASSERT_GE(risposte.size(), 3);

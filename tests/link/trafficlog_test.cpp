@@ -1,12 +1,11 @@
 #include "link/TrafficLog.h"
 
+#include "link/DiscoPieno.h"
 #include "support/TestSupport.h"
 #include "util/GlobFunct.h"
 
 #include <QDir>
 #include <QFile>
-
-#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -131,15 +130,7 @@ TEST_F(TrafficLogTest, AFailedWriteEndsTheLogAtItsLastWholeEntryUntilItIsOpenedA
     ASSERT_TRUE(ApriLogRxTx());
     ScriviRigaLogRxTx(QStringLiteral("h"));
     qint64 spazio = 30;
-    setScritturaLogRxTx([&spazio](QFile& f, const char* dati, qint64 n, QString* errore) -> qint64 {
-        const qint64 k = std::min(n, spazio);
-        spazio -= k;
-        f.write(dati, k);
-        if (k == n)
-            return n;
-        *errore = QStringLiteral("No space left on device");
-        return -1;
-    });
+    setScritturaLogRxTx(DiscoCheSiRiempie(spazio));
     ScriviLogRxTx(QStringLiteral("C "), QStringLiteral("7")); // 12 bytes
     EXPECT_FALSE(GuastoScritturaLogRxTx().guasto);
     vt.clock.now = 2'000'000;

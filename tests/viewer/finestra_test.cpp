@@ -8,6 +8,7 @@
 #include "core/ScaleSettings.h"
 #include "link/BancoLink.h"
 #include "link/Frames.h"
+#include "link/DiscoPieno.h"
 #include "link/TrafficLog.h"
 #include "service/DialoghiFile.h"
 #include "support/GuiApp.h"
@@ -350,15 +351,7 @@ TEST_F(FinestraView, ARecordingCutByAFullDiskIsSaidAtOnceAndSavedAsIncomplete)
     FrmView w(nullptr);
     ASSERT_GT(registra(w, 1500), 3);
     qint64 spazio = 3000;
-    setScritturaLogRxTx([&spazio](QFile& f, const char* dati, qint64 n, QString* errore) -> qint64 {
-        const qint64 k = std::min(n, spazio);
-        spazio -= k;
-        f.write(dati, k);
-        if (k == n)
-            return n;
-        *errore = QStringLiteral("No space left on device");
-        return -1;
-    });
+    setScritturaLogRxTx(DiscoCheSiRiempie(spazio));
     const auto ripristina = qScopeGuard([] { setScritturaLogRxTx({}); });
     for (int i = 0; i < 1000 && !GuastoScritturaLogRxTx().guasto; ++i) {
         if (!w.acquisizione->Timer1_Timer())
