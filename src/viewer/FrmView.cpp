@@ -455,6 +455,9 @@ void FrmView::ControllaLogRxTx()
     setWindowTitle(windowTitle() + TestoPropri(TestoProprio::ViewMarcaIncompleta));
     MostraMessaggio(TestoPropri(TestoProprio::ViewLogNonScritto).arg(ErroreLogIncompleto).arg(MsLogIncompleto / 1000),
                     QStringLiteral("View"), MsgIcon::Warning, MsgButtons::Ok);
+    // The time the box was open does not count against a pending reply.
+    if (ObjComm)
+        ObjComm->LoadWDogSend();
 }
 
 // ---------------------------------------------------------------------- modes
