@@ -116,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArrayView testo(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
 
     const CostantiLog k = LeggiCostantiLog(testo);
-    if (!(k.KGm > 0.0) || !(k.KLambda > 0.0) || !std::isfinite(k.KGm) || !std::isfinite(k.KLambda))
+    if (!(k.KGm > 0.0) || !(k.KLambda > 0.0) || !(k.KGm <= KGmMassimo) || !(k.KLambda <= KLambdaMassimo))
         std::abort();
     qsizetype inizio = 0;
     for (;;) {

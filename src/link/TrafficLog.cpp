@@ -20,6 +20,34 @@ namespace {
 
 // Unbuffered: every line goes to the file with the write that carries it.
 std::unique_ptr<QFile> logFile;
+// The file's length after the last entry written whole.
+qint64 lunghezzaLog = 0;
+GuastoLogRxTx guastoLog;
+// The time of the entry being written (-1: a header line, which has none).
+qint64 msRiga = -1;
+
+ScritturaLogRxTx& scrittura()
+{
+    static ScritturaLogRxTx f;
+    return f;
+}
+
+qint64 scriviSuFile(QFile& f, const char* dati, qint64 n, QString* errore)
+{
+    if (scrittura())
+        return scrittura()(f, dati, n, errore);
+    const qint64 scritti = f.write(dati, n);
+    if (scritti != n)
+        *errore = f.errorString();
+    return scritti;
+}
+
+void apriLog(std::unique_ptr<QFile> f)
+{
+    logFile = std::move(f);
+    lunghezzaLog = logFile->size();
+    guastoLog = {};
+}
 
 // The bytes of the entry being written: kept between entries, so that once
 // it has grown to the longest entry a line costs no allocation.
@@ -39,11 +67,24 @@ void chiudiQuotata(QByteArray& riga)
     riga.append("\"\r\n");
 }
 
-// Writes the entry in one call; the buffer is emptied, its room kept.
+// Writes the entry in one call; the buffer is emptied, its room kept. The
+// first write that fails is kept, its part of an entry cut off again, and
+// nothing more is written: the file never holds a gap or half a line.
 void scrivi(QByteArray& riga)
 {
-    if (logFile)
-        logFile->write(riga.constData(), riga.size());
+    if (logFile && !guastoLog.guasto) {
+        QString errore;
+        if (scriviSuFile(*logFile, riga.constData(), riga.size(), &errore) == riga.size()) {
+            lunghezzaLog += riga.size();
+            if (msRiga >= 0)
+                guastoLog.ultimoMs = msRiga;
+        } else {
+            guastoLog.guasto = true;
+            guastoLog.errore = errore.isEmpty() ? QStringLiteral("write error") : errore;
+            logFile->resize(lunghezzaLog);
+        }
+    }
+    msRiga = -1;
     riga.resize(0);
 }
 
@@ -90,7 +131,7 @@ bool ApriLogRxTx()
     auto f = std::make_unique<QFile>(attuale);
     if (!f->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
         return false;
-    logFile = std::move(f);
+    apriLog(std::move(f));
     return true;
 }
 
@@ -101,7 +142,7 @@ bool RiapriLogRxTx()
     auto f = std::make_unique<QFile>(PercorsoRoot(QStringLiteral("BIN/RxTx.TXT")));
     if (!f->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
         return false;
-    logFile = std::move(f);
+    apriLog(std::move(f));
     return true;
 }
 
@@ -116,6 +157,16 @@ void ChiudiLogRxTx()
 bool LogRxTxAperto()
 {
     return logFile != nullptr;
+}
+
+GuastoLogRxTx GuastoScritturaLogRxTx()
+{
+    return guastoLog;
+}
+
+void setScritturaLogRxTx(ScritturaLogRxTx f)
+{
+    scrittura() = std::move(f);
 }
 
 void ScriviRigaLogRxTx(const QString& testo)
@@ -155,8 +206,9 @@ void aggiungiNomeComando(QByteArray& riga, uint8_t cmd)
 void aggiungiTempoETag(QByteArray& riga, const QString& tag)
 {
     const double ms = std::nearbyint(TempoMicrosecondi() / 1000.0);
+    msRiga = static_cast<qint64>(ms);
     char numero[24];
-    const auto fine = std::to_chars(numero, numero + sizeof numero, static_cast<qint64>(ms)).ptr;
+    const auto fine = std::to_chars(numero, numero + sizeof numero, msRiga).ptr;
     apriQuotata(riga);
     riga.append(numero, fine - numero);
     riga.append(' ');

@@ -7,6 +7,10 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
+class QFile;
+
 // Moves the previous log to "BIN/RxTx_Last.TXT" (the old log is deleted only
 // once its copy is in place) and opens "BIN/RxTx.TXT" anew for appending.
 // False when the log cannot be opened: the program then runs without one.
@@ -18,6 +22,21 @@ bool RiapriLogRxTx();
 // Closes the log (nothing when it is not open).
 void ChiudiLogRxTx();
 bool LogRxTxAperto();
+
+// The first write that failed since the log was opened (a full disk): from
+// then on nothing more goes into the file, which ends with the last entry
+// written whole, until the log is opened again.
+struct GuastoLogRxTx {
+    bool guasto = false;
+    QString errore;       // why the write failed
+    qint64 ultimoMs = -1; // time of the last entry written whole, -1 none
+};
+GuastoLogRxTx GuastoScritturaLogRxTx();
+// The write of one entry into the open log: the bytes written, or -1 with
+// errore set. Replaceable (tests fill a disk); an empty function restores
+// the plain write.
+using ScritturaLogRxTx = std::function<qint64(QFile& file, const char* dati, qint64 n, QString* errore)>;
+void setScritturaLogRxTx(ScritturaLogRxTx f);
 
 // Writes one line in the quoted form: "text" CR LF (the header line).
 void ScriviRigaLogRxTx(const QString& testo);

@@ -154,6 +154,13 @@ constexpr TestiLingua Tabella[] = {
       "The file shown cannot be saved onto itself.",
       "The live traffic log cannot be replaced.",
       "The live traffic log could not be reopened.",
+      "The traffic log could not be written (%1): the recording is incomplete and holds only its first %2 s. "
+      "The live trace goes on, but what follows is not recorded.",
+      " - INCOMPLETE RECORDING",
+      "%1 is saved, but the recording is incomplete: the traffic log could not be written (%2), so it holds "
+      "only its first %3 s.",
+      "%1 holds no sample that can be read: every live-data reply in it is damaged or missing.",
+      "In %1 the times run backwards at sample %2: the recording cannot be drawn in its order.",
       "The ECU did not confirm these edits before the program closed; they may not have been written: %1.",
       "block 3 (installation settings)",
       "block 5 (Expert options)",
@@ -327,6 +334,14 @@ constexpr TestiLingua Tabella[] = {
       "Il file mostrato non pu\u00f2 essere salvato su se stesso.",
       "Il registro del traffico in corso non pu\u00f2 essere sostituito.",
       "Non \u00e8 stato possibile riaprire il registro del traffico in corso.",
+      "Non \u00e8 stato possibile scrivere il registro del traffico (%1): la registrazione \u00e8 incompleta e "
+      "contiene solo i suoi primi %2 s. La traccia in tempo reale continua, ma ci\u00f2 che segue non viene "
+      "registrato.",
+      " - REGISTRAZIONE INCOMPLETA",
+      "%1 \u00e8 salvato, ma la registrazione \u00e8 incompleta: non \u00e8 stato possibile scrivere il registro "
+      "del traffico (%2), quindi contiene solo i suoi primi %3 s.",
+      "%1 non contiene alcun campione leggibile: ogni risposta dei dati in tempo reale \u00e8 danneggiata o manca.",
+      "In %1 i tempi tornano indietro al campione %2: la registrazione non pu\u00f2 essere disegnata nel suo ordine.",
       "La centralina non ha confermato queste modifiche prima della chiusura del programma; potrebbero non essere "
       "state scritte: %1.",
       "blocco 3 (impostazioni dell'impianto)",

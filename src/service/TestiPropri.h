@@ -117,6 +117,11 @@ enum class TestoProprio {
     ViewCopiaSuSeStessa,    // the file shown chosen as the copy
     ViewLogLiveSostituito,  // the live traffic log chosen as the copy
     ViewLogLiveNonRiaperto, // the live traffic log did not open again after its copy
+    ViewLogNonScritto,      // %1: why, %2: whole seconds held; a write of the traffic log failed while live
+    ViewMarcaIncompleta,    // added to the window title of a recording so cut
+    ViewSalvataggioIncompleto, // %1: file name, %2: why, %3: whole seconds held; such a recording saved
+    ViewNessunCampione,     // %1: file name; no live-data reply in it could be read
+    ViewTempiIndietro,      // %1: file name, %2: sample number; its times run backwards there
     // The close: edits the ECU did not acknowledge before the program closed.
     ChiusuraNonScritte,     // %1: what was not written (the names below, joined)
     ChiusuraBlocco3,

@@ -149,6 +149,8 @@ bool AcquisizioneLive::Timer1_Timer()
         RichiestaScriviBlocco2 = false;
     }
     TimerInCorso = false;
+    if (azioni.controllaLog)
+        azioni.controllaLog();
     if (SalvataggioRichiesto) {
         if (azioni.chiediSalvataggio)
             azioni.chiediSalvataggio();

@@ -67,6 +67,7 @@ struct AzioniAcquisizione {
     std::function<void()> chiediSalvataggio;        // the end of a recording
     std::function<void()> chiudi;                   // unloads the window
     std::function<QString()> testoAttesa;           // the communication-failure text
+    std::function<void()> controllaLog;             // after each tick, outside its busy flag
 };
 
 class AcquisizioneLive {

@@ -81,7 +81,10 @@ bool ImpostaScalaTemporale(Cursore& c, double secondiDivisione, int64_t tempoPri
     const int64_t span = tempoUltimo - tempoPrimo;
     if (span < 2)
         return false;
-    c.massimo = int32_t(std::min<int64_t>(span, INT32_MAX));
+    // At the maximum the last sample stands at the screen's last division:
+    // the slider never scrolls past the recording's end.
+    const int64_t schermo = int64_t(w * 1000);
+    c.massimo = int32_t(std::min<int64_t>(std::max<int64_t>(span - schermo, 0), INT32_MAX));
     c.passoGrande = int32_t(std::nearbyint(w / 2 * 1000));
     if (!live && c.massimo < prima)
         c.valore = c.massimo;

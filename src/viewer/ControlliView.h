@@ -29,8 +29,9 @@ constexpr double PassoOffset = 585.0 / 8.0;
 double OffsetSu(double offset);
 double OffsetGiu(double offset, double altezzaPicture, double altezzaMarcatore);
 
-// The slider's set-up: maximum = loaded span, large change = half a screen
-// (three divisions, ms). A span below 2 ms leaves the slider as it is; in
+// The slider's set-up: maximum = loaded span less one screen (six
+// divisions; none for a recording shorter than that), large change = half a
+// screen (three divisions, ms). A span below 2 ms leaves the slider as it is; in
 // review a smaller maximum pulls the value down to it; live or reset put the
 // value to 0. The span of a recording longer than the slider's range
 // (about 24.8 days) is cut to it.

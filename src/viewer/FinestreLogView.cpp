@@ -68,13 +68,16 @@ void campioniFinestra(QByteArrayView blocco, double kGm, double kLambda, const P
         DatiRealTime& d = n < c.size() ? c[n] : c.emplace_back();
         ++n;
         decodificaByte(b, d, kGm, kLambda);
-        if (n > 1 && tempo < c[n - 2].TimeMs)
+        if (n > 1 && tempo < c[n - 2].TimeMs && !r.tempiIndietro) {
             r.tempiIndietro = true;
+            r.campioneIndietro = int64_t(n - 1);
+        }
         d.TimeMs = tempo;
         r.TempoUltimoCampione = tempoIntero(tempo);
         if (r.TempoPrimoCampione == 0)
             r.TempoPrimoCampione = r.TempoUltimoCampione;
     });
+    r.campioniLetti = int64_t(n);
     c.resize(std::max<size_t>(n, 1));
     if (n == 0)
         c[0] = DatiRealTime{};

@@ -42,6 +42,8 @@ struct RisultatoLog {
     int64_t TempoPrimoCampione = 0;
     int64_t TempoUltimoCampione = 0;
     bool tempiIndietro = false; // a sample's time is below the one before it
+    int64_t campioneIndietro = -1; // the first such sample
+    int64_t campioniLetti = 0;  // live-data replies read whole (0: campioni holds one empty sample)
     bool finestre = false;  // the file is longer than one window
     bool seekPrev = false;
     bool seekNext = false;

@@ -9,6 +9,7 @@
 #include "link/SendWait.h"
 #include "link/TrafficLog.h"
 #include "requests/Scheduler.h"
+#include "service/TestiPropri.h"
 #include "service/WindowUtils.h"
 #include "util/Clock.h"
 #include "util/GlobFunct.h"
@@ -134,6 +135,7 @@ FrmView::FrmView(QWidget* owner) : QDialog(owner)
     a.chiediSalvataggio = [this] { ChiediSalvataggio(); };
     a.chiudi = [this] { QDialog::reject(); };
     a.testoAttesa = [] { return MsgComunicazione; };
+    a.controllaLog = [this] { ControllaLogRxTx(); };
     acquisizione = std::make_unique<AcquisizioneLive>(campioni, std::move(a), CreaSvegliaPoll(this));
     creaControlli();
     collegaComandi();
@@ -403,9 +405,14 @@ void FrmView::Form_Load()
     PosizionaZeri();
     AggiornaLblZoomOffset();
     CentraForm(this);
+    const bool offline = ObjComm && ObjComm->ComState == ComFermo;
+    // The first live start below shares this restart: its header holds the
+    // connected car's factor.
+    if (!offline)
+        K_gm = FattoreGiri();
     RiavviaLogRxTx(true);
     logRiavviatoAlCaricamento_ = true;
-    if (ObjComm && ObjComm->ComState == ComFermo) {
+    if (offline) {
         OptRun[1]->setChecked(true);
         OptRun[0]->setChecked(false);
         OptRun[0]->setEnabled(false);
@@ -430,6 +437,27 @@ void FrmView::RiavviaLogRxTx(bool ruota)
     ScriviNumeroLogRxTx(K_gm);
     ScriviRigaLogRxTx(QStringLiteral("[K_Lambda]"));
     ScriviNumeroLogRxTx(K_Lambda);
+}
+
+void FrmView::ControllaLogRxTx()
+{
+    if (RegistrazioneIncompleta || !Live())
+        return;
+    const GuastoLogRxTx g = GuastoScritturaLogRxTx();
+    if (!g.guasto)
+        return;
+    RegistrazioneIncompleta = true;
+    ErroreLogIncompleto = g.errore;
+    int64_t inizio = 0;
+    MsLogIncompleto = g.ultimoMs >= 0 && TempoInizioLogRxTx(PercorsoRoot(QStringLiteral("BIN/RxTx.TXT")), &inizio)
+                          ? std::max<int64_t>(g.ultimoMs - inizio, 0)
+                          : 0;
+    setWindowTitle(windowTitle() + TestoPropri(TestoProprio::ViewMarcaIncompleta));
+    MostraMessaggio(TestoPropri(TestoProprio::ViewLogNonScritto).arg(ErroreLogIncompleto).arg(MsLogIncompleto / 1000),
+                    QStringLiteral("View"), MsgIcon::Warning, MsgButtons::Ok);
+    // The time the box was open does not count against a pending reply.
+    if (ObjComm)
+        ObjComm->LoadWDogSend();
 }
 
 // ---------------------------------------------------------------------- modes
@@ -474,6 +502,11 @@ void FrmView::OptRun_Click(int)
         acquisizione->SalvataggioRichiesto = true;
     } else {
         acquisizione->SalvataggioRichiesto = false;
+        // Live data and the new recording's header take the connected car's
+        // engine-speed factor (block 3's counts, the cylinder choice's too),
+        // whatever recording was reviewed before.
+        K_gm = FattoreGiri();
+        RegistrazioneIncompleta = false;
         // A fresh recording: the slider at its start, the log read from its
         // first window when the recording is reviewed.
         AzzeraScalaTemporale();
@@ -607,8 +640,9 @@ void FrmView::AggiornaValoriCursore(double x)
     LblOffsetTime->setText(l.tempo);
     for (int k = 0; k < NumCanaliView; ++k)
         LblSignal[size_t(k)]->setText(l.etichette[size_t(k)]);
-    if (l.indice >= 0)
-        LblSample->setText(l.campione);
+    // No sample under the cursor (past the recording's end): no sample's
+    // number and time either.
+    LblSample->setText(l.campione);
 }
 
 // ---------------------------------------------------------------------- channels

@@ -1,8 +1,10 @@
 #pragma once
 // The signal viewer window. The main window fills the eight channel names
 // and shows it modally with its main scheduler stopped; the viewer may change
-// K_gm and K_Lambda, which the caller restores after it closed, and puts the
-// block-3 cylinder and coil counts back itself.
+// K_gm (to block 3's at a live start, or the cylinder choice's), which the
+// caller restores with K_Lambda after it closed, and puts the block-3
+// cylinder and coil counts back itself. A recording opened decodes with its
+// own header's factors, never the globals.
 //
 // Live mode records the ECU's live data (AcquisizioneLive) and sweeps it
 // across the trace area; review mode shows a recording from the slider's
@@ -95,6 +97,16 @@ public:
     int64_t TempoInizioLog = 0;
     // Where the windows of the log shown start.
     PosizioneLog posizioneLog;
+    // The factors in the header of the traffic log shown: they decode that
+    // recording alone. Live data and the header of a new recording take the
+    // connected car's (K_gm from block 3, K_Lambda as the main window has it).
+    double KGmRegistrazione = KGmPredefinito;
+    double KLambdaRegistrazione = KLambdaPredefinito;
+    // The recording shown lacks its end: the traffic log could not be written
+    // past ErroreLogIncompleto's time (ms after the first sample).
+    bool RegistrazioneIncompleta = false;
+    QString ErroreLogIncompleto;
+    int64_t MsLogIncompleto = 0;
 
     // --- controls
     std::array<QPointer<QPushButton>, 2> OptRun{};
@@ -152,6 +164,9 @@ public:
     // The traffic log closed, moved to "RxTx_Last.TXT" when `ruota`, opened
     // again and given its five-line header.
     void RiavviaLogRxTx(bool ruota);
+    // While live, after each tick: the first failed write of the traffic log
+    // marks the recording incomplete and is said at once.
+    void ControllaLogRxTx();
 
     // Recording files and the slider (filled in by the file handlers):
     // review load of a file window (direction 0, +1, -1), save of the

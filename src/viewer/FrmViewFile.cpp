@@ -44,7 +44,8 @@ bool riprova(const QString& etichetta, const QString& descrizione)
 
 void FrmView::mostraTitolo(const QString& percorso)
 {
-    setWindowTitle(QStringLiteral("View 1.1 - [") + percorso + QLatin1Char(']'));
+    setWindowTitle(QStringLiteral("View 1.1 - [") + percorso + QLatin1Char(']')
+                   + (RegistrazioneIncompleta ? TestoPropri(TestoProprio::ViewMarcaIncompleta) : QString()));
 }
 
 void FrmView::CmdOpen_Click()
@@ -71,6 +72,7 @@ void FrmView::CmdOpen_Click()
     AzzeraScalaTemporale();
     posizioneLog.azzera(QString());
     FileCorrente = scelto;
+    RegistrazioneIncompleta = false;
     mostraTitolo(scelto);
     SalvaOsciConfig();
     CaricaFileView(FileCorrente, 0);
@@ -121,19 +123,22 @@ bool FrmView::CaricaFile(const QString& percorso, int direzione)
         const bool aperto = live && LogRxTxAperto();
         if (aperto)
             ChiudiLogRxTx();
+        // The header's factors decode this recording alone: the live data
+        // keep the connected car's.
         const CostantiLog k = CaricaCostantiRxTx(percorso);
-        K_gm = k.KGm;
-        K_Lambda = k.KLambda;
+        KGmRegistrazione = k.KGm;
+        KLambdaRegistrazione = k.KLambda;
         // Cancel keeps what was found before the bad value: a bad rpm factor
         // comes first and leaves the lambda factor at its default.
         if (!k.errore.isEmpty() && !riprova(QStringLiteral("CaricaCostantiRxTx_Err:"), k.errore) && k.erroreKGm)
-            K_Lambda = KLambdaPredefinito;
+            KLambdaRegistrazione = KLambdaPredefinito;
         MostraCaricamento(true, QStringLiteral("LOADING"));
         TempoInizioLogRxTx(percorso, &TempoInizioLog);
         // The samples go into the room the buffer has already.
         std::vector<DatiRealTime> vecchi = std::move(campioni.BufferCampioni);
         campioni.BufferCampioni.assign(1, DatiRealTime{});
-        RisultatoLog r = CaricaLogRxTx(percorso, direzione, posizioneLog, K_gm, K_Lambda, passo, &vecchi);
+        RisultatoLog r = CaricaLogRxTx(percorso, direzione, posizioneLog, KGmRegistrazione, KLambdaRegistrazione,
+                                       passo, &vecchi);
         if (aperto)
             RiapriLogRxTx();
         if (!r.letto) {
@@ -151,6 +156,14 @@ bool FrmView::CaricaFile(const QString& percorso, int direzione)
         MostraSeek(r.finestre);
         CmdSeekPrev->setEnabled(r.seekPrev);
         CmdSeekNext->setEnabled(r.seekNext);
+        // A window with nothing to draw says why.
+        const QString nome = QFileInfo(percorso).fileName();
+        if (r.campioniLetti == 0)
+            MostraMessaggio(TestoPropri(TestoProprio::ViewNessunCampione).arg(nome), QStringLiteral("View"),
+                            MsgIcon::Warning, MsgButtons::Ok);
+        else if (r.tempiIndietro)
+            MostraMessaggio(TestoPropri(TestoProprio::ViewTempiIndietro).arg(nome).arg(r.campioneIndietro),
+                            QStringLiteral("View"), MsgIcon::Warning, MsgButtons::Ok);
         return true;
     }
     if (tipo == TipoRegistrazione::Testo) {
@@ -217,6 +230,11 @@ bool FrmView::SalvaFileView()
     FileCorrente = scelto;
     mostraTitolo(scelto);
     MostraCaricamento(false, QStringLiteral("LOADING"));
+    if (RegistrazioneIncompleta)
+        MostraMessaggio(TestoPropri(TestoProprio::ViewSalvataggioIncompleto)
+                            .arg(QFileInfo(scelto).fileName(), ErroreLogIncompleto)
+                            .arg(MsLogIncompleto / 1000),
+                        QStringLiteral("View"), MsgIcon::Warning, MsgButtons::Ok);
     if (!errore.isEmpty()) {
         const bool pulizia = errore.startsWith(QStringLiteral("CleanLogRxTx_Err"));
         MostraMessaggio(errore, pulizia ? QStringLiteral("CleanLogRxTx_Err") : QStringLiteral("View"),

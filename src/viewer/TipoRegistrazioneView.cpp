@@ -84,20 +84,20 @@ bool cercaChiave(QByteArrayView dati, QByteArrayView chiave, QByteArrayView* val
     return false;
 }
 
-void leggiCostante(QByteArrayView dati, QByteArrayView chiave, double& valore, QString& errore)
+void leggiCostante(QByteArrayView dati, QByteArrayView chiave, double massimo, double& valore, QString& errore)
 {
     QByteArrayView testo;
     if (!cercaChiave(dati, chiave, &testo))
         return;
     double v = 0.0;
-    if (StringaSistemaToDouble(QString::fromLatin1(testo), &v) && std::isfinite(v) && v > 0.0) {
+    if (StringaSistemaToDouble(QString::fromLatin1(testo), &v) && std::isfinite(v) && v > 0.0 && v <= massimo) {
         valore = v;
         return;
     }
     if (!errore.isEmpty())
         errore += QLatin1Char(' ');
     errore += QString::fromLatin1(chiave) + QStringLiteral(" \"") + QString::fromLatin1(testo).trimmed() +
-              QStringLiteral("\" is not a positive number.");
+              QStringLiteral("\" is not a positive number up to ") + QString::number(massimo, 'f', 0) + QLatin1Char('.');
 }
 
 } // namespace
@@ -105,9 +105,9 @@ void leggiCostante(QByteArrayView dati, QByteArrayView chiave, double& valore, Q
 CostantiLog LeggiCostantiLog(QByteArrayView inizio)
 {
     CostantiLog k;
-    leggiCostante(inizio, "[K_gm]", k.KGm, k.errore);
+    leggiCostante(inizio, "[K_gm]", KGmMassimo, k.KGm, k.errore);
     k.erroreKGm = !k.errore.isEmpty();
-    leggiCostante(inizio, "[K_Lambda]", k.KLambda, k.errore);
+    leggiCostante(inizio, "[K_Lambda]", KLambdaMassimo, k.KLambda, k.errore);
     return k;
 }
 

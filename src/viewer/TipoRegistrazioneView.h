@@ -7,6 +7,10 @@
 
 constexpr double KGmPredefinito = 15000000.0;
 constexpr double KLambdaPredefinito = 1.0 / 1000.0;
+// The largest factors a header may hold: the engine-speed factor of one
+// cylinder and eight coils, and one volt per count of the lambda signal.
+constexpr double KGmMassimo = 120000000.0;
+constexpr double KLambdaMassimo = 1.0;
 
 enum class TipoRegistrazione { Sconosciuto, LogRxTx, Testo };
 
@@ -20,7 +24,8 @@ TipoRegistrazione TipoFileRegistrazione(const QString& percorso);
 // The constants found in the header of a traffic log: "[K_gm]" and
 // "[K_Lambda]", each followed by its value line, looked for in the first
 // 1000 bytes or so. A key that is missing keeps the default; a value that is
-// not a positive number keeps the default and is named in errore.
+// not a positive number up to its largest keeps the default and is named in
+// errore.
 struct CostantiLog {
     double KGm = KGmPredefinito;
     double KLambda = KLambdaPredefinito;

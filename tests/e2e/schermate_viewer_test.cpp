@@ -1,12 +1,16 @@
 // Pictures of the signal viewer: recording live from the simulated ECU with
 // the cursor placed over the traces, and reviewing a long recording of such
 // a run with the seek buttons (see support/Schermate.h; scripts/screens.sh
-// runs them).
+// runs them). Then the viewer's words on recordings that are not whole.
 
+#include "link/TrafficLog.h"
 #include "service/DialoghiFile.h"
 #include "support/Schermate.h"
 #include "viewer/FrmView.h"
 
+#include <QAction>
+#include <QFile>
+#include <QMessageBox>
 #include <QPushButton>
 
 TEST_F(Schermate, ViewerLive)
@@ -91,4 +95,90 @@ TEST_F(Schermate, ViewerReview)
     FinestraPrincipale->ApriOscilloscopio();
     setMostraFrmView({});
     EXPECT_TRUE(mostrato);
+}
+
+// The viewer's words on recordings that are not whole, in English and
+// Italian: a live recording whose traffic log can no longer be written (a
+// disk that fills, at the log's seam), the save of that recording, and
+// recordings opened with no sample to read, with times running backwards
+// and with an engine-speed factor no car has.
+TEST_F(Schermate, ViewerRecordingsNotWhole)
+{
+    avvia();
+    const QString cartella = radice.path(QStringLiteral("SAMPLES"));
+    const QByteArray richiesta = "\"10 T 41020C4D\"\r\n";
+    for (int lingua : {0, 1}) {
+        SCOPED_TRACE(lingua);
+        FinestraPrincipale->MnuLngT[lingua]->trigger();
+        LasciaGirare(300);
+        const QString l = lingua == 0 ? QStringLiteral("-en") : QStringLiteral("-it");
+        const QStringList nomi = {QStringLiteral("viewer-log-not-written") + l, QString(),
+                                  QStringLiteral("viewer-saved-incomplete") + l, QStringLiteral("viewer-no-sample") + l,
+                                  QStringLiteral("viewer-times-backwards") + l, QStringLiteral("viewer-factor-refused") + l};
+        caselle.boxes.clear();
+        caselle.allaComparsa = [&] {
+            const size_t i = caselle.boxes.size() - 1;
+            if (i >= size_t(nomi.size()) || nomi[qsizetype(i)].isEmpty())
+                return;
+            const auto& c = caselle.boxes.back();
+            // The reader's box of a bad header value offers Retry and Cancel.
+            const bool riprova = c.buttons == MsgButtons::RetryCancel;
+            QMessageBox box(riprova ? QMessageBox::NoIcon : QMessageBox::Warning, c.title, c.text,
+                            riprova ? QMessageBox::Retry | QMessageBox::Cancel : QMessageBox::Ok, FinestraPrincipale);
+            box.show();
+            LasciaGirare(300);
+            salva(&box, nomi[qsizetype(i)]);
+        };
+        bool mostrato = false;
+        setMostraFrmView([&](QWidget* owner) {
+            FrmView v(owner);
+            v.show();
+            LasciaGirare(3000);
+            setScritturaLogRxTx([](QFile&, const char*, qint64, QString* errore) -> qint64 {
+                *errore = QStringLiteral("No space left on device");
+                return -1;
+            });
+            ASSERT_TRUE(AttendiSchermata([&] { return !caselle.boxes.empty(); }, 5000));
+            setScritturaLogRxTx({});
+            LasciaGirare(1000);
+            const QString cut = cartella + QStringLiteral("/cut") + l + QStringLiteral(".vfl");
+            setDialogoFile([&](QWidget*, const RichiestaDialogo&) { return cut; });
+            caselle.answers = {MsgResult::Yes};
+            v.OptRun[1]->click();
+            ASSERT_TRUE(AttendiSchermata([&] { return caselle.boxes.size() >= 3; }, 10000));
+            EXPECT_TRUE(v.windowTitle().endsWith(lingua == 0 ? QStringLiteral(" - INCOMPLETE RECORDING")
+                                                             : QStringLiteral(" - REGISTRAZIONE INCOMPLETA")));
+
+            // The run's replies, damaged, backwards, under another header.
+            QList<QByteArray> risposte;
+            for (const QByteArray& r : radice.read(QStringLiteral("SAMPLES/cut") + l + QStringLiteral(".vfl")).split('\n'))
+                if (r.contains(" R 4201"))
+                    risposte << r.trimmed().mid(r.indexOf(" R ") + 3).chopped(1);
+            ASSERT_GE(risposte.size(), 3);
+            QByteArray guaste = richiesta, indietro = richiesta;
+            for (int i = 0; i < 3; ++i) {
+                QByteArray rotta = risposte[i];
+                rotta[20] = rotta[20] == 'F' ? 'E' : 'F';
+                guaste += "\"" + QByteArray::number(100 + i * 100) + " R " + rotta + "\"\r\n";
+                indietro += "\"" + QByteArray::number(900 - i * 300) + " R " + risposte[i] + "\"\r\n";
+            }
+            radice.write(QStringLiteral("SAMPLES/guaste.vfl"), guaste);
+            radice.write(QStringLiteral("SAMPLES/indietro.vfl"), indietro);
+            radice.write(QStringLiteral("SAMPLES/fattore.vfl"),
+                         "\"0 O h\"\r\n\"[K_gm]\"\r\n 1e300 \r\n" + indietro.left(indietro.indexOf("\"600")));
+            for (const char* nome : {"guaste.vfl", "indietro.vfl", "fattore.vfl"}) {
+                const QString p = cartella + QLatin1Char('/') + QLatin1String(nome);
+                setDialogoFile([&](QWidget*, const RichiestaDialogo&) { return p; });
+                caselle.answers = {MsgResult::Retry};
+                v.CmdOpen->click();
+            }
+            setDialogoFile({});
+            EXPECT_EQ(caselle.boxes.size(), 6u);
+            mostrato = true;
+        });
+        FinestraPrincipale->ApriOscilloscopio();
+        setMostraFrmView({});
+        caselle.allaComparsa = nullptr;
+        EXPECT_TRUE(mostrato);
+    }
 }

@@ -1,5 +1,6 @@
 #include "link/TrafficLog.h"
 
+#include "link/DiscoPieno.h"
 #include "support/TestSupport.h"
 #include "util/GlobFunct.h"
 
@@ -119,6 +120,40 @@ TEST_F(TrafficLogTest, NoWritableFolderRunsWithoutLog)
     EXPECT_FALSE(LogRxTxAperto());
     ScriviLogRxTx(QStringLiteral("C "), QStringLiteral("7")); // no crash, nothing written
     EXPECT_EQ(root.read(QStringLiteral("BIN")), QByteArray("not a folder"));
+}
+
+// A disk that fills (the seam writes what still fits, then fails): the log
+// ends with its last whole entry, the failure and that entry's time are
+// kept, and nothing more is written until the log is opened again.
+TEST_F(TrafficLogTest, AFailedWriteEndsTheLogAtItsLastWholeEntryUntilItIsOpenedAgain)
+{
+    ASSERT_TRUE(ApriLogRxTx());
+    ScriviRigaLogRxTx(QStringLiteral("h"));
+    qint64 spazio = 30;
+    setScritturaLogRxTx(DiscoCheSiRiempie(spazio));
+    ScriviLogRxTx(QStringLiteral("C "), QStringLiteral("7")); // 12 bytes
+    EXPECT_FALSE(GuastoScritturaLogRxTx().guasto);
+    vt.clock.now = 2'000'000;
+    ScriviLogRxTx(QStringLiteral("C "), QStringLiteral("8")); // 12 bytes
+    vt.clock.now = 3'000'000;
+    ScriviLogRxTx(QStringLiteral("R "), QStringLiteral("4201040C004B")); // 6 of 23 bytes fit
+    GuastoLogRxTx g = GuastoScritturaLogRxTx();
+    EXPECT_TRUE(g.guasto);
+    EXPECT_EQ(g.errore, QStringLiteral("No space left on device"));
+    EXPECT_EQ(g.ultimoMs, 2000);
+    spazio = 1000; // room again: the cut stays a cut
+    ScriviLogRxTx(QStringLiteral("C "), QStringLiteral("9"));
+    ScriviNumeroLogRxTx(1);
+    setScritturaLogRxTx({});
+    ScriviRigaLogRxTx(QStringLiteral("x"));
+    EXPECT_EQ(log(), QByteArray("\"h\"\r\n\"1234 C 7\"\r\n\"2000 C 8\"\r\n"));
+    EXPECT_TRUE(GuastoScritturaLogRxTx().guasto);
+
+    ChiudiLogRxTx();
+    ASSERT_TRUE(RiapriLogRxTx());
+    EXPECT_FALSE(GuastoScritturaLogRxTx().guasto);
+    ScriviLogRxTx(QStringLiteral("C "), QStringLiteral("9"));
+    EXPECT_EQ(log(), QByteArray("\"h\"\r\n\"1234 C 7\"\r\n\"2000 C 8\"\r\n\"3000 C 9\"\r\n"));
 }
 
 } // namespace

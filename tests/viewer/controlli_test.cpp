@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <optional>
 
 namespace {
@@ -85,13 +87,17 @@ TEST(ControlliView, SliderSetUp)
     };
     for (const Caso& c : {
              Caso{100, 101, false, true, {500, 7, 300}, {500, 7, 300}, false},     // span of 1 ms
-             Caso{100, 60100, false, false, {90000, 1, 70000}, {60000, 15000, 60000}, true}, // smaller maximum
-             Caso{100, 60100, false, false, {90000, 1, 500}, {60000, 15000, 500}, true},
-             Caso{100, 60100, false, true, {90000, 1, 500}, {60000, 15000, 0}, true},
-             Caso{100, 60100, true, false, {90000, 1, 500}, {60000, 15000, 0}, true},
+             // The maximum puts the last sample at the screen's end (six
+             // divisions of 5 s): never past the recording.
+             Caso{100, 60100, false, false, {90000, 1, 70000}, {30000, 15000, 30000}, true}, // smaller maximum
+             Caso{100, 60100, false, false, {90000, 1, 500}, {30000, 15000, 500}, true},
+             Caso{100, 60100, false, true, {90000, 1, 500}, {30000, 15000, 0}, true},
+             Caso{100, 60100, true, false, {90000, 1, 500}, {30000, 15000, 0}, true},
+             // Shorter than a screen: nothing to scroll.
+             Caso{100, 20100, false, false, {90000, 1, 500}, {0, 15000, 0}, true},
              // Times of a clock up for more than 2^31 and 2^32 ms.
-             Caso{2147484648, 2147634648, false, true, {0, 0, 0}, {150000, 15000, 0}, true},
-             Caso{4294968296, 4295118296, false, false, {0, 0, 0}, {150000, 15000, 0}, true}}) {
+             Caso{2147484648, 2147634648, false, true, {0, 0, 0}, {120000, 15000, 0}, true},
+             Caso{4294968296, 4295118296, false, false, {0, 0, 0}, {120000, 15000, 0}, true}}) {
         Cursore s = c.prima;
         EXPECT_EQ(ImpostaScalaTemporale(s, 5.0, c.primo, c.ultimo, c.live, c.reset), c.cambiato);
         EXPECT_EQ(s.massimo, c.dopo.massimo);
@@ -157,7 +163,7 @@ TEST_F(ControlliFinestra, SecondsPerDivisionButtonsLabelAndSlider)
     offline();
     FrmView w(nullptr);
     carica(w);
-    EXPECT_EQ(w.SldSample->maximum(), 59900);
+    EXPECT_EQ(w.SldSample->maximum(), 59900 - 30000) << "less a screen of six divisions";
     struct Passo { bool su; double valore; bool giu, suAbilitato; };
     for (const Passo& p : {Passo{false, 2, true, true}, Passo{false, 1, false, true}, Passo{false, 1, false, true},
                            Passo{true, 2, true, true}, Passo{true, 5, true, true}, Passo{true, 7.5, true, true},
@@ -171,6 +177,7 @@ TEST_F(ControlliFinestra, SecondsPerDivisionButtonsLabelAndSlider)
         EXPECT_EQ(w.CmdSecDivM->isEnabled(), p.giu) << p.valore;
         EXPECT_EQ(w.CmdSecDivP->isEnabled(), p.suAbilitato) << p.valore;
         EXPECT_EQ(w.SldSample->pageStep(), int(p.valore * 3000)) << "half a screen follows the scale";
+        EXPECT_EQ(w.SldSample->maximum(), std::max(0, 59900 - int(p.valore * 6000))) << "so does the end";
     }
     EXPECT_EQ(w.LblSecDiv->text(), "7,50 s");
     ImpostaSeparatoreSistema(QLatin1Char('.'));
@@ -260,7 +267,7 @@ TEST_F(ControlliFinestra, CylinderSelectorAndSliderRedrawTheRecording)
     // Set-up rules: a smaller maximum pulls the value down to it; a span of
     // 1 ms leaves the slider as it was.
     w.SldSample->setValue(50000);
-    w.TempoUltimoCampione = w.TempoPrimoCampione + 20000;
+    w.TempoUltimoCampione = w.TempoPrimoCampione + 50000;
     w.CaricaScalaTemporale(false);
     EXPECT_EQ(w.SldSample->value(), 20000);
     w.TempoUltimoCampione = w.TempoPrimoCampione + 1;

@@ -224,6 +224,9 @@ TEST(RegistrazioniView, HeaderConstants)
              Caso{"\"0 O header\"\r\n\"[K_gm]\"\r\n 7500000 \r\n\"[K_Lambda]\"\r\n 0,002 \r\n", 7500000, 0.002, false},
              Caso{"\"0 O header\"\r\n", 15000000, 0.001, false},
              Caso{"\"[K_gm]\"\r\n-5\r\n\"[K_Lambda]\"\r\nabc\r\n", 15000000, 0.001, true},
+             // Factors no car has: refused like any other bad value.
+             Caso{"\"[K_gm]\"\r\n 1E+300 \r\n\"[K_Lambda]\"\r\n 0,002 \r\n", 15000000, 0.002, true},
+             Caso{"\"[K_gm]\"\r\n 120000000 \r\n\"[K_Lambda]\"\r\n 5 \r\n", 120000000, 0.001, true},
              Caso{QByteArray(1200, 'x') + "\r\n\"[K_gm]\"\r\n 7500000 \r\n", 15000000, 0.001, false},
              Caso{"", 15000000, 0.001, false}}) {
         const CostantiLog k = LeggiCostantiLog(c.testo);
@@ -567,7 +570,7 @@ TEST(RegistrazioniView, WindowLoadsRecordings)
         EXPECT_TRUE(w.CmdSeekNext->isEnabled());
         EXPECT_EQ(w.campioni.BufferCampioni.size(), n);
         w.CaricaScalaTemporale(true);
-        EXPECT_EQ(w.SldSample->maximum(), w.TempoUltimoCampione - w.TempoPrimoCampione);
+        EXPECT_EQ(w.SldSample->maximum(), w.TempoUltimoCampione - w.TempoPrimoCampione - 30000) << "less a screen";
         EXPECT_EQ(w.campioni.BufferCampioni[0].Giri, 3000);
 
         scrivi(testo, "h\r\n>100\r\n1 | 2 | 3 | 4 | 5 | 6 | 7 | 8 | 9 | 10 | 11 | 12\r\n1 | x\r\nlast\r\n");
@@ -726,11 +729,14 @@ TEST_F(ComandiFile, TextWhoseTimeStepsBackIsSearchedInOrder)
                 return int32_t(i);
         return int32_t(b.size()) - 1;
     };
+    // Within one screen the slider does not move: the redraw is given the
+    // positions itself.
+    EXPECT_EQ(w.SldSample->maximum(), 0);
     for (const int posizione : {500, 0, 300, 1500, 1999}) {
-        w.SldSample->setValue(posizione);
+        DrawLinee(w.campioni, posizione, w.canali, w.SecondiDivisione, w.tracce);
         EXPECT_EQ(w.campioni.NumeroCampioni, primo(posizione) + 1) << posizione;
     }
-    w.SldSample->setValue(500);
+    DrawLinee(w.campioni, 500, w.canali, w.SecondiDivisione, w.tracce);
     EXPECT_EQ(w.campioni.NumeroCampioni, 2) << "drawn from the sample after the one at 2000";
 
     // At the start the segments' x go 0, 0, -1800, -1050, 1500 (1 s a
@@ -790,6 +796,29 @@ TEST_F(ComandiFile, OpenRefreshesTheReadOutUnderTheCursor)
     EXPECT_NE(aperta, suA);
 }
 
+// At the slider's end the recording's last sample stands on the screen; past
+// it the read-out names no sample (not the last one it named).
+TEST_F(ComandiFile, SliderEndsAtTheLastSampleAndTheReadOutPastItNamesNone)
+{
+    FrmView w(nullptr);
+    const QString a = root.path("SAMPLES/a.vfl");
+    QByteArray la = Richiesta;
+    for (int i = 0; i < 100; ++i)
+        la += rigaR(100000 + 500 * i, risposta(datiRealTime(5000)));
+    scrivi(a, la);
+    scelte = {a};
+    w.CmdOpen->click();
+    ASSERT_EQ(w.SldSample->maximum(), 49500 - 30000) << "six divisions of 5 s before the end";
+    w.SldSample->setValue(w.SldSample->maximum());
+    ASSERT_GT(w.campioni.TabIndiciCampioni.size(), 1u);
+    EXPECT_EQ(w.campioni.TabIndiciCampioni.back(), 99) << "the last sample drawn";
+    w.AggiornaValoriCursore(8500);
+    EXPECT_TRUE(w.LblSample->text().startsWith(QStringLiteral("9"))) << w.LblSample->text().toStdString();
+    w.AggiornaValoriCursore(9100);
+    EXPECT_EQ(w.LblSample->text(), QString());
+    EXPECT_EQ(w.LblSignal[5]->text(), w.canali.canali[5].nome);
+}
+
 TEST_F(ComandiFile, SaveCleansTheCopyAndRefusesTheShownFile)
 {
     FrmView w(nullptr);
@@ -830,11 +859,58 @@ TEST_F(ComandiFile, HeaderValueRetryGoesOnCancelKeepsWhatWasFound)
         caselle.boxes.clear();
         caselle.answers = {risposta};
         ASSERT_TRUE(w.CaricaFileView(p, 0));
-        ASSERT_EQ(caselle.boxes.size(), 1u);
+        ASSERT_GE(caselle.boxes.size(), 1u);
         EXPECT_TRUE(caselle.boxes[0].text.startsWith("CaricaCostantiRxTx_Err:"));
         EXPECT_EQ(caselle.boxes[0].buttons, MsgButtons::RetryCancel);
-        EXPECT_EQ(K_gm, KGmPredefinito);
-        EXPECT_EQ(K_Lambda, risposta == MsgResult::Retry ? 0.002 : KLambdaPredefinito);
+        EXPECT_EQ(w.KGmRegistrazione, KGmPredefinito);
+        EXPECT_EQ(w.KLambdaRegistrazione, risposta == MsgResult::Retry ? 0.002 : KLambdaPredefinito);
+    }
+}
+
+// A recording's factors serve its own review: the car's stay as they were.
+// Factors no car has are refused with the reader's box, and the samples
+// decode with the defaults; a log with no sample to draw says why.
+TEST_F(ComandiFile, BadFactorsAndLogsWithNothingToDrawSaySo)
+{
+    K_gm = FattoreGiri(4, 6);
+    K_Lambda = 0.005;
+    FrmView w(nullptr);
+    const QByteArray hex = risposta(datiRealTime(5000));
+    auto conKGm = [&](const char* valore) {
+        return "\"0 O h\"\r\n\"[K_gm]\"\r\n " + QByteArray(valore) + " \r\n\"[K_Lambda]\"\r\n 0,002 \r\n" + Richiesta +
+               rigaR(100, hex) + rigaR(200, hex);
+    };
+    QByteArray rotta = hex;
+    rotta[20] = rotta[20] == 'F' ? 'E' : 'F'; // the checksum no longer holds
+    const QByteArray altra = "\"0 O h\"\r\n\"[K_gm]\"\r\n 7500000 \r\n" + Richiesta;
+    struct Caso { const char* nome; QByteArray dati; const char* box; double kGm; int giri; };
+    for (const Caso& c : {Caso{"zero.vfl", conKGm("0"), "CaricaCostantiRxTx_Err:[K_gm] \"0\"", KGmPredefinito, 3000},
+                          Caso{"meno.vfl", conKGm("-1"), "CaricaCostantiRxTx_Err:[K_gm] \"-1\"", KGmPredefinito, 3000},
+                          Caso{"enorme.vfl", conKGm("1e300"), "CaricaCostantiRxTx_Err:[K_gm] \"1e300\"", KGmPredefinito, 3000},
+                          Caso{"nan.vfl", conKGm("nan"), "CaricaCostantiRxTx_Err:[K_gm] \"nan\"", KGmPredefinito, 3000},
+                          Caso{"altra.vfl", altra + rigaR(100, hex), nullptr, 7500000, 1500},
+                          Caso{"guaste.vfl", altra + rigaR(100, rotta) + rigaR(200, rotta) + rigaR(300, hex.left(40)),
+                               "guaste.vfl holds no sample that can be read", 7500000, 0},
+                          Caso{"indietro.vfl", altra + rigaR(900, hex) + rigaR(600, hex) + rigaR(300, hex),
+                               "In indietro.vfl the times run backwards at sample 1", 7500000, 1500}}) {
+        SCOPED_TRACE(c.nome);
+        const QString p = root.path(c.nome);
+        scrivi(p, c.dati);
+        caselle.boxes.clear();
+        caselle.answers = {MsgResult::Retry};
+        ASSERT_TRUE(w.CaricaFileView(p, 0));
+        if (c.box) {
+            ASSERT_EQ(caselle.boxes.size(), 1u);
+            EXPECT_TRUE(caselle.boxes[0].text.startsWith(QString::fromUtf8(c.box))) << caselle.boxes[0].text.toStdString();
+        } else {
+            EXPECT_TRUE(caselle.boxes.empty());
+        }
+        EXPECT_EQ(w.KGmRegistrazione, c.kGm);
+        EXPECT_EQ(w.campioni.BufferCampioni[0].Giri, c.giri);
+        w.CaricaScalaTemporale(true);
+        w.DrawLinee();
+        EXPECT_EQ(K_gm, FattoreGiri(4, 6)) << "the car's factors stay";
+        EXPECT_EQ(K_Lambda, 0.005);
     }
 }
 
@@ -1082,7 +1158,9 @@ TEST(RegistrazioniView, BadLogsInTheWindow)
             for (double x : {0.0, 500.0, 3000.0, 9000.0})
                 w.AggiornaValoriCursore(x);
         }
-        EXPECT_TRUE(caselle.boxes.empty());
+        ASSERT_EQ(caselle.boxes.size(), 1u) << "only the times running backwards say so";
+        EXPECT_TRUE(caselle.boxes[0].text.contains("indietro.vfl"));
+        caselle.boxes.clear();
 
         // Both constants faulty: one box naming both, the defaults used.
         const QString k = root.path("k.vfl");
@@ -1092,7 +1170,7 @@ TEST(RegistrazioniView, BadLogsInTheWindow)
         EXPECT_TRUE(caselle.boxes[0].text.startsWith("CaricaCostantiRxTx_Err:"));
         EXPECT_TRUE(caselle.boxes[0].text.contains("[K_gm]") && caselle.boxes[0].text.contains("[K_Lambda]"));
         EXPECT_EQ(w.campioni.BufferCampioni[0].Giri, 3000);
-        EXPECT_DOUBLE_EQ(K_Lambda, KLambdaPredefinito);
+        EXPECT_DOUBLE_EQ(w.KLambdaRegistrazione, KLambdaPredefinito);
     }
     ObjComm = nullptr;
     ChiudiLogRxTx();

@@ -8,6 +8,8 @@
 #include "core/ScaleSettings.h"
 #include "link/BancoLink.h"
 #include "link/Frames.h"
+#include "link/DiscoPieno.h"
+#include "link/TrafficLog.h"
 #include "service/DialoghiFile.h"
 #include "support/GuiApp.h"
 #include "support/ViewSuBanco.h"
@@ -22,10 +24,13 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <cmath>
 #include <deque>
@@ -252,6 +257,9 @@ TEST_F(FinestraView, OpeningOnlineRotatesTheLogOnceWithItsHeader)
 {
     online();
     ScriviRigaLogRxTx(QStringLiteral("before the viewer"));
+    // A stale engine-speed factor gives way to block 3's.
+    Blk3.Cilindri = 4;
+    Blk3.Bobine = 4;
     K_gm = 0.5;
     K_Lambda = 0.002;
     TitoloApplicazione = QStringLiteral("TITLE");
@@ -263,9 +271,130 @@ TEST_F(FinestraView, OpeningOnlineRotatesTheLogOnceWithItsHeader)
     ASSERT_GE(righe.size(), 7);
     EXPECT_TRUE(righe[0].startsWith(QLatin1Char('"')) && righe[0].endsWith(QLatin1Char('"')));
     EXPECT_TRUE(righe[0].contains(QStringLiteral(" O  Rel. #2.03 (20090714) TITLE "))) << righe[0].toStdString();
-    EXPECT_EQ(righe.mid(1, 4), (QStringList{"\"[K_gm]\"", " 0,5 ", "\"[K_Lambda]\"", " 0,002 "}));
+    EXPECT_EQ(righe.mid(1, 4), (QStringList{"\"[K_gm]\"", " 15000000 ", "\"[K_Lambda]\"", " 0,002 "}));
     EXPECT_TRUE(righe.mid(5).contains(QStringLiteral("\"CMD_READ_MEM1\""))) << "then the first poll";
     EXPECT_FALSE(righe.mid(5).join(QString()).contains(QStringLiteral("[K_gm]"))) << "one header";
+}
+
+// A recording of another car reviewed between two runs: the live data, the
+// new recording's header and the traffic log after the close keep the
+// connected car's engine-speed factor; reopened, the new recording shows
+// the speeds seen live.
+TEST_F(FinestraView, ARecordingOfAnotherCarLeavesLiveDataAndNewRecordingsTheCarsFactor)
+{
+    online();
+    Blk3.Cilindri = 4;
+    Blk3.Bobine = 4;
+    K_gm = FattoreGiri(4, 4);
+    const double kAuto = K_gm;
+    {
+        FrmView w(nullptr);
+        ASSERT_GT(registra(w, 1000), 3);
+        const QString altra = radice().path(QStringLiteral("SAMPLES/altra.vfl"));
+        ferma(w, MsgResult::Yes, altra);
+        const std::vector<DatiRealTime> primo = campioniDi(altra);
+        // The same run as another car's: half this car's factor in its header.
+        QByteArray b = radice().read(QStringLiteral("SAMPLES/altra.vfl"));
+        ASSERT_TRUE(b.contains("\"[K_gm]\"\r\n 15000000 \r\n"));
+        b.replace("\"[K_gm]\"\r\n 15000000 \r\n", "\"[K_gm]\"\r\n 7500000 \r\n");
+        radice().write(QStringLiteral("SAMPLES/altra.vfl"), b);
+        scelte = {altra};
+        QTest::mouseClick(w.CmdOpen, Qt::LeftButton);
+        ASSERT_EQ(w.FileCorrente, altra);
+        ASSERT_EQ(w.campioni.BufferCampioni.size(), primo.size());
+        for (size_t i = 1; i < primo.size(); ++i)
+            EXPECT_NEAR(w.campioni.BufferCampioni[i].Giri, primo[i].Giri / 2.0, 1.0) << "reviewed as recorded " << i;
+
+        QTest::mouseClick(w.OptRun[0], Qt::LeftButton);
+        ASSERT_TRUE(w.Live());
+        ASSERT_GT(registra(w, 2000), 5);
+        const int32_t n = w.campioni.NumeroCampioni;
+        const std::vector<DatiRealTime> live(w.campioni.BufferCampioni.begin(),
+                                             w.campioni.BufferCampioni.begin() + n + 1);
+        ASSERT_TRUE(std::any_of(live.begin(), live.end(), [](const DatiRealTime& d) { return d.Giri > 0; }));
+        const QString nuova = radice().path(QStringLiteral("SAMPLES/nuova.vfl"));
+        ferma(w, MsgResult::Yes, nuova);
+        const QStringList testata = RigheTesto(radice().read(QStringLiteral("SAMPLES/nuova.vfl")), false);
+        const qsizetype chiave = testata.indexOf(QStringLiteral("\"[K_gm]\""));
+        ASSERT_GE(chiave, 0);
+        EXPECT_EQ(testata.value(chiave + 1), QStringLiteral(" 15000000 "));
+        // The replies decode with this car's factor to the speeds shown live,
+        // and so does the file reopened.
+        PosizioneLog p;
+        const std::vector<DatiRealTime> conAuto = CaricaLogRxTx(nuova, 0, p, kAuto, K_Lambda).campioni;
+        const std::vector<DatiRealTime> riaperti = campioniDi(nuova);
+        ASSERT_EQ(conAuto.size(), riaperti.size());
+        size_t confrontati = 0;
+        for (size_t i = 0; i < riaperti.size(); ++i) {
+            const auto d = std::find_if(live.begin() + 1, live.end(), [&](const DatiRealTime& x) {
+                return std::abs(x.TimeMs - riaperti[i].TimeMs) <= 1.0;
+            });
+            if (d == live.end())
+                continue;
+            ++confrontati;
+            EXPECT_EQ(conAuto[i].Giri, d->Giri) << i;
+            EXPECT_EQ(riaperti[i].Giri, d->Giri) << i;
+        }
+        EXPECT_GE(confrontati + 2, live.size()) << "every sample shown live is in the file";
+    }
+    EXPECT_EQ(RigheTesto(radice().read(QStringLiteral("BIN/RxTx.TXT")), false).mid(1, 2),
+              (QStringList{"\"[K_gm]\"", " 15000000 "}))
+        << "the log the program goes on writing after the viewer";
+}
+
+// A disk that fills while a recording runs (the log's write fails at its
+// seam): said at the tick of the failed write, the recording marked
+// incomplete, and its save says up to which time it holds.
+TEST_F(FinestraView, ARecordingCutByAFullDiskIsSaidAtOnceAndSavedAsIncomplete)
+{
+    online();
+    FrmView w(nullptr);
+    ASSERT_GT(registra(w, 1500), 3);
+    qint64 spazio = 3000;
+    setScritturaLogRxTx(DiscoCheSiRiempie(spazio));
+    const auto ripristina = qScopeGuard([] { setScritturaLogRxTx({}); });
+    for (int i = 0; i < 1000 && !GuastoScritturaLogRxTx().guasto; ++i) {
+        if (!w.acquisizione->Timer1_Timer())
+            AttesaMicrosecondi(AttesaSenzaRisposta_us);
+        ASSERT_EQ(caselle().boxes.size(), GuastoScritturaLogRxTx().guasto ? 1u : 0u) << "at the failed write's tick";
+    }
+    ASSERT_TRUE(GuastoScritturaLogRxTx().guasto);
+    const QByteArray log = radice().read(QStringLiteral("BIN/RxTx.TXT"));
+    ASSERT_TRUE(log.endsWith("\"\r\n")) << "whole lines only";
+    // The time the log holds, from its first reply to its last line.
+    int64_t inizio = 0;
+    ASSERT_TRUE(TempoInizioLogRxTx(radice().path(QStringLiteral("BIN/RxTx.TXT")), &inizio));
+    const QByteArray ultima = log.chopped(3).mid(log.chopped(3).lastIndexOf("\r\n") + 3);
+    const int64_t secondi = (ultima.left(ultima.indexOf(' ')).toLongLong() - inizio) / 1000;
+    ASSERT_GE(secondi, 1);
+    EXPECT_EQ(caselle().boxes[0].text, QStringLiteral("The traffic log could not be written (No space left on device): "
+                                                      "the recording is incomplete and holds only its first %1 s. The "
+                                                      "live trace goes on, but what follows is not recorded.")
+                                           .arg(secondi));
+    EXPECT_TRUE(w.windowTitle().endsWith(QStringLiteral(" - INCOMPLETE RECORDING")));
+
+    ASSERT_GT(registra(w, 2000), 10) << "the live trace goes on";
+    EXPECT_EQ(caselle().boxes.size(), 1u);
+    EXPECT_EQ(radice().read(QStringLiteral("BIN/RxTx.TXT")), log) << "nothing after the cut";
+
+    const QString salvato = radice().path(QStringLiteral("SAMPLES/cut.vfl"));
+    ferma(w, MsgResult::Yes, salvato);
+    ASSERT_EQ(caselle().boxes.size(), 3u);
+    EXPECT_EQ(caselle().boxes[2].text, QStringLiteral("cut.vfl is saved, but the recording is incomplete: the traffic "
+                                                      "log could not be written (No space left on device), so it "
+                                                      "holds only its first %1 s.")
+                                           .arg(secondi));
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("View 1.1 - [") + salvato + QStringLiteral("] - INCOMPLETE RECORDING"));
+    const std::vector<DatiRealTime> letti = campioniDi(salvato);
+    EXPECT_LT(letti.back().TimeMs - double(inizio), double(secondi + 1) * 1000.0);
+
+    // The next run is whole again.
+    setScritturaLogRxTx({});
+    QTest::mouseClick(w.OptRun[0], Qt::LeftButton);
+    ASSERT_TRUE(w.Live());
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("View 1.1 - [- - -]"));
+    registra(w, 500);
+    EXPECT_EQ(caselle().boxes.size(), 3u);
 }
 
 TEST_F(FinestraView, LogThatCannotBeOpenedLeavesTheViewerWorking)
@@ -444,6 +573,9 @@ TEST_F(FinestraView, RunsAfterWeeksOfUptimeScrollFromFirstToLastSampleAndReloadA
         const QString file = radice().path(QStringLiteral("SAMPLES/uptime.vfl"));
         ferma(w, MsgResult::Yes, file);
         ASSERT_EQ(w.FileCorrente, file);
+        // Two seconds a division: a screen of 12 s.
+        w.CmdSecDivM_Click();
+        ASSERT_EQ(w.SecondiDivisione, 2.0);
 
         auto controlla = [&](const std::string& dove) {
             const auto& b = w.campioni.BufferCampioni;
@@ -452,13 +584,14 @@ TEST_F(FinestraView, RunsAfterWeeksOfUptimeScrollFromFirstToLastSampleAndReloadA
                 ASSERT_NEAR(b[i].TimeMs, live[i].TimeMs, 1.0) << dove << " " << i;
             EXPECT_EQ(w.TempoPrimoCampione, qint64(b.front().TimeMs)) << dove;
             EXPECT_EQ(w.TempoUltimoCampione, qint64(b.back().TimeMs)) << dove;
-            EXPECT_EQ(w.SldSample->maximum(), w.TempoUltimoCampione - w.TempoPrimoCampione) << dove;
-            EXPECT_GT(w.SldSample->maximum(), 19000) << dove;
+            // Up to one screen before the end.
+            EXPECT_EQ(w.SldSample->maximum(), w.TempoUltimoCampione - w.TempoPrimoCampione - 12000) << dove;
+            EXPECT_GT(w.SldSample->maximum(), 7000) << dove;
             // From the first sample...
             w.SldSample->setValue(0);
             EXPECT_EQ(w.campioni.NumeroCampioni, 1) << dove;
-            // ... to the last.
-            w.SldSample->setValue(w.SldSample->maximum() - 500);
+            // ... to the last, at the slider's end.
+            w.SldSample->setValue(w.SldSample->maximum());
             ASSERT_GT(w.campioni.TabIndiciCampioni.size(), 1u) << dove;
             EXPECT_EQ(w.campioni.TabIndiciCampioni.back(), int32_t(b.size()) - 1) << dove;
         };
@@ -472,10 +605,10 @@ TEST_F(FinestraView, EachNewRunIsReviewedFromItsStart)
 {
     online();
     FrmView w(nullptr);
-    registra(w, 20000);
+    registra(w, 40000);
     ferma(w, MsgResult::No);
     ASSERT_FALSE(w.Live());
-    ASSERT_GT(w.SldSample->maximum(), 15000);
+    ASSERT_GT(w.SldSample->maximum(), 5000);
     w.SldSample->setValue(w.SldSample->maximum() - 2000);
 
     QTest::mouseClick(w.OptRun[0], Qt::LeftButton);
