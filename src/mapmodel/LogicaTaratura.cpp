@@ -7,6 +7,7 @@
 #include "core/TypeTables.h"
 #include "link/ClsComm.h"
 #include "link/Frames.h"
+#include "link/LinkStateMachine.h"
 #include "link/TrafficLog.h"
 #include "mapmodel/CopieTaratura.h"
 #include "mapmodel/EditorModello.h"
@@ -210,6 +211,10 @@ void LogicaTaratura::CmdCalStart_Click()
                 ObjComm->LoadWDogSend();
             break;
         }
+        // Settings a calibration left kept for this ECU are said, and
+        // offered, before a run replaces them.
+        if (!OffriRecordAllAvvio())
+            break;
         StatoTaratura = TaraStatoInizio;
         // A hold an abort cut short must not hold the new run.
         ContatoreAttesa = 0;
@@ -240,10 +245,9 @@ void LogicaTaratura::CmdCalStart_Click()
         accettazioneInCorso_ = false;
         Schermo.Clessidra = false;
         TaraAvviata = false;
-        // The installer keeps the new model: the saved copies are no longer
-        // the ECU's to get back.
-        if (ChiudiRecord(record_))
-            record_.clear();
+        // The installer keeps the new model: the saved copies, and those of
+        // earlier calibrations of this car, are no longer the ECU's to get back.
+        ChiudiRecordSuperati();
         StatoTaratura = TaraStatoInattivo;
         break;
     case TaraStatoEsito:
@@ -335,21 +339,79 @@ bool LogicaTaratura::SalvaCopieInizio()
 
 // After a stop the ECU acknowledged: what it reads back now against the
 // saved copies; the record goes only when they match.
-void LogicaTaratura::ChiudiRecordSeRiavuto(bool blocco5)
+void LogicaTaratura::ChiudiRecordSeRiavuto(bool blocco5, bool tabella)
 {
     if (record_.isEmpty() || !ObjComm)
         return;
-    if (!InviaRichiestaLettura(*ObjComm, 3) || (blocco5 && !InviaRichiestaLettura(*ObjComm, 5))
+    if (!tabella || !InviaRichiestaLettura(*ObjComm, 3) || (blocco5 && !InviaRichiestaLettura(*ObjComm, 5))
         || !CopieNellEcu(copie_, blocco5)) {
         ScriviLogRxTx(QStringLiteral("Calibration "),
                       QStringLiteral("own settings not confirmed, kept: ") + DescriviFileCopie(record_));
+        DiciSullaPagina(TestoPropri(TestoProprio::TaraNonRiletta).arg(DescriviFileCopie(record_)));
         return;
     }
     QString errore;
-    if (ChiudiRecord(record_, &errore))
+    if (ChiudiRecord(record_, &errore)) {
         record_.clear();
-    else
-        ScriviLogRxTx(QStringLiteral("Calibration "), errore);
+        return;
+    }
+    ScriviLogRxTx(QStringLiteral("Calibration "), errore);
+    DiciSullaPagina(TestoPropri(TestoProprio::TaraRecordNonChiuso).arg(DescriviFileCopie(record_), errore));
+}
+
+void LogicaTaratura::DiciSullaPagina(const QString& testo)
+{
+    TestoNonRipristinato = testo;
+    Messaggio(testo);
+}
+
+bool LogicaTaratura::OffriRecordAllAvvio()
+{
+    if (!ObjComm)
+        return true;
+    const QString matricola = MatricolaCollaudo(ObjComm->MemoDataCollaudo);
+    for (const RecordInSospeso& r : RecordTaraturaPerEcu(matricola)) {
+        if (r.stato != StatoCopie::Valide)
+            continue;
+        const QString domanda =
+            TestoPropri(TestoProprio::TaraRecordAllAvvio).arg(DataCopie(r.quando), DescriviFileCopie(r.percorso));
+        ScriviLogRxTx(QStringLiteral("Calibration "), QString(domanda).replace(Crlf, QStringLiteral(" ")));
+        // The answer holds for the ECU on the line as the question opened.
+        SorveglianzaAttiva sorveglianza(*ObjComm);
+        const uint32_t silenzi = ObjComm->Silenzi;
+        switch (MostraMessaggio(domanda, TitoloApplicazione, MsgIcon::Question, MsgButtons::YesNoCancel)) {
+        case MsgResult::No:
+            recordSuperati_ << r.percorso;
+            return true;
+        case MsgResult::Yes:
+            if (ObjComm && !RichiestaUscita && RestituisciRecordTaratura(*ObjComm, r, silenzi)) {
+                // The page shows the table the ECU holds now, and its line.
+                TabCorrezione = TabCorrezioneEcu;
+                TabCorrezioneConosciuta.Adotta(TabCorrezioneEcu);
+                NormalizzaTabellaCorrezione();
+                vista_.PlottaLineaRifMod();
+                vista_.PlottaMatricePuntiMod(false);
+                vista_.AggiornaStatoPuntoMod();
+            }
+            return false;
+        default:
+            return false;
+        }
+    }
+    return true;
+}
+
+void LogicaTaratura::ChiudiRecordSuperati()
+{
+    const QString nonChiusi =
+        ChiudiRecordTaraturaSuperati(MatricolaCollaudo(copie_.datiCollaudo), recordSuperati_ + QStringList{record_});
+    record_.clear();
+    recordSuperati_.clear();
+    if (nonChiusi.isEmpty())
+        return;
+    ScriviLogRxTx(QStringLiteral("Calibration "), QString(nonChiusi).replace(Crlf, QStringLiteral(" ")));
+    TestoNonRipristinato = nonChiusi;
+    MostraMessaggio(nonChiusi, TitoloApplicazione, MsgIcon::Warning);
 }
 
 // ------------------------------------------------------------------ frame states
@@ -493,7 +555,10 @@ void LogicaTaratura::RipristinaLinea()
     vista_.PlottaMatricePuntiMod(false);
     vista_.AggiornaStatoPuntoMod();
     vista_.PlottaLineaRifMod();
-    RitardoScritturaTabCorr = 2.0;
+    // The table is the saved copy's to give back, not the line's to render:
+    // a write of the run's line still armed is dropped.
+    TabCorrezione = TabCorrezioneEcu;
+    RitardoScritturaTabCorr = 0;
 }
 
 // The stop could not be carried by the link: the model goes back here, the
@@ -562,13 +627,14 @@ void LogicaTaratura::TaraFine()
 
         RipristinaLinea();
         // The table saved at the start, as the ECU held it, from the copies
-        // on disk, and read back. Left armed when it fails: the writer that
-        // comes next (the scheduler's, the close's) tries again.
-        if (!TabellaDaChunk(copie_.tabella, TabCorrezione))
-            TabCorrezione = TabCorrezioneEcu;
-        const bool tabella = AggiornaTabellaCorrezione(*ObjComm);
-        if (tabella)
-            RitardoScritturaTabCorr = 0;
+        // on disk (not from the table the line is rendered into), and read
+        // back. The page then shows the table as the ECU holds it; one that
+        // differs from the copies is said once the ECU is in RUN.
+        TabellaCorrezione salvata{};
+        const bool tabella =
+            TabellaDaChunk(copie_.tabella, salvata) && RestituisciTabellaCorrezione(*ObjComm, salvata);
+        TabCorrezione = TabCorrezioneEcu;
+        RitardoScritturaTabCorr = 0;
 
         // Block 2 as at the start, on petrol. The work-time counters carry
         // their "no change" marker: the ECU's counters keep the run's time.
@@ -591,8 +657,7 @@ void LogicaTaratura::TaraFine()
         }
         if (LeggiBlocco2FinoA(0)) {
             EcuTenutaInSlave = false;
-            if (tabella)
-                ChiudiRecordSeRiavuto(blocco5);
+            ChiudiRecordSeRiavuto(blocco5, tabella);
         }
         TaraAvviata = false;
         fallimentiFine_ = 0;

@@ -17,6 +17,11 @@ bool ModelloInAttesa()
 
 namespace {
 
+// A saved copy being given back owns the table: how many restores are under
+// way, and how many began (a write that sees either move stops).
+int restituzioniInCorso = 0;
+quint64 restituzioniIniziate = 0;
+
 bool InviaTabella(ClsComm& Comm, const QByteArray& msg)
 {
     const bool ok = InviaAttendi(Comm, msg);
@@ -45,9 +50,14 @@ bool LeggiTabellaCorrezione(ClsComm& Comm)
 
 bool ScriviTabellaCorrezione(ClsComm& Comm) { return ScriviTabellaCorrezione(Comm, TabCorrezione); }
 
-bool ScriviTabellaCorrezione(ClsComm& Comm, const TabellaCorrezione& Tabella)
+namespace {
+
+bool ScriviChunk(ClsComm& Comm, const TabellaCorrezione& Tabella, bool restituzione)
 {
+    const quint64 inizio = restituzioniIniziate;
     for (int s = 0; s < NumVociTabCorr; s += NumVociBloccoTabCorr) {
+        if (!restituzione && (restituzioniInCorso > 0 || restituzioniIniziate != inizio))
+            return false;
         QByteArray dati;
         dati.append(char(s));
         dati.append(char(NumVociBloccoTabCorr));
@@ -59,6 +69,15 @@ bool ScriviTabellaCorrezione(ClsComm& Comm, const TabellaCorrezione& Tabella)
     }
     return true;
 }
+
+} // namespace
+
+bool ScriviTabellaCorrezione(ClsComm& Comm, const TabellaCorrezione& Tabella)
+{
+    return ScriviChunk(Comm, Tabella, false);
+}
+
+bool TabellaInRestituzione() { return restituzioniInCorso > 0; }
 
 namespace {
 
@@ -85,15 +104,25 @@ bool ConTentativi(ClsComm& Comm, bool (*trasferimento)(ClsComm&), bool soloSuQue
 
 bool AggiornaTabellaCorrezione(ClsComm& Comm)
 {
+    // A saved copy given back meanwhile decides what the ECU holds: this
+    // write has nothing more to do, and what it began is overwritten whole.
+    const quint64 restituzioni = restituzioniIniziate;
+    const auto superata = [&] { return restituzioniInCorso > 0 || restituzioniIniziate != restituzioni; };
+    if (superata())
+        return true;
     const TabellaCorrezione copia = TabCorrezione;
     bool esito = false;
     if (ConTentativi(Comm, ScriviTabellaCorrezione, true)) {
+        if (superata())
+            return true;
         esito = ConTentativi(Comm, LeggiTabellaCorrezione);
         if (!esito) {
             // Every chunk was acknowledged: the ECU holds what was written.
             TabCorrezione = copia;
             TabCorrezioneEcu = copia;
         }
+    } else if (superata()) {
+        return true;
     } else {
         // Some chunks may have reached the ECU and others not: its table is
         // not known any more. Keep the table in use as it was and ask the ECU
@@ -104,4 +133,28 @@ bool AggiornaTabellaCorrezione(ClsComm& Comm)
     if (VistaEsperto)
         SalvaTempi4(PercorsoTempi4());
     return esito;
+}
+
+bool RestituisciTabellaCorrezione(ClsComm& Comm, const TabellaCorrezione& Salvata)
+{
+    // Held here, apart from TabCorrezione, which the scheduler, the editor
+    // and the line's rendering use meanwhile.
+    const TabellaCorrezione copia = Salvata;
+    ++restituzioniInCorso;
+    ++restituzioniIniziate;
+    const quint64 connessione = TabCorrezioneConosciuta.Connessione();
+    bool scritta = false;
+    for (int tentativo = 1; tentativo <= TentativiTabCorr && !scritta; ++tentativo) {
+        if (TabCorrezioneConosciuta.Connessione() != connessione)
+            break;
+        scritta = ScriviChunk(Comm, copia, true);
+        if (!scritta && tentativo < TentativiTabCorr)
+            AttesaMicrosecondi(PausaTentativoUs);
+    }
+    // Read back whatever the writes did: what is shown is what the ECU holds.
+    const bool letta = ConTentativi(Comm, LeggiTabellaCorrezione);
+    --restituzioniInCorso;
+    if (VistaEsperto)
+        SalvaTempi4(PercorsoTempi4());
+    return scritta && letta && TabellaInChunk(TabCorrezioneEcu) == TabellaInChunk(copia);
 }
