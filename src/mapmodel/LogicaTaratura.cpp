@@ -219,6 +219,7 @@ void LogicaTaratura::CmdCalStart_Click()
         // A hold an abort cut short must not hold the new run.
         ContatoreAttesa = 0;
         TestoNonRipristinato.clear();
+        riavuta_ = false;
         erroreInizioMostrato_ = false;
         fallimentiFine_ = fallimentiRun_ = 0;
         vista_.AttivaTimer(true);
@@ -353,6 +354,7 @@ void LogicaTaratura::ChiudiRecordSeRiavuto(bool blocco5, bool tabella)
     QString errore;
     if (ChiudiRecord(record_, &errore)) {
         record_.clear();
+        riavuta_ = true;
         return;
     }
     ScriviLogRxTx(QStringLiteral("Calibration "), errore);
@@ -419,7 +421,12 @@ void LogicaTaratura::ChiudiRecordSuperati()
 void LogicaTaratura::TaraInattivo()
 {
     Passo(nullptr);
-    Messaggio(TestoNonRipristinato.isEmpty() ? MsgTara01 : TestoNonRipristinato);
+    if (!TestoNonRipristinato.isEmpty())
+        Messaggio(TestoNonRipristinato);
+    else if (riavuta_)
+        Messaggio(TestoPropri(TestoProprio::TaraRiavuta) + DueRighe + MsgTara01);
+    else
+        Messaggio(MsgTara01);
     Pulsanti(false, true);
     if (Schermo.LarghezzaPasso != vista_.LarghezzaBarraPasso())
         Schermo.LarghezzaPasso = vista_.LarghezzaBarraPasso();

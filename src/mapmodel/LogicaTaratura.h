@@ -236,6 +236,9 @@ private:
     // Records of this car offered at the start and declined: the accept
     // closes them with its own.
     QStringList recordSuperati_;
+    // The last stop gave the ECU its saved settings back and read them back:
+    // the idle page says so.
+    bool riavuta_ = false;
     bool SalvaCopieInizio();
     // After a stop the ECU acknowledged (tabella: its table given back and
     // read back equal): the blocks read back against the saved copies; the

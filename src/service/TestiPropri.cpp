@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr size_t NumTesti = size_t(TestoProprio::StatoPagTaratura) + 1;
+constexpr size_t NumTesti = size_t(TestoProprio::TaraRiavuta) + 1;
 
 struct TestiLingua {
     const char* codice;
@@ -188,7 +188,9 @@ constexpr TestiLingua Tabella[] = {
       "kept in %2, and the ECU may still hold that calibration's table.\r\n\r\nYes: write them back now (the "
       "calibration does not start; press Start afterwards).\r\nNo: start the calibration from what the ECU "
       "holds now; once it is accepted, that older record is closed.\r\nCancel: do nothing.",
-      "Status"}},
+      "Status",
+      "The ECU has its own correction table and settings back, read back as they were saved before the "
+      "calibration."}},
     {"it",
      {"Italiano", "Italian"},
      {"%1 esiste gi\u00e0.\nSostituirlo?",
@@ -380,7 +382,9 @@ constexpr TestiLingua Tabella[] = {
       "calibrazione.\r\n\r\nS\u00ec: riscriverle ora (la calibrazione non parte; premere Avvio dopo).\r\nNo: "
       "avviare la calibrazione da ci\u00f2 che la centralina contiene ora; quando sar\u00e0 accettata, quella "
       "registrazione pi\u00f9 vecchia viene chiusa.\r\nAnnulla: non fare nulla.",
-      "Stato"}},
+      "Stato",
+      "La centralina ha di nuovo la sua tabella di correzione e le sue impostazioni, rilette come erano state "
+      "salvate prima della calibrazione."}},
 };
 
 // A text left out of a language would be a null pointer at run time.

@@ -141,6 +141,7 @@ enum class TestoProprio {
     TaraRecordNonChiuso,  // %1: settings files, %2: why; a superseded record still stands
     TaraRecordAllAvvio,   // %1: saved on, %2: settings file; Yes/No/Cancel at the start, Cancel the default
     StatoPagTaratura,     // the Calibration page's status frame
+    TaraRiavuta,          // the stop gave back the saved table and blocks and read them back
 };
 
 // Chooses the language of the texts below and of Qt's dialogs from the

@@ -712,7 +712,8 @@ TEST_F(TaraturaAuto, TheStopGivesBackTheSavedTableNotTheLinesRendering)
         EXPECT_EQ(TabellaInChunk(TabCorrezione), TabellaInChunk(TabCorrezioneEcu));
         ASSERT_TRUE(LeggiTabellaCorrezione(banco.comm));
         EXPECT_EQ(TabellaInChunk(TabCorrezione), TabellaInChunk(TabCorrezioneEcu));
-        EXPECT_EQ(tara->Schermo.LblCalMsg, MsgTara01);
+        EXPECT_EQ(tara->Schermo.LblCalMsg,
+                  TestoPropri(TestoProprio::TaraRiavuta) + QStringLiteral("\r\n\r\n") + MsgTara01);
     }
 }
 
