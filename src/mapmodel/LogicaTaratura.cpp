@@ -213,6 +213,7 @@ void LogicaTaratura::CmdCalStart_Click()
         }
         // Settings a calibration left kept for this ECU are said, and
         // offered, before a run replaces them.
+        recordSuperati_.clear();
         if (!OffriRecordAllAvvio())
             break;
         StatoTaratura = TaraStatoInizio;
@@ -359,61 +360,6 @@ void LogicaTaratura::ChiudiRecordSeRiavuto(bool blocco5, bool tabella)
     }
     ScriviLogRxTx(QStringLiteral("Calibration "), errore);
     DiciSullaPagina(TestoPropri(TestoProprio::TaraRecordNonChiuso).arg(DescriviFileCopie(record_), errore));
-}
-
-void LogicaTaratura::DiciSullaPagina(const QString& testo)
-{
-    TestoNonRipristinato = testo;
-    Messaggio(testo);
-}
-
-bool LogicaTaratura::OffriRecordAllAvvio()
-{
-    if (!ObjComm)
-        return true;
-    const QString matricola = MatricolaCollaudo(ObjComm->MemoDataCollaudo);
-    for (const RecordInSospeso& r : RecordTaraturaPerEcu(matricola)) {
-        if (r.stato != StatoCopie::Valide)
-            continue;
-        const QString domanda =
-            TestoPropri(TestoProprio::TaraRecordAllAvvio).arg(DataCopie(r.quando), DescriviFileCopie(r.percorso));
-        ScriviLogRxTx(QStringLiteral("Calibration "), QString(domanda).replace(Crlf, QStringLiteral(" ")));
-        // The answer holds for the ECU on the line as the question opened.
-        SorveglianzaAttiva sorveglianza(*ObjComm);
-        const uint32_t silenzi = ObjComm->Silenzi;
-        switch (MostraMessaggio(domanda, TitoloApplicazione, MsgIcon::Question, MsgButtons::YesNoCancel)) {
-        case MsgResult::No:
-            recordSuperati_ << r.percorso;
-            return true;
-        case MsgResult::Yes:
-            if (ObjComm && !RichiestaUscita && RestituisciRecordTaratura(*ObjComm, r, silenzi)) {
-                // The page shows the table the ECU holds now, and its line.
-                TabCorrezione = TabCorrezioneEcu;
-                TabCorrezioneConosciuta.Adotta(TabCorrezioneEcu);
-                NormalizzaTabellaCorrezione();
-                vista_.PlottaLineaRifMod();
-                vista_.PlottaMatricePuntiMod(false);
-                vista_.AggiornaStatoPuntoMod();
-            }
-            return false;
-        default:
-            return false;
-        }
-    }
-    return true;
-}
-
-void LogicaTaratura::ChiudiRecordSuperati()
-{
-    const QString nonChiusi =
-        ChiudiRecordTaraturaSuperati(MatricolaCollaudo(copie_.datiCollaudo), recordSuperati_ + QStringList{record_});
-    record_.clear();
-    recordSuperati_.clear();
-    if (nonChiusi.isEmpty())
-        return;
-    ScriviLogRxTx(QStringLiteral("Calibration "), QString(nonChiusi).replace(Crlf, QStringLiteral(" ")));
-    TestoNonRipristinato = nonChiusi;
-    MostraMessaggio(nonChiusi, TitoloApplicazione, MsgIcon::Warning);
 }
 
 // ------------------------------------------------------------------ frame states
