@@ -123,10 +123,13 @@ bool RipristinaCopieTaratura(ClsComm& comm, const CopieUpdate& c)
         return false;
     // The saved table owns the ECU's table until it is read back: the line's
     // rendering does not follow it.
+    // A table that did not read back as saved is said by the result; the
+    // ECU still gets its switches and RUN.
     RitardoScritturaTabCorr = 0;
-    if (!RestituisciTabellaCorrezione(comm, tabella) || !stessaLinea())
+    const bool tabellaRiavuta = RestituisciTabellaCorrezione(comm, tabella);
+    if (!stessaLinea())
         return false;
-    TabCorrezione = tabella;
+    TabCorrezione = TabCorrezioneEcu;
     // Block 2: its switches as they were, petrol; the counters keep the
     // ECU's time.
     BloccoParametri2 w2 = DaScrivereVuoto2();
@@ -149,7 +152,7 @@ bool RipristinaCopieTaratura(ClsComm& comm, const CopieUpdate& c)
     if (!run || !InviaRichiestaLettura(comm, 3) || (blocco5 && !InviaRichiestaLettura(comm, 5))
         || !LeggiTabellaCorrezione(comm))
         return false;
-    return CopieNellEcu(c, blocco5);
+    return tabellaRiavuta && CopieNellEcu(c, blocco5);
 }
 
 bool RestituisciRecordTaratura(ClsComm& comm, const RecordInSospeso& r, uint32_t silenzi)

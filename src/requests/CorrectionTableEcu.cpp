@@ -52,11 +52,15 @@ bool ScriviTabellaCorrezione(ClsComm& Comm) { return ScriviTabellaCorrezione(Com
 
 namespace {
 
-bool ScriviChunk(ClsComm& Comm, const TabellaCorrezione& Tabella, bool restituzione)
+// A restore under way, or one begun since the count was inizio.
+bool Superata(quint64 inizio) { return restituzioniInCorso > 0 || restituzioniIniziate != inizio; }
+
+// The four chunks; a write that is not a restore (inizio given) stops before
+// a chunk once a restore has taken the table over.
+bool ScriviChunk(ClsComm& Comm, const TabellaCorrezione& Tabella, const quint64* inizio)
 {
-    const quint64 inizio = restituzioniIniziate;
     for (int s = 0; s < NumVociTabCorr; s += NumVociBloccoTabCorr) {
-        if (!restituzione && (restituzioniInCorso > 0 || restituzioniIniziate != inizio))
+        if (inizio && Superata(*inizio))
             return false;
         QByteArray dati;
         dati.append(char(s));
@@ -74,7 +78,8 @@ bool ScriviChunk(ClsComm& Comm, const TabellaCorrezione& Tabella, bool restituzi
 
 bool ScriviTabellaCorrezione(ClsComm& Comm, const TabellaCorrezione& Tabella)
 {
-    return ScriviChunk(Comm, Tabella, false);
+    const quint64 inizio = restituzioniIniziate;
+    return ScriviChunk(Comm, Tabella, &inizio);
 }
 
 bool TabellaInRestituzione() { return restituzioniInCorso > 0; }
@@ -86,7 +91,8 @@ constexpr double PausaTentativoUs = 250000.0;
 
 // A write is tried again only on the connection it began on: the ECU found
 // after a reconnection has had nothing of its table read yet.
-bool ConTentativi(ClsComm& Comm, bool (*trasferimento)(ClsComm&), bool soloSuQuestaConnessione = false)
+template <typename Trasferimento>
+bool ConTentativi(ClsComm& Comm, Trasferimento trasferimento, bool soloSuQuestaConnessione = false)
 {
     const quint64 connessione = TabCorrezioneConosciuta.Connessione();
     for (int tentativo = 1; tentativo <= TentativiTabCorr; ++tentativo) {
@@ -107,12 +113,14 @@ bool AggiornaTabellaCorrezione(ClsComm& Comm)
     // A saved copy given back meanwhile decides what the ECU holds: this
     // write has nothing more to do, and what it began is overwritten whole.
     const quint64 restituzioni = restituzioniIniziate;
-    const auto superata = [&] { return restituzioniInCorso > 0 || restituzioniIniziate != restituzioni; };
+    const auto superata = [restituzioni] { return Superata(restituzioni); };
     if (superata())
         return true;
     const TabellaCorrezione copia = TabCorrezione;
     bool esito = false;
-    if (ConTentativi(Comm, ScriviTabellaCorrezione, true)) {
+    // Every try stops once a restore has begun since this write did.
+    const auto scrivi = [restituzioni](ClsComm& c) { return ScriviChunk(c, TabCorrezione, &restituzioni); };
+    if (ConTentativi(Comm, scrivi, true)) {
         if (superata())
             return true;
         esito = ConTentativi(Comm, LeggiTabellaCorrezione);
@@ -147,7 +155,7 @@ bool RestituisciTabellaCorrezione(ClsComm& Comm, const TabellaCorrezione& Salvat
     for (int tentativo = 1; tentativo <= TentativiTabCorr && !scritta; ++tentativo) {
         if (TabCorrezioneConosciuta.Connessione() != connessione)
             break;
-        scritta = ScriviChunk(Comm, copia, true);
+        scritta = ScriviChunk(Comm, copia, nullptr);
         if (!scritta && tentativo < TentativiTabCorr)
             AttesaMicrosecondi(PausaTentativoUs);
     }

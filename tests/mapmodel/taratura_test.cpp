@@ -771,6 +771,19 @@ TEST_F(TaraturaAuto, AStandingRecordIsOfferedAtTheStartAndTheAcceptSettlesIt)
     EXPECT_EQ(banco.caselle.boxes[0].predefinito, MsgResult::Cancel);
     EXPECT_EQ(RecordTaraturaTutti().size(), 1);
 
+    // Yes, and a table that does not read back as it was saved: said, kept.
+    banco.ecu.voceTabellaAlterata = 60;
+    banco.caselle.boxes.clear();
+    banco.caselle.answers = {MsgResult::Yes};
+    tara->CmdCalStart_Click();
+    EXPECT_EQ(StatoTaratura, TaraStatoInattivo);
+    ASSERT_EQ(banco.caselle.boxes.size(), 2u);
+    EXPECT_EQ(banco.caselle.boxes[1].text,
+              TestoPropri(TestoProprio::TaraRipristinoMancato).arg(DescriviFileCopie(r[0].percorso)));
+    EXPECT_EQ(RecordTaraturaTutti().size(), 1);
+    EXPECT_EQ(banco.ecu.modo(), ModoEcu::Run); // not left in SLAVE
+    banco.ecu.voceTabellaAlterata = -1;
+
     banco.caselle.boxes.clear();
     banco.caselle.answers = {MsgResult::Yes};
     tara->CmdCalStart_Click();
