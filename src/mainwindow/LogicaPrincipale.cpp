@@ -451,25 +451,10 @@ void LogicaPrincipale::OffriRipristinoTaratura()
             return;
         if (!ObjComm || RichiestaUscita)
             return;
-        if (ObjComm->Silenzi != silenzi) {
-            ScriviLogRxTx(QStringLiteral("Calibration "),
-                          QStringLiteral("the line went silent while the question was open: nothing written, kept: ")
-                              + DescriviFileCopie(r.percorso));
-            return;
-        }
-        QString errore;
-        const bool riavuto = RipristinaCopieTaratura(*ObjComm, r.copie) && ChiudiRecord(r.percorso, &errore);
+        RestituisciRecordTaratura(*ObjComm, r, silenzi);
         // What the ECU holds now is what the pages show.
         TabCorrezioneConosciuta.Adotta(TabCorrezioneEcu);
         vista_.AggiornaMatriceMod(true);
-        if (riavuto) {
-            ScriviLogRxTx(QStringLiteral("Calibration "),
-                          QStringLiteral("own settings given back: ") + DescriviFileCopie(r.percorso));
-            return;
-        }
-        const QString testo = TestoPropri(TestoProprio::TaraRipristinoMancato).arg(DescriviFileCopie(r.percorso));
-        ScriviLogRxTx(QStringLiteral("Calibration "), QString(testo).replace(QStringLiteral("\r\n"), QStringLiteral(" ")) + errore);
-        MostraMessaggio(testo, TitoloApplicazione, MsgIcon::Warning);
         return;
     }
 }

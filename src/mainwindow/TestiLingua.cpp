@@ -176,6 +176,7 @@ QList<TestoControllo> TestiPropriControlli()
         {"CmdModOpen", TestoProprio::Apri},         {"CmdModSave", TestoProprio::Salva},
         {"CmdMapOpen", TestoProprio::Apri},         {"CmdMapSave", TestoProprio::Salva},
         {"CmdResetLine", TestoProprio::AzzeraLinea}, {"CmdReset", TestoProprio::Ripristina},
+        {"FrmCalStatus", TestoProprio::StatoPagTaratura},
     };
     QList<TestoControllo> testi;
     for (const auto& [controllo, testo] : voci)

@@ -5,10 +5,13 @@
 #include "core/Requests.h"
 #include "link/ClsComm.h"
 #include "link/Frames.h"
+#include "link/TrafficLog.h"
 #include "requests/CorrectionTableEcu.h"
 #include "requests/Scheduler.h"
 #include "service/TestiPropri.h"
 #include "util/Clock.h"
+#include "util/GlobFunct.h"
+#include "util/MessageService.h"
 
 #include <QDateTime>
 
@@ -73,6 +76,26 @@ QList<RecordInSospeso> RecordTaraturaPerEcu(const QString& matricola)
     return l;
 }
 
+QString ChiudiRecordTaraturaSuperati(const QString& matricola, const QStringList& anche)
+{
+    QStringList percorsi = anche;
+    for (const RecordInSospeso& r : RecordTaraturaTutti())
+        if (r.DiMatricola(matricola))
+            percorsi << r.percorso;
+    percorsi.removeDuplicates();
+    QStringList nonChiusi, perche;
+    for (const QString& p : std::as_const(percorsi)) {
+        QString errore;
+        if (!ChiudiRecord(p, &errore)) {
+            nonChiusi << DescriviFileCopie(p);
+            perche << errore;
+        }
+    }
+    return nonChiusi.isEmpty() ? QString()
+                               : TestoPropri(TestoProprio::TaraRecordNonChiuso)
+                                     .arg(nonChiusi.join(QStringLiteral("; ")), perche.join(QStringLiteral("; ")));
+}
+
 QString DomandaRipristinoTaratura(const RecordInSospeso& r, const QString& ecu)
 {
     return TestoPropri(TestoProprio::TaraDomandaRipristino).arg(DataCopie(r.quando), ecu, NomeFileCopie(r.percorso));
@@ -98,9 +121,15 @@ bool RipristinaCopieTaratura(ClsComm& comm, const CopieUpdate& c)
     if (!InviaRichiestaLettura(comm, 2) || !stessaLinea() || !Scrivi(comm, CMD_WRT_MEM3, c.blk3)
         || (blocco5 && (!stessaLinea() || !Scrivi(comm, CMD_WRT_MEM5, c.blk5))) || !stessaLinea())
         return false;
-    TabCorrezione = tabella;
-    if (!AggiornaTabellaCorrezione(comm) || !stessaLinea())
+    // The saved table owns the ECU's table until it is read back: the line's
+    // rendering does not follow it.
+    // A table that did not read back as saved is said by the result; the
+    // ECU still gets its switches and RUN.
+    RitardoScritturaTabCorr = 0;
+    const bool tabellaRiavuta = RestituisciTabellaCorrezione(comm, tabella);
+    if (!stessaLinea())
         return false;
+    TabCorrezione = TabCorrezioneEcu;
     // Block 2: its switches as they were, petrol; the counters keep the
     // ECU's time.
     BloccoParametri2 w2 = DaScrivereVuoto2();
@@ -123,5 +152,26 @@ bool RipristinaCopieTaratura(ClsComm& comm, const CopieUpdate& c)
     if (!run || !InviaRichiestaLettura(comm, 3) || (blocco5 && !InviaRichiestaLettura(comm, 5))
         || !LeggiTabellaCorrezione(comm))
         return false;
-    return CopieNellEcu(c, blocco5);
+    return tabellaRiavuta && CopieNellEcu(c, blocco5);
+}
+
+bool RestituisciRecordTaratura(ClsComm& comm, const RecordInSospeso& r, uint32_t silenzi)
+{
+    const QString file = DescriviFileCopie(r.percorso);
+    QString testo;
+    bool riavuto = false;
+    if (comm.Silenzi != silenzi) {
+        testo = TestoPropri(TestoProprio::TaraRipristinoNonScritto).arg(file);
+    } else if (!RipristinaCopieTaratura(comm, r.copie)) {
+        testo = TestoPropri(TestoProprio::TaraRipristinoMancato).arg(file);
+    } else {
+        riavuto = true;
+        QString errore;
+        testo = ChiudiRecord(r.percorso, &errore)
+                    ? TestoPropri(TestoProprio::TaraRipristinoRiuscito).arg(file)
+                    : TestoPropri(TestoProprio::TaraRecordNonChiuso).arg(file, errore);
+    }
+    ScriviLogRxTx(QStringLiteral("Calibration "), QString(testo).replace(QStringLiteral("\r\n"), QStringLiteral(" ")));
+    MostraMessaggio(testo, TitoloApplicazione, riavuto ? MsgIcon::Information : MsgIcon::Warning);
+    return riavuto;
 }

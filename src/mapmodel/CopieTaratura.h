@@ -14,6 +14,7 @@
 #include "service/CopieAggiornamento.h"
 
 #include <QString>
+#include <QStringList>
 
 class ClsComm;
 
@@ -32,6 +33,13 @@ QString EcuPerDomanda(const QString& matricola, const QString& identita);
 // none (the question then shows what it says of itself).
 QList<RecordInSospeso> RecordTaraturaPerEcu(const QString& matricola);
 
+// Closes the calibration records that a calibration the installer accepted,
+// or a restore that read back right, supersedes: every one of this serial
+// (none when it is "": a record cannot be told to be that ECU's) and the
+// settings files named in anche. "" when every one is closed; else the text
+// that names those still standing and why.
+QString ChiudiRecordTaraturaSuperati(const QString& matricola, const QStringList& anche = {});
+
 // The question whose Yes writes the record's settings back.
 QString DomandaRipristinoTaratura(const RecordInSospeso& r, const QString& ecu);
 
@@ -41,9 +49,18 @@ QString DomandaRipristinoTaratura(const RecordInSospeso& r, const QString& ecu);
 bool CopieNellEcu(const CopieUpdate& c, bool conBlocco5);
 
 // Gives the ECU on the line what the copies hold, as the calibration's stop
-// does: block 3, block 5 (firmware above 132), the table, block 2's switches
+// does: block 3, block 5 (firmware above 132), the table (from the copies,
+// owning the ECU's table until it is read back), block 2's switches
 // with petrol asked for, then RUN; then reads them all back. Nothing more is
 // written once the line went silent since it began. True only when
 // every write was acknowledged, the ECU is seen in RUN and what was read back
 // matches the copies: the record may then be closed.
 bool RipristinaCopieTaratura(ClsComm& comm, const CopieUpdate& c);
+
+// The installer's Yes to a record's question, asked while the line was
+// watched from silenzi (ClsComm::Silenzi then): gives the ECU the record's
+// settings back (RipristinaCopieTaratura) and closes the record, and says
+// how it ended in a box: given back and read back; not written, since the
+// line went silent while the question was open; or not all taken back. The
+// record stays unless it was given back. True when given back.
+bool RestituisciRecordTaratura(ClsComm& comm, const RecordInSospeso& r, uint32_t silenzi);

@@ -7,6 +7,7 @@
 #include "core/TypeTables.h"
 #include "link/ClsComm.h"
 #include "link/Frames.h"
+#include "link/LinkStateMachine.h"
 #include "link/TrafficLog.h"
 #include "mapmodel/CopieTaratura.h"
 #include "mapmodel/EditorModello.h"
@@ -210,10 +211,16 @@ void LogicaTaratura::CmdCalStart_Click()
                 ObjComm->LoadWDogSend();
             break;
         }
+        // Settings a calibration left kept for this ECU are said, and
+        // offered, before a run replaces them.
+        recordSuperati_.clear();
+        if (!OffriRecordAllAvvio())
+            break;
         StatoTaratura = TaraStatoInizio;
         // A hold an abort cut short must not hold the new run.
         ContatoreAttesa = 0;
         TestoNonRipristinato.clear();
+        riavuta_ = false;
         erroreInizioMostrato_ = false;
         fallimentiFine_ = fallimentiRun_ = 0;
         vista_.AttivaTimer(true);
@@ -240,10 +247,9 @@ void LogicaTaratura::CmdCalStart_Click()
         accettazioneInCorso_ = false;
         Schermo.Clessidra = false;
         TaraAvviata = false;
-        // The installer keeps the new model: the saved copies are no longer
-        // the ECU's to get back.
-        if (ChiudiRecord(record_))
-            record_.clear();
+        // The installer keeps the new model: the saved copies, and those of
+        // earlier calibrations of this car, are no longer the ECU's to get back.
+        ChiudiRecordSuperati();
         StatoTaratura = TaraStatoInattivo;
         break;
     case TaraStatoEsito:
@@ -335,21 +341,25 @@ bool LogicaTaratura::SalvaCopieInizio()
 
 // After a stop the ECU acknowledged: what it reads back now against the
 // saved copies; the record goes only when they match.
-void LogicaTaratura::ChiudiRecordSeRiavuto(bool blocco5)
+void LogicaTaratura::ChiudiRecordSeRiavuto(bool blocco5, bool tabella)
 {
     if (record_.isEmpty() || !ObjComm)
         return;
-    if (!InviaRichiestaLettura(*ObjComm, 3) || (blocco5 && !InviaRichiestaLettura(*ObjComm, 5))
+    if (!tabella || !InviaRichiestaLettura(*ObjComm, 3) || (blocco5 && !InviaRichiestaLettura(*ObjComm, 5))
         || !CopieNellEcu(copie_, blocco5)) {
         ScriviLogRxTx(QStringLiteral("Calibration "),
                       QStringLiteral("own settings not confirmed, kept: ") + DescriviFileCopie(record_));
+        DiciSullaPagina(TestoPropri(TestoProprio::TaraNonRiletta).arg(DescriviFileCopie(record_)));
         return;
     }
     QString errore;
-    if (ChiudiRecord(record_, &errore))
+    if (ChiudiRecord(record_, &errore)) {
         record_.clear();
-    else
-        ScriviLogRxTx(QStringLiteral("Calibration "), errore);
+        riavuta_ = true;
+        return;
+    }
+    ScriviLogRxTx(QStringLiteral("Calibration "), errore);
+    DiciSullaPagina(TestoPropri(TestoProprio::TaraRecordNonChiuso).arg(DescriviFileCopie(record_), errore));
 }
 
 // ------------------------------------------------------------------ frame states
@@ -357,7 +367,12 @@ void LogicaTaratura::ChiudiRecordSeRiavuto(bool blocco5)
 void LogicaTaratura::TaraInattivo()
 {
     Passo(nullptr);
-    Messaggio(TestoNonRipristinato.isEmpty() ? MsgTara01 : TestoNonRipristinato);
+    if (!TestoNonRipristinato.isEmpty())
+        Messaggio(TestoNonRipristinato);
+    else if (riavuta_)
+        Messaggio(TestoPropri(TestoProprio::TaraRiavuta) + DueRighe + MsgTara01);
+    else
+        Messaggio(MsgTara01);
     Pulsanti(false, true);
     if (Schermo.LarghezzaPasso != vista_.LarghezzaBarraPasso())
         Schermo.LarghezzaPasso = vista_.LarghezzaBarraPasso();
@@ -493,7 +508,10 @@ void LogicaTaratura::RipristinaLinea()
     vista_.PlottaMatricePuntiMod(false);
     vista_.AggiornaStatoPuntoMod();
     vista_.PlottaLineaRifMod();
-    RitardoScritturaTabCorr = 2.0;
+    // The table is the saved copy's to give back, not the line's to render:
+    // a write of the run's line still armed is dropped.
+    TabCorrezione = TabCorrezioneEcu;
+    RitardoScritturaTabCorr = 0;
 }
 
 // The stop could not be carried by the link: the model goes back here, the
@@ -562,13 +580,14 @@ void LogicaTaratura::TaraFine()
 
         RipristinaLinea();
         // The table saved at the start, as the ECU held it, from the copies
-        // on disk, and read back. Left armed when it fails: the writer that
-        // comes next (the scheduler's, the close's) tries again.
-        if (!TabellaDaChunk(copie_.tabella, TabCorrezione))
-            TabCorrezione = TabCorrezioneEcu;
-        const bool tabella = AggiornaTabellaCorrezione(*ObjComm);
-        if (tabella)
-            RitardoScritturaTabCorr = 0;
+        // on disk (not from the table the line is rendered into), and read
+        // back. The page then shows the table as the ECU holds it; one that
+        // differs from the copies is said once the ECU is in RUN.
+        TabellaCorrezione salvata{};
+        const bool tabella =
+            TabellaDaChunk(copie_.tabella, salvata) && RestituisciTabellaCorrezione(*ObjComm, salvata);
+        TabCorrezione = TabCorrezioneEcu;
+        RitardoScritturaTabCorr = 0;
 
         // Block 2 as at the start, on petrol. The work-time counters carry
         // their "no change" marker: the ECU's counters keep the run's time.
@@ -591,8 +610,7 @@ void LogicaTaratura::TaraFine()
         }
         if (LeggiBlocco2FinoA(0)) {
             EcuTenutaInSlave = false;
-            if (tabella)
-                ChiudiRecordSeRiavuto(blocco5);
+            ChiudiRecordSeRiavuto(blocco5, tabella);
         }
         TaraAvviata = false;
         fallimentiFine_ = 0;

@@ -13,9 +13,12 @@
 //
 // What the start copies of a run replace in the ECU is on disk before the
 // ECU is touched (mapmodel/CopieTaratura.h): a run whose copies cannot be
-// saved does not start. The stop writes the table back from those copies;
-// the record is closed once the ECU acknowledged the stop and what it reads
-// back matches them, or once the installer accepted the result.
+// saved does not start. The stop writes the table back from those copies,
+// owning the ECU's table until it is read back (the line's rendering does not
+// follow it); the record is closed once the ECU acknowledged the stop and
+// what it reads back matches them, or once the installer accepted the result
+// (with the records of earlier calibrations of the same car). What stays
+// kept is said on the page.
 //
 // What the page shows lives in SchermoTaratura; the window paints it when
 // VistaTaratura::SchermoCambiato is called. Sends go through the link object
@@ -27,6 +30,7 @@
 #include "service/CopieAggiornamento.h"
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 enum class TestoProprio;
@@ -229,6 +233,24 @@ private:
     CopieUpdate copie_;
     bool tickInCorso_ = false;
     QString record_;
+    // Records of this car offered at the start and declined: the accept
+    // closes them with its own.
+    QStringList recordSuperati_;
+    // The last stop gave the ECU its saved settings back and read them back:
+    // the idle page says so.
+    bool riavuta_ = false;
     bool SalvaCopieInizio();
-    void ChiudiRecordSeRiavuto(bool blocco5);
+    // After a stop the ECU acknowledged (tabella: its table given back and
+    // read back equal): the blocks read back against the saved copies; the
+    // record is closed when they match, else the page says it stays.
+    void ChiudiRecordSeRiavuto(bool blocco5, bool tabella);
+    // The accept: closes the run's record and those it supersedes; one that
+    // stands still is said on the page and in a box.
+    void ChiudiRecordSuperati();
+    // A standing record that may be this ECU's is said and offered before a
+    // run starts: Yes gives it back (the run does not start), No starts the
+    // run and has its accept close that record, Cancel does nothing. True
+    // when the run may start.
+    bool OffriRecordAllAvvio();
+    void DiciSullaPagina(const QString& testo);
 };

@@ -17,6 +17,11 @@ bool ModelloInAttesa()
 
 namespace {
 
+// A saved copy being given back owns the table: how many restores are under
+// way, and how many began (a write that sees either move stops).
+int restituzioniInCorso = 0;
+quint64 restituzioniIniziate = 0;
+
 bool InviaTabella(ClsComm& Comm, const QByteArray& msg)
 {
     const bool ok = InviaAttendi(Comm, msg);
@@ -45,9 +50,18 @@ bool LeggiTabellaCorrezione(ClsComm& Comm)
 
 bool ScriviTabellaCorrezione(ClsComm& Comm) { return ScriviTabellaCorrezione(Comm, TabCorrezione); }
 
-bool ScriviTabellaCorrezione(ClsComm& Comm, const TabellaCorrezione& Tabella)
+namespace {
+
+// A restore under way, or one begun since the count was inizio.
+bool Superata(quint64 inizio) { return restituzioniInCorso > 0 || restituzioniIniziate != inizio; }
+
+// The four chunks; a write that is not a restore (inizio given) stops before
+// a chunk once a restore has taken the table over.
+bool ScriviChunk(ClsComm& Comm, const TabellaCorrezione& Tabella, const quint64* inizio)
 {
     for (int s = 0; s < NumVociTabCorr; s += NumVociBloccoTabCorr) {
+        if (inizio && Superata(*inizio))
+            return false;
         QByteArray dati;
         dati.append(char(s));
         dati.append(char(NumVociBloccoTabCorr));
@@ -60,6 +74,16 @@ bool ScriviTabellaCorrezione(ClsComm& Comm, const TabellaCorrezione& Tabella)
     return true;
 }
 
+} // namespace
+
+bool ScriviTabellaCorrezione(ClsComm& Comm, const TabellaCorrezione& Tabella)
+{
+    const quint64 inizio = restituzioniIniziate;
+    return ScriviChunk(Comm, Tabella, &inizio);
+}
+
+bool TabellaInRestituzione() { return restituzioniInCorso > 0; }
+
 namespace {
 
 constexpr int TentativiTabCorr = 3;
@@ -67,7 +91,8 @@ constexpr double PausaTentativoUs = 250000.0;
 
 // A write is tried again only on the connection it began on: the ECU found
 // after a reconnection has had nothing of its table read yet.
-bool ConTentativi(ClsComm& Comm, bool (*trasferimento)(ClsComm&), bool soloSuQuestaConnessione = false)
+template <typename Trasferimento>
+bool ConTentativi(ClsComm& Comm, Trasferimento trasferimento, bool soloSuQuestaConnessione = false)
 {
     const quint64 connessione = TabCorrezioneConosciuta.Connessione();
     for (int tentativo = 1; tentativo <= TentativiTabCorr; ++tentativo) {
@@ -85,15 +110,27 @@ bool ConTentativi(ClsComm& Comm, bool (*trasferimento)(ClsComm&), bool soloSuQue
 
 bool AggiornaTabellaCorrezione(ClsComm& Comm)
 {
+    // A saved copy given back meanwhile decides what the ECU holds: this
+    // write has nothing more to do, and what it began is overwritten whole.
+    const quint64 restituzioni = restituzioniIniziate;
+    const auto superata = [restituzioni] { return Superata(restituzioni); };
+    if (superata())
+        return true;
     const TabellaCorrezione copia = TabCorrezione;
     bool esito = false;
-    if (ConTentativi(Comm, ScriviTabellaCorrezione, true)) {
+    // Every try stops once a restore has begun since this write did.
+    const auto scrivi = [restituzioni](ClsComm& c) { return ScriviChunk(c, TabCorrezione, &restituzioni); };
+    if (ConTentativi(Comm, scrivi, true)) {
+        if (superata())
+            return true;
         esito = ConTentativi(Comm, LeggiTabellaCorrezione);
         if (!esito) {
             // Every chunk was acknowledged: the ECU holds what was written.
             TabCorrezione = copia;
             TabCorrezioneEcu = copia;
         }
+    } else if (superata()) {
+        return true;
     } else {
         // Some chunks may have reached the ECU and others not: its table is
         // not known any more. Keep the table in use as it was and ask the ECU
@@ -104,4 +141,28 @@ bool AggiornaTabellaCorrezione(ClsComm& Comm)
     if (VistaEsperto)
         SalvaTempi4(PercorsoTempi4());
     return esito;
+}
+
+bool RestituisciTabellaCorrezione(ClsComm& Comm, const TabellaCorrezione& Salvata)
+{
+    // Held here, apart from TabCorrezione, which the scheduler, the editor
+    // and the line's rendering use meanwhile.
+    const TabellaCorrezione copia = Salvata;
+    ++restituzioniInCorso;
+    ++restituzioniIniziate;
+    const quint64 connessione = TabCorrezioneConosciuta.Connessione();
+    bool scritta = false;
+    for (int tentativo = 1; tentativo <= TentativiTabCorr && !scritta; ++tentativo) {
+        if (TabCorrezioneConosciuta.Connessione() != connessione)
+            break;
+        scritta = ScriviChunk(Comm, copia, nullptr);
+        if (!scritta && tentativo < TentativiTabCorr)
+            AttesaMicrosecondi(PausaTentativoUs);
+    }
+    // Read back whatever the writes did: what is shown is what the ECU holds.
+    const bool letta = ConTentativi(Comm, LeggiTabellaCorrezione);
+    --restituzioniInCorso;
+    if (VistaEsperto)
+        SalvaTempi4(PercorsoTempi4());
+    return scritta && letta && TabellaInChunk(TabCorrezioneEcu) == TabellaInChunk(copia);
 }

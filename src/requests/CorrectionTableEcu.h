@@ -31,5 +31,17 @@ bool ScriviTabellaCorrezione(ClsComm& Comm, const TabellaCorrezione& Tabella);
 // same way); true when both succeeded. A failed read-back puts the table of
 // the start into both copies (the ECU took every chunk). A failed write keeps TabCorrezione as it was and reads the ECU's
 // table again, since part of it may have changed. In the expert view the
-// dump TEMPI4.TXT is written afterwards.
+// dump TEMPI4.TXT is written afterwards. True at once, writing nothing more,
+// while or once a saved table is given back (RestituisciTabellaCorrezione):
+// that copy owns the table, and this write's edit gives way to it.
 bool AggiornaTabellaCorrezione(ClsComm& Comm);
+
+// Gives the ECU back a saved table: the copy handed in, held apart from
+// TabCorrezione, written whole (up to 3 tries, none after the link began a
+// new connection), then read back into TabCorrezioneEcu. While it runs it
+// owns the table: a write of TabCorrezione does not start, and one under way
+// (in a wait this one runs inside) stops at its next chunk. True only when
+// every chunk was acknowledged and the table read back equals the copy.
+bool RestituisciTabellaCorrezione(ClsComm& Comm, const TabellaCorrezione& Salvata);
+// A saved table is being given back (see above).
+bool TabellaInRestituzione();

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr size_t NumTesti = size_t(TestoProprio::TaraRipristinoMancato) + 1;
+constexpr size_t NumTesti = size_t(TestoProprio::TaraRiavuta) + 1;
 
 struct TestiLingua {
     const char* codice;
@@ -31,9 +31,9 @@ constexpr TestiLingua Tabella[] = {
       "Sensitivity",
       "The ECU did not answer: it could not be switched back to RUN.",
       "The ECU did not answer: not restored: %1.",
-      "blocks 3, 5 and 2 (petrol), RUN",
-      "blocks 3 and 2 (petrol), RUN",
-      "blocks 5 and 2 (petrol), RUN",
+      "blocks 3 and 5, the correction table, block 2 (petrol), RUN",
+      "block 3, the correction table, block 2 (petrol), RUN",
+      "block 5, the correction table, block 2 (petrol), RUN",
       "block 2 (petrol), RUN",
       "TaraInizio_Err - Subscript out of range",
       "Clear both work-hour counters of the ECU?",
@@ -181,7 +181,23 @@ constexpr TestiLingua Tabella[] = {
       "now?",
       "no serial in its test data; it says of itself: %1",
       "The ECU did not take back all of its own correction table and settings. They stay kept in %1 and will "
-      "be offered again at the next connection."}},
+      "be offered again at the next connection.",
+      "The ECU has its own correction table and blocks 3, 5 and 2 back, read back equal to what was saved in %1, "
+      "and is in RUN. The record of those settings is closed.",
+      "The line went silent while the question was open (the cable may have been moved to another ECU): nothing "
+      "was written. The ECU's own settings stay kept in %1 and will be offered again at the next connection.",
+      "What the ECU read back after the calibration's stop differs from its own correction table and settings "
+      "as they were saved: they were not given back as they were. They stay kept in %1 and will be offered "
+      "again at the next connection.",
+      "The record of the settings kept in %1 could not be closed (%2). It still stands: its question at the "
+      "next connection would write back settings older than what the ECU holds now; answer No to it.",
+      "A calibration begun on %1 did not give this ECU back its own correction table and settings: they are "
+      "kept in %2, and the ECU may still hold that calibration's table.\r\n\r\nYes: write them back now (the "
+      "calibration does not start; press Start afterwards).\r\nNo: start the calibration from what the ECU "
+      "holds now; once it is accepted, that older record is closed.\r\nCancel: do nothing.",
+      "Status",
+      "The ECU has its own correction table and settings back, read back as they were saved before the "
+      "calibration."}},
     {"it",
      {"Italiano", "Italian"},
      {"%1 esiste gi\u00e0.\nSostituirlo?",
@@ -194,9 +210,9 @@ constexpr TestiLingua Tabella[] = {
       "Sensibilit\u00e0",
       "La centralina non ha risposto: non \u00e8 stato possibile riportarla in RUN.",
       "La centralina non ha risposto: non ripristinati: %1.",
-      "blocchi 3, 5 e 2 (benzina), RUN",
-      "blocchi 3 e 2 (benzina), RUN",
-      "blocchi 5 e 2 (benzina), RUN",
+      "blocchi 3 e 5, la tabella di correzione, il blocco 2 (benzina), RUN",
+      "blocco 3, la tabella di correzione, il blocco 2 (benzina), RUN",
+      "blocco 5, la tabella di correzione, il blocco 2 (benzina), RUN",
       "blocco 2 (benzina), RUN",
       "TaraInizio_Err - Indice non incluso nell'intervallo",
       "Azzerare entrambi i contatori delle ore di lavoro della centralina?",
@@ -353,18 +369,37 @@ constexpr TestiLingua Tabella[] = {
       "i valori di questa centralina.",
       "Queste modifiche erano state fatte per la centralina che era prima sulla linea; la centralina ora sulla "
       "linea non contiene i valori su cui sono state fatte, quindi non vi sono state scritte e sono annullate: %1.",
-      "La taratura non \u00e8 partita: la tabella di correzione e le impostazioni proprie della centralina non "
+      "La calibrazione non \u00e8 partita: la tabella di correzione e le impostazioni proprie della centralina non "
       "hanno potuto essere salvate in %1 (%2). Alla centralina non \u00e8 stato inviato nulla.",
-      "La centralina \u00e8 rimasta in taratura (SLAVE, con la tabella di correzione della taratura). La sua "
+      "La centralina \u00e8 rimasta in calibrazione (SLAVE, con la tabella di correzione della calibrazione). La sua "
       "tabella e le sue impostazioni sono conservate in %1 e saranno proposte alla prossima connessione.",
-      "Una taratura ha lasciato questa centralina il %1 senza restituirle la sua tabella di correzione e le sue "
-      "impostazioni: potrebbe essere ancora in SLAVE, con la tabella della taratura.\r\nLa centralina sulla "
+      "Una calibrazione ha lasciato questa centralina il %1 senza restituirle la sua tabella di correzione e le sue "
+      "impostazioni: potrebbe essere ancora in SLAVE, con la tabella della calibrazione.\r\nLa centralina sulla "
       "linea: %2.\r\n\r\nS\u00ec riscrive la sua tabella di correzione e i blocchi 3, 5 e 2 com'erano prima "
-      "della taratura (salvati in %3), poi la mette in RUN.\r\nNo non scrive nulla: la domanda torna alla "
+      "della calibrazione (salvati in %3), poi la mette in RUN.\r\nNo non scrive nulla: la domanda torna alla "
       "prossima connessione.\r\n\r\nRiscriverli ora?",
       "nessuna matricola nei dati di collaudo; di s\u00e9 dice: %1",
       "La centralina non ha ripreso tutta la sua tabella di correzione e le sue impostazioni. Restano "
-      "conservate in %1 e saranno proposte di nuovo alla prossima connessione."}},
+      "conservate in %1 e saranno proposte di nuovo alla prossima connessione.",
+      "La centralina ha di nuovo la sua tabella di correzione e i blocchi 3, 5 e 2, riletti uguali a quanto "
+      "salvato in %1, ed \u00e8 in RUN. La registrazione di quelle impostazioni \u00e8 chiusa.",
+      "La linea \u00e8 rimasta muta mentre la domanda era aperta (il cavo pu\u00f2 essere stato spostato su "
+      "un'altra centralina): non \u00e8 stato scritto nulla. Le impostazioni proprie della centralina restano "
+      "conservate in %1 e saranno proposte di nuovo alla prossima connessione.",
+      "Ci\u00f2 che la centralina ha riletto dopo l'arresto della calibrazione \u00e8 diverso dalla sua tabella di "
+      "correzione e dalle sue impostazioni come erano state salvate: non le sono state restituite com'erano. "
+      "Restano conservate in %1 e saranno proposte di nuovo alla prossima connessione.",
+      "La registrazione delle impostazioni conservate in %1 non ha potuto essere chiusa (%2). Resta: la sua "
+      "domanda alla prossima connessione riscriverebbe impostazioni pi\u00f9 vecchie di quelle che la centralina "
+      "contiene ora; rispondere No.",
+      "Una calibrazione iniziata il %1 non ha restituito a questa centralina la sua tabella di correzione e le "
+      "sue impostazioni: sono conservate in %2, e la centralina pu\u00f2 contenere ancora la tabella di quella "
+      "calibrazione.\r\n\r\nS\u00ec: riscriverle ora (la calibrazione non parte; premere Avvio dopo).\r\nNo: "
+      "avviare la calibrazione da ci\u00f2 che la centralina contiene ora; quando sar\u00e0 accettata, quella "
+      "registrazione pi\u00f9 vecchia viene chiusa.\r\nAnnulla: non fare nulla.",
+      "Stato",
+      "La centralina ha di nuovo la sua tabella di correzione e le sue impostazioni, rilette come erano state "
+      "salvate prima della calibrazione."}},
 };
 
 // A text left out of a language would be a null pointer at run time.

@@ -140,6 +140,13 @@ enum class TestoProprio {
     TaraDomandaRipristino, // %1: saved on, %2: the ECU on the line, %3: file; Yes/No, No the default
     TaraEcuSenzaMatricola, // %1: what the ECU says of itself; how the question names an ECU without a serial
     TaraRipristinoMancato, // %1: settings file (DescriviFileCopie); the ECU did not take it all back
+    TaraRipristinoRiuscito, // %1: settings file; given back and read back, its record closed
+    TaraRipristinoNonScritto, // %1: settings file; the line went silent while the question was open
+    TaraNonRiletta,       // %1: settings file; the stop's read-back differs from the saved copy
+    TaraRecordNonChiuso,  // %1: settings files, %2: why; a superseded record still stands
+    TaraRecordAllAvvio,   // %1: saved on, %2: settings file; Yes/No/Cancel at the start, Cancel the default
+    StatoPagTaratura,     // the Calibration page's status frame
+    TaraRiavuta,          // the stop gave back the saved table and blocks and read them back
 };
 
 // Chooses the language of the texts below and of Qt's dialogs from the

@@ -823,14 +823,14 @@ TEST_F(Chiusura, ACalibrationLeftInASilentEcuIsKeptOnDiskNamedAndOfferedBack)
         caselle.invio = false;
         if (fine == Fine::BoxChiusura) {
             // A blank ECU is asked, and the cable moves while the question is
-            // open: the Yes holds for nothing, nothing is written. The ECU
-            // found after the reconnection is asked afresh (No).
+            // open: the Yes holds for nothing, nothing is written, and a box
+            // says so. The ECU found after the reconnection is asked afresh (No).
             ecu.conSim([](EcuSim& sim) {
                 sim.datiCollaudo = QByteArray(16, '\xFF');
                 return 0;
             });
             caselle.boxes.clear();
-            caselle.answers = {MsgResult::Yes, MsgResult::No};
+            caselle.answers = {MsgResult::Yes, MsgResult::Ok, MsgResult::No};
             bool spostato = false;
             caselle.allaComparsa = [this, &spostato] {
                 if (spostato)
@@ -852,9 +852,11 @@ TEST_F(Chiusura, ACalibrationLeftInASilentEcuIsKeptOnDiskNamedAndOfferedBack)
             InstallaAvvioFinestraPrincipale();
             Main(radice.path("BIN"));
             ASSERT_NE(FinestraPrincipale, nullptr);
-            EXPECT_TRUE(AttendiEventi([this] { return caselle.boxes.size() >= 2; }, 180'000));
+            EXPECT_TRUE(AttendiEventi([this] { return caselle.boxes.size() >= 3; }, 180'000));
             caselle.allaComparsa = nullptr;
-            EXPECT_EQ(caselle.boxes.size(), 2u);
+            ASSERT_EQ(caselle.boxes.size(), 3u);
+            EXPECT_EQ(caselle.boxes[1].text,
+                      TestoPropri(TestoProprio::TaraRipristinoNonScritto).arg(DescriviFileCopie(record[0].percorso)));
             EXPECT_EQ(RecordTaraturaTutti().size(), 1);
             EXPECT_TRUE(piatta());
             chiudi(Via::BoxChiusura);
@@ -865,11 +867,14 @@ TEST_F(Chiusura, ACalibrationLeftInASilentEcuIsKeptOnDiskNamedAndOfferedBack)
             return 0;
         });
 
-        // Yes: its own table and blocks back, RUN, read back; the record goes.
+        // Yes: its own table and blocks back, RUN, read back; the record
+        // goes, and a box says so.
         caselle.boxes.clear();
         caselle.answers = {MsgResult::Yes};
         avvia();
-        ASSERT_EQ(caselle.boxes.size(), 1u);
+        ASSERT_EQ(caselle.boxes.size(), 2u);
+        EXPECT_EQ(caselle.boxes[1].text,
+                  TestoPropri(TestoProprio::TaraRipristinoRiuscito).arg(DescriviFileCopie(record[0].percorso)));
         EXPECT_TRUE(RecordTaraturaTutti().isEmpty());
         EXPECT_TRUE(QFileInfo::exists(record[0].percorso)); // the settings file stays
         ecu.conSim([&prima](EcuSim& sim) {

@@ -2,8 +2,10 @@
 // gas at the target speed (see support/Schermate.h; scripts/screens.sh runs
 // it). The waits of steps 01 and 02 are shortened so that the run gets there
 // in a few seconds. Pictures of the question that offers an ECU its own
-// table and settings back after a calibration it did not see the end of, in
-// English and Italian.
+// table and settings back after a calibration it did not see the end of, of
+// the box that says the restore's outcome, of the question a new run asks
+// when such settings stand, and of the page when a stop's read-back differs,
+// in English and Italian.
 
 #include "core/Calibration.h"
 #include "core/Records.h"
@@ -17,10 +19,29 @@
 #include "support/Schermate.h"
 
 #include <QAction>
-
+#include <QDir>
+#include <QMessageBox>
 #include <QPushButton>
 
 namespace {
+
+// A recorded box as the real one shows it.
+void FotoBox(const RecordingMessages::Box& c, QWidget* padre, const QString& nome)
+{
+    const QMessageBox::Icon icona = c.icon == MsgIcon::Question  ? QMessageBox::Question
+                                    : c.icon == MsgIcon::Warning ? QMessageBox::Warning
+                                                                 : QMessageBox::Information;
+    const QMessageBox::StandardButtons pulsanti =
+        c.buttons == MsgButtons::YesNoCancel ? QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel
+                                             : QMessageBox::StandardButtons(QMessageBox::Ok);
+    QMessageBox box(icona, c.title, c.text, pulsanti, padre);
+    box.show();
+    LasciaGirare(400);
+    const QString file = QDir(CartellaSchermate()).filePath(nome + QStringLiteral(".png"));
+    EXPECT_TRUE(box.grab().save(file)) << file.toStdString();
+}
+
+const char* Lingua(int lingua) { return lingua == 0 ? "-en" : "-it"; }
 
 TEST_F(Schermate, CalibrationSettingsOfferedBack)
 {
@@ -38,6 +59,89 @@ TEST_F(Schermate, CalibrationSettingsOfferedBack)
         ASSERT_TRUE(AttendiSchermata([] { return ConnessioneInCorso; }, 10'000));
         ASSERT_TRUE(ecu.collegaCavo());
         EXPECT_TRUE(AttendiSchermata([&] { return foto.Vista(); }, 30'000));
+    }
+    // Yes: the box that says the settings were given back and read back.
+    for (int lingua : {0, 1}) {
+        SCOPED_TRACE(lingua);
+        ASSERT_TRUE(SalvaCopie(CopieTaraturaCorrenti(ObjComm), nullptr, nullptr, TipoRecord::Taratura));
+        FinestraPrincipale->MnuLngT[lingua]->trigger();
+        LasciaGirare(300);
+        caselle.boxes.clear();
+        caselle.answers = {MsgResult::Yes, MsgResult::Ok};
+        bool fotografata = false;
+        caselle.allaComparsa = [&] {
+            if (caselle.boxes.size() == 2) {
+                FotoBox(caselle.boxes.back(), FinestraPrincipale,
+                        QStringLiteral("calibration-given-back") + QLatin1String(Lingua(lingua)));
+                fotografata = true;
+            }
+        };
+        ecu.staccaCavo();
+        ASSERT_TRUE(AttendiSchermata([] { return ConnessioneInCorso; }, 10'000));
+        ASSERT_TRUE(ecu.collegaCavo());
+        EXPECT_TRUE(AttendiSchermata([&] { return fotografata; }, 30'000));
+        caselle.allaComparsa = nullptr;
+    }
+}
+
+// A run started while a calibration's settings stand for this ECU: the
+// question first (Cancel, its default, starts nothing).
+TEST_F(Schermate, CalibrationStartWithSettingsStanding)
+{
+    avvia();
+    ASSERT_TRUE(SalvaCopie(CopieTaraturaCorrenti(ObjComm), nullptr, nullptr, TipoRecord::Taratura));
+    FinestraPrincipale->Pagine.SelezionaTab(TabTaratura);
+    for (int lingua : {0, 1}) {
+        SCOPED_TRACE(lingua);
+        FinestraPrincipale->MnuLngT[lingua]->trigger();
+        LasciaGirare(300);
+        caselle.boxes.clear();
+        caselle.answers = {MsgResult::Cancel};
+        bool fotografata = false;
+        caselle.allaComparsa = [&] {
+            FotoBox(caselle.boxes.back(), FinestraPrincipale,
+                    QStringLiteral("calibration-start-offer") + QLatin1String(Lingua(lingua)));
+            fotografata = true;
+        };
+        FinestraPrincipale->Grafici->CmdCalStart->click();
+        EXPECT_TRUE(AttendiSchermata([&] { return fotografata; }, 10'000));
+        caselle.allaComparsa = nullptr;
+        EXPECT_EQ(StatoTaratura, TaraStatoInattivo);
+    }
+}
+
+// A stop whose read-back differs from the saved copy: the page says so.
+TEST_F(Schermate, CalibrationStopReadBackDiffers)
+{
+    avvia([](EcuSim& sim) {
+        AutoSim a;
+        a.offsetMs = 1.248;
+        sim.accendiAuto(a);
+    });
+    FinestraPrincipale->Pagine.SelezionaTab(TabTaratura);
+    for (int lingua : {0, 1}) {
+        SCOPED_TRACE(lingua);
+        FinestraPrincipale->MnuLngT[lingua]->trigger();
+        LasciaGirare(300);
+        FinestraPrincipale->Grafici->CmdCalStart->click();
+        ASSERT_TRUE(AttendiSchermata([] { return StatoTaratura >= TaraStatoAttesaMin; }, 60000)) << StatoTaratura;
+        ecu.conSim([](EcuSim& sim) {
+            sim.voceTabellaAlterata = 60;
+            return 0;
+        });
+        FinestraPrincipale->Grafici->CmdCalCancel->click();
+        LasciaGirare(300);
+        FinestraPrincipale->Grafici->CmdCalCancel->click();
+        EXPECT_TRUE(
+            AttendiSchermata([] { return StatoTaratura == TaraStatoInattivo && !EcuTenutaInSlave; }, 30000));
+        LasciaGirare(600);
+        salva(FinestraPrincipale, QStringLiteral("calibration-readback-differs") + QLatin1String(Lingua(lingua)));
+        ecu.conSim([](EcuSim& sim) {
+            sim.voceTabellaAlterata = -1;
+            return 0;
+        });
+        for (const RecordInSospeso& r : RecordTaraturaTutti())
+            ChiudiRecord(r.percorso);
     }
 }
 

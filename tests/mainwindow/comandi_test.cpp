@@ -293,11 +293,11 @@ TEST_F(Finestra, PageButtonsAndAnOpenExpertWindowFollowTheLanguage)
     const int sezione = ObjLingue.CercaSezione(QStringLiteral("[FrmSetExpert]"));
     struct Caso {
         int lingua;
-        const char *apri, *azzeraLinea, *titolo, *domanda, *sensore;
+        const char *apri, *azzeraLinea, *titolo, *domanda, *sensore, *stato;
     };
     const Caso casi[] = {
-        {1, "Apri", "Azzera linea", "IMPOSTAZIONI", "Riportare la centralina in RUN?", "Sensore pressione"},
-        {0, "Open", "Reset Line", "SETTING", "Put the ECU back in RUN?", "Pressure sensor"},
+        {1, "Apri", "Azzera linea", "IMPOSTAZIONI", "Riportare la centralina in RUN?", "Sensore pressione", "Stato"},
+        {0, "Open", "Reset Line", "SETTING", "Put the ECU back in RUN?", "Pressure sensor", "Status"},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.lingua);
@@ -305,6 +305,7 @@ TEST_F(Finestra, PageButtonsAndAnOpenExpertWindowFollowTheLanguage)
         for (const char* nome : {"CmdModOpen", "CmdMapOpen"})
             EXPECT_EQ(w->SstMain->findChild<QPushButton*>(nome)->text(), c.apri);
         EXPECT_EQ(w->SstMain->findChild<QPushButton*>("CmdResetLine")->text(), c.azzeraLinea);
+        EXPECT_EQ(w->SstMain->findChild<QGroupBox*>("FrmCalStatus")->title(), c.stato);
         ASSERT_TRUE(expert);
         EXPECT_EQ(expert->windowTitle(), c.titolo);
         EXPECT_EQ(expert->ChkAbilComp->text(), ObjLingue.VoceDizionario(c.lingua, sezione + 1));

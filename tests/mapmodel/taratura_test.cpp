@@ -24,7 +24,9 @@
 #include "service/CopieAggiornamento.h"
 #include "service/TestiPropri.h"
 
+#include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -76,6 +78,7 @@ struct Taratura : ::testing::Test {
         // The main window's refresh: the mean petrol time of every fresh
         // live-data decode goes into the history.
         banco.aOgniPasso = [this] {
+            slot0();
             if (DatiRT.TimeMs == ultimaLettura)
                 return;
             ultimaLettura = DatiRT.TimeMs;
@@ -101,11 +104,36 @@ struct Taratura : ::testing::Test {
         EcuTenutaInSlave = false;
     }
 
+    // The main window's Timer2 inside every wait, as it runs within the
+    // calibration's: every 50 ms its slot 0 counts an armed table write down,
+    // renders the line into the table and writes it.
+    bool timer2 = false;
+    bool timer2Occupato = false;
+    double prossimoSlot0 = 0;
+    void slot0()
+    {
+        if (!timer2 || timer2Occupato || TempoMicrosecondi() < prossimoSlot0)
+            return;
+        timer2Occupato = true;
+        prossimoSlot0 = TempoMicrosecondi() + 50'000;
+        if (RitardoScritturaTabCorr > 1 && ModelloDallaEcu) {
+            RitardoScritturaTabCorr -= 1;
+            if (RitardoScritturaTabCorr < 2) {
+                CalcolaCorrezione(TabCorrezione, LineaMod);
+                if (!AggiornaTabellaCorrezione(banco.comm))
+                    RitardoScritturaTabCorr = 10.0;
+                else if (RitardoScritturaTabCorr < 2)
+                    RitardoScritturaTabCorr = 0;
+            }
+        }
+        timer2Occupato = false;
+    }
+
     // The main scheduler's share between two ticks: an armed table write
     // builds the table from the line and sends it.
     void scheduler()
     {
-        if (RitardoScritturaTabCorr >= 2.0) {
+        if (!timer2 && RitardoScritturaTabCorr >= 2.0) {
             CalcolaCorrezione(TabCorrezione, LineaMod);
             RitardoScritturaTabCorr = AggiornaTabellaCorrezione(banco.comm) ? 0 : 10.0;
         }
@@ -437,7 +465,8 @@ TEST_F(Taratura, StopTheLinkCannotCarryReturnsToIdleNamingWhatWasNotRestored)
     const QList<RecordInSospeso> record = RecordTaraturaTutti();
     ASSERT_EQ(record.size(), 1);
     EXPECT_EQ(tara->Schermo.LblCalMsg,
-              QStringLiteral("La centralina non ha risposto: non ripristinati: blocchi 3, 5 e 2 (benzina), RUN.\r\n")
+              QStringLiteral("La centralina non ha risposto: non ripristinati: blocchi 3 e 5, la tabella di correzione, il "
+                             "blocco 2 (benzina), RUN.\r\n")
                   + TestoPropri(TestoProprio::TaraLasciata).arg(DescriviFileCopie(record[0].percorso)));
     EXPECT_TRUE(tara->Schermo.LblCalMsg.contains(QStringLiteral("saranno proposte alla prossima connessione")));
     ImpostaLinguaTestiPropri(QStringLiteral("English"));
@@ -631,6 +660,181 @@ TEST_F(TaraturaAuto, AbortInTaraMinRestoresTheStartCopies)
         EXPECT_EQ(uint8_t(banco.ecu.blocco2[1]), 0); // on petrol
         banco.ecu.blocco5 = blocco5;
     }
+}
+
+// The stop gives the car back the table and blocks it held at the start,
+// from the copy kept apart, whatever the scheduler renders from the line
+// meanwhile (Timer2 runs inside the stop's waits): a table that is not the
+// line's rendering comes back cell by cell, read back, and the page shows it.
+// Running, paused and at the result prompt alike.
+TEST_F(TaraturaAuto, TheStopGivesBackTheSavedTableNotTheLinesRendering)
+{
+    timer2 = true;
+    offsetVero(1.248);
+    // The car's table: this line's rendering with cells changed by hand.
+    CalcolaCorrezione(TabCorrezione, LineaMod);
+    ASSERT_TRUE(ScriviTabellaCorrezione(banco.comm, TabCorrezione));
+    banco.ecu.tabellaCorrezione[5] += 7;
+    banco.ecu.tabellaCorrezione[77] -= 3;
+    banco.ecu.tabellaCorrezione[150] += 11;
+    const auto proprie = banco.ecu.tabellaCorrezione;
+    const QByteArray blocco3 = banco.ecu.blocco3;
+    const QByteArray interruttori = banco.ecu.blocco2.mid(11, 2);
+    struct Caso {
+        const char* nome;
+        int stato;
+        int pausa; // ticks between the two Esc
+    };
+    for (const Caso& c : {Caso{"running", TaraStatoCicloMax, 0}, Caso{"paused", TaraStatoCicloMin, 6},
+                          Caso{"result prompt", TaraStatoFineMessaggio, 0}}) {
+        SCOPED_TRACE(c.nome);
+        banco.ecu.tabellaCorrezione = proprie;
+        ASSERT_TRUE(LeggiTabellaCorrezione(banco.comm));
+        TabCorrezione = TabCorrezioneEcu;
+        DisponiMatriceModDefault(LineaMod);
+        ASSERT_TRUE(avvia());
+        ASSERT_TRUE(corriFinoA([&c] { return StatoTaratura == c.stato; }));
+        ASSERT_NE(banco.ecu.tabellaCorrezione, proprie); // the run's own line is in the ECU
+        tara->CmdCalCancel_Click();
+        for (int i = 0; i < c.pausa; ++i)
+            avanti();
+        tara->CmdCalCancel_Click();
+        ASSERT_EQ(StatoTaratura, TaraStatoFine);
+        ASSERT_TRUE(corriFinoA([this] { return !vista.timer; }, 40));
+        for (int i = 0; i < 20; ++i) // the scheduler's turns after the stop
+            avanti();
+        EXPECT_EQ(banco.ecu.modo(), ModoEcu::Run);
+        EXPECT_EQ(banco.ecu.tabellaCorrezione, proprie);
+        EXPECT_EQ(banco.ecu.blocco3, blocco3);
+        EXPECT_EQ(banco.ecu.blocco2.mid(11, 2), interruttori);
+        // Read back equal: the record is closed; the page shows the ECU's table.
+        EXPECT_TRUE(RecordTaraturaTutti().isEmpty());
+        EXPECT_EQ(TabellaInChunk(TabCorrezione), TabellaInChunk(TabCorrezioneEcu));
+        ASSERT_TRUE(LeggiTabellaCorrezione(banco.comm));
+        EXPECT_EQ(TabellaInChunk(TabCorrezione), TabellaInChunk(TabCorrezioneEcu));
+        EXPECT_EQ(tara->Schermo.LblCalMsg,
+                  TestoPropri(TestoProprio::TaraRiavuta) + QStringLiteral("\r\n\r\n") + MsgTara01);
+    }
+}
+
+// A stop whose read-back differs from the saved copy says so on the page,
+// and the record stays for the next connection.
+TEST_F(TaraturaAuto, AStopReadBackThatDiffersIsSaidAndTheRecordStays)
+{
+    ASSERT_TRUE(avvia());
+    ASSERT_TRUE(corriFinoA([] { return StatoTaratura == TaraStatoAttesaMin; }, 40));
+    banco.ecu.voceTabellaAlterata = 60;
+    tara->CmdCalCancel_Click();
+    tara->CmdCalCancel_Click();
+    ASSERT_TRUE(corriFinoA([this] { return !vista.timer; }, 40));
+    EXPECT_EQ(banco.ecu.modo(), ModoEcu::Run);
+    const QList<RecordInSospeso> record = RecordTaraturaTutti();
+    ASSERT_EQ(record.size(), 1);
+    EXPECT_EQ(tara->Schermo.LblCalMsg,
+              TestoPropri(TestoProprio::TaraNonRiletta).arg(DescriviFileCopie(record[0].percorso)));
+    // The page shows the table as the ECU holds it.
+    EXPECT_EQ(TabCorrezione[60], TabCorrezioneEcu[60]);
+    banco.ecu.voceTabellaAlterata = -1;
+}
+
+// A calibration left in the car (a close with the ECU silent) is said at
+// the next start and offered: Cancel does nothing, Yes gives the car its own
+// settings back and says so, No starts a run whose accept settles the older
+// record too, so that no connection offers to undo the accepted calibration.
+TEST_F(TaraturaAuto, AStandingRecordIsOfferedAtTheStartAndTheAcceptSettlesIt)
+{
+    for (int i = 0; i < NumVociTabCorr; ++i)
+        banco.ecu.tabellaCorrezione[size_t(i)] = int16_t(60 + i * 5);
+    ASSERT_TRUE(LeggiTabellaCorrezione(banco.comm));
+    TabCorrezione = TabCorrezioneEcu;
+    const auto proprie = banco.ecu.tabellaCorrezione;
+    const auto lascia = [this] {
+        EXPECT_TRUE(avvia());
+        EXPECT_TRUE(corriFinoA([] { return StatoTaratura == TaraStatoAttesaMin; }, 40));
+        tara->LasciaAllaChiusura();
+        vista.timer = false;
+    };
+    lascia();
+    QList<RecordInSospeso> r = RecordTaraturaTutti();
+    ASSERT_EQ(r.size(), 1);
+    ASSERT_EQ(banco.ecu.modo(), ModoEcu::Slave);
+    const QString domanda =
+        TestoPropri(TestoProprio::TaraRecordAllAvvio).arg(DataCopie(r[0].quando), DescriviFileCopie(r[0].percorso));
+
+    banco.caselle.boxes.clear();
+    banco.caselle.answers = {MsgResult::Cancel};
+    tara->CmdCalStart_Click();
+    EXPECT_EQ(StatoTaratura, TaraStatoInattivo);
+    ASSERT_EQ(banco.caselle.boxes.size(), 1u);
+    EXPECT_EQ(banco.caselle.boxes[0].text, domanda);
+    EXPECT_EQ(banco.caselle.boxes[0].buttons, MsgButtons::YesNoCancel);
+    EXPECT_EQ(banco.caselle.boxes[0].predefinito, MsgResult::Cancel);
+    EXPECT_EQ(RecordTaraturaTutti().size(), 1);
+
+    // Yes, and a table that does not read back as it was saved: said, kept.
+    banco.ecu.voceTabellaAlterata = 60;
+    banco.caselle.boxes.clear();
+    banco.caselle.answers = {MsgResult::Yes};
+    tara->CmdCalStart_Click();
+    EXPECT_EQ(StatoTaratura, TaraStatoInattivo);
+    ASSERT_EQ(banco.caselle.boxes.size(), 2u);
+    EXPECT_EQ(banco.caselle.boxes[1].text,
+              TestoPropri(TestoProprio::TaraRipristinoMancato).arg(DescriviFileCopie(r[0].percorso)));
+    EXPECT_EQ(RecordTaraturaTutti().size(), 1);
+    EXPECT_EQ(banco.ecu.modo(), ModoEcu::Run); // not left in SLAVE
+    banco.ecu.voceTabellaAlterata = -1;
+
+    banco.caselle.boxes.clear();
+    banco.caselle.answers = {MsgResult::Yes};
+    tara->CmdCalStart_Click();
+    EXPECT_EQ(StatoTaratura, TaraStatoInattivo);
+    EXPECT_EQ(banco.ecu.modo(), ModoEcu::Run);
+    EXPECT_EQ(banco.ecu.tabellaCorrezione, proprie);
+    EXPECT_TRUE(RecordTaraturaTutti().isEmpty());
+    ASSERT_EQ(banco.caselle.boxes.size(), 2u);
+    EXPECT_EQ(banco.caselle.boxes[1].text,
+              TestoPropri(TestoProprio::TaraRipristinoRiuscito).arg(DescriviFileCopie(r[0].percorso)));
+
+    lascia();
+    r = RecordTaraturaTutti();
+    ASSERT_EQ(r.size(), 1);
+    banco.caselle.boxes.clear();
+    banco.caselle.answers = {MsgResult::No};
+    offsetVero(1.248);
+    ASSERT_TRUE(avvia());
+    ASSERT_TRUE(corriFinoA([] { return StatoTaratura == TaraStatoFineMessaggio; }));
+    EXPECT_EQ(RecordTaraturaTutti().size(), 2); // the run's own, and the older one
+    tara->CmdCalStart_Click();
+    ASSERT_TRUE(corriFinoA([this] { return !vista.timer; }, 10));
+    EXPECT_EQ(banco.caselle.boxes.size(), 1u); // the start's question only
+    EXPECT_EQ(banco.ecu.tabellaCorrezione[184], 1248);
+    EXPECT_TRUE(RecordTaraturaPerEcu(MatricolaCollaudo(banco.comm.MemoDataCollaudo)).isEmpty());
+    EXPECT_TRUE(RecordTaraturaTutti().isEmpty());
+}
+
+// An accept whose record cannot be closed (BACKUP turned read-only since
+// the start) says so in a box and on the page.
+TEST_F(TaraturaAuto, AnAcceptWhoseRecordCannotBeClosedSaysSo)
+{
+    offsetVero(1.248);
+    ASSERT_TRUE(avvia());
+    ASSERT_TRUE(corriFinoA([] { return StatoTaratura == TaraStatoFineMessaggio; }));
+    const QList<RecordInSospeso> r = RecordTaraturaTutti();
+    ASSERT_EQ(r.size(), 1);
+    // A record that cannot be removed.
+    QString record = r[0].percorso;
+    record.replace(QRegularExpression(QStringLiteral("\\.ecu$")), QStringLiteral(".pending"));
+    ASSERT_TRUE(QFile::remove(record));
+    ASSERT_TRUE(QDir().mkpath(record + QStringLiteral("/x")));
+    banco.caselle.boxes.clear();
+    tara->CmdCalStart_Click();
+    ASSERT_TRUE(corriFinoA([this] { return !vista.timer; }, 10));
+    ASSERT_EQ(banco.caselle.boxes.size(), 1u);
+    const QString testo = TestoPropri(TestoProprio::TaraRecordNonChiuso).section(QLatin1Char('%'), 0, 0);
+    EXPECT_TRUE(banco.caselle.boxes[0].text.startsWith(testo)) << banco.caselle.boxes[0].text.toStdString();
+    EXPECT_TRUE(banco.caselle.boxes[0].text.contains(DescriviFileCopie(r[0].percorso)));
+    EXPECT_EQ(tara->Schermo.LblCalMsg, banco.caselle.boxes[0].text);
+    QDir(record).removeRecursively();
 }
 
 // Going offline or closing in mid-run: the release runs the stop first, so

@@ -209,6 +209,34 @@ TEST_F(TabellaSuLink, FailedReadBackRestoresBothCopies)
     EXPECT_EQ(TabCorrezioneEcu, inUso);
 }
 
+// A saved table given back from inside a wait of a write of the line (the
+// scheduler's, which a restore interrupts): the saved table owns the ECU's,
+// the interrupted write sends no chunk after it began and tries nothing
+// again, and the ECU ends with the saved table whole.
+TEST_F(TabellaSuLink, ASavedTableGivenBackInAWriteOfTheLineOwnsTheTable)
+{
+    TabellaCorrezione salvata = TabCorrezione;
+    for (int n = 0; n <= UltimaVoceCorrezione; ++n)
+        salvata[n] = (n % 7) * K_Time_Inj; // not the line's rendering
+    const auto passo = tempo.waiter.onStep;
+    bool dato = false, esito = false;
+    tempo.waiter.onStep = [&] {
+        passo();
+        if (!dato && sim.richieste(CMD_WRT_TBL_COR) == 1) {
+            dato = true;
+            esito = RestituisciTabellaCorrezione(comm, salvata);
+        }
+    };
+    EXPECT_TRUE(AggiornaTabellaCorrezione(comm)); // nothing more to write: the restore took over
+    tempo.waiter.onStep = passo;
+    ASSERT_TRUE(dato);
+    EXPECT_TRUE(esito);
+    EXPECT_FALSE(TabellaInRestituzione());
+    EXPECT_EQ(Inizi(CMD_WRT_TBL_COR), (std::vector<int>{0, 0, 48, 96, 144}));
+    ASSERT_TRUE(LeggiTabellaCorrezione(comm));
+    EXPECT_EQ(TabellaInChunk(TabCorrezioneEcu), TabellaInChunk(salvata));
+}
+
 TEST_F(TabellaSuLink, UpdateWritesReadsBackAndDumpsInExpertView)
 {
     VistaEsperto = true;
