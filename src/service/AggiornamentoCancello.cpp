@@ -149,7 +149,10 @@ bool AggiornamentoFirmware::cancello(MomentoCancello momento, bool semprePrima)
             break;
         }
         if (++domande > MaxDomandeCancello || !domandaCancello(ora, momento)) {
-            altraEcu(TestoPropri(TestoProprio::AggNonConfermata).arg(chi));
+            // Once anything was written in this window, "nothing was written"
+            // would not be so.
+            altraEcu(TestoPropri(toccata_ ? TestoProprio::AggNonConfermataDopo : TestoProprio::AggNonConfermata)
+                         .arg(chi));
             return false;
         }
         // The answer holds only for the ECU that was on the line when it was
@@ -168,8 +171,11 @@ bool AggiornamentoFirmware::cancello(MomentoCancello momento, bool semprePrima)
             // own file before anything replaces it.
             if (dopo.modo == RitrattoEcu::Modo::Funzionante && !salvaCopieProprie())
                 return false;
-            if (continuita())
+            if (continuita()) {
+                if (momento == MomentoCancello::Ripristino)
+                    siRipristino_.append(comm_.Silenzi);
                 return true;
+            }
             visto.reset(); // the line went silent while its settings were read: who is on it, again
             continue;
         }
@@ -185,7 +191,7 @@ void AggiornamentoFirmware::altraEcu(const QString& testo)
     altra_ = true;
     detto_ = true;
     prova_.reset();
-    QString t = testo;
+    QString t = testo + testoPassi(false);
     if (!record_.isEmpty())
         t += Crlf + TestoPropri(TestoProprio::AggRecordResta).arg(DescriviFileCopie(record_));
     t += Crlf + Crlf + TestoPropri(TestoProprio::AggEscRiesamina);

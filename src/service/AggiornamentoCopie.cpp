@@ -30,19 +30,6 @@
 
 using namespace AggiornamentoInterno;
 
-namespace {
-
-// After its flash, an ECU that holds these blocks 2 and 3 and test data
-// holds what it is to be given back, apart at most from what a flash may set
-// afresh: the correction table, and block 5 (which older firmware lacks).
-bool StessiBlocchi(const CopieUpdate& a, const CopieUpdate& b)
-{
-    return a.valide && b.valide && Blocco2ComeScritto(a.blk2, b.blk2) && a.blk3 == b.blk3
-        && a.datiCollaudo == b.datiCollaudo;
-}
-
-} // namespace
-
 bool AggiornamentoFirmware::leggiCopie(CopieUpdate& copie)
 {
     // Read on an unbroken line, so that they are all one ECU's: a silence
@@ -138,22 +125,21 @@ void AggiornamentoFirmware::copieNonSalvate(const QString& errore)
 
 bool AggiornamentoFirmware::salvaCopieProprie()
 {
-    // What the ECU on the line holds goes to disk before its erase, whoever's
-    // settings it is then given: with a record of its own, which stays, so
-    // that a wrong choice can be undone at a later start.
+    // What the ECU on the line holds goes to disk before its erase, or before
+    // settings are written into it after the write end, whoever's settings
+    // it is then given: with a record of its own, which stays, so that a
+    // wrong choice can be undone at a later start. After the write end, the
+    // car this window flashed cannot be told from a car set up from the same
+    // file that holds the same blocks and test data: whatever it holds
+    // beyond the settings in hand is saved, as the question promised.
     CopieUpdate proprie;
     if (!leggiCopie(proprie)) {
         fallimento(true);
         return false;
     }
     if (copie_.valide && StesseImpostazioni(proprie, copie_)) {
-        silenziProprie_ = comm_.Silenzi;
-        return true; // it holds just what it is to be given back
-    }
-    if (scritturaConclusa_ && StessiBlocchi(proprie, copie_)) {
-        // After this window's write end: the car it flashed, with what it
-        // was given back before the break, or its table as its flash left
-        // it. Nothing of its own is lost, and no record stands for it.
+        // It holds just what it is to be given back: the settings file in
+        // hand, with its record, holds them already.
         silenziProprie_ = comm_.Silenzi;
         return true;
     }
@@ -163,8 +149,13 @@ bool AggiornamentoFirmware::salvaCopieProprie()
         return false;
     }
     silenziProprie_ = comm_.Silenzi;
+    if (scritturaConclusa_) {
+        proprieRipristino_.append({comm_.Silenzi, percorso});
+        ScriviLogRxTx(QStringLiteral("UPDATE "),
+                      TestoPropri(TestoProprio::AggCopieProprieRipristino).arg(DescriviFileCopie(percorso)));
+        return true;
+    }
     copieProprie_ = percorso;
-    copieProprieDopoFine_ = scritturaConclusa_;
     ScriviLogRxTx(QStringLiteral("UPDATE "), testoCopieProprie());
     return true;
 }
@@ -172,8 +163,15 @@ bool AggiornamentoFirmware::salvaCopieProprie()
 QString AggiornamentoFirmware::testoCopieProprie() const
 {
     // Only an ECU asked about before the erase was erased.
-    return TestoPropri(copieProprieDopoFine_ ? TestoProprio::AggCopieProprieRipristino : TestoProprio::AggCopieProprie)
-        .arg(DescriviFileCopie(copieProprie_));
+    return TestoPropri(TestoProprio::AggCopieProprie).arg(DescriviFileCopie(copieProprie_));
+}
+
+QStringList AggiornamentoFirmware::CopieProprieRipristino() const
+{
+    QStringList l;
+    for (const auto& p : proprieRipristino_)
+        l.append(p.second);
+    return l;
 }
 
 bool AggiornamentoFirmware::proprieInMano() const

@@ -281,6 +281,8 @@ void AggiornamentoFirmware::aggiornamento()
     detto_ = false;
     // A new try: until its own write end, no write-back.
     scritturaConclusa_ = false;
+    passi_.clear();
+    siRipristino_.clear();
     if (!recupero_ && !letture()) {
         fallimento(true);
         return;
@@ -390,9 +392,17 @@ void AggiornamentoFirmware::aggiornamento()
     QString messaggio = riletturaRifiutata_ ? TestoPropri(TestoProprio::AggNonVerificato) : MsgAggiornaFine;
     if (!copieProprie_.isEmpty())
         messaggio += Crlf + testoCopieProprie();
+    messaggio += testoPassi(true);
     QStringList chiudere = recordPropri_;
     if (!record_.isEmpty() && !chiudere.contains(record_))
         chiudere.prepend(record_);
+    if (parteSoloAllaPropria()) {
+        // No verified use of these settings by their own ECU, and no choice
+        // naming it closes their record.
+        for (const QString& r : chiudere)
+            messaggio += Crlf + TestoPropri(TestoProprio::AggRecordRestaParziale).arg(DescriviFileCopie(r));
+        chiudere.clear();
+    }
     for (const QString& r : chiudere) {
         QString errore;
         if (ChiudiRecord(r, &errore))

@@ -75,16 +75,31 @@ AggiornamentoFirmware::EsitoRipristino AggiornamentoFirmware::scriviImpostazioni
     // again, on a serial or on the installer's Yes) starts it again from its
     // first write, so that the ECU now on the line gets all of the settings.
     const uint32_t silenzi = comm_.Silenzi;
+    // What the ECU on the line in this pass takes.
+    passi_.append(PassoRipristino{silenzi, {}});
+    std::optional<TestoProprio> inVolo; // sent and not acknowledged
+    auto prende = [this](const QString& cosa) {
+        if (!passi_.last().prese.contains(cosa))
+            passi_.last().prese.append(cosa);
+    };
+    auto presa = [&](TestoProprio cosa) {
+        prende(TestoPropri(cosa));
+        inVolo.reset();
+    };
     auto esito = [&](bool fatto) {
+        // A write sent and not acknowledged may have been taken.
+        if (inVolo)
+            prende(TestoPropri(TestoProprio::AggPresoForse).arg(TestoPropri(*inVolo)));
         if (detto_)
             return EsitoRipristino::Fallito;
         if (comm_.Silenzi != silenzi)
             return EsitoRipristino::DaCapo;
         return fatto ? EsitoRipristino::Scritto : EsitoRipristino::Fallito;
     };
-    auto passo = [&](uint8_t comando, const QByteArray& dati) {
+    auto passo = [&](uint8_t comando, const QByteArray& dati, TestoProprio cosa) {
         if (!cancello(momento()) || comm_.Silenzi != silenzi)
             return false;
+        inVolo = cosa;
         return scrivi3(comando, dati) && comm_.Silenzi == silenzi;
     };
     Stato.barraTesto = QStringLiteral("Configuration ");
@@ -92,12 +107,16 @@ AggiornamentoFirmware::EsitoRipristino AggiornamentoFirmware::scriviImpostazioni
     aggiorna();
     passoBarra();
 
-    if (!DecodificaBlocco2(RispostaCon(CMD_READ_MEM2, copie.blk2)) || !passo(CMD_WRT_MEM2, copie.blk2))
+    if (!DecodificaBlocco2(RispostaCon(CMD_READ_MEM2, copie.blk2))
+        || !passo(CMD_WRT_MEM2, copie.blk2, TestoProprio::AggPresoBlocco2))
         return esito(false);
+    presa(TestoProprio::AggPresoBlocco2);
     passoBarra();
 
-    if (!DecodificaBlocco3(RispostaCon(CMD_READ_MEM3, copie.blk3)) || !passo(CMD_WRT_MEM3, copie.blk3))
+    if (!DecodificaBlocco3(RispostaCon(CMD_READ_MEM3, copie.blk3))
+        || !passo(CMD_WRT_MEM3, copie.blk3, TestoProprio::AggPresoBlocco3))
         return esito(false);
+    presa(TestoProprio::AggPresoBlocco3);
     passoBarra();
 
     bool scritta = false;
@@ -105,41 +124,53 @@ AggiornamentoFirmware::EsitoRipristino AggiornamentoFirmware::scriviImpostazioni
         if (!cancello(momento()) || comm_.Silenzi != silenzi)
             return esito(false);
         SenzaRinvio senzaRinvio(comm_);
+        inVolo = TestoProprio::AggPresoTabella;
         scritta = ScriviTabellaCorrezione(comm_, tabella) && comm_.Silenzi == silenzi;
     }
     if (!scritta)
         return esito(false);
+    presa(TestoProprio::AggPresoTabella);
     passoBarra();
 
     if (comm_.FirmwareEcuVersNum() >= 133) {
-        if (!DecodificaBlocco5(RispostaCon(CMD_READ_MEM5, copie.blk5)) || !passo(CMD_WRT_MEM5, copie.blk5))
+        if (!DecodificaBlocco5(RispostaCon(CMD_READ_MEM5, copie.blk5))
+            || !passo(CMD_WRT_MEM5, copie.blk5, TestoProprio::AggPresoBlocco5))
             return esito(false);
+        presa(TestoProprio::AggPresoBlocco5);
         passoBarra();
     }
 
     if (!copie.datiCollaudo.isEmpty()) {
-        if (!passo(CMD_WRIT_DCOL, DatiScritturaCollaudo(copie.datiCollaudo)))
+        if (!passo(CMD_WRIT_DCOL, DatiScritturaCollaudo(copie.datiCollaudo), TestoProprio::AggPresoCollaudo))
             return esito(false);
+        presa(TestoProprio::AggPresoCollaudo);
         passoBarra();
     }
 
-    if (!passo(CMD_CANC_SMPL_BNZ, {}))
+    if (!passo(CMD_CANC_SMPL_BNZ, {}, TestoProprio::AggPresoContatori))
         return esito(false);
+    presa(TestoProprio::AggPresoContatori);
     passoBarra();
-    if (!passo(CMD_CANC_SMPL_GAS, {}))
+    if (!passo(CMD_CANC_SMPL_GAS, {}, TestoProprio::AggPresoContatori))
         return esito(false);
+    presa(TestoProprio::AggPresoContatori);
     passoBarra();
-    if (!passo(CMD_CANC_ERR, {}))
+    if (!passo(CMD_CANC_ERR, {}, TestoProprio::AggPresoContatori))
         return esito(false);
+    presa(TestoProprio::AggPresoContatori);
 
     Stato.barraTesto = QStringLiteral("Save Flash ");
     aggiorna();
     comm_.AttesaGlobale_usec = 6000000;
-    const bool salvato = cancello(momento()) && comm_.Silenzi == silenzi
-        && scrivi(HexToStringa(QStringLiteral("410204150052"))) && comm_.Silenzi == silenzi;
+    bool salvato = cancello(momento()) && comm_.Silenzi == silenzi;
+    if (salvato) {
+        inVolo = TestoProprio::AggPresoSalvataggio;
+        salvato = scrivi(HexToStringa(QStringLiteral("410204150052"))) && comm_.Silenzi == silenzi;
+    }
     comm_.AttesaGlobale_usec_Default();
     if (!salvato)
         return esito(false);
+    presa(TestoProprio::AggPresoSalvataggio);
     passoBarra();
 
     // What the ECU holds now, read back, against the settings file.
@@ -185,6 +216,10 @@ std::optional<QString> AggiornamentoFirmware::confrontaImpostazioni(const CopieU
             return std::nullopt;
         lette.blk5 = c5->Dati;
     }
+    // The test data as the ECU stores them, against what was written.
+    const bool collaudo = !copie.datiCollaudo.isEmpty();
+    if (collaudo && !leggi3(CMD_READ_DCOL_FL))
+        return std::nullopt;
     QStringList diversi;
     if (!Blocco2ComeScritto(lette.blk2, copie.blk2))
         diversi << QStringLiteral("2");
@@ -200,6 +235,11 @@ std::optional<QString> AggiornamentoFirmware::confrontaImpostazioni(const CopieU
         while (voce < NumVociTabCorr && lette.tabella.mid(voce * 2, 2) == copie.tabella.mid(voce * 2, 2))
             ++voce;
         const QString t = TestoPropri(TestoProprio::AggTabellaDiversa).arg(voce);
+        testo = testo.isEmpty() ? t : testo + QStringLiteral("; ") + t;
+    }
+    if (collaudo
+        && DatiScritturaCollaudo(comm_.MemoDataCollaudo) != DatiScritturaCollaudo(copie.datiCollaudo)) {
+        const QString t = TestoPropri(TestoProprio::AggPresoCollaudo);
         testo = testo.isEmpty() ? t : testo + QStringLiteral("; ") + t;
     }
     return testo;
@@ -233,4 +273,58 @@ bool AggiornamentoFirmware::configurazione()
     }
     fallimento(true);
     return false;
+}
+
+QString AggiornamentoFirmware::testoPassi(bool completato) const
+{
+    // The last pass of a completed write-back is the ECU that holds the
+    // settings now; an earlier pass's ECU is the one these settings are for
+    // unless it was confirmed by the installer's Yes, and it took them whole
+    // when the last ECU was shown to be that one too.
+    const bool ultimaConfermata =
+        completato && !passi_.isEmpty() && siRipristino_.contains(passi_.last().silenzi);
+    QString testo;
+    for (qsizetype i = 0; i < passi_.size(); ++i) {
+        const PassoRipristino& p = passi_[i];
+        const QString proprie = proprieA(p.silenzi);
+        if (completato && i == passi_.size() - 1) {
+            if (!proprie.isEmpty())
+                testo += Crlf + TestoPropri(TestoProprio::AggCopieProprieRipristino).arg(DescriviFileCopie(proprie));
+            continue;
+        }
+        const QString prese = p.prese.join(QStringLiteral(", "));
+        if (!proprie.isEmpty())
+            testo += Crlf
+                + (p.prese.isEmpty()
+                       ? TestoPropri(TestoProprio::AggSalvataNientepreso).arg(DescriviFileCopie(proprie))
+                       : TestoPropri(TestoProprio::AggPresoAltra).arg(prese, DescriviFileCopie(proprie)));
+        else if (p.prese.isEmpty())
+            continue;
+        else if (siRipristino_.contains(p.silenzi))
+            testo += Crlf + TestoPropri(TestoProprio::AggPresoConfermata).arg(prese);
+        else if (!completato || ultimaConfermata)
+            testo += Crlf + TestoPropri(TestoProprio::AggPresoQuesta).arg(prese);
+    }
+    return testo;
+}
+
+bool AggiornamentoFirmware::parteSoloAllaPropria() const
+{
+    // The ECU these settings are for took some of them, and the ECU that
+    // took them whole was shown to be the one by an answer only.
+    if (passi_.isEmpty() || !siRipristino_.contains(passi_.last().silenzi))
+        return false;
+    for (qsizetype i = 0; i + 1 < passi_.size(); ++i)
+        if (!siRipristino_.contains(passi_[i].silenzi) && !passi_[i].prese.isEmpty())
+            return true;
+    return false;
+}
+
+QString AggiornamentoFirmware::proprieA(uint32_t silenzi) const
+{
+    QString percorso;
+    for (const auto& p : proprieRipristino_)
+        if (p.first == silenzi)
+            percorso = p.second;
+    return percorso;
 }
