@@ -6,7 +6,7 @@
 // the question promises, or nothing is written. The final texts name what
 // each car took and whose settings each saved file holds.
 
-#include "service/BancoAggiornamento.h"
+#include "service/BancoGemella.h"
 
 namespace {
 
@@ -14,108 +14,6 @@ namespace {
 const uint8_t ScrittureRipristino[] = {CMD_WRT_MEM2,      CMD_WRT_MEM3,      CMD_WRT_TBL_COR,
                                        CMD_WRT_MEM5,      CMD_WRIT_DCOL,     CMD_CANC_SMPL_BNZ,
                                        CMD_CANC_SMPL_GAS, CMD_CANC_ERR,      CMD_SAVE_FLASH};
-
-int ScrittureIn(const EcuSim& e)
-{
-    int n = 0;
-    for (int cmd : {CMD_SET_ECU_PRG, CMD_ERASE_FLASH, CMD_WRT_FLASH_ZONE, CMD_WRT_FLASH_END, CMD_WRT_MEM2,
-                    CMD_WRT_MEM3, CMD_WRT_MEM5, CMD_WRT_TBL_COR, CMD_WRIT_DCOL, CMD_SAVE_FLASH, CMD_CANC_SMPL_BNZ,
-                    CMD_CANC_SMPL_GAS, CMD_CANC_ERR})
-        n += e.richieste(uint8_t(cmd));
-    return n;
-}
-
-// A text's fixed beginning, before its first argument.
-QString Inizio(TestoProprio t) { return TestoPropri(t).section(QLatin1Char('%'), 0, 0).section('\r', 0, 0); }
-
-QByteArray ChunkDi(const std::array<int16_t, 192>& t)
-{
-    QByteArray c;
-    for (const int16_t v : t) {
-        c.append(char(uint16_t(v) & 0xFF));
-        c.append(char(uint16_t(v) >> 8));
-    }
-    return c;
-}
-
-// The standing record of what a car held before other settings were written
-// into it, whose table is this one ("" none).
-QString RecordConTabella(const std::array<int16_t, 192>& t)
-{
-    for (const RecordInSospeso& r : RecordInSospesoTutti())
-        if (r.tipo == TipoRecord::PrimaDiUnRecupero && r.stato == StatoCopie::Valide
-            && r.copie.tabella == ChunkDi(t))
-            return r.percorso;
-    return {};
-}
-
-// What a write-back took: these items, as the window names them.
-QString Prese(std::initializer_list<TestoProprio> cose)
-{
-    QStringList l;
-    for (const TestoProprio c : cose)
-        l << TestoPropri(c);
-    return l.join(QStringLiteral(", "));
-}
-
-struct Gemella : Aggiornamento {
-    EcuSim b;
-    double collegaUs = -1;
-    EcuSim* daCollegare = nullptr;
-
-    void TearDown() override
-    {
-        banco.suCom[1] = &banco.ecu;
-        banco.aOgniPasso = nullptr;
-        banco.caselle.allaComparsa = nullptr;
-        ImpostaLinguaTestiPropri(QStringLiteral("English"));
-        Aggiornamento::TearDown();
-    }
-    // B: blank, running this firmware, A's blocks 2 and 3 byte for byte; its
-    // own table and block 5.
-    void preparaGemella()
-    {
-        b = EcuSim();
-        b.caricaFirmware(QStringLiteral(VT_DATA_DIR "/BIN/6W4410_C.frh"));
-        b.chiave = b.motoreAcceso = false;
-        b.datiCollaudo = QByteArray(16, char(0xFF));
-        b.blocco2 = blocco2;
-        b.blocco3 = blocco3;
-        b.blocco5[5] = char(uint8_t(b.blocco5[5]) ^ 0x03);
-        for (int n = 0; n < 192; ++n)
-            b.tabellaCorrezione[n] = int16_t(7 - n);
-        b.azzeraConteggi();
-    }
-    // A fresh start for the next row: the last row's window gone, A on the
-    // line, the link opened anew.
-    void nuovaRiga()
-    {
-        logica.reset();
-        banco.suCom[1] = &banco.ecu;
-        banco.comm.ComState = ComChiuso;
-        SetUp();
-        QDir(CartellaCopie()).removeRecursively();
-    }
-    // The cable leaves the car on the line for a second, then reaches verso.
-    void interrompi(EcuSim* verso)
-    {
-        banco.suCom.erase(1);
-        daCollegare = verso;
-        collegaUs = TempoMicrosecondi() + 1e6;
-    }
-    void collegaSeDovuto()
-    {
-        if (daCollegare && TempoMicrosecondi() >= collegaUs) {
-            banco.suCom[1] = daCollegare;
-            daCollegare = nullptr;
-        }
-    }
-    // The write `cmd` taken whole by this car (the table: its four chunks).
-    static bool presa(const EcuSim& e, uint8_t cmd)
-    {
-        return e.richieste(cmd) >= (cmd == CMD_WRT_TBL_COR ? 4 : 1);
-    }
-};
 
 // A blank car A is updated; right after it takes each write of the
 // write-back, the line breaks for a second and its blank twin B answers (or
@@ -235,28 +133,11 @@ TEST_F(Gemella, TwoBreaksNameEachCarsSavedFileAndWhatEachTook)
         collaudo = banco.ecu.datiCollaudo;
         preparaGemella();
         const std::array<int16_t, 192> tabellaB = b.tabellaCorrezione;
-        int interruzioni = 0;
-        daCollegare = nullptr;
-        banco.aOgniPasso = [&] {
-            collegaSeDovuto();
-            if (daCollegare || banco.comm.ComState != ComPronto)
-                return;
-            if (interruzioni == 0 && presa(banco.ecu, CMD_WRT_MEM2)) {
-                ++interruzioni;
-                interrompi(&b);
-            } else if (interruzioni == 1 && presa(b, CMD_WRT_MEM3)) {
-                ++interruzioni;
-                interrompi(&banco.ecu);
-            }
-        };
-        banco.caselle.allaComparsa = [&] {
-            const auto& box = banco.caselle.boxes.back();
-            banco.caselle.answers = {box.buttons == MsgButtons::YesNo ? MsgResult::Yes : box.predefinito};
-        };
+        armaDueInterruzioni();
         aggiorna();
         banco.aOgniPasso = nullptr;
         banco.caselle.allaComparsa = nullptr;
-        ASSERT_EQ(interruzioni, 2);
+        ASSERT_EQ(interruzioni_, 2);
         const QString detto = logica->Stato.messaggio;
         EXPECT_EQ(logica->Esito(), EsitoAggiornamento::Completato) << detto.toStdString();
         EXPECT_TRUE(ecuComePrima());
