@@ -20,7 +20,7 @@
 // refuse it: the update then ends, said to be not verified); only then is the
 // identity checked (version, date, product code) and the record removed once
 // the configuration is written back, saved and read back equal to the
-// settings file (blocks and table). What is written back is the settings
+// settings file (blocks, table and test data). What is written back is the settings
 // file's content, held apart from anything read from the ECU meanwhile; a
 // silence during the write-back starts it again from its first write, once
 // the gate has passed.
