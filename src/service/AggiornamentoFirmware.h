@@ -20,7 +20,7 @@
 // refuse it: the update then ends, said to be not verified); only then is the
 // identity checked (version, date, product code) and the record removed once
 // the configuration is written back, saved and read back equal to the
-// settings file (blocks and table). What is written back is the settings
+// settings file (blocks, table and test data). What is written back is the settings
 // file's content, held apart from anything read from the ECU meanwhile; a
 // silence during the write-back starts it again from its first write, once
 // the gate has passed.
@@ -137,6 +137,9 @@ public:
     QString Record() const { return record_; }
     // The settings the ECU on the line gave up before it was erased ("" none).
     QString CopieProprie() const { return copieProprie_; }
+    // The settings files of ECUs that gave up what they held after the write
+    // end, on the installer's Yes, before settings were written into them.
+    QStringList CopieProprieRipristino() const;
     // The ECU refused the read-back: the update relied on its acknowledgements.
     bool RiletturaRifiutata() const { return riletturaRifiutata_; }
 
@@ -201,8 +204,17 @@ private:
     bool leggiCopie(CopieUpdate& copie);
     bool letture();
     bool salvaCopieProprie();
-    // Where the settings the ECU on the line held were saved, and when.
+    // Where the settings the ECU on the line held before its erase were
+    // saved, and when.
     QString testoCopieProprie() const;
+    // What each ECU on the line during the write-back took of the settings,
+    // and where its own were saved; the last pass left out when it
+    // completed (its own settings, if saved, named as this ECU's).
+    QString testoPassi(bool completato) const;
+    // The ECU these settings are for took some of them before a break, and
+    // the ECU that took them whole was confirmed by the installer's Yes only:
+    // the record of these settings stays.
+    bool parteSoloAllaPropria() const;
     // The settings could not be saved: said in a box, the window and the
     // log, and nothing reaches the ECU.
     void copieNonSalvate(const QString& errore);
@@ -214,8 +226,9 @@ private:
     bool configurazione();
     bool impostazioniDaScrivere(CopieUpdate& copie);
     EsitoRipristino scriviImpostazioni(const CopieUpdate& copie, const TabellaCorrezione& tabella);
-    // What the ECU holds, read back, against these settings: "" equal, else
-    // what differs; none when it could not be read.
+    // What the ECU holds, read back, against these settings (blocks, table
+    // and test data): "" equal, else what differs; none when it could not be
+    // read.
     std::optional<QString> confrontaImpostazioni(const CopieUpdate& copie);
     // The bar up to a zone's address within the flash ranges.
     void barraFinoA(long zona);
@@ -243,7 +256,20 @@ private:
     // The serial of the settings or record in hand; none when nothing names one.
     std::optional<QString> matricolaInMano_;
     QString copieProprie_;       // settings the ECU on the line gave up before its erase (their record stays)
-    bool copieProprieDopoFine_ = false; // ... or, after the write end, before these settings were written into it
+    // One pass of the write-back: the line's silence count while it wrote
+    // (one ECU on the line), and what that ECU acknowledged.
+    struct PassoRipristino {
+        uint32_t silenzi = 0;
+        QStringList prese;
+    };
+    QList<PassoRipristino> passi_;
+    // After the write end: the settings an ECU gave up on the installer's
+    // Yes, with the line's silence count then, and the silence counts at
+    // which the installer's Yes let an ECU be written.
+    QList<std::pair<uint32_t, QString>> proprieRipristino_;
+    QList<uint32_t> siRipristino_;
+    // The settings file of the ECU on the line at this silence count ("" none).
+    QString proprieA(uint32_t silenzi) const;
     QStringList recordPropri_;   // records of the settings this window read and wrote back (closed once verified)
     // The line's silence count when what the ECU on it holds was last known
     // to be safe: read as the settings in hand, or saved to its own file

@@ -20,6 +20,7 @@ const QString Estensione = QStringLiteral(".ecu");
 const QString EstensioneRecord = QStringLiteral(".pending");
 const QString FormatoData = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 const QByteArray ChiaveSomma = QByteArrayLiteral("[Checksum]");
+const QByteArray ValoreTipoAggiornamento = QByteArrayLiteral("Update");
 const QByteArray ValoreTipoPrimaDiUnRecupero = QByteArrayLiteral("BeforeRecovery");
 const QByteArray ValoreTipoTaratura = QByteArrayLiteral("Calibration");
 
@@ -224,10 +225,11 @@ bool SalvaCopie(const CopieUpdate& c, QString* percorso, QString* errore, TipoRe
     // settings file is lost.
     QByteArray record = "[UpdateInProgress]\r\n" + QFileInfo(p).fileName().toLatin1() + "\r\n[Serial]\r\n"
         + MatricolaLeggibile(MatricolaCopie(c)).toLatin1() + "\r\n";
-    if (tipo == TipoRecord::PrimaDiUnRecupero)
-        record += "[Kind]\r\n" + ValoreTipoPrimaDiUnRecupero + "\r\n";
-    if (tipo == TipoRecord::Taratura)
-        record += "[Kind]\r\n" + ValoreTipoTaratura + "\r\n";
+    // Every record says what it stands for: one that does not is damaged.
+    const QByteArray valoreTipo = tipo == TipoRecord::PrimaDiUnRecupero ? ValoreTipoPrimaDiUnRecupero
+        : tipo == TipoRecord::Taratura                                  ? ValoreTipoTaratura
+                                                                        : ValoreTipoAggiornamento;
+    record += "[Kind]\r\n" + valoreTipo + "\r\n";
     if (!ScriviFileSicuro(percorsoRecord(p), record, errore)) {
         QFile::remove(p);
         return false;
@@ -326,7 +328,9 @@ TipoRecord tipoDelRecord(const QString& percorsoCopie)
     const auto tipo = valoreDelRecord(percorsoCopie, "[Kind]");
     if (tipo == ValoreTipoTaratura)
         return TipoRecord::Taratura;
-    return tipo == ValoreTipoPrimaDiUnRecupero ? TipoRecord::PrimaDiUnRecupero : TipoRecord::Aggiornamento;
+    if (tipo == ValoreTipoPrimaDiUnRecupero)
+        return TipoRecord::PrimaDiUnRecupero;
+    return tipo == ValoreTipoAggiornamento ? TipoRecord::Aggiornamento : TipoRecord::Illeggibile;
 }
 
 } // namespace
@@ -365,6 +369,13 @@ QList<RecordInSospeso> recordInSospeso(const QStringList& copie)
             r.matricola = matricolaDelRecord(p);
         }
         r.tipo = tipoDelRecord(p);
+        if (r.tipo == TipoRecord::Illeggibile) {
+            // Whatever its file holds, a record that does not say what it
+            // stands for offers nothing of it.
+            r.stato = StatoCopie::Danneggiate;
+            r.copie = {};
+            r.quando = QFileInfo(percorsoRecord(p)).lastModified();
+        }
         l.append(r);
     }
     return l;

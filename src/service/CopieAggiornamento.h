@@ -76,6 +76,7 @@ enum class TipoRecord {
     Aggiornamento,     // the settings an update read before it erased the ECU
     PrimaDiUnRecupero, // what an ECU held before an update or recovery wrote other settings into it
     Taratura,          // what a calibration replaced in the ECU (its table and blocks), until the ECU has it back
+    Illeggibile,       // a record file that does not say what it stands for: damaged, never taken for an update's
 };
 
 // Writes the settings file and its record through the safe-save path, then
@@ -96,7 +97,8 @@ bool ChiudiRecord(const QString& percorsoCopie, QString* errore = nullptr);
 
 // The settings files named by a standing record of an update or recovery,
 // newest first, whether or not they can still be read (a calibration's
-// records are not among them: RecordTaraturaTutti).
+// records are not among them: RecordTaraturaTutti), and those of records
+// that do not say what they stand for, so that they are shown as damaged.
 QStringList CopieInSospeso();
 
 // The record of an unfinished update, as the start-up check weighs it.
@@ -110,6 +112,8 @@ struct RecordInSospeso {
     // file cannot be read. None for a record that carries none and whose file
     // cannot be read: it names no ECU.
     std::optional<QString> matricola;
+    // Illeggibile: the record does not say what it stands for; its settings
+    // are then not offered (stato Danneggiate, copie unset).
     TipoRecord tipo = TipoRecord::Aggiornamento;
     // It is the record of the ECU whose test data tell this serial.
     bool DiMatricola(const QString& m) const { return !m.isEmpty() && matricola && *matricola == m; }

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -67,6 +68,7 @@ FrmUpdate::FrmUpdate(QWidget* owner, ClsComm& comm, bool recupero, const PianoRe
     LblMsg->setWordWrap(true);
     LblMsg->setAlignment(Qt::AlignCenter);
     LblMsg->setFrameShape(QFrame::StyledPanel);
+    fontMsg_ = LblMsg->font();
 
     CmdUpdate = new QPushButton(QStringLiteral("Next"), FmeBack);
     CmdUpdate->setObjectName(QStringLiteral("CmdUpdate"));
@@ -141,7 +143,21 @@ FrmUpdate::~FrmUpdate()
 void FrmUpdate::mostra()
 {
     const StatoAggiornamento& s = Logica.Stato;
-    LblMsg->setText(s.messaggio.trimmed());
+    const QString testo = s.messaggio.trimmed();
+    if (LblMsg->text() != testo) {
+        // A long message (what each car took after breaks of the line) takes
+        // a smaller font rather than running out of its box.
+        QFont f = fontMsg_;
+        const QRect area = LblMsg->contentsRect().adjusted(2, 2, -2, -2);
+        auto alta = [&] {
+            return QFontMetrics(f).boundingRect(area, Qt::TextWordWrap | Qt::AlignCenter, testo).height()
+                > area.height();
+        };
+        while (f.pointSizeF() > 6.5 && alta())
+            f.setPointSizeF(f.pointSizeF() - 0.5);
+        LblMsg->setFont(f);
+        LblMsg->setText(testo);
+    }
     LblRelEcu_Val->setText(s.relEcu);
     LblRelFle_Val->setText(s.relFle);
     CmdUpdate->setVisible(s.nextVisibile);

@@ -11,6 +11,7 @@
 #include "service/EsitoAggiornamento.h"
 
 #include <QDialog>
+#include <QFont>
 
 class ClsComm;
 class QFrame;
@@ -52,6 +53,7 @@ private:
     void chiudi();
 
     QLabel* testoBarra_ = nullptr; // LblBackBar's caption, over the bar
+    QFont fontMsg_;                // LblMsg's own font, before a long message shrinks it
     quint32 coloreBordo_ = 33023;
     int passoAttesa_ = 0;
     bool puoChiudere_ = false;

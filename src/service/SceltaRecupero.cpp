@@ -16,6 +16,8 @@ QString MatricolaRecord(const RecordInSospeso& r)
 
 QString StatoFile(const RecordInSospeso& r)
 {
+    if (r.tipo == TipoRecord::Illeggibile)
+        return TestoPropri(TestoProprio::RecRecordDanneggiato);
     return TestoPropri(r.stato == StatoCopie::Mancanti ? TestoProprio::RecFileMancante
                                                        : TestoProprio::RecFileDanneggiato);
 }
@@ -42,12 +44,17 @@ OffertaRecupero OffertaPerEcu(const RitrattoEcu& ecu, bool sana, const QList<Rec
     const QString chi = TestoPropri(TestoProprio::RecEcu).arg(DescriviEcu(ecu));
 
     // Only the records of the update and its recovery: an unfinished update's
-    // settings, or what a car held before others were written into it.
+    // settings, or what a car held before others were written into it; and,
+    // shown as damaged, records that do not say what they stand for.
     QList<RecordInSospeso> candidati;
     for (const RecordInSospeso& r : records)
-        if ((r.tipo == TipoRecord::Aggiornamento || r.tipo == TipoRecord::PrimaDiUnRecupero)
-            && (ecu.matricola.isEmpty() || r.DiMatricola(ecu.matricola)))
+        if (r.tipo != TipoRecord::Taratura && (ecu.matricola.isEmpty() || r.DiMatricola(ecu.matricola))) {
             candidati.append(r);
+            if (r.tipo == TipoRecord::Illeggibile) {
+                candidati.last().stato = StatoCopie::Danneggiate;
+                candidati.last().copie = {};
+            }
+        }
 
     if (candidati.isEmpty()) {
         if (!bootLoader)
@@ -65,11 +72,10 @@ OffertaRecupero OffertaPerEcu(const RitrattoEcu& ecu, bool sana, const QList<Rec
         // Its own record, named by its serial.
         const RecordInSospeso& r = candidati.first();
         o.forma = OffertaRecupero::Forma::Domanda;
-        o.testo = motivo
-            + TestoPropri(r.tipo == TipoRecord::PrimaDiUnRecupero ? TestoProprio::RecPrimaDiUnRecupero
-                                                                   : TestoProprio::RecInSospeso)
-                  .arg(DataCopie(r.quando))
-            + Crlf + chi + Crlf + Crlf;
+        const TestoProprio intro = r.tipo == TipoRecord::PrimaDiUnRecupero ? TestoProprio::RecPrimaDiUnRecupero
+            : r.tipo == TipoRecord::Illeggibile                            ? TestoProprio::RecTipoIlleggibile
+                                                                           : TestoProprio::RecInSospeso;
+        o.testo = motivo + TestoPropri(intro).arg(DataCopie(r.quando)) + Crlf + chi + Crlf + Crlf;
         if (r.stato == StatoCopie::Valide) {
             o.testo += TestoPropri(TestoProprio::RecCopieProprie)
                            .arg(MatricolaRecord(r), DataCopie(r.quando), NomeFileCopie(r.percorso))
@@ -77,9 +83,10 @@ OffertaRecupero OffertaPerEcu(const RitrattoEcu& ecu, bool sana, const QList<Rec
             o.voci.append(VoceRecupero{VoceRecupero::Azione::Recupero, PianoDi(r, true), {}});
             o.voci.append(VoceRecupero{VoceRecupero::Azione::ChiudiRecord, PianoDi(r, false), {}});
         } else {
-            o.testo += TestoPropri(r.stato == StatoCopie::Mancanti ? TestoProprio::RecCopieMancanti
-                                                                   : TestoProprio::RecCopieDanneggiate)
-                           .arg(NomeFileCopie(r.percorso), DataCopie(r.quando))
+            const TestoProprio stato = r.tipo == TipoRecord::Illeggibile ? TestoProprio::RecCopieTipoIlleggibile
+                : r.stato == StatoCopie::Mancanti                        ? TestoProprio::RecCopieMancanti
+                                                                         : TestoProprio::RecCopieDanneggiate;
+            o.testo += TestoPropri(stato).arg(NomeFileCopie(r.percorso), DataCopie(r.quando))
                 + Crlf + Crlf + TestoPropri(TestoProprio::RecDomandaChiudi);
             o.voci.append(VoceRecupero{VoceRecupero::Azione::ChiudiRecord, PianoDi(r, false), {}});
         }

@@ -145,6 +145,25 @@ constexpr TestiLingua Tabella[] = {
       "The connected ECU is of another product (%1; test data %2): this firmware is not for it. It was seen only at "
       "the look before the write end: zones of this firmware may have been written into it meanwhile.",
       " (what a car held before other settings were written into it)",
+      "block 2",
+      "block 3",
+      "the correction table",
+      "block 5",
+      "the test data",
+      "its learned points and errors cleared",
+      "the save into its flash",
+      "perhaps %1",
+      "Before a break of the line, the ECU this update is for took of these settings: %1.",
+      "Before a break of the line, an ECU confirmed after it took of these settings: %1. The settings that ECU held "
+      "before were saved in %2.",
+      "Before a break of the line, an ECU confirmed after it, which held just these settings, took of them: %1.",
+      "An ECU confirmed after a break of the line took none of these settings; the settings it held were saved in %1.",
+      "The connected ECU (%1) was not confirmed to be the car of these settings: nothing more was written.",
+      "The record of %1 stays: the ECU this update is for took only part of these settings, and the ECU that took "
+      "them whole was confirmed by an answer only.",
+      "A record of settings kept for this ECU on %1 is damaged: it does not say what they were kept for.",
+      "Its settings (file %1, %2) are not offered from a damaged record.",
+      "record damaged",
       "The ECU did not clear its errors",
       "%1 is not a recording.",
       "%1 cannot be read: %2",
@@ -341,6 +360,30 @@ constexpr TestiLingua Tabella[] = {
       "per lei. \u00c8 stata vista solo al controllo prima della fine della scrittura: nel frattempo possono "
       "esserle state scritte zone di questo firmware.",
       " (ci\u00f2 che un'auto conteneva prima che le venissero scritte altre impostazioni)",
+      "blocco 2",
+      "blocco 3",
+      "la tabella di correzione",
+      "blocco 5",
+      "i dati di collaudo",
+      "i suoi punti appresi e i suoi errori cancellati",
+      "il salvataggio nella sua flash",
+      "forse %1",
+      "Prima di un'interruzione della linea, la centralina di questo aggiornamento ha ricevuto di queste "
+      "impostazioni: %1.",
+      "Prima di un'interruzione della linea, una centralina confermata dopo di essa ha ricevuto di queste "
+      "impostazioni: %1. Le impostazioni che quella centralina conteneva prima sono state salvate in %2.",
+      "Prima di un'interruzione della linea, una centralina confermata dopo di essa, che conteneva proprio queste "
+      "impostazioni, ne ha ricevuto: %1.",
+      "Una centralina confermata dopo un'interruzione della linea non ha ricevuto nessuna di queste impostazioni; "
+      "quelle che conteneva sono state salvate in %1.",
+      "La centralina collegata (%1) non \u00e8 stata confermata come l'auto di queste impostazioni: non \u00e8 "
+      "stato scritto altro.",
+      "La registrazione di %1 resta: la centralina di questo aggiornamento ha ricevuto solo una parte di queste "
+      "impostazioni, e la centralina che le ha ricevute intere \u00e8 stata confermata solo da una risposta.",
+      "Una registrazione di impostazioni conservate per questa centralina il %1 \u00e8 danneggiata: non dice per "
+      "che cosa sono state conservate.",
+      "Le sue impostazioni (file %1, %2) non vengono proposte da una registrazione danneggiata.",
+      "registrazione danneggiata",
       "La centralina non ha cancellato i suoi errori",
       "%1 non \u00e8 una registrazione.",
       "%1 non pu\u00f2 essere letto: %2",

@@ -106,6 +106,23 @@ enum class TestoProprio {
     AggCopieProprieRipristino, // %1: file; what the ECU held after the write end, before the settings were written
     AggAltroProdottoZone, // %1: its product, %2: its serial; seen only at the look before the write end
     RecVocePrimaDiUnRecupero, // added to a chooser row of a record of what an ECU held before other settings
+    AggPresoBlocco2, // what an ECU took of the settings (joined with ", "): block 2
+    AggPresoBlocco3, // ... block 3
+    AggPresoTabella, // ... the correction table
+    AggPresoBlocco5, // ... block 5
+    AggPresoCollaudo, // ... the test data (also what the read-back names when they differ)
+    AggPresoContatori, // ... its learned points and errors cleared
+    AggPresoSalvataggio, // ... the save into its flash
+    AggPresoForse, // %1: one of the above; a write sent and not acknowledged before a break
+    AggPresoQuesta, // %1: what it took; the ECU this update is for, before a break of the line
+    AggPresoAltra, // %1: what it took, %2: file; an ECU confirmed after a break, its own settings saved first
+    AggPresoConfermata, // %1: what it took; an ECU confirmed after a break that held just these settings
+    AggSalvataNientepreso, // %1: file; an ECU confirmed after a break, its own settings saved, that took nothing
+    AggNonConfermataDopo, // %1: the ECU on the line; not confirmed after something was written in this window
+    AggRecordRestaParziale, // %1: file; the ECU that took the settings whole was confirmed by an answer only
+    RecTipoIlleggibile, // %1: saved on; a record whose record file does not say what it is for
+    RecCopieTipoIlleggibile, // %1: file, %2: saved on; its settings are not offered
+    RecRecordDanneggiato, // a chooser row's state of a record that does not say what it is for
     // The ECU error window: the ECU refused to clear its errors.
     ErroriNonCancellati,
     // The signal viewer's files.

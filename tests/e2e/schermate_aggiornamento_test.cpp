@@ -9,10 +9,12 @@
 #include "link/Frames.h"
 #include "mainwindow/MessaggiQt.h"
 #include "mainwindow/SceltaQt.h"
+#include "service/BancoGemella.h"
 #include "service/CopieAggiornamento.h"
 #include "service/FrmStartUp.h"
 #include "service/FrmUpdate.h"
 #include "service/TestiPropri.h"
+#include "support/GuiApp.h"
 #include "support/Schermate.h"
 #include "util/MessageService.h"
 
@@ -204,9 +206,9 @@ TEST_F(SchermateRecupero, RecoveryQuestionAndReadBackInItalian)
 // what a car held before other settings were written) and the factory
 // settings; a sound ECU that cannot tell its serial shown every
 // record; a sound ECU asked about its own record, and about its own record
-// whose file is damaged. Nothing is chosen: the pictures are of the
-// questions.
-enum class Domanda { BootLoader, SenzaMatricola, Propria, PropriaDanneggiata, PrimaDiUnRecupero };
+// whose file is damaged, or whose record does not say its kind. Nothing is
+// chosen: the pictures are of the questions.
+enum class Domanda { BootLoader, SenzaMatricola, Propria, PropriaDanneggiata, PrimaDiUnRecupero, SenzaTipo };
 
 class SchermateDomande : public Schermate {
 protected:
@@ -230,6 +232,11 @@ protected:
                                                                   : TipoRecord::Aggiornamento));
         if (danneggiato)
             radice.write(QDir(radice.path(".")).relativeFilePath(percorso), "[Serial]\r\nTQL16 00001");
+        if (tipo == Domanda::SenzaTipo) {
+            const QString record = QDir(radice.path(".")).relativeFilePath(percorso.chopped(4) + ".pending");
+            const QByteArray testo = radice.read(record);
+            radice.write(record, testo.left(testo.indexOf("[Kind]")));
+        }
         ecu.conSim([&](EcuSim& sim) {
             sim.baud = 38400;
             sim.caricaFirmware(radice.path("BIN/6W4410_C.frh"));
@@ -284,6 +291,14 @@ TEST_F(SchermateDomande, OwnDamagedRecordInEnglish)
 TEST_F(SchermateDomande, OwnDamagedRecordInItalian)
 {
     domanda(1, QStringLiteral("recovery-owndamaged-it"), Domanda::PropriaDanneggiata);
+}
+TEST_F(SchermateDomande, OwnRecordWithoutItsKindInEnglish)
+{
+    domanda(0, QStringLiteral("recovery-nokind-en"), Domanda::SenzaTipo);
+}
+TEST_F(SchermateDomande, OwnRecordWithoutItsKindInItalian)
+{
+    domanda(1, QStringLiteral("recovery-nokind-it"), Domanda::SenzaTipo);
 }
 
 // The update window when the ECU on the line is not the one the update is
@@ -394,5 +409,72 @@ protected:
 
 TEST_F(SchermateConnessa, UpdateWindowInEnglish) { finestre(0, QStringLiteral("update-connected-en")); }
 TEST_F(SchermateConnessa, UpdateWindowInItalian) { finestre(1, QStringLiteral("update-connected-it")); }
+
+// The update window after breaks of the line during the write-back, on the
+// link bench: two breaks (a blank car answered Yes, then the first car back
+// by its serial), each car's saved file and what it took named; and the
+// first car, blank, back after a break and not confirmed: it is not told
+// that nothing was written.
+class SchermateInterruzioni : public Gemella {
+protected:
+    void SetUp() override
+    {
+        if (CartellaSchermate().isEmpty())
+            GTEST_SKIP() << "pictures only with VT_SCREENS_DIR (scripts/screens.sh)";
+        guiApp();
+        Gemella::SetUp();
+    }
+    static void salva(QWidget* finestra, const QString& nome)
+    {
+        QApplication::processEvents();
+        const QString file = QDir(CartellaSchermate()).filePath(nome + QStringLiteral(".png"));
+        ASSERT_TRUE(finestra->grab().save(file)) << file.toStdString();
+    }
+    void finestre(const char* lingua, const QString& prefisso)
+    {
+        nuovaRiga();
+        logica.reset();
+        ImpostaLinguaTestiPropri(QString::fromLatin1(lingua));
+        banco.ecu.impostaMatricola("0000000A01");
+        collaudo = banco.ecu.datiCollaudo;
+        preparaGemella();
+        armaDueInterruzioni();
+        {
+            FrmUpdate finestra(nullptr, banco.comm, false);
+            finestra.show();
+            finestra.Logica.Avanti();
+            finestra.Logica.Avanti();
+            ASSERT_EQ(finestra.Logica.Esito(), EsitoAggiornamento::Completato);
+            salva(&finestra, prefisso + QStringLiteral("-twobreaks"));
+        }
+
+        nuovaRiga();
+        logica.reset();
+        ImpostaLinguaTestiPropri(QString::fromLatin1(lingua));
+        banco.ecu.datiCollaudo = QByteArray(16, char(0xFF));
+        bool interrotta = false;
+        daCollegare = nullptr;
+        banco.aOgniPasso = [&] {
+            collegaSeDovuto();
+            if (!interrotta && banco.comm.ComState == ComPronto && presa(banco.ecu, CMD_WRT_MEM3)) {
+                interrotta = true;
+                interrompi(&banco.ecu);
+            }
+        };
+        banco.caselle.allaComparsa = [&] {
+            const auto& box = banco.caselle.boxes.back();
+            banco.caselle.answers = {box.buttons == MsgButtons::YesNo ? MsgResult::No : box.predefinito};
+        };
+        FrmUpdate finestra(nullptr, banco.comm, false);
+        finestra.show();
+        finestra.Logica.Avanti();
+        finestra.Logica.Avanti();
+        ASSERT_EQ(finestra.Logica.Esito(), EsitoAggiornamento::AltraEcu);
+        salva(&finestra, prefisso + QStringLiteral("-notconfirmed"));
+    }
+};
+
+TEST_F(SchermateInterruzioni, WriteBackBreaksInEnglish) { finestre("English", QStringLiteral("update-breaks-en")); }
+TEST_F(SchermateInterruzioni, WriteBackBreaksInItalian) { finestre("Italiano", QStringLiteral("update-breaks-it")); }
 
 } // namespace

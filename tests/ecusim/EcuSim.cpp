@@ -1054,6 +1054,8 @@ QByteArray EcuSim::rispondi(const QByteArray& richiesta, double oraUs)
         if (dati.size() < 16 || dati.size() > 17)
             return errore;
         datiCollaudo = dati.left(16);
+        if (collaudoAlterato)
+            datiCollaudo[15] = char(datiCollaudo[15] ^ 0x01);
         return ok();
     case CMD_READ_DCOL_FL:
         return ok(datiCollaudo);

@@ -232,6 +232,8 @@ public:
     // A write of the correction table stores this entry one higher than it
     // was sent (< 0: none).
     int voceTabellaAlterata = -1;
+    // A write of the test data stores their last byte changed.
+    bool collaudoAlterato = false;
     // Reads of the flash by CMD_READ_MEM_ZONE are refused with the error
     // status (the mode byte in RAM is still served).
     bool rifiutaLettureFlash = false;

@@ -313,8 +313,10 @@ TEST_F(Cancello, AWriteTheEcuRefusedIsTriedAgainOnlyThroughTheGate)
 // of the line sees the silence: a car that tells its serial passes by it and
 // nothing is asked; a blank one is asked once, with what it says of itself
 // (its release too), and Enter leaves it and the record as they are. A blank
-// one whose flash cleared its table, answered Yes, leaves no record of what
-// it held after its flash: it gets its own table back.
+// one whose flash cleared its table, answered Yes, cannot be told from a
+// blank car set up from the same file: what it held after its flash is saved
+// with a record of its own, which stays; it gets its own table back, and its
+// update's record closes.
 TEST_F(Cancello, TheCarsRestartIsASilenceLikeAnyOther)
 {
     struct Caso {
@@ -353,7 +355,8 @@ TEST_F(Cancello, TheCarsRestartIsASilenceLikeAnyOther)
             EXPECT_TRUE(domanda.contains(banco.comm.FirmwareFleVersStr())) << domanda.toStdString();
             EXPECT_TRUE(domanda.contains(TestoPropri(TestoProprio::AggSiScriviSalva)));
         }
-        EXPECT_EQ(CopieInSospeso().isEmpty(), c.esito == EsitoAggiornamento::Completato);
+        EXPECT_EQ(CopieInSospeso().contains(logica->Record()), c.esito != EsitoAggiornamento::Completato);
+        EXPECT_EQ(CopieInSospeso().size(), c.esito == EsitoAggiornamento::Completato && !c.azzera ? 0 : 1);
         EXPECT_EQ(banco.ecu.richieste(CMD_WRT_MEM3) > 0, c.esito == EsitoAggiornamento::Completato);
         if (c.esito == EsitoAggiornamento::Completato) {
             EXPECT_EQ(banco.ecu.tabellaCorrezione, tabella);
@@ -366,8 +369,9 @@ TEST_F(Cancello, TheCarsRestartIsASilenceLikeAnyOther)
 // first write (block 2) the line is silent 2 s, and then the same car, or
 // another blank car running this firmware, answers; the question is answered
 // Yes. The car on the line ends with all of the saved settings, read back
-// equal to the file: the same car with no new record standing, the other
-// one with its own settings saved first.
+// equal to the file, and what it held is saved first with a record of its
+// own: a blank car cannot be told from its twin. The record of the update
+// stays, as its own car may have taken only block 2 of its settings.
 TEST_F(Cancello, ABreakInTheWriteBackWritesTheWholeFileAgainIntoWhoeverCameBack)
 {
     for (const bool stessa : {true, false}) {
@@ -419,20 +423,19 @@ TEST_F(Cancello, ABreakInTheWriteBackWritesTheWholeFileAgainIntoWhoeverCameBack)
         EXPECT_EQ(e.blocco5, logica->Copie().blk5);
         // And the program holds the table it wrote.
         EXPECT_EQ(TabellaInChunk(TabCorrezione), TabellaInChunk(TabCorrezioneEcu));
-        const QList<RecordInSospeso> records = RecordInSospesoTutti();
-        if (stessa) {
-            // One record closed, none new standing.
-            EXPECT_TRUE(records.isEmpty()) << records.size();
-            EXPECT_FALSE(detto.contains(Inizio(TestoProprio::AggCopieProprieRipristino))) << detto.toStdString();
-        } else {
-            // Its own settings went to a record of their own first, and the
-            // window says when they were saved: not before an erase.
-            ASSERT_EQ(records.size(), 1);
-            EXPECT_EQ(records[0].tipo, TipoRecord::PrimaDiUnRecupero);
-            EXPECT_EQ(records[0].copie.blk3, blocco3B);
-            EXPECT_TRUE(detto.contains(Inizio(TestoProprio::AggCopieProprieRipristino))) << detto.toStdString();
-            EXPECT_FALSE(detto.contains(Inizio(TestoProprio::AggCopieProprie))) << detto.toStdString();
-        }
+        // Its own settings went to a record of their own first, and the
+        // window says when they were saved: not before an erase. The
+        // update's record stays.
+        QList<RecordInSospeso> records = RecordInSospesoTutti();
+        ASSERT_EQ(records.size(), 2);
+        if (records[0].percorso == logica->Record())
+            records.swapItemsAt(0, 1);
+        EXPECT_EQ(records[1].percorso, logica->Record());
+        EXPECT_EQ(records[0].tipo, TipoRecord::PrimaDiUnRecupero);
+        EXPECT_EQ(records[0].copie.blk3, stessa ? blocco3 : blocco3B);
+        EXPECT_TRUE(detto.contains(Inizio(TestoProprio::AggCopieProprieRipristino))) << detto.toStdString();
+        EXPECT_FALSE(detto.contains(Inizio(TestoProprio::AggCopieProprie))) << detto.toStdString();
+        EXPECT_TRUE(detto.contains(Inizio(TestoProprio::AggRecordRestaParziale))) << detto.toStdString();
         ImpostaLinguaTestiPropri(QStringLiteral("English"));
     }
 }

@@ -5,6 +5,7 @@
 // follows a failed update.
 
 #include "service/BancoAggiornamento.h"
+#include "service/SceltaRecupero.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -45,9 +46,10 @@ TEST_F(Aggiornamento, WholeUpdateSendsItsRequestsInOrderAndGivesTheEcuBackItsCon
                   CMD_WRT_TBL_COR, CMD_WRT_TBL_COR, CMD_WRT_TBL_COR, CMD_WRT_TBL_COR, CMD_WRT_MEM5, CMD_WRIT_DCOL,
                   CMD_CANC_SMPL_BNZ, CMD_CANC_SMPL_GAS, CMD_CANC_ERR, CMD_SAVE_FLASH})
         atteso.push_back(c);
-    // What the ECU holds then, read back and compared with the settings file.
+    // What the ECU holds then, read back and compared with the settings file:
+    // everything the write-back wrote, the test data too.
     for (int c : {CMD_READ_MEM2, CMD_READ_MEM3, CMD_READ_TBL_COR, CMD_READ_TBL_COR, CMD_READ_TBL_COR,
-                  CMD_READ_TBL_COR, CMD_READ_MEM5})
+                  CMD_READ_TBL_COR, CMD_READ_MEM5, CMD_READ_DCOL_FL})
         atteso.push_back(c);
     EXPECT_EQ(comandi(), atteso);
 
@@ -781,6 +783,64 @@ TEST(CopieAggiornamento, RecordsCarryTheirSerialExactly)
     EXPECT_TRUE(errore.contains(".pending")) << errore.toStdString();
     EXPECT_TRUE(ChiudiRecord(percorsi[3], &errore));
     EXPECT_TRUE(ChiudiRecord(percorsi[3], &errore)); // no record left: nothing to do
+}
+
+// A record file that lost its kind line does not say what it stands for: it
+// is damaged, whatever it was. Its settings are never offered, as an
+// update's or a calibration's; the start shows it as damaged, to be closed.
+TEST(CopieAggiornamento, ARecordThatDoesNotSayItsKindIsShownAsDamaged)
+{
+    TempRoot radice;
+    RitrattoEcu sua;
+    sua.modo = RitrattoEcu::Modo::Funzionante;
+    sua.collaudoLetto = true;
+    sua.matricola = QStringLiteral("CAR-127");
+    sua.prodotto = RitrattoEcu::Prodotto::Questo;
+    RitrattoEcu vuota = sua;
+    vuota.matricola.clear();
+    auto inizio = [](TestoProprio t) { return TestoPropri(t).section(QLatin1Char('%'), 0, 0); };
+    for (const TipoRecord tipo : {TipoRecord::Aggiornamento, TipoRecord::PrimaDiUnRecupero, TipoRecord::Taratura}) {
+        SCOPED_TRACE(int(tipo));
+        QDir(CartellaCopie()).removeRecursively();
+        QString p;
+        ASSERT_TRUE(SalvaCopie(CopieDiProva("CAR-127"), &p, nullptr, tipo));
+        // With its kind line, it reads as what it is.
+        const QList<RecordInSospeso> intatti = RecordInSospesoTutti() + RecordTaraturaTutti();
+        ASSERT_EQ(intatti.size(), 1);
+        EXPECT_EQ(intatti[0].tipo, tipo);
+        QFile f(p.chopped(4) + QStringLiteral(".pending"));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        QByteArray record = f.readAll();
+        f.close();
+        const qsizetype k = record.indexOf("[Kind]\r\n");
+        ASSERT_GE(k, 0);
+        record.truncate(k);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(record);
+        f.close();
+
+        EXPECT_TRUE(RecordTaraturaTutti().isEmpty());
+        const QList<RecordInSospeso> records = RecordInSospesoTutti();
+        ASSERT_EQ(records.size(), 1);
+        EXPECT_EQ(records[0].tipo, TipoRecord::Illeggibile);
+        EXPECT_EQ(records[0].stato, StatoCopie::Danneggiate);
+        EXPECT_FALSE(records[0].copie.valide);
+        // Its ECU is asked only whether to close it.
+        const OffertaRecupero domanda = OffertaPerEcu(sua, true, records);
+        ASSERT_EQ(domanda.forma, OffertaRecupero::Forma::Domanda);
+        ASSERT_EQ(domanda.voci.size(), 1);
+        EXPECT_EQ(domanda.voci[0].azione, VoceRecupero::Azione::ChiudiRecord);
+        EXPECT_TRUE(domanda.testo.contains(inizio(TestoProprio::RecTipoIlleggibile))) << domanda.testo.toStdString();
+        EXPECT_FALSE(domanda.testo.contains(inizio(TestoProprio::RecInSospeso))) << domanda.testo.toStdString();
+        EXPECT_FALSE(domanda.testo.contains(inizio(TestoProprio::RecPrimaDiUnRecupero)));
+        // A car that tells no serial sees it among the damaged.
+        const OffertaRecupero scelta = OffertaPerEcu(vuota, true, records);
+        ASSERT_EQ(scelta.forma, OffertaRecupero::Forma::Scelta);
+        ASSERT_EQ(scelta.voci.size(), 1);
+        EXPECT_EQ(scelta.voci[0].azione, VoceRecupero::Azione::ChiudiRecord);
+        EXPECT_TRUE(scelta.voci[0].testo.contains(TestoPropri(TestoProprio::RecRecordDanneggiato)))
+            << scelta.voci[0].testo.toStdString();
+    }
 }
 
 } // namespace

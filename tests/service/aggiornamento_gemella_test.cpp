@@ -1,0 +1,187 @@
+// The write-back when the line breaks during it, on the link bench against
+// the simulated ECU. A blank car set up from the same file as the car being
+// updated (blocks 2 and 3 byte-equal, no work hours yet, its own correction
+// table and block 5) cannot be told from the car just flashed: what it holds
+// is saved with a record of its own before anything is written into it, as
+// the question promises, or nothing is written. The final texts name what
+// each car took and whose settings each saved file holds.
+
+#include "service/BancoGemella.h"
+
+namespace {
+
+// The write-back's writes, in the order it sends them.
+const uint8_t ScrittureRipristino[] = {CMD_WRT_MEM2,      CMD_WRT_MEM3,      CMD_WRT_TBL_COR,
+                                       CMD_WRT_MEM5,      CMD_WRIT_DCOL,     CMD_CANC_SMPL_BNZ,
+                                       CMD_CANC_SMPL_GAS, CMD_CANC_ERR,      CMD_SAVE_FLASH};
+
+// A blank car A is updated; right after it takes each write of the
+// write-back, the line breaks for a second and its blank twin B answers (or
+// A itself). Yes: what the car on the line holds is in a file with a record
+// of its own before anything is written into it, the final text calls that
+// file this ECU's and says what A took, and A's record stays. No, Enter,
+// Esc: nothing is written into the car on the line, and the window does not
+// say that nothing was written.
+TEST_F(Gemella, ABlankTwinAfterABreakAtEachWriteBackWriteIsSavedFirstOrGetsNothing)
+{
+    const MsgResult risposte[] = {MsgResult::Yes, MsgResult::No, MsgResult::Cancel};
+    for (const bool stessa : {false, true})
+        for (const uint8_t dopo : ScrittureRipristino)
+            for (const MsgResult risposta : risposte)
+                for (const bool invio : {false, true}) {
+                    if (invio && risposta != MsgResult::No)
+                        continue;
+                    SCOPED_TRACE(QStringLiteral("%1, after write %2, %3")
+                                     .arg(stessa ? QStringLiteral("A itself back") : QStringLiteral("the twin"))
+                                     .arg(dopo, 2, 16, QLatin1Char('0'))
+                                     .arg(invio ? QStringLiteral("Enter") : QString::number(int(risposta)))
+                                     .toStdString());
+                    nuovaRiga();
+                    banco.ecu.datiCollaudo = QByteArray(16, char(0xFF));
+                    banco.ecu.cancellazioneAzzeraTabella = true;
+                    collaudo = banco.ecu.datiCollaudo;
+                    preparaGemella();
+                    EcuSim* verso = stessa ? &banco.ecu : &b;
+                    bool interrotta = false;
+                    int scrittePrima = 0;      // writes the car on the line had taken at the break
+                    int primaScrittura = -1;   // a record of its own stood at its first write after the break
+                    std::array<int16_t, 192> tabellaDopo{};
+                    QByteArray blocco5Dopo;
+                    daCollegare = nullptr;
+                    banco.aOgniPasso = [&] {
+                        collegaSeDovuto();
+                        if (!interrotta && banco.comm.ComState == ComPronto && presa(banco.ecu, dopo)) {
+                            interrotta = true;
+                            scrittePrima = ScrittureIn(*verso);
+                            tabellaDopo = verso->tabellaCorrezione;
+                            blocco5Dopo = verso->blocco5;
+                            interrompi(verso);
+                        }
+                        if (interrotta && primaScrittura < 0 && !daCollegare && ScrittureIn(*verso) > scrittePrima)
+                            primaScrittura = RecordConTabella(tabellaDopo).isEmpty() ? 0 : 1;
+                    };
+                    int domande = 0;
+                    bool promessa = false;
+                    banco.caselle.allaComparsa = [&] {
+                        const auto& box = banco.caselle.boxes.back();
+                        if (box.buttons == MsgButtons::YesNo) {
+                            ++domande;
+                            promessa = box.text.contains(TestoPropri(TestoProprio::AggSiScriviSalva));
+                        }
+                        banco.caselle.answers = {box.buttons != MsgButtons::YesNo ? box.predefinito
+                                                 : invio                         ? box.predefinito
+                                                                                 : risposta};
+                    };
+                    aggiorna();
+                    banco.aOgniPasso = nullptr;
+                    banco.caselle.allaComparsa = nullptr;
+                    ASSERT_TRUE(interrotta) << "the break never came";
+                    const QString detto = logica->Stato.messaggio;
+                    EXPECT_EQ(domande, 1) << detto.toStdString();
+                    EXPECT_TRUE(promessa);
+                    // A took what it acknowledged before the break, and is told so.
+                    EXPECT_TRUE(detto.contains(Inizio(TestoProprio::AggPresoQuesta))) << detto.toStdString();
+                    EXPECT_TRUE(detto.contains(TestoPropri(TestoProprio::AggPresoBlocco2))) << detto.toStdString();
+                    // A's record stays: no verified use by A, no choice naming it.
+                    EXPECT_TRUE(CopieInSospeso().contains(logica->Record())) << detto.toStdString();
+                    // A itself may hold just these settings by then: the file
+                    // in hand, with its record, holds them already.
+                    const bool giaSalvate = stessa && ChunkDi(tabellaDopo) == logica->Copie().tabella
+                        && blocco5Dopo == logica->Copie().blk5;
+                    if (risposta == MsgResult::Yes && giaSalvate) {
+                        EXPECT_EQ(logica->Esito(), EsitoAggiornamento::Completato) << detto.toStdString();
+                        EXPECT_TRUE(logica->CopieProprieRipristino().isEmpty());
+                    } else if (risposta == MsgResult::Yes) {
+                        EXPECT_EQ(logica->Esito(), EsitoAggiornamento::Completato) << detto.toStdString();
+                        EXPECT_EQ(primaScrittura, 1) << "written before what it held was saved";
+                        const QString proprie = RecordConTabella(tabellaDopo);
+                        ASSERT_FALSE(proprie.isEmpty());
+                        EXPECT_EQ(logica->CopieProprieRipristino(), QStringList{proprie});
+                        EXPECT_TRUE(detto.contains(TestoPropri(TestoProprio::AggCopieProprieRipristino)
+                                                       .arg(DescriviFileCopie(proprie))))
+                            << detto.toStdString();
+                        EXPECT_TRUE(detto.contains(Inizio(TestoProprio::AggRecordRestaParziale)))
+                            << detto.toStdString();
+                        CopieUpdate c;
+                        ASSERT_EQ(LeggiCopie(proprie, c), StatoCopie::Valide);
+                        EXPECT_EQ(c.blk5, blocco5Dopo);
+                        EXPECT_EQ(verso->tabellaCorrezione, tabella);
+                    } else {
+                        EXPECT_EQ(logica->Esito(), EsitoAggiornamento::AltraEcu) << detto.toStdString();
+                        EXPECT_EQ(ScrittureIn(*verso), scrittePrima);
+                        EXPECT_EQ(verso->tabellaCorrezione, tabellaDopo);
+                        EXPECT_EQ(verso->blocco5, blocco5Dopo);
+                        EXPECT_TRUE(logica->CopieProprieRipristino().isEmpty());
+                        EXPECT_TRUE(detto.contains(Inizio(TestoProprio::AggNonConfermataDopo))) << detto.toStdString();
+                        EXPECT_FALSE(detto.contains(Inizio(TestoProprio::AggNonConfermata))) << detto.toStdString();
+                    }
+                }
+}
+
+// Two breaks in one write-back: A (serial A01) takes block 2; a blank car
+// answers, Yes, gives up what it holds and takes blocks 2 and 3; then A
+// answers again, by its serial, and takes everything. The final text calls
+// the saved file the other car's, says what that car took, and does not
+// call that file this ECU's; A's record closes, the other car's stays.
+TEST_F(Gemella, TwoBreaksNameEachCarsSavedFileAndWhatEachTook)
+{
+    for (const char* lingua : {"English", "Italiano"}) {
+        SCOPED_TRACE(lingua);
+        nuovaRiga();
+        ImpostaLinguaTestiPropri(QString::fromLatin1(lingua));
+        banco.ecu.impostaMatricola("0000000A01");
+        collaudo = banco.ecu.datiCollaudo;
+        preparaGemella();
+        const std::array<int16_t, 192> tabellaB = b.tabellaCorrezione;
+        armaDueInterruzioni();
+        aggiorna();
+        banco.aOgniPasso = nullptr;
+        banco.caselle.allaComparsa = nullptr;
+        ASSERT_EQ(interruzioni_, 2);
+        const QString detto = logica->Stato.messaggio;
+        EXPECT_EQ(logica->Esito(), EsitoAggiornamento::Completato) << detto.toStdString();
+        EXPECT_TRUE(ecuComePrima());
+        // B's own settings, in a record of their own that stays.
+        const QString fileB = RecordConTabella(tabellaB);
+        ASSERT_FALSE(fileB.isEmpty());
+        EXPECT_EQ(logica->CopieProprieRipristino(), QStringList{fileB});
+        EXPECT_EQ(b.richieste(CMD_WRT_TBL_COR), 0);
+        EXPECT_TRUE(detto.contains(TestoPropri(TestoProprio::AggPresoAltra)
+                                       .arg(Prese({TestoProprio::AggPresoBlocco2, TestoProprio::AggPresoBlocco3}),
+                                            DescriviFileCopie(fileB))))
+            << detto.toStdString();
+        // Not called the settings of the ECU that ended with these settings.
+        EXPECT_FALSE(detto.contains(Inizio(TestoProprio::AggCopieProprieRipristino))) << detto.toStdString();
+        // A, on the line at the end, took them whole: nothing said of a part.
+        EXPECT_FALSE(detto.contains(Inizio(TestoProprio::AggPresoQuesta))) << detto.toStdString();
+        EXPECT_FALSE(CopieInSospeso().contains(logica->Record()));
+        EXPECT_TRUE(CopieInSospeso().contains(fileB));
+    }
+}
+
+// The ECU stores the test data otherwise than they were written (their last
+// byte changed): the read-back after the write-back names them, the update
+// fails, and the record of the settings stays.
+TEST_F(Gemella, TestDataStoredOtherwiseFailTheUpdateNamedAndTheRecordStays)
+{
+    for (const char* lingua : {"English", "Italiano"}) {
+        SCOPED_TRACE(lingua);
+        nuovaRiga();
+        ImpostaLinguaTestiPropri(QString::fromLatin1(lingua));
+        banco.ecu.impostaMatricola("0000000A01");
+        banco.ecu.collaudoAlterato = true;
+        aggiorna();
+        banco.ecu.collaudoAlterato = false;
+        const QString detto = logica->Stato.messaggio;
+        EXPECT_EQ(logica->Esito(), EsitoAggiornamento::Interrotto) << detto.toStdString();
+        EXPECT_FALSE(FirmwareVerificato);
+        EXPECT_TRUE(detto.contains(TestoPropri(TestoProprio::AggImpostazioniDiverse)
+                                       .arg(TestoPropri(TestoProprio::AggPresoCollaudo))))
+            << detto.toStdString();
+        EXPECT_GT(banco.ecu.richieste(CMD_READ_DCOL_FL), 1);
+        EXPECT_FALSE(logica->Record().isEmpty());
+        EXPECT_TRUE(CopieInSospeso().contains(logica->Record()));
+    }
+}
+
+} // namespace
