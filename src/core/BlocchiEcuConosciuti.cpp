@@ -226,6 +226,13 @@ void BloccoLettoDallaEcu(int id, const QByteArray& dati)
     BloccoEcuConosciuto* b = BloccoConosciuto(id);
     if (!b || !b->Letto(dati, ModificaBloccoInSospeso(id)))
         return;
+    ScartaModificaBlocco(id);
+}
+
+void ScartaModificaBlocco(int id)
+{
+    if (!ModificaBloccoInSospeso(id))
+        return;
     const auto scarta = [id](auto& daScrivere, double& ritardo, bool& scrittura, unsigned bit) {
         QStringList& campi = campiScartati[id];
         for (const QString& c : CampiDaScrivere(daScrivere))

@@ -96,6 +96,10 @@ void LettureConcluseBlocchi();
 // The block id read from the ECU (payload bytes), before it is decoded: an
 // edit pending from before that the ECU does not stand on is dropped here.
 void BloccoLettoDallaEcu(int id, const QByteArray& dati);
+// Drops the pending edit of block id (2, 3 or 5), if any, as one made for
+// another ECU than the one on the line: kept in ModificheScartate and its
+// fields for the window to name.
+void ScartaModificaBlocco(int id);
 // A write of block id about to go out.
 void BloccoInviatoAllaEcu(int id, const QByteArray& dati);
 

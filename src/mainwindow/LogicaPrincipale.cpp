@@ -193,13 +193,15 @@ void LogicaPrincipale::FermaTaratura(LogicaTaratura& taratura)
 
 void LogicaPrincipale::LettureInizialiInChiusura()
 {
-    if (!LetturaIniziale || !ObjComm || !FirmwareVerificato)
+    if (!LetturaIniziale || !ObjComm)
         return;
     ClsComm& comm = *ObjComm;
+    if (!FirmwareVerificato && !IdentitaInChiusura(comm))
+        return;
     const unsigned pendenti = ScrittureInSospeso(&comm);
     // In the scheduler's order; a read that fails leaves its write unwritten
     // (and named), and the link that failed under it sends nothing more.
-    if ((pendenti & ScritturaPendente::Tabella) && RichiestaLetturaTabCorr && comm.ComState == ComPronto)
+    if ((pendenti & ScritturaPendente::Tabella) && RichiestaLetturaTabCorr && scritturaChiusura_.LinkPronto(comm))
         RichiestaLetturaTabCorr = !EseguiLetturaTabella(comm);
     struct Blocco {
         unsigned bit;
@@ -212,7 +214,7 @@ void LogicaPrincipale::LettureInizialiInChiusura()
         {ScritturaPendente::Blocco2, 2, &RichiestaLetturaBlk2},
     };
     for (const Blocco& b : blocchi)
-        if ((pendenti & b.bit) && *b.lettura && comm.ComState == ComPronto)
+        if ((pendenti & b.bit) && *b.lettura && scritturaChiusura_.LinkPronto(comm))
             *b.lettura = !InviaRichiestaLettura(comm, b.id);
     if (!FirmwareVerificato)
         return; // the ECU went while its reads went out
@@ -222,6 +224,37 @@ void LogicaPrincipale::LettureInizialiInChiusura()
     LettureConcluseBlocchi();
     if (!RichiestaLetturaTabCorr)
         PrendiModelloDellaEcu();
+}
+
+bool LogicaPrincipale::IdentitaInChiusura(ClsComm& comm)
+{
+    // The test data last read are the ECU's before the reconnection (unless
+    // a check that did not pass read this one's already: then they agree).
+    const QString matricolaPrima = MatricolaCollaudo(comm.MemoDataCollaudo);
+    if (!scritturaChiusura_.LinkPronto(comm) || !LeggiFirmware(comm) || !scritturaChiusura_.LinkPronto(comm))
+        return false;
+    const EsameEcu esame = EsaminaEcu(comm);
+    if (esame.altraPorta || !esame.letto || !scritturaChiusura_.LinkPronto(comm))
+        return false;
+    RitrattoEcu ecu = RitrattoDaEsame(esame);
+    IdentitaInRitratto(comm, true, ecu);
+    // A check passes only on an ECU whose firmware version is the file's.
+    const bool nostra = ecu.modo == RitrattoEcu::Modo::Funzionante && ecu.prodotto == RitrattoEcu::Prodotto::Questo
+        && comm.FirmwareEcuVersNum() == comm.FirmwareFleVersNum();
+    const bool altraMatricola = !matricolaPrima.isEmpty() && !ecu.matricola.isEmpty() && ecu.matricola != matricolaPrima;
+    if (!nostra || altraMatricola) {
+        ScriviLogRxTx(QStringLiteral("CLOSE "), QStringLiteral("another ECU on the line: ") + DescriviEcu(ecu));
+        for (int id : {3, 5, 2})
+            ScartaModificaBlocco(id);
+        if (RitardoScritturaTabCorr > 0) {
+            RitardoScritturaTabCorr = 0;
+            ModificheScartate |= ScritturaPendente::Tabella;
+        }
+        return false;
+    }
+    // What the check would conclude; nothing else of it runs at a close.
+    FirmwareVerificato = true;
+    return true;
 }
 
 QString LogicaPrincipale::TestoNonScritte() const

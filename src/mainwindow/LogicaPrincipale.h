@@ -107,8 +107,20 @@ private:
     // A close during the first reads of a connection: the reads that decide
     // its pending writes (the table, blocks 3, 5 and 2, each still unread and
     // with an edit pending), then the end of the first reads for those
-    // writes, as the scheduler's tick does it. Sends and waits.
+    // writes, as the scheduler's tick does it. Before a firmware check has
+    // passed on the connection, first the reads that tell who is on the line
+    // (IdentitaInChiusura). Sends and waits.
     void LettureInizialiInChiusura();
+    // A close after a reconnection whose firmware check has not passed yet:
+    // what the check reads (the ECU's firmware identity, its mode and test
+    // data), read without a question or a box. True when the ECU on the line
+    // runs our firmware as the file has it (as the ECU before did, which the
+    // check had passed) and tells no other serial than the ECU before: its
+    // table and blocks then decide, as after the check. Another ECU has every
+    // pending edit dropped, named as made for the ECU before; a read that
+    // fails or that the close's bound cuts off leaves them pending (named as
+    // not confirmed). Sends and waits.
+    bool IdentitaInChiusura(ClsComm& comm);
     // At a connection, once its first reads told who the ECU is: a
     // calibration's record that names it offers its own settings back.
     void OffriRipristinoTaratura();

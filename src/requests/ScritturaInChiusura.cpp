@@ -69,8 +69,15 @@ bool ScriviTabella(ClsComm& comm)
         RitardoScritturaTabCorr = 10.0;
         return false;
     }
-    // Every chunk was acknowledged: the ECU holds what was written.
-    TabCorrezioneEcu = TabCorrezione;
+    // Every chunk was acknowledged; read back, the ECU must hold what was
+    // written (a read the bound or a silence cuts off leaves the
+    // acknowledgement to stand).
+    const TabellaCorrezione scritta = TabCorrezione;
+    if (EseguiLetturaTabella(comm) && TabellaInChunk(TabCorrezioneEcu) != TabellaInChunk(scritta)) {
+        RitardoScritturaTabCorr = 10.0;
+        return true; // the link carries on: the table stays named as not confirmed
+    }
+    TabCorrezioneEcu = scritta;
     if (RitardoScritturaTabCorr < 2)
         RitardoScritturaTabCorr = 0;
     return true;
@@ -100,7 +107,17 @@ bool RichiestaSulFilo(const ClsComm* comm)
            && (comm->ComState == ComInvio || comm->ComState == ComAttesaRisposta);
 }
 
-bool ScritturaInChiusura::Scaduta() const { return TempoMicrosecondi() - inizioUs_ >= DurataMassimaUs; }
+bool ScritturaInChiusura::Scaduta() const { return inizioUs_ >= 0 && TempoMicrosecondi() - inizioUs_ >= DurataMassimaUs; }
+
+bool ScritturaInChiusura::LinkPronto(ClsComm& comm) const
+{
+    const auto propria = [&comm] {
+        return RichiestaInVolo() == 0 && (comm.ComState == ComInvio || comm.ComState == ComAttesaRisposta);
+    };
+    if (propria() && !Scaduta())
+        AttesaFinoA([&] { return !propria(); }, inizioUs_ + DurataMassimaUs - TempoMicrosecondi());
+    return !Scaduta() && comm.ComState == ComPronto;
+}
 
 bool ScritturaInChiusura::Passo(ClsComm* comm, bool libero, const std::function<void()>& prima)
 {
@@ -144,7 +161,7 @@ void ScritturaInChiusura::Scrivi(ClsComm& comm)
 {
     unsigned tentate = 0;
     for (;;) {
-        if (Scaduta() || comm.ComState != ComPronto || !FirmwareVerificato)
+        if (!LinkPronto(comm) || !FirmwareVerificato)
             return;
         // What may not be written now is not tried: it stays pending, and
         // is named.

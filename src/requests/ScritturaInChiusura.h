@@ -7,8 +7,9 @@
 // 5, 2, then the table), each the way the scheduler sends it: a block whose
 // read flag is raised is read first, then written, and its to-write fields
 // are cleared only once the ECU acknowledged them; the table is built from
-// the model line and written. Each request has the link's usual reply wait
-// and resends. A request already on the wire when the close comes is waited
+// the model line, written and read back (a table read back otherwise stays
+// pending, named as not confirmed). Each request has the link's usual reply
+// wait and resends. A request already on the wire when the close comes is waited
 // for first, so that its reply is taken and logged.
 //
 // An edit goes out only into the ECU it was made for, as every other write:
@@ -17,7 +18,9 @@
 // block or table the edit was made on (core/BlocchiEcuConosciuti.h,
 // core/TabellaEcuConosciuta.h). A close during those first reads first
 // serves the reads that decide its writes and ends them (a step to run
-// first, below), then writes by that rule.
+// first, below), then writes by that rule; before the connection's firmware
+// check has passed, those reads begin with what the check reads to tell who
+// is on the line (its firmware identity and test data; no question, no box).
 // What was not written is named with what the ECU did not acknowledge; an
 // edit dropped for another ECU and not named yet is named apart, as made for
 // the ECU on the line before.
@@ -62,6 +65,14 @@ public:
     // prima: the step to run first (see above), given on every call.
     bool Passo(ClsComm* comm, bool libero, const std::function<void()>& prima = {});
     bool Conclusa() const { return conclusa_; }
+    // The bound has run out (from the first step).
+    bool Scaduta() const;
+    // The link is ready for a request of the close, within the bound. A
+    // request of the link's own is waited for first: the keep-alive it sends
+    // every few seconds can go out between two requests of the close (the
+    // pump steps on after a reply, before its waiter sees it; likelier on a
+    // loaded machine). Sends nothing; waits in the event loop.
+    bool LinkPronto(ClsComm& comm) const;
     // Once concluded: the writes the ECU did not acknowledge (mask).
     unsigned NonScritte() const { return nonScritte_; }
     // Once concluded: the edits dropped because the ECU on the line does not
@@ -72,7 +83,6 @@ public:
 
 private:
     void Scrivi(ClsComm& comm);
-    bool Scaduta() const;
 
     double inizioUs_ = -1;
     bool inScrittura_ = false;

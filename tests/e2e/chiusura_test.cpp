@@ -15,8 +15,11 @@
 #include "core/StatoProgramma.h"
 #include "link/ClsComm.h"
 #include "link/Frames.h"
+#include "link/LinkStateMachine.h"
 #include "link/PortDriver.h"
+#include "link/SendWait.h"
 #include "link/TrafficLog.h"
+#include "mainwindow/ContaAttese.h"
 #include "mainwindow/DidascalieCampi.h"
 #include "mainwindow/PagineMain.h"
 #include "mapmodel/CopieTaratura.h"
@@ -45,6 +48,7 @@
 #include <array>
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <tuple>
 #include <vector>
 
@@ -105,13 +109,15 @@ struct Chiusura : FinestraEcuPty {
     }
 
     // Closes the program that way and waits until the window has gone;
-    // the time the close took, in ms.
-    qint64 chiudi(Via v)
+    // the time the close took, in ms. quando: the close comes from a probe
+    // that runs every millisecond, also inside the program's waits, once it
+    // gives true (at once without it).
+    qint64 chiudi(Via v, const std::function<bool()>& quando = {})
     {
         QPointer<FrmZB316> w = FinestraPrincipale;
-        // The port's lock file, which the program holds while it runs.
-        const QString blocco = FileBloccoPorta(QFileInfo(radice.path("BIN/COM1")).canonicalFilePath());
-        EXPECT_TRUE(blocco.isEmpty() || QFileInfo::exists(blocco));
+        // The port's lock file, which the program holds while it runs (on
+        // the terminal the cable leads to as the close comes).
+        QString blocco;
         // A signal is taken at the event loop's next turn, as the program does.
         const SegnaliFine segnali([this] {
             inviateAllaChiusura = inviate();
@@ -119,14 +125,31 @@ struct Chiusura : FinestraEcuPty {
                 FinestraPrincipale->FineSenzaDomande();
         });
         QElapsedTimer t;
-        t.start();
-        inviateAllaChiusura = inviate();
-        switch (v) {
-        case Via::BoxChiusura: w->close(); break;
-        case Via::MenuEsc: w->MnuFileEsc->trigger(); break;
-        case Via::Sigterm: ::raise(SIGTERM); break;
-        case Via::Sigint: ::raise(SIGINT); break;
-        case Via::Sighup: ::raise(SIGHUP); break;
+        const auto chiusura = [&] {
+            blocco = FileBloccoPorta(QFileInfo(radice.path("BIN/COM1")).canonicalFilePath());
+            EXPECT_TRUE(blocco.isEmpty() || QFileInfo::exists(blocco));
+            t.start();
+            inviateAllaChiusura = inviate();
+            switch (v) {
+            case Via::BoxChiusura: w->close(); break;
+            case Via::MenuEsc: w->MnuFileEsc->trigger(); break;
+            case Via::Sigterm: ::raise(SIGTERM); break;
+            case Via::Sigint: ::raise(SIGINT); break;
+            case Via::Sighup: ::raise(SIGHUP); break;
+            }
+        };
+        QTimer sonda;
+        if (quando) {
+            QObject::connect(&sonda, &QTimer::timeout, [&] {
+                if (sonda.isActive() && w && quando()) {
+                    sonda.stop();
+                    chiusura();
+                }
+            });
+            sonda.start(1);
+            EXPECT_TRUE(AttendiEventi([&] { return !sonda.isActive(); }, 60'000)) << Nome(v);
+        } else {
+            chiusura();
         }
         EXPECT_TRUE(AttendiEventi([&] { return !w || w->Scaricata(); }, 60'000)) << Nome(v);
         const qint64 ms = t.elapsed();
@@ -213,6 +236,59 @@ TEST_F(Chiusura, EditsMadeJustBeforeTheCloseReachTheEcuAndAreReadBackAtTheNextSt
         RichiestaUscita = true; // ends this run as its next tick does
         AttendiEventi([] { return !FinestraPrincipale; }, 10'000);
         caselle.boxes.clear();
+    }
+}
+
+// The link sends a keep-alive of its own every few seconds, between the
+// program's requests; a close that begins while it is on the wire (likelier
+// on a loaded machine) waits for its reply and writes everything, instead of
+// finding the link busy and writing nothing.
+TEST_F(Chiusura, ACloseThatMeetsTheLinksKeepAliveOnTheWireWaitsForItAndWrites)
+{
+    for (Via via : {Via::BoxChiusura, Via::MenuEsc, Via::Sighup}) {
+        SCOPED_TRACE(Nome(via));
+        avvia();
+        ASSERT_TRUE(AttendiEventi([] { return ScrittureInSospeso(ObjComm) == 0; }, 30'000));
+        const double temperatura = Blk3.SwtchTemp == 40 ? 41 : 40;
+        TipoLineaMod linea = LineaMod;
+        linea.Offset += 3 * PassoTempoGas;
+        TabellaCorrezione attesa = TabCorrezione;
+        CalcolaCorrezione(attesa, linea);
+        // The next one's reply comes late: time for the close to begin
+        // meanwhile.
+        ecu.conSim([](EcuSim& sim) {
+            sim.ritardoTardivoUs = 300'000;
+            sim.aggiungiGuasto({TipoGuasto::Tardi, CMD_GET_ECO, 1, 1.0});
+            return 0;
+        });
+        // The edits, and at once the close, while the keep-alive is out and
+        // no request of the program's waits.
+        if (DaSegnale(via))
+            testing::internal::CaptureStderr();
+        chiudi(via, [&] {
+            const bool eco = ObjComm && RichiestaInVolo() == 0 && ObjComm->ComState == ComAttesaRisposta
+                && ObjComm->OutBuffer == MsgEco() && NessunaAttesaAperta();
+            if (eco) {
+                Blk3DaScrivere.SwtchTemp = temperatura;
+                RitardoScritturaBlk3 = 1.0;
+                LineaMod = linea;
+                RitardoScritturaTabCorr = 2.0;
+            }
+            return eco;
+        });
+        const QString errori = DaSegnale(via) ? QString::fromStdString(testing::internal::GetCapturedStderr()) : "";
+        EXPECT_TRUE(errori.isEmpty()) << errori.toStdString();
+        EXPECT_TRUE(caselle.boxes.empty()) << caselle.boxes.front().text.toStdString();
+        const auto [p3, tab] = ecu.conSim([](EcuSim& sim) {
+            sim.azzeraGuasti();
+            return std::pair(sim.blocco3, sim.tabellaCorrezione);
+        });
+        EXPECT_EQ(Blocco3DellEcu(p3).SwtchTemp, temperatura);
+        EXPECT_EQ(std::vector<int16_t>(tab.begin(), tab.end()), Parole(attesa));
+        caselle.boxes.clear();
+        AzzeraRichiesteScrittura();
+        RitardoScritturaBlk3 = RitardoScritturaTabCorr = 0;
+        RichiestaScritturaBlk3 = false;
     }
 }
 
@@ -568,6 +644,137 @@ TEST_F(Chiusura, AWriteCutByADropIsFinishedByACloseOnlyInTheSameEcu)
         AzzeraRichiesteScrittura();
         RitardoScritturaBlk3 = RitardoScritturaTabCorr = 0;
         RichiestaScritturaBlk3 = false;
+    }
+}
+
+// The cable drops under the table write's first chunk and is back 1.5 s
+// later, while the write's own re-read of the table still runs: that re-read
+// is the reconnection's first traffic, before its firmware check. The close
+// comes as the fourth table chunk is read. It reads itself who is on the
+// line: the same ECU gets the whole table, read back; another (another
+// serial on the table the program knew, or its serial on another table)
+// gets nothing, and the edit is named as made for the ECU before.
+TEST_F(Chiusura, ACloseBeforeTheReconnectionsFirmwareCheckFinishesATableCutByADrop)
+{
+    enum class Ecu { Stessa, AltraMatricola, AltraTabella };
+    struct Caso {
+        Via via;
+        Ecu ecu;
+    };
+    const Caso casi[] = {
+        {Via::Sigterm, Ecu::Stessa},         {Via::Sigint, Ecu::Stessa},
+        {Via::Sighup, Ecu::Stessa},          {Via::BoxChiusura, Ecu::Stessa},
+        {Via::MenuEsc, Ecu::Stessa},         {Via::Sigterm, Ecu::AltraMatricola},
+        {Via::BoxChiusura, Ecu::AltraTabella},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(std::string(Nome(c.via))
+                     + (c.ecu == Ecu::Stessa ? ", the same ECU"
+                                             : c.ecu == Ecu::AltraMatricola ? ", another serial" : ", another table"));
+        avvia();
+        ASSERT_TRUE(AttendiEventi([] { return ScrittureInSospeso(ObjComm) == 0; }, 30'000));
+        const auto tabella = ecu.conSim([](EcuSim& sim) { return sim.tabellaCorrezione; });
+        const QByteArray collaudo = ecu.conSim([](EcuSim& sim) { return sim.datiCollaudo; });
+        TipoLineaMod linea = LineaMod;
+        linea.Offset += 3 * PassoTempoGas;
+        TabellaCorrezione attesa = TabCorrezione;
+        CalcolaCorrezione(attesa, linea);
+
+        // The other ECU is plugged in as the cable comes back (a probe that
+        // runs inside the program's waits too).
+        ecu.impostaRicollegamento(1500);
+        ecu.conSim([](EcuSim& sim) {
+            sim.azzeraConteggi();
+            sim.ritardoRispostaUs = 20'000;
+            sim.aggiungiGuasto({TipoGuasto::Cavo, CMD_WRT_TBL_COR, 1, 1.0});
+            return 0;
+        });
+        bool scambiata = false;
+        QTimer scambio;
+        QObject::connect(&scambio, &QTimer::timeout, [&] {
+            if (scambiata || ecu.collegato())
+                return;
+            scambiata = true;
+            ecu.conSim([&](EcuSim& sim) {
+                if (c.ecu == Ecu::AltraMatricola)
+                    sim.impostaMatricola("0000424242");
+                if (c.ecu != Ecu::Stessa)
+                    sim.tabellaCorrezione = tabella;
+                if (c.ecu == Ecu::AltraTabella)
+                    sim.tabellaCorrezione[100] = int16_t(sim.tabellaCorrezione[100] + 13);
+                return 0;
+            });
+        });
+        scambio.start(1);
+        LineaMod = linea;
+        RitardoScritturaTabCorr = 2.0;
+        // The table's frames from the cut write on.
+        const auto tabelle = [this] {
+            std::vector<int> out;
+            for (const QByteArray& f : ecu.conSim([](EcuSim& sim) { return sim.storico(); }))
+                if (uint8_t(f[3]) == CMD_WRT_TBL_COR || (!out.empty() && uint8_t(f[3]) == CMD_READ_TBL_COR))
+                    out.push_back(uint8_t(f[3]));
+            return out;
+        };
+        bool verificato = true;
+        if (DaSegnale(c.via))
+            testing::internal::CaptureStderr();
+        const qint64 ms = chiudi(c.via, [&] {
+            verificato = FirmwareVerificato;
+            const std::vector<int> t = tabelle();
+            return scambiata && std::count(t.begin(), t.end(), int(CMD_READ_TBL_COR)) >= 4;
+        });
+        EXPECT_TRUE(scambiata);
+        EXPECT_FALSE(verificato); // the close came before the firmware check
+        EXPECT_LE(ms, ScritturaInChiusura::DurataMassimaUs / 1000 + 3000);
+        Nomi nomi;
+        if (DaSegnale(c.via))
+            nomi.testo = QString::fromStdString(testing::internal::GetCapturedStderr());
+        for (const auto& box : caselle.boxes)
+            nomi.testo += box.text;
+        const auto tab = ecu.conSim([](EcuSim& sim) { return sim.tabellaCorrezione; });
+        if (c.ecu != Ecu::Stessa) {
+            const std::vector<int> t = tabelle();
+            EXPECT_EQ(std::count(t.begin(), t.end(), int(CMD_WRT_TBL_COR)), 1); // the cut one
+            std::vector<int16_t> altra(tabella.begin(), tabella.end());
+            if (c.ecu == Ecu::AltraTabella)
+                altra[100] = int16_t(altra[100] + 13);
+            EXPECT_EQ(std::vector<int16_t>(tab.begin(), tab.end()), altra);
+            EXPECT_TRUE(nomi.testo.contains(
+                TestoPropri(TestoProprio::ChiusuraScartate).arg(TestoPropri(TestoProprio::ChiusuraTabella))))
+                << nomi.testo.toStdString();
+            EXPECT_FALSE(nomi.testo.contains(InizioTesto(TestoProprio::ChiusuraNonScritte))) << nomi.testo.toStdString();
+        } else {
+            EXPECT_TRUE(nomi.testo.isEmpty()) << nomi.testo.toStdString();
+            EXPECT_EQ(std::vector<int16_t>(tab.begin(), tab.end()), Parole(attesa));
+            // Written whole, then read back.
+            const std::vector<int> t = tabelle();
+            ASSERT_GE(t.size(), 8u);
+            EXPECT_EQ(std::vector<int>(t.end() - 8, t.end()),
+                      (std::vector<int>{CMD_WRT_TBL_COR, CMD_WRT_TBL_COR, CMD_WRT_TBL_COR, CMD_WRT_TBL_COR,
+                                        CMD_READ_TBL_COR, CMD_READ_TBL_COR, CMD_READ_TBL_COR, CMD_READ_TBL_COR}));
+            // The next start reads it back.
+            ecu.conSim([](EcuSim& sim) {
+                sim.ritardoRispostaUs = 2000;
+                return 0;
+            });
+            ecu.impostaRicollegamento(0);
+            AzzeraRichiesteScrittura();
+            RitardoScritturaTabCorr = 0;
+            avvia();
+            EXPECT_EQ(Parole(TabCorrezioneEcu), Parole(attesa));
+            chiudi(Via::BoxChiusura);
+        }
+        caselle.boxes.clear();
+        ecu.impostaRicollegamento(0);
+        ecu.conSim([&](EcuSim& sim) {
+            sim.tabellaCorrezione = tabella;
+            sim.datiCollaudo = collaudo;
+            sim.ritardoRispostaUs = 2000;
+            return 0;
+        });
+        AzzeraRichiesteScrittura();
+        RitardoScritturaTabCorr = 0;
     }
 }
 
