@@ -517,11 +517,18 @@ void LogicaPrincipale::Slot0()
     if (RitardoScritturaTabCorr > 1 && ModelloDallaEcu) {
         RitardoScritturaTabCorr -= 1;
         if (RitardoScritturaTabCorr < 2) {
-            CalcolaCorrezioneLocale();
-            if (!AggiornaTabellaEcu())
-                RitardoScritturaTabCorr = 10.0;
-            else if (RitardoScritturaTabCorr < 2)
-                RitardoScritturaTabCorr = 0;
+            if (ScritturaTabellaPermessa && !ScritturaTabellaPermessa()) {
+                // Not now: the ECU does not answer (tried again), or it is
+                // not the car the calibration holds (which disarmed it).
+                if (RitardoScritturaTabCorr > 0)
+                    RitardoScritturaTabCorr = 10.0;
+            } else {
+                CalcolaCorrezioneLocale();
+                if (!AggiornaTabellaEcu())
+                    RitardoScritturaTabCorr = 10.0;
+                else if (RitardoScritturaTabCorr < 2)
+                    RitardoScritturaTabCorr = 0;
+            }
         }
     }
 }

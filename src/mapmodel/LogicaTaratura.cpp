@@ -73,9 +73,14 @@ LogicaTaratura::LogicaTaratura(VistaTaratura& vista) : vista_(vista)
     Blk3Taratura = Blk3;
     Blk5Taratura = Blk5;
     RipristinoPrimaDelRilascio = [this] { Rilascia(); };
+    ScritturaTabellaPermessa = [this] { return ScritturaPermessa(); };
 }
 
-LogicaTaratura::~LogicaTaratura() { RipristinoPrimaDelRilascio = nullptr; }
+LogicaTaratura::~LogicaTaratura()
+{
+    RipristinoPrimaDelRilascio = nullptr;
+    ScritturaTabellaPermessa = nullptr;
+}
 
 // ------------------------------------------------------------------ the tick
 
@@ -95,6 +100,15 @@ void LogicaTaratura::Timer3_Timer()
     if (RichiestaUscita) {
         Timer3Occupato = tickInCorso_ = false;
         return;
+    }
+    // After a silence, who is on the line before anything runs: another car
+    // ends the run here.
+    if (ObjComm && cancello_.Legato() && !cancello_.Continua(*ObjComm)) {
+        ScritturaPermessa();
+        if (!cancello_.Legato()) {
+            Timer3Occupato = tickInCorso_ = false;
+            return;
+        }
     }
 
     const int s = StatoTaratura;
@@ -183,7 +197,7 @@ bool LogicaTaratura::RichiestaAlimentazione(quint8 alimentazione)
     const auto c = CodificaBlocco2(Blk2, w);
     if (!c)
         return false;
-    if (!InviaRichiesta(*ObjComm, CreaMsg(HeaderRichiesta, IndirizzoEcu, CMD_WRT_MEM2, c->Dati)))
+    if (!ScriviNellaEcu(CreaMsg(HeaderRichiesta, IndirizzoEcu, CMD_WRT_MEM2, c->Dati)))
         return false;
     Blk2.RichiestaAlim = c->Inviato.RichiestaAlim;
     return true;
@@ -301,6 +315,7 @@ void LogicaTaratura::LasciaAllaChiusura()
     EcuTenutaInSlave = false;
     fallimentiFine_ = 0;
     StatoTaratura = TaraStatoInattivo;
+    cancello_.Sciogli();
 }
 
 // The copies of the start on disk, with their record, before the ECU is
@@ -340,7 +355,7 @@ void LogicaTaratura::ChiudiRecordSeRiavuto(bool blocco5)
     if (record_.isEmpty() || !ObjComm)
         return;
     if (!InviaRichiestaLettura(*ObjComm, 3) || (blocco5 && !InviaRichiestaLettura(*ObjComm, 5))
-        || !CopieNellEcu(copie_, blocco5)) {
+        || !CopieNellEcu(copie_, blocco5) || !cancello_.Continua(*ObjComm)) {
         ScriviLogRxTx(QStringLiteral("Calibration "),
                       QStringLiteral("own settings not confirmed, kept: ") + DescriviFileCopie(record_));
         return;
@@ -362,7 +377,7 @@ void LogicaTaratura::TaraInattivo()
     if (Schermo.LarghezzaPasso != vista_.LarghezzaBarraPasso())
         Schermo.LarghezzaPasso = vista_.LarghezzaBarraPasso();
     if (Blk2.StatoEcu == 1 && ObjComm && !LinkFermo()) {
-        if (InviaCambioStatoEcu(*ObjComm)) {
+        if (CambiaStatoEcu()) {
             EcuTenutaInSlave = false;
         } else if (EcuTenutaInSlave && ++fallimentiRun_ < MaxTentativiRun) {
             // Ours to give back: tried again on the next tick.
@@ -379,6 +394,9 @@ void LogicaTaratura::TaraInattivo()
     }
     RiempiBarraPasso();
     vista_.AttivaTimer(false);
+    // The car is free once no table write of the run is left for it.
+    if (RitardoScritturaTabCorr == 0)
+        cancello_.Sciogli();
 }
 
 void LogicaTaratura::TaraPausa()
@@ -395,8 +413,21 @@ void LogicaTaratura::TaraInizio()
     Messaggio(MsgTara03);
     Pulsanti(true, false);
     if (!TaraAvviata) {
-        if (!SalvaCopieInizio())
+        // Bound to the car on the line before anything of it is saved or
+        // written; a silent line is tried again on the next tick.
+        if (ObjComm) {
+            const AccessoTaratura a = cancello_.Lega(*ObjComm);
+            if (a == AccessoTaratura::Muta)
+                return;
+            if (a == AccessoTaratura::AltraEcu) {
+                StatoTaratura = TaraStatoInattivo;
+                return;
+            }
+        }
+        if (!SalvaCopieInizio()) {
+            cancello_.Sciogli();
             return;
+        }
         TaraAvviata = true;
         Blk2Taratura = Blk2;
         Blk3Taratura = Blk3;
@@ -419,7 +450,7 @@ void LogicaTaratura::TaraInizio()
     if (Blk2.StatoEcu == 1) {
         EcuTenutaInSlave = true;
         StatoTaratura = TaraStatoRiscaldamento;
-    } else if (ObjComm && Blk2.StatoEcu == 0 && InviaCambioStatoEcu(*ObjComm)) {
+    } else if (ObjComm && Blk2.StatoEcu == 0 && CambiaStatoEcu()) {
         Blk2.StatoEcu = 1;
         EcuTenutaInSlave = true;
     }
@@ -524,15 +555,17 @@ void LogicaTaratura::TaraFine()
             return;
         }
         auto fallita = [&](TestoProprio cosa) {
+            if (!TaraAvviata)
+                return; // ended for another car: nothing of it is said as not restored
             if (++fallimentiFine_ >= MaxTentativiFine || LinkFermo())
                 AbbandonaFine(cosa);
         };
         if (Blk2.StatoEcu != 1) {
-            InviaCambioStatoEcu(*ObjComm);
+            CambiaStatoEcu();
             AttesaMicrosecondi(250000.0);
         }
         LeggiBlocco2FinoA(1);
-        if (ObjComm->RispostaMancata) {
+        if (ObjComm->RispostaMancata || !ScritturaPermessa()) {
             // The ECU does not answer: nothing of the stop can reach it now.
             fallita(mancanti);
             return;
@@ -544,7 +577,7 @@ void LogicaTaratura::TaraFine()
         if (w3.Cilindri == Blk3.Cilindri)
             w3.Cilindri = NessunaModificaInteger;
         const auto c3 = CodificaBlocco3(Blk3, w3);
-        if (!c3 || !InviaRichiesta(*ObjComm, CreaMsg(HeaderRichiesta, IndirizzoEcu, CMD_WRT_MEM3, c3->Dati))) {
+        if (!c3 || !ScriviNellaEcu(CreaMsg(HeaderRichiesta, IndirizzoEcu, CMD_WRT_MEM3, c3->Dati))) {
             fallita(mancanti);
             return;
         }
@@ -553,7 +586,7 @@ void LogicaTaratura::TaraFine()
         if (blocco5) {
             const auto c5 = CodificaBlocco5(Blk5, Blk5Taratura);
             if (!c5
-                || !InviaRichiesta(*ObjComm, CreaMsg(HeaderRichiesta, IndirizzoEcu, CMD_WRT_MEM5, c5->Dati))) {
+                || !ScriviNellaEcu(CreaMsg(HeaderRichiesta, IndirizzoEcu, CMD_WRT_MEM5, c5->Dati))) {
                 fallita(TestoProprio::TaraMancanti52);
                 return;
             }
@@ -566,7 +599,9 @@ void LogicaTaratura::TaraFine()
         // comes next (the scheduler's, the close's) tries again.
         if (!TabellaDaChunk(copie_.tabella, TabCorrezione))
             TabCorrezione = TabCorrezioneEcu;
-        const bool tabella = AggiornaTabellaCorrezione(*ObjComm);
+        const bool tabella = ScriviTabella();
+        if (!TaraAvviata)
+            return; // another car: the line the run replaced stays unwritten
         if (tabella)
             RitardoScritturaTabCorr = 0;
 
@@ -577,7 +612,7 @@ void LogicaTaratura::TaraFine()
         w2.MinutiLavoro2 = NessunaModificaContatore;
         w2.RichiestaAlim = AlimBenzina;
         const auto c2 = CodificaBlocco2(Blk2, w2);
-        if (!c2 || !InviaRichiesta(*ObjComm, CreaMsg(HeaderRichiesta, IndirizzoEcu, CMD_WRT_MEM2, c2->Dati))) {
+        if (!c2 || !ScriviNellaEcu(CreaMsg(HeaderRichiesta, IndirizzoEcu, CMD_WRT_MEM2, c2->Dati))) {
             fallita(TestoProprio::TaraMancanti2);
             return;
         }
@@ -586,7 +621,7 @@ void LogicaTaratura::TaraFine()
         Blk2.AbilAcqVacum = c2->Inviato.AbilAcqVacum;
 
         if (Blk2.StatoEcu != 0) {
-            InviaCambioStatoEcu(*ObjComm);
+            CambiaStatoEcu();
             AttesaMicrosecondi(250000.0);
         }
         if (LeggiBlocco2FinoA(0)) {

@@ -135,6 +135,10 @@ enum class TestoProprio {
     TaraDomandaRipristino, // %1: saved on, %2: the ECU on the line, %3: file; Yes/No, No the default
     TaraEcuSenzaMatricola, // %1: what the ECU says of itself; how the question names an ECU without a serial
     TaraRipristinoMancato, // %1: settings file (DescriviFileCopie); the ECU did not take it all back
+    // A calibration's car after a silence of the line.
+    TaraConfermaEcu, // %1: the ECU on the line (DescriviEcu), %2: the car and its settings; Yes/No, No the default
+    TaraAltraEcu,    // %1: the car it started on, %2: settings file (DescriviFileCopie); the calibration ended
+    TaraAutoInizio,  // %1: the car (its serial, or what it says of itself), %2: settings file (NomeFileCopie)
 };
 
 // Chooses the language of the texts below and of Qt's dialogs from the
