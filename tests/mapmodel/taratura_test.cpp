@@ -885,6 +885,7 @@ struct TaraturaCavo : TaraturaAuto {
     // into e some seconds later.
     void sposta(EcuSim& e, std::function<bool()> quando = [] { return true; })
     {
+        staccatoUs = -1;
         dopo = &e;
         staccaQuando = std::move(quando);
     }
@@ -1035,3 +1036,46 @@ TEST_P(TaraturaCavoStessa, TheSameCarBackGoesOnAndGetsItsOwnBack)
 INSTANTIATE_TEST_SUITE_P(Momenti, TaraturaCavoStessa,
                          ::testing::Values(RitornoCavo::InCorsa, RitornoCavo::DuranteArresto,
                                            RitornoCavo::InCorsaSenzaMatricola));
+
+// The cable goes from A to B mid-run and the program is closed right after
+// the plug, before the run's tick looked at the line: the close's stop
+// writes nothing into B, asks nothing, A's record stands, and the close's
+// text says where A was left. With A plugged back instead the close's stop
+// gives A its own table and blocks back.
+TEST_F(TaraturaCavo, ACloseAfterTheCableMovedWritesOnlyIntoTheCarTheRunStartedOn)
+{
+    for (const bool stessa : {true, false}) {
+        SCOPED_TRACE(stessa);
+        VistaPrincipale vistaMain;
+        LogicaPrincipale logica{vistaMain};
+        ASSERT_TRUE(avvia());
+        ASSERT_TRUE(corriFinoA([] { return StatoTaratura == TaraStatoCicloMax && Blk2.StatoAlim == 3; }));
+        EcuSim& spina = stessa ? banco.ecu : b;
+        sposta(spina);
+        // The link alone, no tick: the line goes silent, then the cable's
+        // other end answers the link's reopening.
+        ASSERT_TRUE(banco.finoA([&] { return staccatoUs >= 0 && !dopo && collegata(spina)
+                                             && banco.comm.ComState == ComPronto && !banco.comm.RispostaMancata; },
+                                20'000'000));
+        banco.corri(1'500'000);
+        banco.caselle.boxes.clear();
+        RichiestaUscita = true;
+        ASSERT_TRUE(banco.finoA([&] { return logica.PassoScritturaInChiusura(true, tara.get()); }, 10'000'000));
+        RichiestaUscita = false;
+        EXPECT_TRUE(banco.caselle.boxes.empty()); // a close asks nothing; its own box says it
+        const QString testo = logica.TestoNonScritte();
+        if (stessa) {
+            EXPECT_EQ(testo, QString()) << testo.toStdString();
+            EXPECT_EQ(banco.ecu.blocco3, proprieA3);
+            EXPECT_EQ(banco.ecu.tabellaCorrezione, tabellaA);
+            EXPECT_EQ(banco.ecu.modo(), ModoEcu::Run);
+            EXPECT_TRUE(RecordTaraturaTutti().isEmpty());
+            EXPECT_EQ(scrittureIn(b), 0);
+            continue;
+        }
+        altraEcuLasciata(b);
+        EXPECT_TRUE(testo.startsWith(TestoPropri(TestoProprio::TaraAltraEcu).section(QLatin1Char('('), 0, 0)))
+            << testo.toStdString();
+        EXPECT_TRUE(testo.contains(NomeFileCopie(RecordTaraturaTutti().value(0).percorso)));
+    }
+}
