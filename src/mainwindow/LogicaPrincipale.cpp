@@ -439,6 +439,16 @@ void LogicaPrincipale::OffriRipristinoTaratura()
                           QStringLiteral("own settings unreadable: ") + DescriviFileCopie(r.percorso));
             continue;
         }
+        // The record's car by its serial, or, where the ECU tells none, by the
+        // installer's answer to the question, bound to the line as it is now.
+        RitrattoEcu ora;
+        ora.modo = RitrattoEcu::Modo::Funzionante;
+        ora.collaudoLetto = !ObjComm->MemoDataCollaudo.isEmpty();
+        ora.matricola = matricola;
+        const VerdettoCancello verdetto =
+            DecidiCancello(ora, ObjComm->Silenzi, std::nullopt, MatricolaCopie(r.copie), MomentoCancello::Taratura);
+        if (verdetto != VerdettoCancello::Passa && verdetto != VerdettoCancello::Chiedi)
+            continue;
         // One question a connection: the newest record that may be this ECU's.
         const QString domanda = DomandaRipristinoTaratura(r, EcuPerDomanda(matricola, ObjComm->FirmwareEcu));
         ScriviLogRxTx(QStringLiteral("Calibration "), QString(domanda).replace(QStringLiteral("\r\n"), QStringLiteral(" ")));
@@ -446,12 +456,13 @@ void LogicaPrincipale::OffriRipristinoTaratura()
         // line is watched while the question is open and through the writes,
         // so that a cable moved meanwhile shows as a silence.
         SorveglianzaAttiva sorveglianza(*ObjComm);
-        const uint32_t silenzi = ObjComm->Silenzi;
+        const ProvaEcu prova{ora, ObjComm->Silenzi};
         if (MostraMessaggio(domanda, TitoloApplicazione, MsgIcon::Question, MsgButtons::YesNo) != MsgResult::Yes)
             return;
         if (!ObjComm || RichiestaUscita)
             return;
-        if (ObjComm->Silenzi != silenzi) {
+        if (!AttendiRichiestaPropria(*ObjComm)
+            || !LineaContinua(prova, ObjComm->Silenzi, ObjComm->ComState, ObjComm->EcuState)) {
             ScriviLogRxTx(QStringLiteral("Calibration "),
                           QStringLiteral("the line went silent while the question was open: nothing written, kept: ")
                               + DescriviFileCopie(r.percorso));

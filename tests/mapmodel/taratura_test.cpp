@@ -946,6 +946,11 @@ struct TaraturaCavo : TaraturaAuto {
 // (another serial, or test data that tell none): the run ends with nothing
 // of A written into B, A's record standing and one box naming its file.
 enum class MomentoCavo { InCorsa, InCorsaAutoVuota, AllAvvio, DuranteArresto };
+void PrintTo(MomentoCavo m, std::ostream* os)
+{
+    static const char* const nomi[] = {"mid-run", "mid-run, blank car", "at the start", "during the stop"};
+    *os << nomi[int(m)];
+}
 
 struct TaraturaCavoAltra : TaraturaCavo, ::testing::WithParamInterface<MomentoCavo> {};
 
@@ -996,6 +1001,11 @@ INSTANTIATE_TEST_SUITE_P(Momenti, TaraturaCavoAltra,
 // once the installer answered that it is that car): the run goes on, and its
 // stop gives A back exactly its own table and blocks and closes the record.
 enum class RitornoCavo { InCorsa, DuranteArresto, InCorsaSenzaMatricola };
+void PrintTo(RitornoCavo m, std::ostream* os)
+{
+    static const char* const nomi[] = {"mid-run", "during the stop", "mid-run, no serial"};
+    *os << nomi[int(m)];
+}
 
 struct TaraturaCavoStessa : TaraturaCavo, ::testing::WithParamInterface<RitornoCavo> {};
 
