@@ -26,7 +26,9 @@ CancelloTaratura::~CancelloTaratura() { Sciogli(); }
 
 void CancelloTaratura::Sciogli()
 {
-    if (comm_)
+    // (A link object the program has let go of is not touched: the close
+    // deletes it before the calibration.)
+    if (comm_ && comm_ == ObjComm)
         comm_->AvviaSorveglianza(false);
     comm_ = nullptr;
     prova_.reset();

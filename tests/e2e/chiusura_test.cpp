@@ -887,6 +887,15 @@ TEST_F(Chiusura, ACalibrationLeftInASilentEcuIsKeptOnDiskNamedAndOfferedBack)
     }
 }
 
+// The writes the simulated ECU has taken so far.
+int Scritture(const EcuSim& sim)
+{
+    int n = 0;
+    for (int cmd : {CMD_WRT_MEM2, CMD_WRT_MEM3, CMD_WRT_MEM5, CMD_WRT_TBL_COR, CMD_SET_ECU_SLAVE, CMD_SET_ECU_RUN})
+        n += sim.richieste(uint8_t(cmd));
+    return n;
+}
+
 // The cable goes from the car the calibration holds in SLAVE on its flat
 // table to another car (another serial, its own table and blocks), and the
 // program is closed as soon as the link is back, by the close box or by
@@ -928,11 +937,7 @@ TEST_F(Chiusura, ACalibrationsCarSwappedForAnotherGetsNothingAndTheCloseSaysWher
             sim.blocco3[2] = char(uint8_t(sim.blocco3[2]) + 7);
             for (int i = 0; i < NumVociTabCorr; ++i)
                 sim.tabellaCorrezione[size_t(i)] = int16_t(40 + i * 3);
-            int scritte = 0;
-            for (int cmd : {CMD_WRT_MEM2, CMD_WRT_MEM3, CMD_WRT_MEM5, CMD_WRT_TBL_COR, CMD_SET_ECU_SLAVE,
-                            CMD_SET_ECU_RUN})
-                scritte += sim.richieste(uint8_t(cmd));
-            return std::tuple(sim.blocco3, sim.blocco5, sim.blocco2.mid(11, 2), sim.tabellaCorrezione, scritte);
+            return std::tuple(sim.blocco3, sim.blocco5, sim.blocco2.mid(11, 2), sim.tabellaCorrezione, Scritture(sim));
         });
         AttendiEventi([] { return false; }, 2'500);
         ASSERT_TRUE(ecu.collegaCavo());
@@ -944,11 +949,7 @@ TEST_F(Chiusura, ACalibrationsCarSwappedForAnotherGetsNothingAndTheCloseSaysWher
         const QString errori = DaSegnale(via) ? QString::fromStdString(testing::internal::GetCapturedStderr()) : "";
         StatoTaratura = TaraStatoInattivo;
         ecu.conSim([&altra](EcuSim& sim) {
-            int scritte = 0;
-            for (int cmd : {CMD_WRT_MEM2, CMD_WRT_MEM3, CMD_WRT_MEM5, CMD_WRT_TBL_COR, CMD_SET_ECU_SLAVE,
-                            CMD_SET_ECU_RUN})
-                scritte += sim.richieste(uint8_t(cmd));
-            EXPECT_EQ(scritte, std::get<4>(altra));
+            EXPECT_EQ(Scritture(sim), std::get<4>(altra));
             EXPECT_EQ(sim.blocco3, std::get<0>(altra));
             EXPECT_EQ(sim.blocco5, std::get<1>(altra));
             EXPECT_EQ(sim.blocco2.mid(11, 2), std::get<2>(altra));
