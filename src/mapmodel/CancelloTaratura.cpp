@@ -75,6 +75,18 @@ AccessoTaratura CancelloTaratura::Verifica(ClsComm& comm, bool chiedi, const QSt
         return AccessoTaratura::AltraEcu;
     if (Continua(comm))
         return AccessoTaratura::Passa;
+    // One look at a time: a writer that comes while the ECU is being looked
+    // at, or its question is open, waits for the outcome.
+    if (inVerifica_)
+        return AccessoTaratura::Muta;
+    inVerifica_ = true;
+    const AccessoTaratura a = Decidi(comm, chiedi, auto_);
+    inVerifica_ = false;
+    return a;
+}
+
+AccessoTaratura CancelloTaratura::Decidi(ClsComm& comm, bool chiedi, const QString& auto_)
+{
     // Nothing answers (a pulled cable): nothing to look at now. A close does
     // not wait for a port being opened again.
     if (comm.RispostaMancata || comm.ComState == ComFermo)

@@ -53,6 +53,8 @@ public:
     void Sciogli();
 
 private:
+    AccessoTaratura Decidi(ClsComm& comm, bool chiedi, const QString& auto_);
+    bool inVerifica_ = false;
     ClsComm* comm_ = nullptr;
     std::optional<ProvaEcu> prova_;
     QString matricola_;
