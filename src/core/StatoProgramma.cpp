@@ -7,6 +7,7 @@ bool RichiestaOffline = false;
 bool ModoOffline = false;
 bool EcuTenutaInSlave = false;
 std::function<void()> RipristinoPrimaDelRilascio;
+std::function<bool()> ScritturaTabellaPermessa;
 
 QString MsgOpzione1, MsgOpzione0;
 QString MsgFirmwareMancante, MsgFirmwareFileVecchio, MsgProgettoDiverso;

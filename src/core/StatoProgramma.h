@@ -28,6 +28,11 @@ extern bool EcuTenutaInSlave;
 // first (the automatic calibration: its copies, petrol): the release of the
 // SLAVE runs it before it sends RUN.
 extern std::function<void()> RipristinoPrimaDelRilascio;
+// Set by a procedure bound to the car it holds (the automatic calibration):
+// whether the table write it armed may go to the ECU on the line now. It may
+// look at the ECU first (sends and waits), and ends the procedure, disarming
+// the write, when another car is on the line.
+extern std::function<bool()> ScritturaTabellaPermessa;
 
 // Message texts of the current language, set by the main window's language
 // texts; empty before the first language is applied.

@@ -472,6 +472,11 @@ void LogicaPrincipale::OffriRipristinoTaratura()
                           QStringLiteral("own settings unreadable: ") + DescriviFileCopie(r.percorso));
             continue;
         }
+        // The record's car by its serial, or, where the ECU tells none, by the
+        // installer's answer to the question, bound to the line as it is now.
+        const std::optional<ProvaEcu> prova = ProvaRecordTaratura(*ObjComm, r);
+        if (!prova)
+            continue;
         // One question a connection: the newest record that may be this ECU's.
         const QString domanda = DomandaRipristinoTaratura(r, EcuPerDomanda(matricola, ObjComm->FirmwareEcu));
         ScriviLogRxTx(QStringLiteral("Calibration "), QString(domanda).replace(QStringLiteral("\r\n"), QStringLiteral(" ")));
@@ -479,12 +484,11 @@ void LogicaPrincipale::OffriRipristinoTaratura()
         // line is watched while the question is open and through the writes,
         // so that a cable moved meanwhile shows as a silence.
         SorveglianzaAttiva sorveglianza(*ObjComm);
-        const uint32_t silenzi = ObjComm->Silenzi;
         if (MostraMessaggio(domanda, TitoloApplicazione, MsgIcon::Question, MsgButtons::YesNo) != MsgResult::Yes)
             return;
         if (!ObjComm || RichiestaUscita)
             return;
-        RestituisciRecordTaratura(*ObjComm, r, silenzi);
+        RestituisciRecordTaratura(*ObjComm, r, *prova);
         // What the ECU holds now is what the pages show.
         TabCorrezioneConosciuta.Adotta(TabCorrezioneEcu);
         vista_.AggiornaMatriceMod(true);
@@ -535,11 +539,18 @@ void LogicaPrincipale::Slot0()
     if (RitardoScritturaTabCorr > 1 && ModelloDallaEcu) {
         RitardoScritturaTabCorr -= 1;
         if (RitardoScritturaTabCorr < 2) {
-            CalcolaCorrezioneLocale();
-            if (!AggiornaTabellaEcu())
-                RitardoScritturaTabCorr = 10.0;
-            else if (RitardoScritturaTabCorr < 2)
-                RitardoScritturaTabCorr = 0;
+            if (ScritturaTabellaPermessa && !ScritturaTabellaPermessa()) {
+                // Not now: the ECU does not answer (tried again), or it is
+                // not the car the calibration holds (which disarmed it).
+                if (RitardoScritturaTabCorr > 0)
+                    RitardoScritturaTabCorr = 10.0;
+            } else {
+                CalcolaCorrezioneLocale();
+                if (!AggiornaTabellaEcu())
+                    RitardoScritturaTabCorr = 10.0;
+                else if (RitardoScritturaTabCorr < 2)
+                    RitardoScritturaTabCorr = 0;
+            }
         }
     }
 }

@@ -5,6 +5,7 @@
 #include "core/Requests.h"
 #include "link/ClsComm.h"
 #include "link/Frames.h"
+#include "link/SendWait.h"
 #include "link/TrafficLog.h"
 #include "requests/CorrectionTableEcu.h"
 #include "requests/Scheduler.h"
@@ -155,12 +156,25 @@ bool RipristinaCopieTaratura(ClsComm& comm, const CopieUpdate& c)
     return tabellaRiavuta && CopieNellEcu(c, blocco5);
 }
 
-bool RestituisciRecordTaratura(ClsComm& comm, const RecordInSospeso& r, uint32_t silenzi)
+std::optional<ProvaEcu> ProvaRecordTaratura(const ClsComm& comm, const RecordInSospeso& r)
+{
+    RitrattoEcu ora;
+    ora.modo = RitrattoEcu::Modo::Funzionante;
+    ora.collaudoLetto = !comm.MemoDataCollaudo.isEmpty();
+    ora.matricola = MatricolaCollaudo(comm.MemoDataCollaudo);
+    const VerdettoCancello verdetto =
+        DecidiCancello(ora, comm.Silenzi, std::nullopt, MatricolaCopie(r.copie), MomentoCancello::Taratura);
+    if (verdetto != VerdettoCancello::Passa && verdetto != VerdettoCancello::Chiedi)
+        return std::nullopt;
+    return ProvaEcu{ora, comm.Silenzi};
+}
+
+bool RestituisciRecordTaratura(ClsComm& comm, const RecordInSospeso& r, const ProvaEcu& prova)
 {
     const QString file = DescriviFileCopie(r.percorso);
     QString testo;
     bool riavuto = false;
-    if (comm.Silenzi != silenzi) {
+    if (!AttendiRichiestaPropria(comm) || !LineaContinua(prova, comm.Silenzi, comm.ComState, comm.EcuState)) {
         testo = TestoPropri(TestoProprio::TaraRipristinoNonScritto).arg(file);
     } else if (!RipristinaCopieTaratura(comm, r.copie)) {
         testo = TestoPropri(TestoProprio::TaraRipristinoMancato).arg(file);

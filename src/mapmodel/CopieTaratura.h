@@ -11,10 +11,13 @@
 // offered its own settings back.
 
 #include "core/CorrectionTable.h"
+#include "service/CancelloEcu.h"
 #include "service/CopieAggiornamento.h"
 
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 class ClsComm;
 
@@ -57,10 +60,17 @@ bool CopieNellEcu(const CopieUpdate& c, bool conBlocco5);
 // matches the copies: the record may then be closed.
 bool RipristinaCopieTaratura(ClsComm& comm, const CopieUpdate& c);
 
+// Whether a record may be offered to the ECU on the line, by the one gate:
+// its serial the record's, or, where it tells none, the installer's answer
+// to come. The proof the answer will be bound to (what the ECU said of
+// itself, the line's silence count now); none when the record is another
+// car's.
+std::optional<ProvaEcu> ProvaRecordTaratura(const ClsComm& comm, const RecordInSospeso& r);
+
 // The installer's Yes to a record's question, asked while the line was
-// watched from silenzi (ClsComm::Silenzi then): gives the ECU the record's
-// settings back (RipristinaCopieTaratura) and closes the record, and says
-// how it ended in a box: given back and read back; not written, since the
-// line went silent while the question was open; or not all taken back. The
-// record stays unless it was given back. True when given back.
-bool RestituisciRecordTaratura(ClsComm& comm, const RecordInSospeso& r, uint32_t silenzi);
+// watched since prova: gives the ECU the record's settings back
+// (RipristinaCopieTaratura) and closes the record, and says how it ended in
+// a box: given back and read back; not written, since the line went silent
+// while the question was open; or not all taken back. The record stays
+// unless it was given back. True when given back.
+bool RestituisciRecordTaratura(ClsComm& comm, const RecordInSospeso& r, const ProvaEcu& prova);

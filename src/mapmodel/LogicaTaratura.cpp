@@ -74,9 +74,14 @@ LogicaTaratura::LogicaTaratura(VistaTaratura& vista) : vista_(vista)
     Blk3Taratura = Blk3;
     Blk5Taratura = Blk5;
     RipristinoPrimaDelRilascio = [this] { Rilascia(); };
+    ScritturaTabellaPermessa = [this] { return ScritturaPermessa(); };
 }
 
-LogicaTaratura::~LogicaTaratura() { RipristinoPrimaDelRilascio = nullptr; }
+LogicaTaratura::~LogicaTaratura()
+{
+    RipristinoPrimaDelRilascio = nullptr;
+    ScritturaTabellaPermessa = nullptr;
+}
 
 // ------------------------------------------------------------------ the tick
 
@@ -96,6 +101,15 @@ void LogicaTaratura::Timer3_Timer()
     if (RichiestaUscita) {
         Timer3Occupato = tickInCorso_ = false;
         return;
+    }
+    // After a silence, who is on the line before anything runs: another car
+    // ends the run here.
+    if (ObjComm && cancello_.Legato() && !cancello_.Continua(*ObjComm)) {
+        ScritturaPermessa();
+        if (!cancello_.Legato()) {
+            Timer3Occupato = tickInCorso_ = false;
+            return;
+        }
     }
 
     const int s = StatoTaratura;
@@ -184,7 +198,7 @@ bool LogicaTaratura::RichiestaAlimentazione(quint8 alimentazione)
     const auto c = CodificaBlocco2(Blk2, w);
     if (!c)
         return false;
-    if (!InviaRichiesta(*ObjComm, CreaMsg(HeaderRichiesta, IndirizzoEcu, CMD_WRT_MEM2, c->Dati)))
+    if (!ScriviNellaEcu(CreaMsg(HeaderRichiesta, IndirizzoEcu, CMD_WRT_MEM2, c->Dati)))
         return false;
     Blk2.RichiestaAlim = c->Inviato.RichiestaAlim;
     return true;
@@ -248,8 +262,11 @@ void LogicaTaratura::CmdCalStart_Click()
         Schermo.Clessidra = false;
         TaraAvviata = false;
         // The installer keeps the new model: the saved copies, and those of
-        // earlier calibrations of this car, are no longer the ECU's to get back.
-        ChiudiRecordSuperati();
+        // earlier calibrations of this car, are no longer the ECU's to get
+        // back. Only while the car the run holds is still on the line: one
+        // that went meanwhile (the run ended for another) keeps them all.
+        if (cancello_.Legato() && ScritturaPermessa() && cancello_.Legato())
+            ChiudiRecordSuperati();
         StatoTaratura = TaraStatoInattivo;
         break;
     case TaraStatoEsito:
@@ -307,6 +324,7 @@ void LogicaTaratura::LasciaAllaChiusura()
     EcuTenutaInSlave = false;
     fallimentiFine_ = 0;
     StatoTaratura = TaraStatoInattivo;
+    cancello_.Sciogli();
 }
 
 // The copies of the start on disk, with their record, before the ECU is
@@ -346,7 +364,7 @@ void LogicaTaratura::ChiudiRecordSeRiavuto(bool blocco5, bool tabella)
     if (record_.isEmpty() || !ObjComm)
         return;
     if (!tabella || !InviaRichiestaLettura(*ObjComm, 3) || (blocco5 && !InviaRichiestaLettura(*ObjComm, 5))
-        || !CopieNellEcu(copie_, blocco5)) {
+        || !CopieNellEcu(copie_, blocco5) || !cancello_.Continua(*ObjComm)) {
         ScriviLogRxTx(QStringLiteral("Calibration "),
                       QStringLiteral("own settings not confirmed, kept: ") + DescriviFileCopie(record_));
         DiciSullaPagina(TestoPropri(TestoProprio::TaraNonRiletta).arg(DescriviFileCopie(record_)));
@@ -377,7 +395,7 @@ void LogicaTaratura::TaraInattivo()
     if (Schermo.LarghezzaPasso != vista_.LarghezzaBarraPasso())
         Schermo.LarghezzaPasso = vista_.LarghezzaBarraPasso();
     if (Blk2.StatoEcu == 1 && ObjComm && !LinkFermo()) {
-        if (InviaCambioStatoEcu(*ObjComm)) {
+        if (CambiaStatoEcu()) {
             EcuTenutaInSlave = false;
         } else if (EcuTenutaInSlave && ++fallimentiRun_ < MaxTentativiRun) {
             // Ours to give back: tried again on the next tick.
@@ -394,6 +412,9 @@ void LogicaTaratura::TaraInattivo()
     }
     RiempiBarraPasso();
     vista_.AttivaTimer(false);
+    // The car is free once no table write of the run is left for it.
+    if (RitardoScritturaTabCorr == 0)
+        cancello_.Sciogli();
 }
 
 void LogicaTaratura::TaraPausa()
@@ -410,8 +431,21 @@ void LogicaTaratura::TaraInizio()
     Messaggio(MsgTara03);
     Pulsanti(true, false);
     if (!TaraAvviata) {
-        if (!SalvaCopieInizio())
+        // Bound to the car on the line before anything of it is saved or
+        // written; a silent line is tried again on the next tick.
+        if (ObjComm) {
+            const AccessoTaratura a = cancello_.Lega(*ObjComm);
+            if (a == AccessoTaratura::Muta)
+                return;
+            if (a == AccessoTaratura::AltraEcu) {
+                StatoTaratura = TaraStatoInattivo;
+                return;
+            }
+        }
+        if (!SalvaCopieInizio()) {
+            cancello_.Sciogli();
             return;
+        }
         TaraAvviata = true;
         Blk2Taratura = Blk2;
         Blk3Taratura = Blk3;
@@ -434,7 +468,7 @@ void LogicaTaratura::TaraInizio()
     if (Blk2.StatoEcu == 1) {
         EcuTenutaInSlave = true;
         StatoTaratura = TaraStatoRiscaldamento;
-    } else if (ObjComm && Blk2.StatoEcu == 0 && InviaCambioStatoEcu(*ObjComm)) {
+    } else if (ObjComm && Blk2.StatoEcu == 0 && CambiaStatoEcu()) {
         Blk2.StatoEcu = 1;
         EcuTenutaInSlave = true;
     }
@@ -542,15 +576,17 @@ void LogicaTaratura::TaraFine()
             return;
         }
         auto fallita = [&](TestoProprio cosa) {
+            if (!TaraAvviata)
+                return; // ended for another car: nothing of it is said as not restored
             if (++fallimentiFine_ >= MaxTentativiFine || LinkFermo())
                 AbbandonaFine(cosa);
         };
         if (Blk2.StatoEcu != 1) {
-            InviaCambioStatoEcu(*ObjComm);
+            CambiaStatoEcu();
             AttesaMicrosecondi(250000.0);
         }
         LeggiBlocco2FinoA(1);
-        if (ObjComm->RispostaMancata) {
+        if (ObjComm->RispostaMancata || !ScritturaPermessa()) {
             // The ECU does not answer: nothing of the stop can reach it now.
             fallita(mancanti);
             return;
@@ -562,7 +598,7 @@ void LogicaTaratura::TaraFine()
         if (w3.Cilindri == Blk3.Cilindri)
             w3.Cilindri = NessunaModificaInteger;
         const auto c3 = CodificaBlocco3(Blk3, w3);
-        if (!c3 || !InviaRichiesta(*ObjComm, CreaMsg(HeaderRichiesta, IndirizzoEcu, CMD_WRT_MEM3, c3->Dati))) {
+        if (!c3 || !ScriviNellaEcu(CreaMsg(HeaderRichiesta, IndirizzoEcu, CMD_WRT_MEM3, c3->Dati))) {
             fallita(mancanti);
             return;
         }
@@ -571,7 +607,7 @@ void LogicaTaratura::TaraFine()
         if (blocco5) {
             const auto c5 = CodificaBlocco5(Blk5, Blk5Taratura);
             if (!c5
-                || !InviaRichiesta(*ObjComm, CreaMsg(HeaderRichiesta, IndirizzoEcu, CMD_WRT_MEM5, c5->Dati))) {
+                || !ScriviNellaEcu(CreaMsg(HeaderRichiesta, IndirizzoEcu, CMD_WRT_MEM5, c5->Dati))) {
                 fallita(TestoProprio::TaraMancanti52);
                 return;
             }
@@ -584,8 +620,9 @@ void LogicaTaratura::TaraFine()
         // back. The page then shows the table as the ECU holds it; one that
         // differs from the copies is said once the ECU is in RUN.
         TabellaCorrezione salvata{};
-        const bool tabella =
-            TabellaDaChunk(copie_.tabella, salvata) && RestituisciTabellaCorrezione(*ObjComm, salvata);
+        const bool tabella = TabellaDaChunk(copie_.tabella, salvata) && RestituisciTabella(salvata);
+        if (!TaraAvviata)
+            return; // another car: the line the run replaced stays unwritten
         TabCorrezione = TabCorrezioneEcu;
         RitardoScritturaTabCorr = 0;
 
@@ -596,7 +633,7 @@ void LogicaTaratura::TaraFine()
         w2.MinutiLavoro2 = NessunaModificaContatore;
         w2.RichiestaAlim = AlimBenzina;
         const auto c2 = CodificaBlocco2(Blk2, w2);
-        if (!c2 || !InviaRichiesta(*ObjComm, CreaMsg(HeaderRichiesta, IndirizzoEcu, CMD_WRT_MEM2, c2->Dati))) {
+        if (!c2 || !ScriviNellaEcu(CreaMsg(HeaderRichiesta, IndirizzoEcu, CMD_WRT_MEM2, c2->Dati))) {
             fallita(TestoProprio::TaraMancanti2);
             return;
         }
@@ -605,7 +642,7 @@ void LogicaTaratura::TaraFine()
         Blk2.AbilAcqVacum = c2->Inviato.AbilAcqVacum;
 
         if (Blk2.StatoEcu != 0) {
-            InviaCambioStatoEcu(*ObjComm);
+            CambiaStatoEcu();
             AttesaMicrosecondi(250000.0);
         }
         if (LeggiBlocco2FinoA(0)) {

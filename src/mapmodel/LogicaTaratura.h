@@ -27,6 +27,7 @@
 #include "core/CorrectionTable.h"
 #include "core/ModelLine.h"
 #include "core/Records.h"
+#include "mapmodel/CancelloTaratura.h"
 #include "service/CopieAggiornamento.h"
 
 #include <QString>
@@ -130,6 +131,13 @@ public:
 
     // The settings file of this run's standing record ("" when none).
     const QString& RecordAperto() const { return record_; }
+
+    // May the run write the ECU on the line now? True when no run holds a
+    // car, or the ECU on the line is the car the run started on (see
+    // CancelloTaratura); after a break to another car the run ends here
+    // without writing anything (LasciaAdAltraEcu). Sends and waits only
+    // after a silence of the line.
+    bool ScritturaPermessa();
 
     // The petrol-time history (element 0 the newest) the phases sample: the
     // mean over the cylinders, kept by the main window's refresh.
@@ -253,4 +261,16 @@ private:
     // when the run may start.
     bool OffriRecordAllAvvio();
     void DiciSullaPagina(const QString& testo);
+
+    // The car the run is bound to, and the run's writes through it: each
+    // passes ScritturaPermessa first and is not sent again after a silence.
+    CancelloTaratura cancello_;
+    bool ScriviNellaEcu(const QByteArray& msg);
+    bool CambiaStatoEcu();
+    // The stop's table: the saved copy given back (RestituisciTabellaCorrezione),
+    // each try through the gate.
+    bool RestituisciTabella(const TabellaCorrezione& salvata);
+    // Another car came on the line: the run ends, its record stays, and the
+    // page (or the close) says where the car it started on was left.
+    void LasciaAdAltraEcu();
 };

@@ -34,18 +34,20 @@ bool LogicaTaratura::OffriRecordAllAvvio()
     for (const RecordInSospeso& r : RecordTaraturaPerEcu(matricola)) {
         if (r.stato != StatoCopie::Valide)
             continue;
+        const std::optional<ProvaEcu> prova = ProvaRecordTaratura(*ObjComm, r);
+        if (!prova)
+            continue;
         const QString domanda =
             TestoPropri(TestoProprio::TaraRecordAllAvvio).arg(DataCopie(r.quando), DescriviFileCopie(r.percorso));
         ScriviLogRxTx(QStringLiteral("Calibration "), QString(domanda).replace(Crlf, QStringLiteral(" ")));
         // The answer holds for the ECU on the line as the question opened.
         SorveglianzaAttiva sorveglianza(*ObjComm);
-        const uint32_t silenzi = ObjComm->Silenzi;
         switch (MostraMessaggio(domanda, TitoloApplicazione, MsgIcon::Question, MsgButtons::YesNoCancel)) {
         case MsgResult::No:
             recordSuperati_ << r.percorso;
             return true;
         case MsgResult::Yes:
-            if (ObjComm && !RichiestaUscita && RestituisciRecordTaratura(*ObjComm, r, silenzi)) {
+            if (ObjComm && !RichiestaUscita && RestituisciRecordTaratura(*ObjComm, r, *prova)) {
                 // The page shows the table the ECU holds now, and its line.
                 TabCorrezione = TabCorrezioneEcu;
                 TabCorrezioneConosciuta.Adotta(TabCorrezioneEcu);

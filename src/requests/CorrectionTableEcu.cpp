@@ -143,7 +143,7 @@ bool AggiornaTabellaCorrezione(ClsComm& Comm)
     return esito;
 }
 
-bool RestituisciTabellaCorrezione(ClsComm& Comm, const TabellaCorrezione& Salvata)
+bool RestituisciTabellaCorrezione(ClsComm& Comm, const TabellaCorrezione& Salvata, const std::function<bool()>& permesso)
 {
     // Held here, apart from TabCorrezione, which the scheduler, the editor
     // and the line's rendering use meanwhile.
@@ -153,7 +153,7 @@ bool RestituisciTabellaCorrezione(ClsComm& Comm, const TabellaCorrezione& Salvat
     const quint64 connessione = TabCorrezioneConosciuta.Connessione();
     bool scritta = false;
     for (int tentativo = 1; tentativo <= TentativiTabCorr && !scritta; ++tentativo) {
-        if (TabCorrezioneConosciuta.Connessione() != connessione)
+        if (TabCorrezioneConosciuta.Connessione() != connessione || (permesso && !permesso()))
             break;
         scritta = ScriviChunk(Comm, copia, nullptr);
         if (!scritta && tentativo < TentativiTabCorr)

@@ -5,6 +5,8 @@
 
 #include "core/TabellaEcuConosciuta.h"
 
+#include <functional>
+
 class ClsComm;
 
 // What the connected ECU's table may hold: every chunk the transfers below
@@ -42,6 +44,9 @@ bool AggiornaTabellaCorrezione(ClsComm& Comm);
 // owns the table: a write of TabCorrezione does not start, and one under way
 // (in a wait this one runs inside) stops at its next chunk. True only when
 // every chunk was acknowledged and the table read back equals the copy.
-bool RestituisciTabellaCorrezione(ClsComm& Comm, const TabellaCorrezione& Salvata);
+// permesso, when given, is asked before each try: a try after a failed one
+// (the line may have gone silent meanwhile) goes out only when it agrees.
+bool RestituisciTabellaCorrezione(ClsComm& Comm, const TabellaCorrezione& Salvata,
+                                  const std::function<bool()>& permesso = {});
 // A saved table is being given back (see above).
 bool TabellaInRestituzione();

@@ -65,6 +65,10 @@ VerdettoCancello DecidiCancello(const RitrattoEcu& ora, uint32_t silenziOra, con
         if (ora.modo != Modo::Funzionante || ora.firmware != Firmware::ComeFile)
             return VerdettoCancello::FirmwareDiverso;
         break;
+    case MomentoCancello::Taratura:
+        if (ora.prodotto == Prodotto::Altro || ora.modo != Modo::Funzionante)
+            return VerdettoCancello::AltraEcu;
+        break;
     }
     if (!ora.matricola.isEmpty()) {
         // A serial that says something decides: the one in hand, or another ECU.

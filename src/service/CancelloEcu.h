@@ -21,6 +21,8 @@
 // After the write end the ECU must name this firmware (product, version and
 // date as the file says them); one that names another, or cannot be read,
 // gets nothing.
+// A calibration holds a car that runs its firmware: one in its boot loader,
+// or one that names another product, is another car.
 
 #include "service/EsameEcu.h"
 
@@ -34,6 +36,7 @@ enum class MomentoCancello {
     Cancellazione, // before the switch to programming mode and the erase
     Flash,         // from the erase until the write end: zones, a new erase, the write end
     Ripristino,    // after the write end: the write-back of the settings and the save
+    Taratura,      // a calibration's writes into the running car it holds
 };
 
 // How an ECU was shown to be the one: what it said of itself then, and the

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr size_t NumTesti = size_t(TestoProprio::TaraRiavuta) + 1;
+constexpr size_t NumTesti = size_t(TestoProprio::TaraAutoInizio) + 1;
 
 struct TestiLingua {
     const char* codice;
@@ -216,7 +216,17 @@ constexpr TestiLingua Tabella[] = {
       "holds now; once it is accepted, that older record is closed.\r\nCancel: do nothing.",
       "Status",
       "The ECU has its own correction table and settings back, read back as they were saved before the "
-      "calibration."}},
+      "calibration.",
+      "The line went silent during the calibration, and neither the ECU on the line nor the car the "
+      "calibration started on tells a serial.\r\nThe ECU on the line: %1.\r\nThe calibration started on: "
+      "%2.\r\n\r\nYes: it is that car: the calibration goes on with it, and its stop gives it back its own "
+      "settings.\r\nNo: it is another car: nothing of the calibration is written into it, and the calibration "
+      "ends.\r\n\r\nIs it the car the calibration started on?",
+      "The ECU now on the line is not the car this calibration started on (%1): nothing of the calibration was "
+      "written into it, and the calibration has ended.\r\nThe car it started on was left in SLAVE, with the "
+      "calibration's correction table. Its own table and settings are kept in %2 and will be offered back when "
+      "it is connected again.",
+      "%1, its own settings kept in %2"}},
     {"it",
      {"Italiano", "Italian"},
      {"%1 esiste gi\u00e0.\nSostituirlo?",
@@ -442,7 +452,17 @@ constexpr TestiLingua Tabella[] = {
       "registrazione pi\u00f9 vecchia viene chiusa.\r\nAnnulla: non fare nulla.",
       "Stato",
       "La centralina ha di nuovo la sua tabella di correzione e le sue impostazioni, rilette come erano state "
-      "salvate prima della calibrazione."}},
+      "salvate prima della calibrazione.",
+      "La linea \u00e8 rimasta muta durante la calibrazione, e n\u00e9 la centralina sulla linea n\u00e9 l'auto su "
+      "cui la calibrazione \u00e8 partita dicono una matricola.\r\nLa centralina sulla linea: %1.\r\nLa calibrazione "
+      "\u00e8 partita su: %2.\r\n\r\nS\u00ec: \u00e8 quell'auto: la calibrazione prosegue con essa, e il suo "
+      "arresto le restituisce le sue impostazioni.\r\nNo: \u00e8 un'altra auto: nulla della calibrazione vi viene "
+      "scritto, e la calibrazione finisce.\r\n\r\n\u00c8 l'auto su cui la calibrazione \u00e8 partita?",
+      "La centralina ora sulla linea non \u00e8 l'auto su cui questa calibrazione \u00e8 partita (%1): nulla della "
+      "calibrazione vi \u00e8 stato scritto, e la calibrazione \u00e8 finita.\r\nL'auto su cui \u00e8 partita \u00e8 "
+      "rimasta in SLAVE, con la tabella di correzione della calibrazione. La sua tabella e le sue impostazioni sono "
+      "conservate in %2 e saranno proposte quando verr\u00e0 collegata di nuovo.",
+      "%1, con le sue impostazioni conservate in %2"}},
 };
 
 // A text left out of a language would be a null pointer at run time.

@@ -164,6 +164,10 @@ enum class TestoProprio {
     TaraRecordAllAvvio,   // %1: saved on, %2: settings file; Yes/No/Cancel at the start, Cancel the default
     StatoPagTaratura,     // the Calibration page's status frame
     TaraRiavuta,          // the stop gave back the saved table and blocks and read them back
+    // A calibration's car after a silence of the line.
+    TaraConfermaEcu, // %1: the ECU on the line (DescriviEcu), %2: the car and its settings; Yes/No, No the default
+    TaraAltraEcu,    // %1: the car it started on, %2: settings file (DescriviFileCopie); the calibration ended
+    TaraAutoInizio,  // %1: the car (its serial, or what it says of itself), %2: settings file (NomeFileCopie)
 };
 
 // Chooses the language of the texts below and of Qt's dialogs from the

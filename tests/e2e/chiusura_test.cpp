@@ -1099,4 +1099,94 @@ TEST_F(Chiusura, ACalibrationLeftInASilentEcuIsKeptOnDiskNamedAndOfferedBack)
     }
 }
 
+// The writes the simulated ECU has taken so far.
+int Scritture(const EcuSim& sim)
+{
+    int n = 0;
+    for (int cmd : {CMD_WRT_MEM2, CMD_WRT_MEM3, CMD_WRT_MEM5, CMD_WRT_TBL_COR, CMD_SET_ECU_SLAVE, CMD_SET_ECU_RUN})
+        n += sim.richieste(uint8_t(cmd));
+    return n;
+}
+
+// The cable goes from the car the calibration holds in SLAVE on its flat
+// table to another car (another serial, its own table and blocks), and the
+// program is closed as soon as the link is back, by the close box or by
+// SIGTERM: nothing reaches the other car, the first car's record stands, and
+// the box or standard error says where that car was left.
+TEST_F(Chiusura, ACalibrationsCarSwappedForAnotherGetsNothingAndTheCloseSaysWhereItWasLeft)
+{
+    ecu.conSim([](EcuSim& sim) {
+        AutoSim a;
+        EXPECT_TRUE(ParseCopioneAuto(QStringLiteral("0:1:2500:60:1200"), a.copione));
+        a.offsetMs = 0.6;
+        sim.accendiAuto(a);
+        return 0;
+    });
+    const QByteArray collaudo = ecu.conSim([](EcuSim& sim) { return sim.datiCollaudo; });
+    for (Via via : {Via::BoxChiusura, Via::Sigterm}) {
+        SCOPED_TRACE(Nome(via));
+        caselle.boxes.clear();
+        avvia();
+        ASSERT_TRUE(AttendiEventi([] { return ScrittureInSospeso(ObjComm) == 0; }, 10'000));
+        FinestraPrincipale->Pagine.SelezionaTab(TabTaratura);
+        const int pezzi = ecu.conSim([](EcuSim& sim) { return sim.richieste(CMD_WRT_TBL_COR); });
+        FinestraPrincipale->Grafici->CmdCalStart->click();
+        ASSERT_TRUE(AttendiEventi(
+            [&] {
+                return ecu.conSim([&](EcuSim& sim) {
+                    return sim.modo() == ModoEcu::Slave && sim.richieste(CMD_WRT_TBL_COR) >= pezzi + 4;
+                });
+            },
+            60'000));
+        const QList<RecordInSospeso> record = RecordTaraturaTutti();
+        ASSERT_EQ(record.size(), 1);
+
+        // Another car behind the cable: its serial, table and blocks, in RUN.
+        ecu.staccaCavo();
+        const auto altra = ecu.conSim([](EcuSim& sim) {
+            sim.impostaMatricola("0000000B02");
+            sim.impostaModo(ModoEcu::Run);
+            sim.blocco3[2] = char(uint8_t(sim.blocco3[2]) + 7);
+            for (int i = 0; i < NumVociTabCorr; ++i)
+                sim.tabellaCorrezione[size_t(i)] = int16_t(40 + i * 3);
+            return std::tuple(sim.blocco3, sim.blocco5, sim.blocco2.mid(11, 2), sim.tabellaCorrezione, Scritture(sim));
+        });
+        AttendiEventi([] { return false; }, 2'500);
+        ASSERT_TRUE(ecu.collegaCavo());
+        ASSERT_TRUE(AttendiEventi([] { return ObjComm && ObjComm->ComState == ComPronto && !ObjComm->RispostaMancata; },
+                                  20'000));
+        if (DaSegnale(via))
+            testing::internal::CaptureStderr();
+        chiudi(via);
+        const QString errori = DaSegnale(via) ? QString::fromStdString(testing::internal::GetCapturedStderr()) : "";
+        StatoTaratura = TaraStatoInattivo;
+        ecu.conSim([&altra](EcuSim& sim) {
+            EXPECT_EQ(Scritture(sim), std::get<4>(altra));
+            EXPECT_EQ(sim.blocco3, std::get<0>(altra));
+            EXPECT_EQ(sim.blocco5, std::get<1>(altra));
+            EXPECT_EQ(sim.blocco2.mid(11, 2), std::get<2>(altra));
+            EXPECT_EQ(sim.tabellaCorrezione, std::get<3>(altra));
+            EXPECT_EQ(sim.modo(), ModoEcu::Run);
+            return 0;
+        });
+        ASSERT_EQ(RecordTaraturaTutti().size(), 1);
+        EXPECT_EQ(RecordTaraturaTutti()[0].percorso, record[0].percorso);
+        // Said once, by the run's tick (a box) or by the close (its box, or
+        // standard error after a signal).
+        const QString lasciata = TestoPropri(TestoProprio::TaraAltraEcu).section(QLatin1Char('('), 0, 0);
+        QString detto = errori;
+        for (const auto& b : caselle.boxes)
+            detto += b.text;
+        EXPECT_EQ(detto.count(lasciata), 1) << detto.toStdString();
+        EXPECT_TRUE(detto.contains(NomeFileCopie(record[0].percorso)));
+
+        // The first car back for the next case, its record given up.
+        ecu.conSim([&collaudo](EcuSim& sim) {
+            sim.datiCollaudo = collaudo;
+            return 0;
+        });
+        ASSERT_TRUE(ChiudiRecord(record[0].percorso));
+    }
+}
+
 } // namespace

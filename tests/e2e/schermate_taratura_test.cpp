@@ -5,13 +5,15 @@
 // table and settings back after a calibration it did not see the end of, of
 // the box that says the restore's outcome, of the question a new run asks
 // when such settings stand, and of the page when a stop's read-back differs,
-// in English and Italian.
+// in English and Italian. Pictures of the box and the page after the cable
+// went from the car a calibration held to another, in English and Italian.
 
 #include "core/Calibration.h"
 #include "core/Records.h"
 #include "mainwindow/PagineMain.h"
 #include "core/StatoProgramma.h"
 #include "link/ClsComm.h"
+#include "link/Frames.h"
 #include "mapmodel/CopieTaratura.h"
 #include "mapmodel/LogicaTaratura.h"
 #include "mapmodel/PagineGrafici.h"
@@ -173,6 +175,46 @@ TEST_F(Schermate, CalibrationRun)
     LasciaGirare(300);
     FinestraPrincipale->Grafici->CmdCalCancel->click();
     EXPECT_TRUE(AttendiSchermata([] { return StatoTaratura == TaraStatoInattivo && !EcuTenutaInSlave; }, 30000));
+}
+
+// The calibration holds the car in SLAVE on its flat table; the cable goes
+// to another car (the simulated ECU tells another serial once plugged again).
+TEST_F(Schermate, CalibrationEndedForAnotherCar)
+{
+    avvia([](EcuSim& sim) {
+        AutoSim a;
+        a.offsetMs = 1.248;
+        sim.accendiAuto(a);
+    });
+    FinestraPrincipale->Pagine.SelezionaTab(TabTaratura);
+    for (int lingua : {0, 1}) {
+        SCOPED_TRACE(lingua);
+        FinestraPrincipale->MnuLngT[lingua]->trigger();
+        LasciaGirare(300);
+        const int pezzi = ecu.conSim([](EcuSim& sim) { return sim.richieste(CMD_WRT_TBL_COR); });
+        FinestraPrincipale->Grafici->CmdCalStart->click();
+        ASSERT_TRUE(AttendiSchermata(
+            [&] {
+                return ecu.conSim([&](EcuSim& sim) {
+                    return sim.modo() == ModoEcu::Slave && sim.richieste(CMD_WRT_TBL_COR) >= pezzi + 4;
+                });
+            },
+            60'000));
+        const FotoMessaggio foto(lingua == 0 ? QStringLiteral("calibration-other-car-en")
+                                             : QStringLiteral("calibration-other-car-it"));
+        ecu.staccaCavo();
+        ecu.conSim([lingua](EcuSim& sim) {
+            sim.impostaMatricola(lingua == 0 ? "0000000B02" : "0000000C03");
+            sim.impostaModo(ModoEcu::Run);
+            return 0;
+        });
+        LasciaGirare(2000);
+        ASSERT_TRUE(ecu.collegaCavo());
+        ASSERT_TRUE(AttendiSchermata([&] { return foto.Vista(); }, 60'000));
+        LasciaGirare(500);
+        salva(FinestraPrincipale, lingua == 0 ? QStringLiteral("calibration-other-car-page-en")
+                                              : QStringLiteral("calibration-other-car-page-it"));
+    }
 }
 
 } // namespace

@@ -47,6 +47,7 @@ TEST(Cancello, DecisionTable)
     constexpr auto C = MomentoCancello::Cancellazione;
     constexpr auto F = MomentoCancello::Flash;
     constexpr auto S = MomentoCancello::Ripristino;
+    constexpr auto T = MomentoCancello::Taratura;
     RitrattoEcu vecchioFirmware = funziona(a);
     vecchioFirmware.firmware = RitrattoEcu::Firmware::Diverso;
     struct Riga {
@@ -115,6 +116,21 @@ TEST(Cancello, DecisionTable)
          V::AltraEcu},
         {"the same product code in another case", Ecu(Modo::BootLoader, std::nullopt, Prodotto::Questo, "6w4410"), 2,
          prova(bootLoader(Prodotto::Questo), 2), a, C, V::Passa},
+        // A calibration's writes: the running car it started on.
+        {"calibration, the car's serial back after a silence", funziona(a, Prodotto::NonLetto), 3,
+         prova(funziona(a, Prodotto::NonLetto), 2), a, T, V::Passa},
+        {"calibration, another serial after a silence", funziona(b, Prodotto::NonLetto), 3,
+         prova(funziona(a, Prodotto::NonLetto), 2), a, T, V::AltraEcu},
+        {"calibration, blank test data where the car told its serial", funziona(QString(), Prodotto::NonLetto), 3,
+         prova(funziona(a, Prodotto::NonLetto), 2), a, T, V::Chiedi},
+        {"calibration, a serial where the car told none", funziona(b, Prodotto::NonLetto), 3,
+         prova(funziona(QString(), Prodotto::NonLetto), 2), QString(), T, V::AltraEcu},
+        {"calibration, a boot loader on an unbroken line", bootLoader(), 2, prova(funziona(a), 2), a, T, V::AltraEcu},
+        {"calibration, another product", funziona(a, Prodotto::Altro), 2, prova(funziona(a), 2), a, T, V::AltraEcu},
+        {"calibration, blank after a silence, the car blank", funziona(QString(), Prodotto::NonLetto), 3,
+         prova(funziona(QString(), Prodotto::NonLetto), 2), QString(), T, V::Chiedi},
+        {"calibration, test data unread, unbroken line", funziona(std::nullopt, Prodotto::NonLetto), 2,
+         prova(funziona(a, Prodotto::NonLetto), 2), a, T, V::Passa},
     };
     for (const Riga& r : righe) {
         SCOPED_TRACE(r.nome);
