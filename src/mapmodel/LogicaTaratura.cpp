@@ -24,7 +24,6 @@
 #include "util/MessageService.h"
 #include "util/Numeri.h"
 
-#include <QDir>
 #include <QStringList>
 
 #include <cmath>
@@ -325,59 +324,6 @@ void LogicaTaratura::LasciaAllaChiusura()
     fallimentiFine_ = 0;
     StatoTaratura = TaraStatoInattivo;
     cancello_.Sciogli();
-}
-
-// The copies of the start on disk, with their record, before the ECU is
-// touched. False, and the run not started, when they cannot be saved.
-bool LogicaTaratura::SalvaCopieInizio()
-{
-    copie_ = CopieTaraturaCorrenti(ObjComm);
-    QString percorso, errore;
-    if (copie_.valide && SalvaCopie(copie_, &percorso, &errore, TipoRecord::Taratura)) {
-        record_ = percorso;
-        ScriviLogRxTx(QStringLiteral("Calibration "),
-                      QStringLiteral("own settings saved: ") + DescriviFileCopie(percorso));
-        return true;
-    }
-    copie_ = {};
-    const QString testo = TestoPropri(TestoProprio::TaraCopieNonSalvate)
-                              .arg(QDir::toNativeSeparators(CartellaCopie()), errore);
-    ScriviLogRxTx(QStringLiteral("Calibration "), QString(testo).replace(Crlf, QStringLiteral(" ")));
-    TaraAvviata = false;
-    StatoTaratura = TaraStatoInattivo;
-    Passo(nullptr);
-    TestoNonRipristinato = testo;
-    Messaggio(testo);
-    Pulsanti(false, true);
-    vista_.AttivaTimer(false);
-    Mostra();
-    MostraMessaggio(testo, TitoloApplicazione, MsgIcon::Critical);
-    if (ObjComm)
-        ObjComm->LoadWDogSend();
-    return false;
-}
-
-// After a stop the ECU acknowledged: what it reads back now against the
-// saved copies; the record goes only when they match.
-void LogicaTaratura::ChiudiRecordSeRiavuto(bool blocco5, bool tabella)
-{
-    if (record_.isEmpty() || !ObjComm)
-        return;
-    if (!tabella || !InviaRichiestaLettura(*ObjComm, 3) || (blocco5 && !InviaRichiestaLettura(*ObjComm, 5))
-        || !CopieNellEcu(copie_, blocco5) || !cancello_.Continua(*ObjComm)) {
-        ScriviLogRxTx(QStringLiteral("Calibration "),
-                      QStringLiteral("own settings not confirmed, kept: ") + DescriviFileCopie(record_));
-        DiciSullaPagina(TestoPropri(TestoProprio::TaraNonRiletta).arg(DescriviFileCopie(record_)));
-        return;
-    }
-    QString errore;
-    if (ChiudiRecord(record_, &errore)) {
-        record_.clear();
-        riavuta_ = true;
-        return;
-    }
-    ScriviLogRxTx(QStringLiteral("Calibration "), errore);
-    DiciSullaPagina(TestoPropri(TestoProprio::TaraRecordNonChiuso).arg(DescriviFileCopie(record_), errore));
 }
 
 // ------------------------------------------------------------------ frame states
