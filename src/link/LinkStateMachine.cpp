@@ -225,6 +225,13 @@ SorveglianzaAttiva::SorveglianzaAttiva(ClsComm& comm) : comm_(comm) { comm_.Avvi
 
 SorveglianzaAttiva::~SorveglianzaAttiva() { comm_.AvviaSorveglianza(false); }
 
+SenzaRinvio::SenzaRinvio(ClsComm& comm) : comm_(comm), prima_(comm.NessunRinvioDopoSilenzio)
+{
+    comm_.NessunRinvioDopoSilenzio = true;
+}
+
+SenzaRinvio::~SenzaRinvio() { comm_.NessunRinvioDopoSilenzio = prima_; }
+
 void GestioneComunicazione(ClsComm& comm)
 {
     if (g_inPasso)

@@ -51,6 +51,20 @@ private:
     ClsComm& comm_;
 };
 
+// While it lives, the link sends no request again after a silence
+// (ClsComm::NessunRinvioDopoSilenzio).
+class SenzaRinvio {
+public:
+    explicit SenzaRinvio(ClsComm& comm);
+    ~SenzaRinvio();
+    SenzaRinvio(const SenzaRinvio&) = delete;
+    SenzaRinvio& operator=(const SenzaRinvio&) = delete;
+
+private:
+    ClsComm& comm_;
+    bool prima_;
+};
+
 // One step of the link state machine. A step that lets events run (the
 // pauses) is never entered again from inside itself.
 void GestioneComunicazione(ClsComm& comm);

@@ -4,6 +4,7 @@
 #include "core/Requests.h"
 #include "core/StatoProgramma.h"
 #include "link/ClsComm.h"
+#include "link/LinkStateMachine.h"
 #include "link/SendWait.h"
 #include "link/TrafficLog.h"
 #include "mapmodel/CopieTaratura.h"
@@ -15,22 +16,6 @@
 #include "service/TestiPropri.h"
 #include "util/GlobFunct.h"
 #include "util/MessageService.h"
-
-namespace {
-
-// A write whose reply does not come is not sent again: what answers after
-// the silence may be another car, which only the gate may let through.
-template <class F>
-bool SenzaRinvio(ClsComm& comm, F&& scrivi)
-{
-    const bool prima = comm.NessunRinvioDopoSilenzio;
-    comm.NessunRinvioDopoSilenzio = true;
-    const bool ok = scrivi();
-    comm.NessunRinvioDopoSilenzio = prima;
-    return ok;
-}
-
-} // namespace
 
 bool LogicaTaratura::ScritturaPermessa()
 {
@@ -52,23 +37,30 @@ bool LogicaTaratura::ScritturaPermessa()
     return false;
 }
 
+// A write whose reply does not come is not sent again: what answers after
+// the silence may be another car, which only the gate may let through.
 bool LogicaTaratura::ScriviNellaEcu(const QByteArray& msg)
 {
-    return ScritturaPermessa() && SenzaRinvio(*ObjComm, [&] { return InviaRichiesta(*ObjComm, msg); });
+    if (!ScritturaPermessa())
+        return false;
+    SenzaRinvio senzaRinvio(*ObjComm);
+    return InviaRichiesta(*ObjComm, msg);
 }
 
 bool LogicaTaratura::CambiaStatoEcu()
 {
-    return ScritturaPermessa() && SenzaRinvio(*ObjComm, [] { return InviaCambioStatoEcu(*ObjComm); });
+    if (!ScritturaPermessa())
+        return false;
+    SenzaRinvio senzaRinvio(*ObjComm);
+    return InviaCambioStatoEcu(*ObjComm);
 }
 
 bool LogicaTaratura::RestituisciTabella(const TabellaCorrezione& salvata)
 {
     // Each try passes the gate: after a failed one the line may have gone
     // silent and come back with another car.
-    return SenzaRinvio(*ObjComm, [&] {
-        return RestituisciTabellaCorrezione(*ObjComm, salvata, [this] { return TaraAvviata && ScritturaPermessa(); });
-    });
+    SenzaRinvio senzaRinvio(*ObjComm);
+    return RestituisciTabellaCorrezione(*ObjComm, salvata, [this] { return TaraAvviata && ScritturaPermessa(); });
 }
 
 void LogicaTaratura::LasciaAdAltraEcu()

@@ -6,6 +6,7 @@
 
 #include "link/ClsComm.h"
 #include "link/Frames.h"
+#include "link/LinkStateMachine.h"
 
 #include <QByteArray>
 #include <QString>
@@ -40,20 +41,5 @@ inline bool Blocco2ComeScritto(const QByteArray& a, const QByteArray& b)
     return true;
 }
 
-// While it lives, the link sends no request again after a silence.
-class SenzaRinvio {
-public:
-    explicit SenzaRinvio(ClsComm& comm) : comm_(comm), prima_(comm.NessunRinvioDopoSilenzio)
-    {
-        comm_.NessunRinvioDopoSilenzio = true;
-    }
-    ~SenzaRinvio() { comm_.NessunRinvioDopoSilenzio = prima_; }
-    SenzaRinvio(const SenzaRinvio&) = delete;
-    SenzaRinvio& operator=(const SenzaRinvio&) = delete;
-
-private:
-    ClsComm& comm_;
-    bool prima_;
-};
 
 } // namespace AggiornamentoInterno

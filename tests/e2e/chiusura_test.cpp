@@ -82,6 +82,15 @@ std::vector<int16_t> Parole(const TabellaCorrezione& t)
 }
 
 struct Chiusura : FinestraEcuPty {
+    // The running car that the calibration tests calibrate.
+    static void AccendiAutoDaTarare(EcuSim& sim)
+    {
+        AutoSim a;
+        EXPECT_TRUE(ParseCopioneAuto(QStringLiteral("0:1:2500:60:1200"), a.copione));
+        a.offsetMs = 0.6;
+        sim.accendiAuto(a);
+    }
+
     void SetUp() override
     {
         FinestraEcuPty::SetUp();
@@ -785,10 +794,7 @@ TEST_F(Chiusura, ACloseBeforeTheReconnectionsFirmwareCheckFinishesATableCutByADr
 TEST_F(Chiusura, ACloseDuringTheCalibrationGivesTheEcuItsTableAndBlocksBack)
 {
     ecu.conSim([](EcuSim& sim) {
-        AutoSim a;
-        EXPECT_TRUE(ParseCopioneAuto(QStringLiteral("0:1:2500:60:1200"), a.copione));
-        a.offsetMs = 0.6;
-        sim.accendiAuto(a);
+        AccendiAutoDaTarare(sim);
         return 0;
     });
     struct Caso {
@@ -886,10 +892,7 @@ TEST_F(Chiusura, ACloseWithNothingPendingSendsNothingNew)
 TEST_F(Chiusura, ACalibrationLeftInASilentEcuIsKeptOnDiskNamedAndOfferedBack)
 {
     ecu.conSim([](EcuSim& sim) {
-        AutoSim a;
-        EXPECT_TRUE(ParseCopioneAuto(QStringLiteral("0:1:2500:60:1200"), a.copione));
-        a.offsetMs = 0.6;
-        sim.accendiAuto(a);
+        AccendiAutoDaTarare(sim);
         // The car's own table: a line of its own, not the calibration's flat one.
         for (int i = 0; i < NumVociTabCorr; ++i)
             sim.tabellaCorrezione[size_t(i)] = int16_t(60 + i * 5);
@@ -1116,10 +1119,7 @@ int Scritture(const EcuSim& sim)
 TEST_F(Chiusura, ACalibrationsCarSwappedForAnotherGetsNothingAndTheCloseSaysWhereItWasLeft)
 {
     ecu.conSim([](EcuSim& sim) {
-        AutoSim a;
-        EXPECT_TRUE(ParseCopioneAuto(QStringLiteral("0:1:2500:60:1200"), a.copione));
-        a.offsetMs = 0.6;
-        sim.accendiAuto(a);
+        AccendiAutoDaTarare(sim);
         return 0;
     });
     const QByteArray collaudo = ecu.conSim([](EcuSim& sim) { return sim.datiCollaudo; });
