@@ -14,8 +14,8 @@
 # crash, a leak, undefined behaviour or a hang stops the run of that target;
 # the script then names the input file and fails after the other targets ran.
 # Quiet when everything passes, except for one line per target with its
-# executions and executions a second; a rate below 3000 a second is flagged
-# on that line (not failed: on a busy machine every target is slower).
+# executions and executions a second; a rate below 3000 a second is said in
+# plain words on that line (not failed: on a busy machine every target is slower).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/runtime-privata.sh
@@ -80,9 +80,9 @@ for name in "${names[@]}"; do
     # is flagged, not failed (a busy machine slows every target).
     note=""
     if [ -z "$rate" ] || [ "$rate" -lt 3000 ]; then
-      note=" -- BELOW the 3000 exec/s aimed at (a busy machine, or a target to speed up)"
+      note=" (fewer than the 3,000 a second aimed at: a busy machine slows every target; not a failure)"
     fi
-    echo "fuzz $name: ${runs:-?} runs, ${rate:-?} exec/s, no failure$note"
+    echo "fuzz $name: ${runs:-?} runs, ${rate:-?} a second$note, no failure"
   else
     echo "fuzz $name: FAILED" >&2
     grep -E 'ERROR|runtime error|SUMMARY|Test unit written|^ +#[0-9]+ ' "$log" | head -40 >&2

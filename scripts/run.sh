@@ -127,7 +127,8 @@ discendenti() {
 # Qt's own platform for it: QT_QPA_PLATFORM unset) and as root outside a login
 # session starts it (no runtime folder), in a private tree and temporary
 # folder, ended by a Ctrl-C sent as a terminal sends it, to its whole process
-# group. Fails unless the program ran in the virtual display, the run exits 0,
+# group. Fails unless the demo said that the program polls the simulated ECU,
+# the program ran in the virtual display, the run exits 0,
 # says nothing of a broken X11 connection or a missing runtime folder, and
 # leaves no process of its own, no port lock file holding the program's PID
 # and nothing in its temporary folder behind.
@@ -141,9 +142,9 @@ self_test() {
    TMPDIR="$tmp/tmp" DEMO_DIR="$tmp/demo" exec setsid "$SCRIPT") >"$tmp/out" 2>&1 &
   gruppo=$!
   processi=$gruppo
+  # Until the demo says that the program polls the simulated ECU.
   for _ in $(seq 1200); do
-    n=$(grep -c '"CMD_READ_MEM1"' "$tmp/demo/BIN/RxTx.TXT" 2>/dev/null || true)
-    [ "${n:-0}" -ge 3 ] && break
+    grep -q "polls its live data" "$tmp/out" 2>/dev/null && break
     kill -0 "$gruppo" 2>/dev/null || break
     sleep 0.1
   done
@@ -152,8 +153,10 @@ self_test() {
     [ "$(readlink "/proc/$p/exe" 2>/dev/null)" = "$tmp/demo/BIN/VESKAR_TQL" ] && programma=$p
   done
   [ -n "$programma" ] && ambiente=$(tr '\0' '\n' <"/proc/$programma/environ" 2>/dev/null || true)
-  if [ -z "$programma" ]; then
-    echo "run.sh --self-test: the demo did not start polling the simulated ECU:" >&2
+  if [ -z "$programma" ] || ! grep -q "polls its live data" "$tmp/out"; then
+    n=$(grep -c '"CMD_READ_MEM1"' "$tmp/demo/BIN/RxTx.TXT" 2>/dev/null || true)
+    echo "run.sh --self-test: the demo did not say that it polls the simulated ECU" \
+         "(${n:-0} live-data reads in its traffic log); its output:" >&2
     sed 's/^/  /' "$tmp/out" >&2
     exit 1
   fi
@@ -204,4 +207,28 @@ if [ -x "$BUILD_DIR/bin/ecusim" ]; then
   for _ in $(seq 50); do [ -e "$DEMO/BIN/COM1" ] && [ -s "$DEMO/ecusim.pty" ] && break; sleep 0.1; done
   echo "Simulated ECU on pseudo-terminal $(head -n 1 "$DEMO/ecusim.pty" 2>/dev/null) (the demo's COM1)."
 fi
+# One line once the program polls the simulated ECU: its traffic log (a new
+# file: the program renames the previous one at its start) holds its first
+# live-data reads. Quiet when that never comes; ends with the demo.
+annuncia_polling() {
+  local log=$1/BIN/RxTx.TXT vecchio nuovo n pausa=""
+  # Ended at once, its pause with it, when the demo ends.
+  trap '[ -n "$pausa" ] && kill "$pausa" 2>/dev/null; exit 0' TERM
+  vecchio=$(stat -c %i "$log" 2>/dev/null || true)
+  for _ in $(seq 1200); do
+    sleep 0.5 &
+    pausa=$!
+    wait "$pausa" || true
+    nuovo=$(stat -c %i "$log" 2>/dev/null || true)
+    [ -n "$nuovo" ] && [ "$nuovo" != "$vecchio" ] || continue
+    n=$(grep -c '"CMD_READ_MEM1"' "$log" 2>/dev/null || true)
+    if [ "${n:-0}" -ge 3 ]; then
+      echo "The program is connected to the simulated ECU and polls its live data (traffic log: $log)."
+      return 0
+    fi
+  done
+}
+annuncia_polling "$DEMO" &
+ANNUNCIO=$!
+trap 'kill $ANNUNCIO 2>/dev/null && wait $ANNUNCIO 2>/dev/null; [ -n "${SIM:-}" ] && kill $SIM 2>/dev/null && wait $SIM 2>/dev/null; true' EXIT
 avvia "$DEMO"
