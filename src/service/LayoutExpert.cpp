@@ -356,7 +356,12 @@ RifiutoLayout VerificaLivelloLayout(const QList<PosizioneLayout>& posizioni, con
         // Controls come after their frames in the page's order.
         mostrato[k] = proprio && (p < 0 || (p < k && mostrato[p]));
     }
-    for (int k = 0; k < controlli.size(); ++k) {
+    // The level's frames first: a window they shrink strands what lies in it.
+    QList<int> ordine = livello.cornici;
+    for (int k = 0; k < controlli.size(); ++k)
+        if (!ordine.contains(k))
+            ordine.append(k);
+    for (const int k : ordine) {
         if (!mostrato[k])
             continue;
         const QRect& r = posizioni[k].geometria;

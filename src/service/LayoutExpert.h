@@ -128,8 +128,9 @@ struct LivelloLayout {
 };
 // The first thing that keeps the level from being seen whole: the window
 // beyond the available area of the screen; a shown control outside its
-// window or frame, or too small to be seen (controls in their order); a
-// level frame left without a shown control (frames themselves aside).
+// window or frame, or too small to be seen (the level's frames first, then
+// the controls in their order); a level frame left without a shown control
+// (frames themselves aside).
 RifiutoLayout VerificaLivelloLayout(const QList<PosizioneLayout>& posizioni, const QList<QWidget*>& controlli,
                                     const LivelloLayout& livello, const QRect& disponibile);
 
