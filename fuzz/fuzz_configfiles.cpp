@@ -7,7 +7,7 @@
 // configuration (adapted to the ECU's variant word); bit 1: the ECU's firmware
 // has block 5; bits 2..7: the variant word's low byte in the ECU's test data.
 // The file is read from a device as the loads read it, never further than a
-// configuration file can hold (also from the input repeated beyond that).
+// configuration file can hold (also from an input repeated beyond that).
 
 #include "FuzzSupport.h"
 
@@ -51,10 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString percorso = env.root.path((flag & 1) ? QStringLiteral("LNG/Default.Xar")
                                                       : QStringLiteral("SAMPLES/prova.par"));
     const QByteArray testo = LettoLimitato(fuzz::bytes(data + 1, size - 1));
-    if (!testo.isEmpty()) {
-        QByteArray lungo = testo;
-        while (lungo.size() <= MassimoFileConfigurazione)
-            lungo += testo;
+    // Repeated to 64 KB, an input costs several plain runs: one in eight (by
+    // its length) is tried so.
+    if (!testo.isEmpty() && testo.size() % 8 == 0) {
+        const QByteArray lungo = testo.repeated(MassimoFileConfigurazione / testo.size() + 1);
         LettoLimitato(lungo);
     }
 

@@ -33,9 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString percorso = env.root.path(QStringLiteral("SAMPLES/prova.cal"));
     const QByteArray file = fuzz::bytes(data, size);
     if (!file.isEmpty()) {
-        QByteArray lungo = file;
-        while (lungo.size() <= MassimoFileMappa)
-            lungo += file;
+        const QByteArray lungo = file.repeated(MassimoFileMappa / file.size() + 1);
         if (CaricaLimitato(percorso, lungo))
             std::abort(); // longer than a map file
     }

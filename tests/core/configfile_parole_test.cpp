@@ -24,12 +24,10 @@
 #include "util/GlobFunct.h"
 
 #include <QBuffer>
-#include <QRegularExpression>
 #include <QStringList>
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -238,15 +236,6 @@ TEST_F(ParoleAgliEstremi, EachWordReachesTheEcuWithItsMeaningOrTheFileIsRefusedW
             }
         }
     }
-}
-
-// The longest line of a box's text, in characters.
-qsizetype RigaPiuLunga(const QString& testo)
-{
-    qsizetype n = 0;
-    for (const QString& r : testo.split(QRegularExpression(QStringLiteral("[\r\n]+"))))
-        n = std::max(n, r.size());
-    return n;
 }
 
 // What is wrong with a file, said as the installer can act on it, in a box

@@ -6,11 +6,9 @@
 
 #include <QBuffer>
 #include <QFile>
-#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <vector>
 
 namespace {
@@ -179,15 +177,6 @@ QByteArray FileMappa(const QList<QByteArray>& prime)
     for (int i = 0; i < NumRigheFileMappa; ++i)
         f += (i < prime.size() ? prime[i] : QByteArray("0")) + "\r\n";
     return f;
-}
-
-// The longest line of a box's text, in characters.
-qsizetype RigaPiuLunga(const QString& testo)
-{
-    qsizetype n = 0;
-    for (const QString& r : testo.split(QRegularExpression(QStringLiteral("[\r\n]+"))))
-        n = std::max(n, r.size());
-    return n;
 }
 
 // A map file is taken whole or refused: a file cut after any of its lines,
