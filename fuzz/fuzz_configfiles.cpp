@@ -6,6 +6,8 @@
 // Input: one flag byte, then the file. Flag bit 0: the file is the factory
 // configuration (adapted to the ECU's variant word); bit 1: the ECU's firmware
 // has block 5; bits 2..7: the variant word's low byte in the ECU's test data.
+// The file is read from a device as the loads read it, never further than a
+// configuration file can hold (also from an input repeated beyond that).
 
 #include "FuzzSupport.h"
 
@@ -13,6 +15,25 @@
 #include "core/ScaleSettings.h"
 #include "link/ClsComm.h"
 #include "requests/ConfigFilesEcu.h"
+
+#include <QBuffer>
+
+namespace {
+
+// What the loads read of the bytes; aborts when more was read than a
+// configuration file can hold.
+QByteArray LettoLimitato(QByteArray bytes)
+{
+    QBuffer dispositivo(&bytes);
+    if (!dispositivo.open(QIODevice::ReadOnly))
+        std::abort();
+    QByteArray letto = LeggiConfigurazione(dispositivo);
+    if (dispositivo.pos() > MassimoFileConfigurazione + 1 || letto.size() > MassimoFileConfigurazione + 1)
+        std::abort();
+    return letto;
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -29,7 +50,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The factory file's path makes the load adapt it to the ECU's variant.
     const QString percorso = env.root.path((flag & 1) ? QStringLiteral("LNG/Default.Xar")
                                                       : QStringLiteral("SAMPLES/prova.par"));
-    const QByteArray testo = fuzz::bytes(data + 1, size - 1);
+    const QByteArray testo = LettoLimitato(fuzz::bytes(data + 1, size - 1));
+    // Repeated to 64 KB, an input costs several plain runs: one in eight (by
+    // its length) is tried so.
+    if (!testo.isEmpty() && testo.size() % 8 == 0) {
+        const QByteArray lungo = testo.repeated(MassimoFileConfigurazione / testo.size() + 1);
+        LettoLimitato(lungo);
+    }
 
     comm->ComState = ComFermo;
     comm->FirmwareEcu = (flag & 2) ? QStringLiteral("013301012020 ZB316 CLIENTE 6W4410") : QString();

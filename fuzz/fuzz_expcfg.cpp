@@ -1,8 +1,9 @@
 // The Expert page's layout file LNG/exp.cfg, read against the page's own
 // registry of controls and applied to the page. The settings read are written
 // back as a plain file of one item a line and read again: the two readings
-// must agree. Every control must keep a size a window can have, and the
-// controls that unlock the page stay in sight.
+// must agree. Every control must keep a size a window can have, the controls
+// that unlock the page stay in sight, and so does every level of the
+// unlocked page.
 //
 // Input: the file.
 
@@ -72,7 +73,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
 
     // Applied to the page's controls as LayoutExpertDaFile applies the file.
-    ApplicaLayoutExpert(file, pagina->Controlli(), pagina->Indispensabili());
+    const VerificaLayout livelli = [](const QList<PosizioneLayout>& p) { return pagina->VerificaLivelli(p); };
+    const RifiutoLayout rifiuto = ApplicaLayoutExpert(file, pagina->Controlli(), pagina->Indispensabili(), livelli);
+    // A file taken leaves every level of the unlocked page in sight: read
+    // again over the controls where it put them, it is taken again.
+    if (!rifiuto && livelli(PosizioniDopoLayout(lette, pagina->Controlli())))
+        std::abort();
     for (const QWidget* w : pagina->Controlli()) {
         if (w->width() < 0 || w->height() < 0 || w->width() > 32767 || w->height() > 32767)
             std::abort();

@@ -1,16 +1,43 @@
 // Map files ("*.cal"): loaded, merged for the map page, written to the text
 // log, saved and loaded again; the bytes go from and to memory through the
-// forms the file-reading load and the saves call.
+// forms the file-reading load and the saves call. The load reads from a
+// device as it reads a file, and never more than a map file can hold: also
+// from the input repeated beyond that, which is refused.
 
 #include "FuzzSupport.h"
 
 #include "core/MappedPoints.h"
 
+#include <QBuffer>
+
+namespace {
+
+// Loads the bytes through a device; aborts when more was read than a map
+// file can hold.
+bool CaricaLimitato(const QString& percorso, QByteArray bytes)
+{
+    QBuffer dispositivo(&bytes);
+    if (!dispositivo.open(QIODevice::ReadOnly))
+        std::abort();
+    const bool caricato = CaricaPuntiDaDispositivo(percorso, dispositivo);
+    if (dispositivo.pos() > MassimoFileMappa + 1)
+        std::abort();
+    return caricato;
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::Environment& env = fuzz::environment();
     const QString percorso = env.root.path(QStringLiteral("SAMPLES/prova.cal"));
-    if (!CaricaPuntiDaTesto(percorso, fuzz::bytes(data, size)))
+    const QByteArray file = fuzz::bytes(data, size);
+    if (!file.isEmpty()) {
+        const QByteArray lungo = file.repeated(MassimoFileMappa / file.size() + 1);
+        if (CaricaLimitato(percorso, lungo))
+            std::abort(); // longer than a map file
+    }
+    if (!CaricaLimitato(percorso, file))
         return 0;
     OrdinaPuntiMappati();
     TestoPuntiMappati();

@@ -17,6 +17,7 @@
 #include <QLocale>
 #include <QStringList>
 
+#include <algorithm>
 #include <optional>
 
 TabellaCorrezione TabADT{};
@@ -53,8 +54,28 @@ bool IsIntestazione(const QString& t)
            || t.startsWith(QLatin1String("B3")) || t.startsWith(QLatin1String("B5"));
 }
 
+QString (*fonteDidascalie)(int, const QString&) = nullptr;
+
+// A field as the installer knows it: the caption of its control.
+QString NomeCampo(int blocco, const char* campo)
+{
+    const QString nome = QString::fromLatin1(campo);
+    const QString didascalia = fonteDidascalie ? fonteDidascalie(blocco, nome) : QString();
+    return didascalia.isEmpty() ? nome : didascalia;
+}
+
+QString FuoriIntervalloBlocco3(const QString& campo, int valore, int minimo, int massimo)
+{
+    return TestoTradotto("the setting \"%1\" of block B3 holds %2, outside %3 to %4.")
+        .arg(campo)
+        .arg(valore)
+        .arg(minimo)
+        .arg(massimo);
+}
+
 // A field of a block-3 payload the program cannot take as it stands: the
-// decoder would put another value in its place. Empty when every one fits.
+// decoder would put another value in its place, or the encoder would send
+// another word. Empty when every one fits.
 QString CampoFuoriScalaBlocco3(const QByteArray& dati)
 {
     // Coils and cylinders: bytes 0 and 1, 1 to 8.
@@ -62,12 +83,16 @@ QString CampoFuoriScalaBlocco3(const QByteArray& dati)
     for (int k = 0; k < 2 && k < dati.size(); ++k) {
         const int v = quint8(dati[k]);
         if (v < 1 || v > 8)
-            return TestoTradotto("the field %1 of block B3 holds %2, outside %3 to %4.")
-                .arg(QLatin1String(conteggi[k]))
-                .arg(v)
-                .arg(1)
-                .arg(8);
+            return FuoriIntervalloBlocco3(NomeCampo(3, conteggi[k]), v, 1, 8);
     }
+    // The switch-over speed: a period word at byte 4, held as the engine
+    // speed it stands for (FFFF: none). 0000 stands for no speed: it would go
+    // out as FFFF.
+    constexpr int ParolaSwtchRpm = 4;
+    if (ParolaSwtchRpm + 1 < dati.size() && dati[ParolaSwtchRpm] == 0 && dati[ParolaSwtchRpm + 1] == 0)
+        return TestoTradotto("the setting \"%1\" of block B3 holds the word %2, which is no engine speed: the ECU "
+                             "would be sent another value.")
+            .arg(NomeCampo(3, "SwtchRpm"), QStringLiteral("0000"));
     // The six level thresholds: words from byte 40, low byte first, 0 to 32767.
     constexpr int PrimaSoglia = 40;
     for (int i = 0; i < 6; ++i) {
@@ -76,11 +101,8 @@ QString CampoFuoriScalaBlocco3(const QByteArray& dati)
             break;
         const int v = quint8(dati[p]) | (quint8(dati[p + 1]) << 8);
         if (v > 32767)
-            return TestoTradotto("the field %1 of block B3 holds %2, outside %3 to %4.")
-                .arg(QStringLiteral("SoglieLivello(%1)").arg(i))
-                .arg(v)
-                .arg(0)
-                .arg(32767);
+            return FuoriIntervalloBlocco3(
+                TestoTradotto("%1, threshold %2").arg(NomeCampo(3, "SoglieLivello")).arg(i + 1), v, 0, 32767);
     }
     return {};
 }
@@ -157,8 +179,9 @@ bool Analizza(const QStringList& righe, ContenutoConfigurazione& c, QString* err
                 // a save writes for it (15 digits can round beyond the
                 // largest double).
                 double riletto = 0;
-                if (!StringaSistemaToDouble(righe[r].trimmed(), &tab[k])
-                    || !StringaSistemaToDouble(NumeroSistemaToString(tab[k]), &riletto))
+                if (!StringaSistemaToDouble(righe[r].trimmed(), &tab[k]))
+                    return fallisci(r + 1, TestoTradotto("in the table %1, %2").arg(t, TestoNonNumero(righe[r])));
+                if (!StringaSistemaToDouble(NumeroSistemaToString(tab[k]), &riletto))
                     return fallisci(r + 1, TestoTradotto("a value of the table %1 is not a number.").arg(t));
             }
             const int primaRiga = i + 2; // line number of the first value
@@ -211,9 +234,37 @@ void SegnalaFileDanneggiato(const QString& percorso, const QString& errore)
                     TitoloApplicazione, MsgIcon::Critical);
 }
 
+QByteArray LeggiConfigurazione(QIODevice& file)
+{
+    return LeggiAlPiu(file, MassimoFileConfigurazione + 1);
+}
+
 bool AnalizzaConfigurazione(const QByteArray& testo, ContenutoConfigurazione& c, QString* errore)
 {
-    return Analizza(RigheTesto(testo, true), c, errore);
+    // Only as much as a configuration file can hold is looked at.
+    const QByteArrayView letti = QByteArrayView(testo).first(std::min(testo.size(), MassimoFileConfigurazione + 1));
+    QStringList righe;
+    CursoreRighe cursore(letti, true);
+    QByteArrayView riga;
+    while (cursore.prossima(&riga)) {
+        if (riga.size() > MassimoRigaConfigurazione) {
+            *errore = TestoTradotto("Line %1: %2")
+                          .arg(righe.size() + 1)
+                          .arg(TestoTradotto("the line is longer than any line of a configuration file (%1 "
+                                             "characters at most).")
+                                   .arg(MassimoRigaConfigurazione));
+            return false;
+        }
+        righe.append(DaCp1252(riga));
+    }
+    if (testo.size() > MassimoFileConfigurazione) {
+        *errore = TestoTradotto("Line %1: %2")
+                      .arg(righe.size())
+                      .arg(TestoTradotto("the file goes on beyond the %1 bytes a configuration file can hold.")
+                               .arg(MassimoFileConfigurazione));
+        return false;
+    }
+    return Analizza(righe, c, errore);
 }
 
 bool FileConfigurazioneIntegro(const QString& percorso)
@@ -221,7 +272,8 @@ bool FileConfigurazioneIntegro(const QString& percorso)
     QFile file(percorso);
     ContenutoConfigurazione c;
     QString errore;
-    return FileEsiste(percorso) && file.open(QIODevice::ReadOnly) && AnalizzaConfigurazione(file.readAll(), c, &errore);
+    return FileEsiste(percorso) && file.open(QIODevice::ReadOnly)
+           && AnalizzaConfigurazione(LeggiConfigurazione(file), c, &errore);
 }
 
 bool DecodificaBloccoFile(int blocco, const QString& hex)
@@ -235,6 +287,8 @@ bool DecodificaBloccoFile(int blocco, const QString& hex)
 }
 
 void ImpostaFonteVersioneFirmware(int (*fonte)()) { fonteVersioneFirmware = fonte; }
+
+void ImpostaFonteDidascalie(QString (*fonte)(int, const QString&)) { fonteDidascalie = fonte; }
 
 int VersioneFirmwareEcu() { return fonteVersioneFirmware ? fonteVersioneFirmware() : 0; }
 
@@ -305,7 +359,7 @@ bool CaricaConfigurazioneSenzaInvio(const QString& percorso)
     ContenutoConfigurazione c;
     QFile file(percorso);
     QString errore;
-    if (!file.open(QIODevice::ReadOnly) || !AnalizzaConfigurazione(file.readAll(), c, &errore)) {
+    if (!file.open(QIODevice::ReadOnly) || !AnalizzaConfigurazione(LeggiConfigurazione(file), c, &errore)) {
         SegnalaFileDanneggiato(percorso, errore);
         return false;
     }
@@ -338,7 +392,7 @@ void CaricaBlocco5DaFile(const QString& percorso)
     QFile file(percorso);
     if (!file.open(QIODevice::ReadOnly))
         return;
-    CaricaBlocco5DaTesto(file.readAll());
+    CaricaBlocco5DaTesto(LeggiConfigurazione(file));
 }
 
 void CaricaBlocco5DaTesto(const QByteArray& testo)

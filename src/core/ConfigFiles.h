@@ -19,6 +19,7 @@
 #include "core/Records.h"
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
 
 #include <array>
@@ -41,16 +42,29 @@ bool SalvaFileConfigurazione(const QString& percorso);
 // The bytes SalvaFileConfigurazione writes; none when a block does not encode.
 std::optional<QByteArray> TestoConfigurazione();
 
+// The most a configuration file can hold: lines of at most
+// MassimoRigaConfigurazione characters, MassimoFileConfigurazione bytes in all
+// (a saved file takes about 6 KB). A longer file is refused, and is never read
+// whole to find out.
+inline constexpr qsizetype MassimoRigaConfigurazione = 1024;
+inline constexpr qsizetype MassimoFileConfigurazione = 64 * 1024;
+// What the readers read of a configuration file: at most one byte more than
+// MassimoFileConfigurazione, so that AnalizzaConfigurazione can tell a longer
+// file.
+QByteArray LeggiConfigurazione(QIODevice& file);
+
 // What a configuration file holds, once it has passed its checks.
 struct ContenutoConfigurazione {
     std::optional<QString> b2, b3, b5; // hex of the payloads (the last line of each kind)
     std::optional<TabellaCorrezione> cor, adt;
 };
-// Checks the whole file (block lines of the right hex length, each table
-// followed by exactly 192 numbers, blocks 2 and 3 and both tables present,
-// every correction within the ECU's signed word, block 3's coil and cylinder
-// counts 1 to 8 and its level thresholds within their field).
-// On failure *errore names the line.
+// Checks the whole file (no line or file longer than a configuration file
+// holds, looking no further than that; block lines of the right hex length,
+// each table followed by exactly 192 numbers, blocks 2 and 3 and both tables
+// present, every correction within the ECU's signed word, block 3's coil and
+// cylinder counts 1 to 8, its level thresholds within their field and a
+// switch-over speed word that is an engine speed). On failure *errore names
+// the line and, for a block's field, the caption the windows show for it.
 bool AnalizzaConfigurazione(const QByteArray& testo, ContenutoConfigurazione& c, QString* errore);
 // Whether the file exists and passes AnalizzaConfigurazione; nothing is shown.
 bool FileConfigurazioneIntegro(const QString& percorso);
@@ -59,6 +73,12 @@ bool FileConfigurazioneIntegro(const QString& percorso);
 bool DecodificaBloccoFile(int blocco, const QString& hex);
 // The box of a file that cannot be loaded (nothing has been changed).
 void SegnalaFileDanneggiato(const QString& percorso, const QString& errore);
+
+// The caption the windows show for a field of a block (by the names
+// CampiDaScrivere gives), in the language in use: the windows give the
+// source. Without one, or for a field no window captions, the refusal texts
+// name the field itself.
+void ImpostaFonteDidascalie(QString (*fonte)(int blocco, const QString& campo));
 
 // The firmware version of the connected ECU, which decides whether a saved
 // file holds block 5: the link gives the source; 0 without one.

@@ -5,14 +5,18 @@
 #include "util/Cp1252.h"
 #include "util/GlobFunct.h"
 #include "util/LineFiles.h"
+#include "util/MessageService.h"
 #include "util/Numeri.h"
 #include "util/NumeroSistema.h"
 #include "util/Paths.h"
+#include "util/TestiTradotti.h"
 
+#include <QDir>
 #include <QFile>
 #include <QStringList>
 #include <QVarLengthArray>
 
+#include <algorithm>
 #include <cmath>
 
 ArrayPuntiMappa X_VacmGas{};
@@ -241,59 +245,110 @@ QByteArray TestoFilePunti()
     return contenuto;
 }
 
+namespace {
+
+// The box of a map file that cannot be loaded; the points stay.
+bool RifiutaFilePunti(const QString& percorso, int riga, const QString& motivo)
+{
+    const QString perche = riga > 0 ? TestoTradotto("Line %1: %2").arg(riga).arg(motivo) : motivo;
+    MostraMessaggio(TestoTradotto("The map file cannot be loaded:\r\n%1\r\n\r\n%2\r\n\r\nThe map has not been "
+                                  "changed.")
+                        .arg(QDir::toNativeSeparators(percorso), perche),
+                    TitoloApplicazione, MsgIcon::Critical);
+    return false;
+}
+
+bool SoloSpazi(QByteArrayView riga)
+{
+    for (const char c : riga)
+        if (c != ' ' && c != '\t')
+            return false;
+    return true;
+}
+
+} // namespace
+
 bool CaricaFilePunti(const QString& percorso)
 {
-    const QString etichetta = QStringLiteral("CaricaFilePunti_Err");
     QFile f(percorso);
-    if (!f.open(QIODevice::ReadOnly)) {
-        VisualizzaErrore(etichetta, percorso + QStringLiteral(" "), ErroreEsecuzione{53, f.errorString()});
-        return false;
-    }
-    const QByteArray testo = f.readAll();
-    f.close();
-    return CaricaPuntiDaTesto(percorso, testo);
+    if (!f.open(QIODevice::ReadOnly))
+        return RifiutaFilePunti(percorso, 0, f.errorString());
+    return CaricaPuntiDaDispositivo(percorso, f);
+}
+
+bool CaricaPuntiDaDispositivo(const QString& percorso, QIODevice& dispositivo)
+{
+    return CaricaPuntiDaTesto(percorso, LeggiAlPiu(dispositivo, MassimoFileMappa + 1));
 }
 
 bool CaricaPuntiDaTesto(const QString& percorso, const QByteArray& testo)
 {
-    const QString etichetta = QStringLiteral("CaricaFilePunti_Err");
-    const QStringList righe = RigheTesto(testo, false);
+    // Only as much as a map file can hold is looked at.
+    const QByteArrayView letti = QByteArrayView(testo).first(std::min(testo.size(), MassimoFileMappa + 1));
+    CursoreRighe righe(letti, false);
 
     // All values are read before any point changes, so a bad file leaves the
     // points as they were.
     ArrayPuntiMappa xb = X_VacmBnz, yb = Y_TinjBnz, xg = X_VacmGas, yg = Y_TinjGas;
     ArrayPuntiMappa* colonne[4] = {&xb, &yb, &xg, &yg};
-    int letta = -1; // index of the last line read
-    QVarLengthArray<QChar, 64> conZero{QLatin1Char('0')};
+    QVarLengthArray<QChar, MassimoRigaMappa + 1> conZero;
+    int numero = 0; // of the line being read
     for (int i = 0; i < NumPuntiMappa; ++i) {
         for (int c = 0; c < 4; ++c) {
-            if (letta + 1 < righe.size())
-                ++letta; // at the end of the file the last line read is used again
-            const QString riga = letta >= 0 ? righe[letta] : QString();
-            double valore = 0;
-            double punto = 0;
+            ++numero;
+            QByteArrayView grezza;
+            if (!righe.prossima(&grezza)) {
+                if (numero == 1)
+                    return RifiutaFilePunti(percorso, 0, TestoTradotto("The file is empty."));
+                return RifiutaFilePunti(percorso, numero,
+                                        TestoTradotto("the file ends before this line: a map file has %1 lines.")
+                                            .arg(NumRigheFileMappa));
+            }
+            if (grezza.size() > MassimoRigaMappa)
+                return RifiutaFilePunti(
+                    percorso, numero,
+                    TestoTradotto("the line is longer than any line of a map file (%1 characters at most).")
+                        .arg(MassimoRigaMappa));
+            const QString riga = DaCp1252(grezza);
             const bool isX = c % 2 == 0;
             // A leading "0" makes an empty line read as 0 and a signed one fail.
+            const QStringView pulita = QStringView(riga).trimmed();
+            conZero.resize(1);
+            conZero[0] = QLatin1Char('0');
+            conZero.append(pulita.data(), pulita.size());
+            double valore = 0;
+            if (!VistaSistemaToDouble(QStringView(conZero.data(), conZero.size()), &valore)) {
+                if (VistaSistemaToDouble(pulita, &valore) && valore < 0)
+                    return RifiutaFilePunti(percorso, numero,
+                                            TestoTradotto("the value %1 is below 0.").arg(TestoLeggibile(pulita)));
+                return RifiutaFilePunti(percorso, numero, TestoNonNumero(pulita));
+            }
             // A point beyond what the ECU's samples can hold (the limits of
             // the reply decoder) is refused too: a time of 99999 ms would
             // leave the map chart without a scale.
-            const QStringView pulita = QStringView(riga).trimmed();
-            conZero.resize(1);
-            conZero.append(pulita.data(), pulita.size());
-            bool ok = VistaSistemaToDouble(QStringView(conZero.data(), conZero.size()), &valore) && valore >= 0;
-            if (ok) {
-                punto = isX ? ArrotondaVacuum(valore) : ArrotondaTempo(valore);
-                ok = std::isfinite(punto) && punto <= (isX ? MassimoVacuum : MassimoTempo);
-            }
-            if (!ok) {
-                VisualizzaErrore(etichetta, percorso + QStringLiteral(" "),
-                                 ErroreEsecuzione{ErrTipoNonValido,
-                                                  QStringLiteral("line %1: \"%2\"").arg(letta + 1).arg(riga)});
-                return false;
-            }
+            const double punto = isX ? ArrotondaVacuum(valore) : ArrotondaTempo(valore);
+            if (!std::isfinite(punto) || punto > (isX ? MassimoVacuum : MassimoTempo))
+                return RifiutaFilePunti(
+                    percorso, numero,
+                    (isX ? TestoTradotto("the vacuum %1 is beyond the %2 a sample can hold.")
+                         : TestoTradotto("the injection time %1 ms is beyond the %2 ms a sample can hold."))
+                        .arg(TestoLeggibile(pulita), NumeroSistemaToString(isX ? MassimoVacuum : MassimoTempo)));
             (*colonne[c])[i] = punto;
         }
     }
+    // Nothing but blank lines may follow the last point.
+    QByteArrayView grezza;
+    while (righe.prossima(&grezza)) {
+        ++numero;
+        if (!SoloSpazi(grezza))
+            return RifiutaFilePunti(percorso, numero,
+                                    TestoTradotto("the file goes on after the %1 lines of a map file.")
+                                        .arg(NumRigheFileMappa));
+    }
+    if (testo.size() > MassimoFileMappa)
+        return RifiutaFilePunti(percorso, numero,
+                                TestoTradotto("the file goes on beyond the %1 bytes a map file can hold.")
+                                    .arg(MassimoFileMappa));
     X_VacmBnz = xb;
     Y_TinjBnz = yb;
     X_VacmGas = xg;

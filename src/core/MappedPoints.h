@@ -6,6 +6,7 @@
 // text log ("Map.txt").
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
 
 #include <array>
@@ -61,13 +62,25 @@ QString PercorsoMapTxt();
 bool SalvaFilePunti(const QString& percorso);
 // The bytes SalvaFilePunti writes.
 QByteArray TestoFilePunti();
-// Reads a map file into the four arrays. A short file repeats its last line,
-// an empty one gives all zeros. A line that is not a number, a negative one,
-// or one beyond the limits of the ECU's samples (a time above 50 ms or a
-// vacuum above 6000, after the rounding to their steps) refuses the whole
-// file with a message naming the line and leaves the points as they were;
-// the result is then false (also when the file cannot be read).
+// What a map file can hold: NumRigheFileMappa lines of one number each, none
+// longer than MassimoRigaMappa characters (a saved number takes at most 22),
+// MassimoFileMappa bytes in all. A longer file is refused, and is never read
+// whole to find out.
+constexpr int NumRigheFileMappa = 4 * NumPuntiMappa;
+constexpr qsizetype MassimoRigaMappa = 64;
+constexpr qsizetype MassimoFileMappa = NumRigheFileMappa * (MassimoRigaMappa + 2);
+
+// Reads a map file into the four arrays. The file is taken whole or refused,
+// with a box that names the line and the reason, the points as they were:
+// a file cut short or empty, a line longer than a map file holds, text after
+// the last point's line, a line that is not a number, a negative one, or one
+// beyond the limits of the ECU's samples (a time above 50 ms or a vacuum
+// above 6000, after the rounding to their steps). The result is then false
+// (also when the file cannot be read).
 bool CaricaFilePunti(const QString& percorso);
-// The same on the file's bytes, read already (percorso names the file in the
-// message).
+// The same from a device open for reading: at most MassimoFileMappa + 1
+// bytes are read (percorso names the file in the box).
+bool CaricaPuntiDaDispositivo(const QString& percorso, QIODevice& dispositivo);
+// The same on the file's bytes, read already: no more than MassimoFileMappa
+// + 1 of them are looked at.
 bool CaricaPuntiDaTesto(const QString& percorso, const QByteArray& testo);

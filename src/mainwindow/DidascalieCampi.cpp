@@ -1,5 +1,6 @@
 #include "mainwindow/DidascalieCampi.h"
 
+#include "core/ConfigFiles.h"
 #include "mainwindow/FrmZB316.h"
 #include "service/FrmInjSet.h"
 #include "service/FrmSetExpert.h"
@@ -21,6 +22,9 @@ QString TestoControllo(const QWidget* w)
         return g->title();
     return {};
 }
+
+// The configuration file's refusals name a field by its caption.
+[[maybe_unused]] const bool fonteImpostata = (ImpostaFonteDidascalie(DidascaliaCampo), true);
 
 } // namespace
 

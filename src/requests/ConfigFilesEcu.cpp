@@ -50,7 +50,7 @@ EsitoCaricamento CaricaConfigurazione(const QString& percorso, ClsComm& comm)
     QFile file(percorso);
     if (!file.open(QIODevice::ReadOnly))
         return EsitoCaricamento::FileMancante;
-    const QByteArray testo = file.readAll();
+    const QByteArray testo = LeggiConfigurazione(file);
     file.close();
     return CaricaConfigurazione(percorso, testo, comm);
 }

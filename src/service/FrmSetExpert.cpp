@@ -19,12 +19,15 @@
 #include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalBlocker>
+#include <QStyle>
 
 #include <algorithm>
 #include <optional>
@@ -396,22 +399,50 @@ void FrmSetExpert::AdattaColonneAiTesti()
 
 void FrmSetExpert::LayoutExpertDaFile()
 {
-    const QString nascosto = ::LayoutExpertDaFile(controlli_, Indispensabili());
-    if (nascosto.isEmpty() || layoutRifiutatoDetto_)
+    const RifiutoLayout rifiuto = ::LayoutExpertDaFile(
+        controlli_, Indispensabili(), [this](const QList<PosizioneLayout>& p) { return VerificaLivelli(p); });
+    if (!rifiuto || layoutRifiutatoDetto_)
         return;
     layoutRifiutatoDetto_ = true;
-    MostraMessaggio(TestoTradotto("The layout file\r\n%1\r\nis not used: it would put the control %2 out of sight, "
-                                  "and the page could not be unlocked.\r\nThe page keeps its own layout.")
-                        .arg(QDir::toNativeSeparators(PercorsoLayoutExpert()), nascosto),
-                    windowTitle(), MsgIcon::Warning, MsgButtons::Ok);
+    MostraMessaggio(TestoRifiutoLayout(rifiuto, PercorsoLayoutExpert()), windowTitle(), MsgIcon::Warning,
+                    MsgButtons::Ok);
 }
 
 QList<ControlloIndispensabile> FrmSetExpert::Indispensabili() const
 {
-    // The password box inside the locked window, and the first level's frame
-    // shown (hidden, the first level would look locked).
-    return {{TxtPw, QRect(0, 0, TwipToPixel(LarghezzaBloccata), TwipToPixel(AltezzaBloccata))},
-            {FrmExp, QRect(0, 0, 32767, 32767)}};
+    // The password box inside the locked window.
+    return {{TxtPw, QRect(0, 0, TwipToPixel(LarghezzaBloccata), TwipToPixel(AltezzaBloccata))}};
+}
+
+RifiutoLayout FrmSetExpert::VerificaLivelli(const QList<PosizioneLayout>& posizioni) const
+{
+    QScreen* schermo = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!schermo)
+        return {};
+    // The title bar and borders the window has, or, before it was first
+    // shown, at least a title bar.
+    const QRect interno = geometry(), esterno = frameGeometry();
+    QMargins margini(interno.left() - esterno.left(), interno.top() - esterno.top(),
+                     esterno.right() - interno.right(), esterno.bottom() - interno.bottom());
+    if (margini.top() <= 0)
+        margini.setTop(style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this));
+
+    const int exp = int(controlli_.indexOf(FrmExp)), vero = int(controlli_.indexOf(FrmTrueExpert));
+    QList<LivelloLayout> livelli(2);
+    livelli[0].livello = 1;
+    livelli[0].cornici = {exp};
+    livelli[0].nascosti = {vero};
+    livelli[1].livello = 2;
+    livelli[1].cornici = {exp, vero};
+    livelli[1].tuttiVisibili = true;
+    for (LivelloLayout& l : livelli) {
+        l.finestra = DimensioneLivello(l.livello, posizioni[exp].geometria, posizioni[vero].geometria);
+        l.esterno = RettangoloCentraForm(schermo->geometry(), l.finestra.grownBy(margini));
+        l.origine = l.esterno.topLeft() + QPoint(margini.left(), margini.top());
+        if (RifiutoLayout r = VerificaLivelloLayout(posizioni, controlli_, l, schermo->availableGeometry()))
+            return r;
+    }
+    return {};
 }
 
 int FrmSetExpert::Livello() const
@@ -441,16 +472,21 @@ void FrmSetExpert::Sblocca()
         MostraTuttiControlli(this);
 }
 
+QSize FrmSetExpert::DimensioneLivello(int livello, const QRect& frmExp, const QRect& frmTrueExpert)
+{
+    const int esterno = Twip(frmExp.x());
+    const int altezza = Twip(frmExp.y()) + Twip(frmExp.height()) + 495;
+    const int larghezza = livello == 1 ? esterno * 2 + Twip(frmExp.width()) + 90
+                                       : esterno + Twip(frmTrueExpert.x()) + Twip(frmTrueExpert.width()) + 90;
+    return {std::max(1, TwipToPixel(larghezza)), std::max(1, TwipToPixel(altezza))};
+}
+
 void FrmSetExpert::DimensionaPerLivello()
 {
     const int livello = Livello();
     if (livello == 0)
         return; // the password row keeps its size
-    const int esterno = Twip(FrmExp->x());
-    const int altezza = Twip(FrmExp->y()) + Twip(FrmExp->height()) + 495;
-    const int larghezza = livello == 1 ? esterno * 2 + Twip(FrmExp->width()) + 90
-                                       : esterno + Twip(FrmTrueExpert->x()) + Twip(FrmTrueExpert->width()) + 90;
-    setFixedSize(std::max(1, TwipToPixel(larghezza)), std::max(1, TwipToPixel(altezza)));
+    setFixedSize(DimensioneLivello(livello, FrmExp->geometry(), FrmTrueExpert->geometry()));
 }
 
 void FrmSetExpert::CambioLingua()

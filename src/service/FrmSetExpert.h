@@ -38,11 +38,20 @@ public:
     // The page's controls in the window's order (what the layout file names).
     const QList<QWidget*>& Controlli() const { return controlli_; }
     // Applies LNG/exp.cfg, unless it would put out of sight a control the
-    // page needs to be unlocked: then the page keeps its own layout, and the
-    // first such refusal of the window is said in a box.
+    // page needs to be unlocked, or keep a level from being seen whole (see
+    // VerificaLivelli): then the page keeps its own layout, and the first
+    // such refusal of the window is said in a box.
     void LayoutExpertDaFile();
     // Those controls and where each must stay.
     QList<ControlloIndispensabile> Indispensabili() const;
+    // Whether, with the controls where a layout would put them, each level
+    // of the unlocked page is seen whole: its window, centred as the unlock
+    // centres it, within the available area of the window's screen, every
+    // control it shows inside its frame and large enough, and some control
+    // shown in each of its frames.
+    RifiutoLayout VerificaLivelli(const QList<PosizioneLayout>& posizioni) const;
+    // The window's inside at a level (1 or 2) for its frames' geometry.
+    static QSize DimensioneLivello(int livello, const QRect& frmExp, const QRect& frmTrueExpert);
     // 0 locked, 1 or 2.
     int Livello() const;
     // After a change of language: the title, the captions, the columns and

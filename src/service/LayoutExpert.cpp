@@ -4,9 +4,12 @@
 #include "util/Cp1252.h"
 #include "util/GlobFunct.h"
 #include "util/Paths.h"
+#include "util/TestiTradotti.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -269,50 +272,154 @@ bool ApplicaProprietaLayout(QWidget* w, ProprietaLayout proprieta, const QString
     return false;
 }
 
+QList<PosizioneLayout> PosizioniDopoLayout(const QList<ImpostazioneLayout>& impostazioni,
+                                           const QList<QWidget*>& controlli)
+{
+    QList<PosizioneLayout> posizioni;
+    posizioni.reserve(controlli.size());
+    for (const QWidget* w : controlli)
+        posizioni.append({w->geometry(), std::nullopt});
+    for (const ImpostazioneLayout& imp : impostazioni) {
+        if (imp.controllo < 0 || imp.controllo >= posizioni.size())
+            continue;
+        PosizioneLayout& p = posizioni[imp.controllo];
+        QRect& r = p.geometria;
+        switch (imp.proprieta) {
+        case ProprietaLayout::Visible:
+            if (const std::optional<bool> v = VisibilitaLayout(imp.valore))
+                p.visibile = *v;
+            break;
+        case ProprietaLayout::Width:
+            if (const std::optional<int> px = Pixel(imp.valore, false))
+                r.setWidth(*px);
+            break;
+        case ProprietaLayout::Height:
+            if (const std::optional<int> px = Pixel(imp.valore, false))
+                r.setHeight(*px);
+            break;
+        case ProprietaLayout::Top:
+            if (const std::optional<int> px = Pixel(imp.valore, true))
+                r.moveTop(*px);
+            break;
+        case ProprietaLayout::Left:
+            if (const std::optional<int> px = Pixel(imp.valore, true))
+                r.moveLeft(*px);
+            break;
+        default:
+            break;
+        }
+    }
+    return posizioni;
+}
+
 int ControlloNascostoDaLayout(const QList<ImpostazioneLayout>& impostazioni, const QList<QWidget*>& controlli,
                               const QList<ControlloIndispensabile>& indispensabili)
 {
+    const QList<PosizioneLayout> posizioni = PosizioniDopoLayout(impostazioni, controlli);
     for (const ControlloIndispensabile& ind : indispensabili) {
         const int k = int(controlli.indexOf(ind.controllo));
         if (k < 0)
             continue;
-        // The settings of this control in file order, as ApplicaProprietaLayout
-        // would take them.
-        QRect r = ind.controllo->geometry();
-        bool visibile = true;
-        for (const ImpostazioneLayout& imp : impostazioni) {
-            if (imp.controllo != k)
-                continue;
-            switch (imp.proprieta) {
-            case ProprietaLayout::Visible:
-                if (const std::optional<bool> v = VisibilitaLayout(imp.valore))
-                    visibile = *v;
-                break;
-            case ProprietaLayout::Width:
-                if (const std::optional<int> px = Pixel(imp.valore, false))
-                    r.setWidth(*px);
-                break;
-            case ProprietaLayout::Height:
-                if (const std::optional<int> px = Pixel(imp.valore, false))
-                    r.setHeight(*px);
-                break;
-            case ProprietaLayout::Top:
-                if (const std::optional<int> px = Pixel(imp.valore, true))
-                    r.moveTop(*px);
-                break;
-            case ProprietaLayout::Left:
-                if (const std::optional<int> px = Pixel(imp.valore, true))
-                    r.moveLeft(*px);
-                break;
-            default:
-                break;
-            }
-        }
-        if (!visibile || r.width() < MinimoIndispensabile || r.height() < MinimoIndispensabile
-            || !ind.area.contains(r))
+        const QRect& r = posizioni[k].geometria;
+        if (!posizioni[k].visibile.value_or(true) || r.width() < MinimoIndispensabile
+            || r.height() < MinimoIndispensabile || !ind.area.contains(r))
             return k;
     }
     return -1;
+}
+
+RifiutoLayout VerificaLivelloLayout(const QList<PosizioneLayout>& posizioni, const QList<QWidget*>& controlli,
+                                    const LivelloLayout& livello, const QRect& disponibile)
+{
+    using M = MotivoRifiutoLayout;
+    const auto rifiuto = [&](M motivo, int k, const QString& cornice = {}) {
+        return RifiutoLayout{motivo, controlli[k]->objectName(), cornice, livello.livello};
+    };
+    const auto padre = [&](int k) { return int(controlli.indexOf(controlli[k]->parentWidget())); };
+
+    // The window: a frame that makes it larger than the screen is named.
+    if (!disponibile.contains(livello.esterno)) {
+        for (const int c : livello.cornici)
+            if (!disponibile.contains(posizioni[c].geometria.translated(livello.origine)))
+                return rifiuto(M::FuoriSchermo, c);
+        return rifiuto(M::FuoriSchermo, livello.cornici.value(0));
+    }
+
+    // What the level shows: a control the file does not hide (or every
+    // control), inside frames that are shown.
+    QList<bool> mostrato(controlli.size(), false);
+    for (int k = 0; k < controlli.size(); ++k) {
+        const int p = padre(k);
+        bool proprio = true;
+        if (!livello.tuttiVisibili)
+            proprio = posizioni[k].visibile.value_or(!livello.nascosti.contains(k));
+        // Controls come after their frames in the page's order.
+        mostrato[k] = proprio && (p < 0 || (p < k && mostrato[p]));
+    }
+    // The level's frames first: a window they shrink strands what lies in it.
+    QList<int> ordine = livello.cornici;
+    for (int k = 0; k < controlli.size(); ++k)
+        if (!ordine.contains(k))
+            ordine.append(k);
+    for (const int k : ordine) {
+        if (!mostrato[k])
+            continue;
+        const QRect& r = posizioni[k].geometria;
+        const int p = padre(k);
+        const QRect area(QPoint(0, 0), p < 0 ? livello.finestra : posizioni[p].geometria.size());
+        if (!area.contains(r))
+            return p < 0 ? rifiuto(M::FuoriFinestra, k) : rifiuto(M::FuoriCornice, k, controlli[p]->objectName());
+        if (r.width() < MinimoIndispensabile || r.height() < MinimoIndispensabile)
+            return rifiuto(M::TroppoPiccolo, k);
+    }
+
+    // Each frame of the level shows at least one control that is not a frame.
+    for (const int c : livello.cornici) {
+        bool qualcuno = false;
+        for (int k = 0; k < controlli.size() && !qualcuno; ++k) {
+            if (!mostrato[k] || qobject_cast<const QGroupBox*>(controlli[k]))
+                continue;
+            for (int p = padre(k); p >= 0 && !qualcuno; p = padre(p))
+                qualcuno = p == c;
+        }
+        if (!qualcuno)
+            return rifiuto(M::LivelloVuoto, c);
+    }
+    return {};
+}
+
+QString TestoRifiutoLayout(const RifiutoLayout& r, const QString& percorso)
+{
+    using M = MotivoRifiutoLayout;
+    QString perche;
+    switch (r.motivo) {
+    case M::Nessuno: return {};
+    case M::Sblocco:
+        perche = TestoTradotto("it would put the control %1 out of sight, and the page could not be unlocked.")
+                     .arg(r.controllo);
+        break;
+    case M::FuoriSchermo:
+        perche = TestoTradotto("at level %1 it would put the control %2 outside the screen.").arg(r.livello).arg(r.controllo);
+        break;
+    case M::FuoriFinestra:
+        perche = TestoTradotto("at level %1 it would put the control %2 outside the window.").arg(r.livello).arg(r.controllo);
+        break;
+    case M::FuoriCornice:
+        perche = TestoTradotto("at level %1 it would put the control %2 outside its frame %3.")
+                     .arg(r.livello)
+                     .arg(r.controllo, r.cornice);
+        break;
+    case M::TroppoPiccolo:
+        perche = TestoTradotto("at level %1 it would make the control %2 too small to be seen.")
+                     .arg(r.livello)
+                     .arg(r.controllo);
+        break;
+    case M::LivelloVuoto:
+        perche = TestoTradotto("it would hide every control of level %1 (the frame %2).").arg(r.livello).arg(r.controllo);
+        break;
+    }
+    return TestoTradotto("The layout file\r\n%1\r\nis not used: %2\r\nThe page keeps its own layout.")
+        .arg(QDir::toNativeSeparators(percorso), perche);
 }
 
 QList<ControlloRegistro> RegistroLayout(const QList<QWidget*>& controlli)
@@ -326,12 +433,16 @@ QList<ControlloRegistro> RegistroLayout(const QList<QWidget*>& controlli)
     return registro;
 }
 
-QString ApplicaLayoutExpert(const QByteArray& contenuto, const QList<QWidget*>& controlli,
-                            const QList<ControlloIndispensabile>& indispensabili)
+RifiutoLayout ApplicaLayoutExpert(const QByteArray& contenuto, const QList<QWidget*>& controlli,
+                                  const QList<ControlloIndispensabile>& indispensabili, const VerificaLayout& verifica)
 {
     const QList<ImpostazioneLayout> impostazioni = LeggiLayoutExpert(contenuto, RegistroLayout(controlli));
     if (const int nascosto = ControlloNascostoDaLayout(impostazioni, controlli, indispensabili); nascosto >= 0)
-        return controlli[nascosto]->objectName();
+        return {MotivoRifiutoLayout::Sblocco, controlli[nascosto]->objectName(), {}, 0};
+    if (verifica) {
+        if (RifiutoLayout r = verifica(PosizioniDopoLayout(impostazioni, controlli)))
+            return r;
+    }
     for (const ImpostazioneLayout& imp : impostazioni)
         ApplicaProprietaLayout(controlli[imp.controllo], imp.proprieta, imp.valore);
     return {};
@@ -339,7 +450,8 @@ QString ApplicaLayoutExpert(const QByteArray& contenuto, const QList<QWidget*>& 
 
 QString PercorsoLayoutExpert() { return PercorsoRoot(QStringLiteral("LNG/exp.cfg")); }
 
-QString LayoutExpertDaFile(const QList<QWidget*>& controlli, const QList<ControlloIndispensabile>& indispensabili)
+RifiutoLayout LayoutExpertDaFile(const QList<QWidget*>& controlli, const QList<ControlloIndispensabile>& indispensabili,
+                                 const VerificaLayout& verifica)
 {
     const QString percorso = PercorsoLayoutExpert();
     if (!FileEsiste(percorso))
@@ -347,5 +459,5 @@ QString LayoutExpertDaFile(const QList<QWidget*>& controlli, const QList<Control
     QFile f(percorso);
     if (!f.open(QIODevice::ReadOnly))
         return {};
-    return ApplicaLayoutExpert(f.readAll(), controlli, indispensabili);
+    return ApplicaLayoutExpert(f.readAll(), controlli, indispensabili, verifica);
 }

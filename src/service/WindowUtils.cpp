@@ -13,6 +13,13 @@
 
 namespace {
 
+QRect RettangoloCentrato(const QRect& area, const QSize& dim, int sopraTwip)
+{
+    const int sinistra = area.x() + (area.width() - dim.width()) / 2;
+    const int alto = area.y() + (area.height() - dim.height()) / 2 - TwipToPixel(sopraTwip);
+    return {QPoint(sinistra, alto), dim};
+}
+
 void Centra(QWidget* finestra, int sopraTwip)
 {
     if (!finestra)
@@ -22,16 +29,17 @@ void Centra(QWidget* finestra, int sopraTwip)
         schermo = QGuiApplication::primaryScreen();
     if (!schermo)
         return;
-    const QRect area = schermo->geometry();
-    const QSize dim = finestra->frameGeometry().size();
-    const int sinistra = area.x() + (area.width() - dim.width()) / 2;
-    const int alto = area.y() + (area.height() - dim.height()) / 2 - TwipToPixel(sopraTwip);
-    finestra->move(sinistra, alto);
+    finestra->move(RettangoloCentrato(schermo->geometry(), finestra->frameGeometry().size(), sopraTwip).topLeft());
 }
 
 } // namespace
 
 void CentraForm(QWidget* finestra) { Centra(finestra, 450); }
+
+QRect RettangoloCentraForm(const QRect& schermo, const QSize& esterno)
+{
+    return RettangoloCentrato(schermo, esterno, 450);
+}
 
 void CentraSulloSchermo(QWidget* finestra) { Centra(finestra, 0); }
 

@@ -43,6 +43,9 @@ void PosizionaTwip(QWidget* controllo, double left, double top, double width, do
 // Puts the window in the middle of its screen, 450 twips (30 pixels) above
 // the true centre.
 void CentraForm(QWidget* finestra);
+// Where CentraForm puts a window whose frame (title bar and borders
+// included) has that size, on a screen of that geometry.
+QRect RettangoloCentraForm(const QRect& schermo, const QSize& esterno);
 
 // Puts the window in the true middle of its screen.
 void CentraSulloSchermo(QWidget* finestra);

@@ -2,6 +2,7 @@
 
 #include <QStringEncoder>
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -100,4 +101,20 @@ void AggiungiCp1252(QByteArray& out, QStringView text)
             b = '?';
         out.append(static_cast<char>(b));
     }
+}
+
+QString TestoLeggibile(QStringView testo, qsizetype massimo)
+{
+    QString out;
+    const qsizetype n = std::min(testo.size(), massimo);
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = testo[i].unicode();
+        if (u < 0x20 || u == 0x7F || (u >= 0x80 && u < 0xA0))
+            out += QStringLiteral("\\x") + QString::number(int(u), 16).rightJustified(2, QLatin1Char('0')).toUpper();
+        else
+            out += QChar(u);
+    }
+    if (testo.size() > massimo)
+        out += QStringLiteral("...");
+    return out;
 }

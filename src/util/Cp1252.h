@@ -22,3 +22,9 @@ void AggiungiCp1252(QByteArray& out, QStringView text);
 
 // One character to its byte; false when the code page cannot hold it.
 bool CarattereCp1252(char16_t c, unsigned char* byte);
+
+// A text as a message box can show it: at most massimo characters, then
+// "...", and every control character, and every byte the code page leaves
+// unassigned, as \xNN (its byte), so that junk reads as what it is and a long
+// line never widens the box.
+QString TestoLeggibile(QStringView testo, qsizetype massimo = 40);

@@ -59,6 +59,11 @@ bool scriviConQSaveFile(const QString& percorso, const QByteArray& contenuto, QS
 
 } // namespace
 
+QByteArray LeggiAlPiu(QIODevice& dispositivo, qint64 limite)
+{
+    return dispositivo.read(std::max<qint64>(limite, 0));
+}
+
 bool ScriviFileSicuro(const QString& percorso, const QByteArray& contenuto, QString* errore)
 {
     // A temporary file beside the target gets the bytes in one write, is

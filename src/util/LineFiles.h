@@ -10,6 +10,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QIODevice>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -22,6 +23,11 @@ extern const QString MarcatoreCodificato;
 // inside its line; a final CR LF gives a last, empty, element. Empty bytes
 // give an empty list.
 QStringList TagliaRighe(const QByteArray& bytes);
+
+// At most limite bytes from the device, from where it stands: a reader asks
+// for one byte more than its format can hold, so that a longer file is told
+// without reading it whole.
+QByteArray LeggiAlPiu(QIODevice& dispositivo, qint64 limite);
 
 // Writes the whole file through a temporary file beside it and a rename: on
 // any failure the old file stays as it was, *errore (when given) tells why and

@@ -1,5 +1,8 @@
 #include "util/NumeroSistema.h"
 
+#include "util/Cp1252.h"
+#include "util/TestiTradotti.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QStringView>
@@ -160,4 +163,19 @@ bool ByteSistemaToDouble(QByteArrayView testo, double* valore)
         return false;
     *valore = v;
     return true;
+}
+
+QString TestoNonNumero(QStringView testo)
+{
+    const QChar sep = SeparatoreSistema();
+    const QChar altro = sep == QLatin1Char(',') ? QLatin1Char('.') : QLatin1Char(',');
+    const QString leggibile = TestoLeggibile(testo.trimmed());
+    double v = 0;
+    if (testo.size() < 64 && testo.contains(altro)) {
+        QString scambiato = testo.toString();
+        scambiato.replace(altro, sep);
+        if (StringaSistemaToDouble(scambiato, &v))
+            return TestoTradotto("\"%1\" is not a number: the decimal mark is \"%2\".").arg(leggibile, QString(sep));
+    }
+    return TestoTradotto("\"%1\" is not a number.").arg(leggibile);
 }

@@ -33,6 +33,10 @@ bool VistaSistemaToDouble(QStringView testo, double* valore);
 // The same over one-byte text (each byte a Latin-1 character), without
 // building a string: for readers that convert many fields.
 bool ByteSistemaToDouble(QByteArrayView testo, double* valore);
+// Why a text is not a number, for a reader's message: the text as a box can
+// show it and, when it would read with the other decimal separator, the one
+// expected ("2.4" is not a number: the decimal mark is ",").
+QString TestoNonNumero(QStringView testo);
 // The plain form of a number at the start of [p, fine), read in one pass:
 // blanks (' ') around it, an optional sign, digits with at most one
 // separator sep, no exponent, and few enough digits to convert exactly (the

@@ -27,12 +27,16 @@ TEST(MapFileLimits, WhatLoadsSavesAndLoadsAgain)
         for (auto* a : {&X_VacmGas, &Y_TinjGas, &X_VacmBnz, &Y_TinjBnz})
             a->fill(7.0);
         boxes.boxes.clear();
-        root.write("SAMPLES/limite.cal", c.contenuto);
+        // The rest of the 240 lines a map file holds.
+        QByteArray file = c.contenuto;
+        for (qsizetype n = file.count("\r\n"); n < NumRigheFileMappa; ++n)
+            file += "0\r\n";
+        root.write("SAMPLES/limite.cal", file);
         EXPECT_EQ(CaricaFilePunti(root.path("SAMPLES/limite.cal")), c.carica);
         if (!c.carica) {
             ASSERT_EQ(boxes.boxes.size(), 1u);
             const int riga = QByteArray(c.contenuto).startsWith("1000") ? 2 : 1;
-            EXPECT_TRUE(boxes.boxes[0].text.contains(QStringLiteral("line %1:").arg(riga)))
+            EXPECT_TRUE(boxes.boxes[0].text.contains(QStringLiteral("Line %1:").arg(riga)))
                 << boxes.boxes[0].text.toStdString();
             EXPECT_DOUBLE_EQ(Y_TinjBnz[0], 7.0);
             continue;

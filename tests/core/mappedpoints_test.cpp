@@ -4,9 +4,12 @@
 #include "support/TestSupport.h"
 #include "util/NumeroSistema.h"
 
+#include <QBuffer>
 #include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace {
 
@@ -167,26 +170,79 @@ TEST_F(PuntiMappa, MapFileRoundTripsInTheSystemNumberFormat)
     EXPECT_TRUE(boxes.boxes.empty());
 }
 
-TEST_F(PuntiMappa, ShortMapFileRepeatsItsLastLineAndEmptyFileGivesZeros)
+// A map file of the 240 lines a save writes: the lines given, then "0".
+QByteArray FileMappa(const QList<QByteArray>& prime)
+{
+    QByteArray f;
+    for (int i = 0; i < NumRigheFileMappa; ++i)
+        f += (i < prime.size() ? prime[i] : QByteArray("0")) + "\r\n";
+    return f;
+}
+
+// A map file is taken whole or refused: a file cut after any of its lines,
+// an empty one, a line longer than a map file holds (2 MB of it), binary
+// junk or text after the last point's line is refused with one box that
+// names the line and the reason, in a few dozen characters a line, and the
+// map stays as it was. No more than a map file can hold is ever read.
+TEST_F(PuntiMappa, MapFileIsTakenWholeOrRefusedNamingTheLineAndWhy)
 {
     TempRoot root(false);
-    // Ten lines: points 0 and 1 from lines 1-8, point 2 takes lines 9 and
-    // 10, then the tenth line again, rounded as X or as Y.
-    root.write("SAMPLES/corto.cal", "100\r\n1\r\n200\r\n2\r\n300\r\n3\r\n400\r\n4\r\n510\r\n5,25\r\n");
-    ASSERT_TRUE(CaricaFilePunti(root.path("SAMPLES/corto.cal")));
-    EXPECT_DOUBLE_EQ(X_VacmBnz[0], 100);
-    EXPECT_DOUBLE_EQ(Y_TinjGas[1], 4);
-    EXPECT_DOUBLE_EQ(X_VacmBnz[2], 520);     // 510 -> 25.5 -> 26 steps
-    EXPECT_NEAR(Y_TinjBnz[2], 5.2, 1e-9);    // line 10: 5.25 / 0.2 = 26.25 -> 26 steps
-    EXPECT_DOUBLE_EQ(X_VacmGas[2], 0);       // 5.25 as a vacuum: 0.26 steps -> 0
-    EXPECT_NEAR(Y_TinjGas[59], 5.2, 1e-9);
-
-    root.write("SAMPLES/vuoto.cal", "");
-    ASSERT_TRUE(CaricaFilePunti(root.path("SAMPLES/vuoto.cal")));
-    for (int i = 0; i < NumPuntiMappa; ++i) {
-        EXPECT_DOUBLE_EQ(X_VacmBnz[i], 0);
-        EXPECT_DOUBLE_EQ(Y_TinjGas[i], 0);
+    const QByteArray intero = FileMappa({"100", "1", "200", "2"});
+    ArrayPuntiMappa sette;
+    sette.fill(7.0);
+    struct Caso {
+        QByteArray contenuto;
+        int riga; // named in the box, 0: none
+        QString motivo;
+    };
+    std::vector<Caso> casi;
+    // Cut after each line (the last one read whole).
+    qsizetype fine = 0;
+    for (int n = 1; n < NumRigheFileMappa; ++n) {
+        fine = intero.indexOf("\r\n", fine) + 2;
+        casi.push_back({intero.left(fine), n + 1,
+                        QStringLiteral("the file ends before this line: a map file has 240 lines.")});
     }
+    casi.push_back({QByteArray(), 0, QStringLiteral("The file is empty.")});
+    casi.push_back({FileMappa({"100", "1", QByteArray(2 * 1024 * 1024, '5')}), 3,
+                    QStringLiteral("the line is longer than any line of a map file (64 characters at most).")});
+    casi.push_back({FileMappa({"100", QByteArray("\x00\x01\xFF\x9D" "ab", 6)}), 2,
+                    QStringLiteral("\"\\x00\\x01\u00ff\\x9Dab\" is not a number.")});
+    casi.push_back({FileMappa({"100", "2.4"}), 2,
+                    QStringLiteral("\"2.4\" is not a number: the decimal mark is \",\".")});
+    casi.push_back({FileMappa({"100", "-2,4"}), 2, QStringLiteral("the value -2,4 is below 0.")});
+    casi.push_back({FileMappa({}) + "7\r\n", 241, QStringLiteral("the file goes on after the 240 lines of a map file.")});
+    casi.push_back({FileMappa({}) + QByteArray(3 * MassimoFileMappa, '\n'), 0,
+                    QStringLiteral("the file goes on beyond the 15840 bytes a map file can hold.")});
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.contenuto.left(40).toStdString());
+        root.write("SAMPLES/rotto.cal", c.contenuto);
+        boxes.boxes.clear();
+
+        // What the load reads of it.
+        QByteArray copia = c.contenuto;
+        QBuffer dispositivo(&copia);
+        ASSERT_TRUE(dispositivo.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(CaricaPuntiDaDispositivo(root.path("SAMPLES/rotto.cal"), dispositivo));
+        EXPECT_LE(dispositivo.pos(), MassimoFileMappa + 1);
+
+        EXPECT_FALSE(CaricaFilePunti(root.path("SAMPLES/rotto.cal")));
+        ASSERT_EQ(boxes.boxes.size(), 2u);
+        const QString& testo = boxes.boxes[1].text;
+        EXPECT_TRUE(testo.contains(c.riga > 0 ? QStringLiteral("Line %1: ").arg(c.riga) + c.motivo : c.motivo))
+            << testo.toStdString();
+        EXPECT_TRUE(testo.contains(QStringLiteral("The map has not been changed."))) << testo.toStdString();
+        EXPECT_LE(RigaPiuLunga(testo), 120) << testo.toStdString();
+        for (const auto* a : {&X_VacmBnz, &Y_TinjBnz, &X_VacmGas, &Y_TinjGas})
+            EXPECT_EQ(*a, sette);
+    }
+    // The whole file loads.
+    boxes.boxes.clear();
+    root.write("SAMPLES/intero.cal", intero);
+    ASSERT_TRUE(CaricaFilePunti(root.path("SAMPLES/intero.cal")));
+    EXPECT_DOUBLE_EQ(X_VacmBnz[0], 100);
+    EXPECT_DOUBLE_EQ(Y_TinjGas[0], 2);
+    EXPECT_DOUBLE_EQ(X_VacmBnz[1], 0);
     EXPECT_TRUE(boxes.boxes.empty());
 }
 

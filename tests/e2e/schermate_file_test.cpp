@@ -1,13 +1,17 @@
 // Pictures, in English and Italian, of what the settings files say when they
 // cannot be used: a configuration file holding a correction the ECU cannot
-// hold, a configuration that cannot be saved (and why), an Expert layout file
-// that would hide the password box; and the About box with its system line
+// hold or a word it would be sent as another, a configuration that cannot be
+// saved (and why), map files that are not whole, Expert layout files that
+// would hide the password box or move the page off the screen; and the About
+// box with its system line
 // (see support/Schermate.h; scripts/screens.sh runs it).
 
 #include "support/Schermate.h"
 
 #include "core/ConfigFiles.h"
+#include "core/MappedPoints.h"
 #include "link/ClsComm.h"
+#include "mapmodel/LogicaMappa.h"
 #include "requests/ConfigFilesEcu.h"
 #include "service/FrmSetExpert.h"
 #include "service/FrmStartUp.h"
@@ -60,6 +64,67 @@ TEST_F(Schermate, SettingsFilesRefusedAndAboutBox)
         LasciaGirare(600);
         salva(about, QStringLiteral("about-system") + suffisso);
         about->close();
+        LasciaGirare(300);
+    }
+    FinestraPrincipale->MnuLngT[0]->trigger();
+}
+
+// The boxes of files refused for what they hold: a configuration whose
+// switch-over speed word is no engine speed and one written with the other
+// decimal mark, map files of binary junk and of a 2 MB line, and an Expert
+// layout that would move the first level's window off the screen.
+TEST_F(Schermate, FilesRefusedSayWhyInTheInstallersWords)
+{
+    avvia();
+    const QByteArray fabbrica = radice.read("LNG/Default.Xar");
+    QByteArray senzaGiri = fabbrica;
+    const qsizetype b3 = senzaGiri.indexOf("B3");
+    ASSERT_GT(b3, 0);
+    senzaGiri.replace(b3 + 2 + 8, 4, "0000"); // the switch-over speed word
+    radice.write("SAMPLES/senza-giri.par", senzaGiri);
+    QByteArray punto = fabbrica;
+    const qsizetype cor = punto.indexOf("[COR]\r\n") + 7;
+    punto.replace(cor, punto.indexOf("\r\n", cor) - cor, "2.5");
+    radice.write("SAMPLES/punto.par", punto);
+    QByteArray mappa = QByteArray("1000\r\n").append("\x01\x02garbage\xFF\x00", 11).append("\r\n");
+    QByteArray lunga = QByteArray("1000\r\n") + QByteArray(2 * 1024 * 1024, '4') + "\r\n";
+    for (int i = 2; i < NumRigheFileMappa; ++i) {
+        mappa += "0\r\n";
+        lunga += "0\r\n";
+    }
+    radice.write("SAMPLES/spazzatura.cal", mappa);
+    radice.write("SAMPLES/lunga.cal", lunga);
+
+    for (const int lingua : {0, 1}) {
+        const QString suffisso = lingua == 0 ? QString() : QStringLiteral("-it");
+        FinestraPrincipale->MnuLngT[lingua]->trigger();
+        LasciaGirare(300);
+        const std::pair<const char*, const char*> configurazioni[] = {
+            {"config-no-engine-speed", "SAMPLES/senza-giri.par"}, {"config-decimal-mark", "SAMPLES/punto.par"}};
+        for (const auto& [nome, file] : configurazioni) {
+            FotoMessaggio foto(QLatin1String(nome) + suffisso);
+            EXPECT_EQ(CaricaConfigurazione(radice.path(QLatin1String(file)), *ObjComm), EsitoCaricamento::FileDanneggiato);
+            EXPECT_TRUE(foto.Vista());
+        }
+        const std::pair<const char*, const char*> mappe[] = {{"map-file-junk", "SAMPLES/spazzatura.cal"},
+                                                              {"map-file-long-line", "SAMPLES/lunga.cal"}};
+        for (const auto& [nome, file] : mappe) {
+            FotoMessaggio foto(QLatin1String(nome) + suffisso);
+            EXPECT_FALSE(ComandiMappa::ApriFileMappa(radice.path(QLatin1String(file))));
+            EXPECT_TRUE(foto.Vista());
+        }
+        radice.write("LNG/exp.cfg", "[Sessione pagina Expert]\r\n[Name]\r\nFrmExp\r\n[Index]\r\n0\r\n[Top]\r\n"
+                                    "22500\r\n[EndName]\r\n[Fine pagina Expert]\r\n");
+        {
+            FotoMessaggio foto(QStringLiteral("expert-layout-off-screen") + suffisso);
+            FinestraPrincipale->CmdExpert_Click();
+            EXPECT_TRUE(foto.Vista());
+        }
+        QFile::remove(radice.path("LNG/exp.cfg"));
+        if (auto* expert = FinestraPrincipale->findChild<FrmSetExpert*>()) {
+            LasciaGirare(300);
+            expert->close();
+        }
         LasciaGirare(300);
     }
     FinestraPrincipale->MnuLngT[0]->trigger();

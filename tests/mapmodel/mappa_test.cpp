@@ -421,11 +421,11 @@ TEST_F(Pagina, MapFilesThroughTheButtonsKeepTheScaleOfARefusedFile)
     EXPECT_EQ(Y_TinjBnz, bnz);
     // A time beyond what the ECU's samples hold: refused by its line, and
     // the chart keeps a scale.
-    root.write("enorme.cal", "420\r\n4,0\r\n400\r\n99999\r\n");
+    root.write("enorme.cal", "420\r\n4,0\r\n400\r\n99999\r\n" + QByteArray("0\r\n").repeated(236));
     scelta = root.path("enorme.cal");
     mappa->CmdMapOpen->click();
     ASSERT_EQ(caselle.boxes.size(), 2u);
-    EXPECT_TRUE(caselle.boxes[1].text.contains("line 4:")) << caselle.boxes[1].text.toStdString();
+    EXPECT_TRUE(caselle.boxes[1].text.contains("Line 4:")) << caselle.boxes[1].text.toStdString();
     EXPECT_EQ(Y_TinjBnz, bnz);
     RidisegnaMappa = true;
     mappa->AggiornaMappa(false);

@@ -9,8 +9,10 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTimer>
 
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -204,4 +206,12 @@ int PtyComeCom1(const TempRoot& root, QString* slave)
     if (slave)
         *slave = dispositivo;
     return master;
+}
+
+qsizetype RigaPiuLunga(const QString& testo)
+{
+    qsizetype n = 0;
+    for (const QString& r : testo.split(QRegularExpression(QStringLiteral("[\\r\\n]+"))))
+        n = std::max(n, r.size());
+    return n;
 }

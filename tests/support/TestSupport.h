@@ -84,6 +84,9 @@ public:
     ~RecordingMessages() override { setMessageService(nullptr); }
 };
 
+// The longest line of a box's text, in characters: how wide the box grows.
+qsizetype RigaPiuLunga(const QString& testo);
+
 // Records every choice among rows the code under test offers and answers
 // from a queue (the row's index, -1 for none); with the queue empty it
 // chooses nothing, as Enter or Esc would.
