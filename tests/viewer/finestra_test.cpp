@@ -11,7 +11,9 @@
 #include "link/DiscoPieno.h"
 #include "link/TrafficLog.h"
 #include "service/DialoghiFile.h"
+#include "service/TestiPropri.h"
 #include "support/GuiApp.h"
+#include "support/SolaLettura.h"
 #include "support/ViewSuBanco.h"
 #include "util/GlobFunct.h"
 #include "util/LineFiles.h"
@@ -22,6 +24,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -31,8 +34,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include <cmath>
+#include <cstring>
 #include <deque>
 #include <optional>
 
@@ -237,6 +242,61 @@ TEST_F(FinestraView, CylinderFrameSetsTheFactorAndTheCountsComeBackAtClose)
     EXPECT_EQ(Blk3.Bobine, 2);
 }
 
+// The cylinder and coil frame's title reads as written (an "&" in it is no
+// shortcut mark) in the language chosen.
+TEST_F(FinestraView, CylinderFrameTitleReadsAsWrittenInEachLanguage)
+{
+    offline();
+    const auto inglese = qScopeGuard([] { ImpostaLinguaTestiPropri(QStringLiteral("English")); });
+    struct Caso { const char* lingua; const char* titolo; };
+    for (const Caso c : {Caso{"English", " Cylinders & Coils "}, Caso{"Italiano", " Cilindri e bobine "}}) {
+        ImpostaLinguaTestiPropri(QString::fromLatin1(c.lingua));
+        FrmView w(nullptr);
+        const QString titolo = w.Frame2->title();
+        EXPECT_TRUE(QKeySequence::mnemonic(titolo).isEmpty()) << c.lingua;
+        EXPECT_EQ(QString(titolo).replace(QStringLiteral("&&"), QStringLiteral("&")), QString::fromLatin1(c.titolo));
+    }
+}
+
+// Cylinders chosen during a recording: the trace starts again with the new
+// factor, and so does the recording (its header holds one factor): saved, it
+// replays every speed as shown; what came before stays in RxTx_Last.TXT.
+TEST_F(FinestraView, CylindersChangedDuringARecordingStartItAgainSoThatItReplaysAsShown)
+{
+    online();
+    Blk3.Cilindri = 4;
+    Blk3.Bobine = 4;
+    K_gm = FattoreGiri(4, 4);
+    FrmView w(nullptr);
+    ASSERT_GT(registra(w, 1000), 3);
+    const double primaMs = w.campioni.BufferCampioni[size_t(w.campioni.NumeroCampioni)].TimeMs;
+    w.ApriFrame2();
+    w.CmbCyl->setCurrentText(QStringLiteral("8"));
+    w.CmdEscCylCoil->click();
+    ASSERT_NE(K_gm, FattoreGiri(4, 4));
+    ASSERT_GT(registra(w, 2000), 5);
+    const int32_t n = w.campioni.NumeroCampioni;
+    const std::vector<DatiRealTime> live(w.campioni.BufferCampioni.begin(), w.campioni.BufferCampioni.begin() + n + 1);
+    ASSERT_TRUE(std::any_of(live.begin(), live.end(), [](const DatiRealTime& d) { return d.Giri > 0; }));
+    const QString file = radice().path(QStringLiteral("SAMPLES/cilindri.vfl"));
+    ferma(w, MsgResult::Yes, file);
+    const std::vector<DatiRealTime> riaperti = campioniDi(file);
+    ASSERT_GT(riaperti.size(), 1u);
+    EXPECT_GT(riaperti[1].TimeMs, primaMs) << "the recording starts at the change";
+    size_t confrontati = 0;
+    for (const DatiRealTime& r : riaperti) {
+        const auto d = std::find_if(live.begin(), live.end(),
+                                    [&](const DatiRealTime& x) { return std::abs(x.TimeMs - r.TimeMs) <= 1.0; });
+        if (d == live.end())
+            continue;
+        ++confrontati;
+        EXPECT_EQ(r.Giri, d->Giri) << r.TimeMs;
+    }
+    EXPECT_GE(confrontati + 2, live.size());
+    EXPECT_TRUE(radice().read(QStringLiteral("BIN/RxTx_Last.TXT")).contains("\"CMD_READ_MEM1\""))
+        << "the part before the change";
+}
+
 TEST_F(FinestraView, TwoReleasesOfTheFuelPictureGiveOneBlock2Write)
 {
     online();
@@ -388,6 +448,24 @@ TEST_F(FinestraView, ARecordingCutByAFullDiskIsSaidAtOnceAndSavedAsIncomplete)
     const std::vector<DatiRealTime> letti = campioniDi(salvato);
     EXPECT_LT(letti.back().TimeMs - double(inizio), double(secondi + 1) * 1000.0);
 
+    // The file carries its mark, last, in the form of the log's lines: the
+    // time of the last entry written whole and why. Readers that know no
+    // such line read the file as they read it without the mark.
+    const QByteArray file = radice().read(QStringLiteral("SAMPLES/cut.vfl"));
+    const QByteArray marca = "\"" + ultima.left(ultima.indexOf(' ')) + " INCOMPLETE No space left on device\"\r\n";
+    ASSERT_TRUE(file.endsWith(marca)) << file.right(200).toStdString();
+    radice().write(QStringLiteral("SAMPLES/senza.vfl"), file.chopped(marca.size()));
+    const QString senza = radice().path(QStringLiteral("SAMPLES/senza.vfl"));
+    EXPECT_EQ(TipoFileRegistrazione(salvato), TipoRegistrazione::LogRxTx);
+    EXPECT_EQ(CaricaCostantiRxTx(salvato).KGm, CaricaCostantiRxTx(senza).KGm);
+    const std::vector<DatiRealTime> senzaMarca = campioniDi(senza);
+    ASSERT_EQ(letti.size(), senzaMarca.size());
+    for (size_t i = 0; i < letti.size(); ++i)
+        EXPECT_TRUE(std::memcmp(&letti[i], &senzaMarca[i], sizeof(DatiRealTime)) == 0) << i;
+    bool cambiato = true;
+    EXPECT_TRUE(CleanLogRxTx(salvato, &cambiato));
+    EXPECT_FALSE(cambiato) << "cleaning keeps the mark";
+
     // The next run is whole again.
     setScritturaLogRxTx({});
     QTest::mouseClick(w.OptRun[0], Qt::LeftButton);
@@ -395,6 +473,87 @@ TEST_F(FinestraView, ARecordingCutByAFullDiskIsSaidAtOnceAndSavedAsIncomplete)
     EXPECT_EQ(w.windowTitle(), QStringLiteral("View 1.1 - [- - -]"));
     registra(w, 500);
     EXPECT_EQ(caselle().boxes.size(), 3u);
+
+    // Opened again, the cut recording says so; saved under another name, it
+    // keeps its one mark.
+    ferma(w, MsgResult::No);
+    scelte = {salvato};
+    QTest::mouseClick(w.CmdOpen, Qt::LeftButton);
+    ASSERT_EQ(w.FileCorrente, salvato);
+    ASSERT_EQ(caselle().boxes.size(), 5u);
+    EXPECT_EQ(caselle().boxes[4].text, QStringLiteral("cut.vfl is an incomplete recording: the traffic log could not "
+                                                      "be written (No space left on device), so it holds only its "
+                                                      "first %1 s.")
+                                           .arg(secondi));
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("View 1.1 - [") + salvato + QStringLiteral("] - INCOMPLETE RECORDING"));
+    EXPECT_EQ(w.campioni.BufferCampioni.size(), letti.size());
+    const QString copia = radice().path(QStringLiteral("SAMPLES/copy.vfl"));
+    scelte = {copia};
+    QTest::mouseClick(w.CmdSaveLogOsc, Qt::LeftButton);
+    EXPECT_EQ(radice().read(QStringLiteral("SAMPLES/copy.vfl")), file);
+    // A whole recording opened after it is not called cut.
+    scelte = {senza};
+    QTest::mouseClick(w.CmdOpen, Qt::LeftButton);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("View 1.1 - [") + senza + QLatin1Char(']'));
+}
+
+// A run whose traffic log cannot keep it (BIN read-only with the old log
+// left in it, BIN and its files read-only, a disk already full): the first
+// tick says that nothing can be recorded; its end asks nothing, saves
+// nothing, and shows nothing of the sweep in review; Save says there is no
+// recording.
+TEST_F(FinestraView, ARunWhoseLogCannotKeepItIsSaidAtOnceAndSavesNothing)
+{
+    enum class Guasto { CartellaSolaLettura, TuttoSolaLettura, DiscoPieno };
+    struct Caso { const char* nome; Guasto guasto; QString perche; };
+    const Caso casi[] = {
+        {"BIN read-only", Guasto::CartellaSolaLettura, qt_error_string(EACCES)},
+        {"BIN and its files read-only", Guasto::TuttoSolaLettura, qt_error_string(EACCES)},
+        {"a full disk", Guasto::DiscoPieno, QStringLiteral("No space left on device")},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        online();
+        scelte.clear();
+        ASSERT_TRUE(radice().read(QStringLiteral("BIN/RxTx.TXT")).contains("\"CMD_")) << "a log from before";
+        std::optional<CartellaSolaLettura> bin;
+        qint64 spazio = 0;
+        if (c.guasto == Guasto::DiscoPieno)
+            setScritturaLogRxTx(DiscoCheSiRiempie(spazio));
+        else
+            bin.emplace(radice().path(QStringLiteral("BIN")), c.guasto == Guasto::TuttoSolaLettura);
+        const auto ripristina = qScopeGuard([] { setScritturaLogRxTx({}); });
+        FrmView w(nullptr);
+        ASSERT_TRUE(w.Live());
+        EXPECT_TRUE(caselle().boxes.empty());
+        registra(w, 30);
+        ASSERT_EQ(caselle().boxes.size(), 1u) << "said at the first tick";
+        EXPECT_EQ(caselle().boxes[0].text,
+                  QStringLiteral("Nothing can be recorded: the traffic log %1 cannot be written anew (%2). The live "
+                                 "trace goes on, but none of it is kept or saved.")
+                      .arg(radice().path(QStringLiteral("BIN/RxTx.TXT")), c.perche));
+        EXPECT_EQ(w.windowTitle(), QStringLiteral("View 1.1 - [- - -] - NOT RECORDED"));
+        ASSERT_GT(registra(w, 1000), 3) << "the live trace goes on";
+        EXPECT_EQ(caselle().boxes.size(), 1u);
+
+        const QString x = radice().path(QStringLiteral("SAMPLES/x.vfl"));
+        ferma(w, MsgResult::Yes, x);
+        EXPECT_EQ(caselle().boxes.size(), 1u) << "no question";
+        EXPECT_EQ(scelte.size(), 1u) << "no dialog";
+        EXPECT_FALSE(QFile::exists(x));
+        EXPECT_TRUE(w.FileCorrente.isEmpty());
+        EXPECT_EQ(w.campioni.BufferCampioni.size(), 1u);
+        // The cursor over where the sweep was reads no sample.
+        w.AggiornaValoriCursore(60.0);
+        EXPECT_EQ(w.LblSample->text(), QString());
+        EXPECT_FALSE(w.LblSignal[5]->text().contains(QLatin1Char('\n')));
+
+        QTest::mouseClick(w.CmdSaveLogOsc, Qt::LeftButton);
+        ASSERT_EQ(caselle().boxes.size(), 2u);
+        EXPECT_EQ(caselle().boxes[1].text, QStringLiteral("There is no recording to save."));
+        EXPECT_EQ(scelte.size(), 1u);
+        EXPECT_FALSE(QFile::exists(x));
+    }
 }
 
 TEST_F(FinestraView, LogThatCannotBeOpenedLeavesTheViewerWorking)
@@ -599,6 +758,28 @@ TEST_F(FinestraView, RunsAfterWeeksOfUptimeScrollFromFirstToLastSampleAndReloadA
         QTest::mouseClick(w.CmdReload, Qt::LeftButton);
         controlla("reloaded");
     }
+}
+
+// The read-out at the end of a run, the cursor where it starts (x 0, the
+// first sample): while the save question is open it reads no sample of the
+// sweep (whose times are the live clock's), then the recording reviewed.
+TEST_F(FinestraView, TheReadOutAtTheEndOfARunReadsNoSampleOfTheSweep)
+{
+    online();
+    FrmView w(nullptr);
+    ASSERT_GT(registra(w, 2000), 10);
+    ASSERT_EQ(w.PctSignal->cursore(), 0.0);
+    std::optional<QString> allaDomanda;
+    caselle().allaComparsa = [&] { allaDomanda = w.LblSample->text(); };
+    ferma(w, MsgResult::No);
+    caselle().allaComparsa = nullptr;
+    ASSERT_EQ(caselle().boxes.size(), 1u);
+    ASSERT_TRUE(allaDomanda.has_value());
+    EXPECT_EQ(allaDomanda->toStdString(), "");
+    // Reviewed: element 0 of the recording, at its whole ms.
+    ASSERT_GT(w.campioni.BufferCampioni.size(), 10u);
+    EXPECT_EQ(w.LblSample->text().toStdString(),
+              QStringLiteral("0 %1").arg(qint64(w.campioni.BufferCampioni[0].TimeMs)).toStdString());
 }
 
 TEST_F(FinestraView, EachNewRunIsReviewedFromItsStart)
