@@ -114,7 +114,8 @@ TEST_F(Schermate, ViewerRecordingsNotWhole)
         const QString l = lingua == 0 ? QStringLiteral("-en") : QStringLiteral("-it");
         const QStringList nomi = {QStringLiteral("viewer-log-not-written") + l, QString(),
                                   QStringLiteral("viewer-saved-incomplete") + l, QStringLiteral("viewer-no-sample") + l,
-                                  QStringLiteral("viewer-times-backwards") + l, QStringLiteral("viewer-factor-refused") + l};
+                                  QStringLiteral("viewer-times-backwards") + l, QStringLiteral("viewer-factor-refused") + l,
+                                  QStringLiteral("viewer-reopened-incomplete") + l};
         caselle.boxes.clear();
         caselle.allaComparsa = [&] {
             const size_t i = caselle.boxes.size() - 1;
@@ -172,13 +173,78 @@ TEST_F(Schermate, ViewerRecordingsNotWhole)
                 caselle.answers = {MsgResult::Retry};
                 v.CmdOpen->click();
             }
+            // The cut recording opened again says so.
+            setDialogoFile([&](QWidget*, const RichiestaDialogo&) { return cut; });
+            v.CmdOpen->click();
             setDialogoFile({});
-            EXPECT_EQ(caselle.boxes.size(), 6u);
+            EXPECT_EQ(caselle.boxes.size(), 7u);
+            salva(&v, QStringLiteral("viewer-reopened-incomplete-window") + l);
             mostrato = true;
         });
         FinestraPrincipale->ApriOscilloscopio();
         setMostraFrmView({});
         caselle.allaComparsa = nullptr;
         EXPECT_TRUE(mostrato);
+    }
+}
+
+// A run that cannot be recorded, in English and Italian: the disk full
+// before REC (the log's seam fails every write); the viewer says so at once
+// and marks its title, its end asks nothing, Save says there is nothing to
+// save; the main window's status line says the log is not written until
+// there is room again. Then the cylinder and coil frame.
+TEST_F(Schermate, ViewerRunNotRecordedAndCylinderFrame)
+{
+    avvia();
+    for (int lingua : {0, 1}) {
+        SCOPED_TRACE(lingua);
+        FinestraPrincipale->MnuLngT[lingua]->trigger();
+        LasciaGirare(300);
+        const QString l = lingua == 0 ? QStringLiteral("-en") : QStringLiteral("-it");
+        const QStringList nomi = {QStringLiteral("viewer-not-recorded") + l, QStringLiteral("viewer-nothing-to-save") + l};
+        caselle.boxes.clear();
+        caselle.allaComparsa = [&] {
+            const size_t i = caselle.boxes.size() - 1;
+            if (i >= size_t(nomi.size()))
+                return;
+            const auto& c = caselle.boxes.back();
+            QMessageBox box(QMessageBox::Warning, c.title, c.text, QMessageBox::Ok, FinestraPrincipale);
+            box.show();
+            LasciaGirare(300);
+            salva(&box, nomi[qsizetype(i)]);
+        };
+        setScritturaLogRxTx([](QFile&, const char*, qint64, QString* errore) -> qint64 {
+            *errore = QStringLiteral("No space left on device");
+            return -1;
+        });
+        bool mostrato = false;
+        setMostraFrmView([&](QWidget* owner) {
+            FrmView v(owner);
+            v.show();
+            ASSERT_TRUE(AttendiSchermata([&] { return !caselle.boxes.empty(); }, 5000));
+            LasciaGirare(3000);
+            v.AggiornaValoriCursore(LarghezzaTracce / 8.0);
+            salva(&v, QStringLiteral("viewer-not-recorded-window") + l);
+            v.OptRun[1]->click();
+            ASSERT_TRUE(AttendiSchermata([&] { return !v.acquisizione->Abilitato(); }, 5000));
+            EXPECT_EQ(caselle.boxes.size(), 1u) << "no question";
+            v.CmdSaveLogOsc->click();
+            EXPECT_EQ(caselle.boxes.size(), 2u);
+            // The cylinder and coil frame.
+            v.ApriFrame2();
+            LasciaGirare(300);
+            salva(&v, QStringLiteral("viewer-cylinders") + l);
+            mostrato = true;
+        });
+        FinestraPrincipale->ApriOscilloscopio();
+        setMostraFrmView({});
+        caselle.allaComparsa = nullptr;
+        EXPECT_TRUE(mostrato);
+        // Back in the main window, the disk still full.
+        ASSERT_TRUE(AttendiSchermata([] { return !LogRxTxNonScritto().isEmpty(); }, 5000));
+        LasciaGirare(500);
+        salva(FinestraPrincipale, QStringLiteral("main-log-not-written") + l);
+        setScritturaLogRxTx({});
+        EXPECT_TRUE(AttendiSchermata([] { return LogRxTxNonScritto().isEmpty(); }, 10000)) << "room again";
     }
 }
