@@ -449,7 +449,6 @@ void FrmView::ControllaLogRxTx()
     // entries may be the first the log could not take.
     if (RegistrazioneIncompleta || RegistrazioneAssente)
         return;
-    const QString log = PercorsoRoot(QStringLiteral("BIN/RxTx.TXT"));
     QString perche;
     if (!LogRxTxAperto()) {
         perche = LogRxTxNonScritto();
@@ -461,7 +460,7 @@ void FrmView::ControllaLogRxTx()
         if (!g.guasto)
             return;
         int64_t inizio = 0;
-        if (g.ultimoMs >= 0 && TempoInizioLogRxTx(log, &inizio)) {
+        if (g.ultimoMs >= 0 && TempoInizioLogRxTx(PercorsoRoot(QStringLiteral("BIN/RxTx.TXT")), &inizio)) {
             RegistrazioneIncompleta = true;
             ErroreLogIncompleto = g.errore;
             FineLogIncompleto = g.ultimoMs;
@@ -481,8 +480,9 @@ void FrmView::ControllaLogRxTx()
     RegistrazioneAssente = true;
     ErroreLogIncompleto = perche.isEmpty() ? QStringLiteral("cannot open") : perche;
     setWindowTitle(windowTitle() + TestoPropri(TestoProprio::ViewMarcaNonRegistrata));
-    MostraMessaggio(TestoPropri(TestoProprio::ViewNonRegistrabile).arg(log, ErroreLogIncompleto), QStringLiteral("View"),
-                    MsgIcon::Warning, MsgButtons::Ok);
+    MostraMessaggio(TestoPropri(TestoProprio::ViewNonRegistrabile)
+                        .arg(PercorsoRoot(QStringLiteral("BIN/RxTx.TXT")), ErroreLogIncompleto),
+                    QStringLiteral("View"), MsgIcon::Warning, MsgButtons::Ok);
     if (ObjComm)
         ObjComm->LoadWDogSend();
 }
