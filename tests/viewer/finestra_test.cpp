@@ -84,6 +84,16 @@ struct FinestraView : ViewSuBanco {
         }
         return presi;
     }
+    // Live ticks for about ms, then the samples of the sweep as shown; some
+    // with an engine speed.
+    static std::vector<DatiRealTime> registraMostrati(FrmView& w, double ms)
+    {
+        EXPECT_GT(registra(w, ms), 5);
+        const auto& b = w.campioni.BufferCampioni;
+        std::vector<DatiRealTime> mostrati(b.begin(), b.begin() + w.campioni.NumeroCampioni + 1);
+        EXPECT_TRUE(std::any_of(mostrati.begin(), mostrati.end(), [](const DatiRealTime& d) { return d.Giri > 0; }));
+        return mostrati;
+    }
     // STOP clicked, then the tick that asks whether to save, answered.
     void ferma(FrmView& w, MsgResult risposta, const QString& file = QString())
     {
@@ -92,6 +102,12 @@ struct FinestraView : ViewSuBanco {
         if (!file.isEmpty())
             scelte = {file};
         w.acquisizione->Timer1_Timer();
+    }
+    // The sample of v taken at ms (within 1 ms, as a log keeps it); none.
+    static const DatiRealTime* campioneAl(const std::vector<DatiRealTime>& v, double ms)
+    {
+        const auto d = std::find_if(v.begin(), v.end(), [&](const DatiRealTime& x) { return std::abs(x.TimeMs - ms) <= 1.0; });
+        return d == v.end() ? nullptr : &*d;
     }
     // The samples of a saved recording.
     static std::vector<DatiRealTime> campioniDi(const QString& file)
@@ -216,30 +232,59 @@ TEST_F(FinestraView, CylinderFrameOnlyOnARightClickOfRpm)
     }
 }
 
+// Cylinders chosen during a recording: the counts and the factor go to block
+// 3 and K_gm, the trace starts again; with another factor the recording
+// starts again too (its header holds one factor), so that, saved, it replays
+// every speed as shown, what came before staying in RxTx_Last.TXT; with the
+// same factor it goes on. Closed, the viewer gives block 3 its counts back.
 TEST_F(FinestraView, CylinderFrameSetsTheFactorAndTheCountsComeBackAtClose)
 {
-    online();
-    Blk3.Cilindri = 4;
-    Blk3.Bobine = 2;
-    K_gm = FattoreGiri(2, 4);
-    {
-        FrmView w(nullptr);
-        for (int i = 0; i < 3; ++i)
+    struct Caso { const char* nome; int16_t cilindri, bobine; bool daCapo; };
+    for (const Caso c : {Caso{"the same factor", 8, 4, false}, Caso{"another factor", 8, 2, true}}) {
+        SCOPED_TRACE(c.nome);
+        online();
+        Blk3.Cilindri = 4;
+        Blk3.Bobine = 2;
+        K_gm = FattoreGiri(2, 4);
+        {
+            FrmView w(nullptr);
+            for (int i = 0; i < 3; ++i)
+                ASSERT_TRUE(w.acquisizione->Timer1_Timer());
+            const double primaMs = w.campioni.BufferCampioni[size_t(w.campioni.NumeroCampioni)].TimeMs;
+            const QByteArray ultimo = radice().read(QStringLiteral("BIN/RxTx_Last.TXT"));
+            w.ApriFrame2();
+            w.CmbCyl->setCurrentText(QString::number(c.cilindri));
+            w.CmbCoil->setCurrentText(QString::number(c.bobine));
+            w.CmdEscCylCoil->click();
+            EXPECT_TRUE(w.Frame2->isHidden());
+            EXPECT_EQ(K_gm, FattoreGiri(c.bobine, c.cilindri));
+            EXPECT_EQ(Blk3.Cilindri, c.cilindri);
+            EXPECT_EQ(Blk3.Bobine, c.bobine);
+            EXPECT_EQ(w.campioni.NumeroCampioni, -1) << "live: the sweep starts again";
             ASSERT_TRUE(w.acquisizione->Timer1_Timer());
-        w.ApriFrame2();
-        w.CmbCyl->setCurrentText(QStringLiteral("8"));
-        w.CmbCoil->setCurrentText(QStringLiteral("4"));
-        w.CmdEscCylCoil->click();
-        EXPECT_TRUE(w.Frame2->isHidden());
-        EXPECT_EQ(K_gm, FattoreGiri(4, 8));
-        EXPECT_EQ(Blk3.Cilindri, 8);
-        EXPECT_EQ(Blk3.Bobine, 4);
-        EXPECT_EQ(w.campioni.NumeroCampioni, -1) << "live: the sweep starts again";
-        ASSERT_TRUE(w.acquisizione->Timer1_Timer());
-        EXPECT_EQ(w.campioni.NumeroCampioni, 0);
+            EXPECT_EQ(w.campioni.NumeroCampioni, 0);
+
+            const std::vector<DatiRealTime> live = registraMostrati(w, 2000);
+            const QString file = radice().path(QStringLiteral("SAMPLES/cilindri.vfl"));
+            scelte.clear();
+            ferma(w, MsgResult::Yes, file);
+            const std::vector<DatiRealTime> riaperti = campioniDi(file);
+            ASSERT_GT(riaperti.size(), 1u);
+            EXPECT_EQ(riaperti[1].TimeMs > primaMs, c.daCapo) << "the recording starts at the change";
+            EXPECT_EQ(radice().read(QStringLiteral("BIN/RxTx_Last.TXT")) != ultimo, c.daCapo);
+            size_t confrontati = 0;
+            for (const DatiRealTime& r : riaperti) {
+                const DatiRealTime* d = campioneAl(live, r.TimeMs);
+                if (!d)
+                    continue;
+                ++confrontati;
+                EXPECT_EQ(r.Giri, d->Giri) << r.TimeMs;
+            }
+            EXPECT_GE(confrontati + 2, live.size()) << "every sample shown is in the file";
+        }
+        EXPECT_EQ(Blk3.Cilindri, 4);
+        EXPECT_EQ(Blk3.Bobine, 2);
     }
-    EXPECT_EQ(Blk3.Cilindri, 4);
-    EXPECT_EQ(Blk3.Bobine, 2);
 }
 
 // The cylinder and coil frame's title reads as written (an "&" in it is no
@@ -256,45 +301,6 @@ TEST_F(FinestraView, CylinderFrameTitleReadsAsWrittenInEachLanguage)
         EXPECT_TRUE(QKeySequence::mnemonic(titolo).isEmpty()) << c.lingua;
         EXPECT_EQ(QString(titolo).replace(QStringLiteral("&&"), QStringLiteral("&")), QString::fromLatin1(c.titolo));
     }
-}
-
-// Cylinders chosen during a recording: the trace starts again with the new
-// factor, and so does the recording (its header holds one factor): saved, it
-// replays every speed as shown; what came before stays in RxTx_Last.TXT.
-TEST_F(FinestraView, CylindersChangedDuringARecordingStartItAgainSoThatItReplaysAsShown)
-{
-    online();
-    Blk3.Cilindri = 4;
-    Blk3.Bobine = 4;
-    K_gm = FattoreGiri(4, 4);
-    FrmView w(nullptr);
-    ASSERT_GT(registra(w, 1000), 3);
-    const double primaMs = w.campioni.BufferCampioni[size_t(w.campioni.NumeroCampioni)].TimeMs;
-    w.ApriFrame2();
-    w.CmbCyl->setCurrentText(QStringLiteral("8"));
-    w.CmdEscCylCoil->click();
-    ASSERT_NE(K_gm, FattoreGiri(4, 4));
-    ASSERT_GT(registra(w, 2000), 5);
-    const int32_t n = w.campioni.NumeroCampioni;
-    const std::vector<DatiRealTime> live(w.campioni.BufferCampioni.begin(), w.campioni.BufferCampioni.begin() + n + 1);
-    ASSERT_TRUE(std::any_of(live.begin(), live.end(), [](const DatiRealTime& d) { return d.Giri > 0; }));
-    const QString file = radice().path(QStringLiteral("SAMPLES/cilindri.vfl"));
-    ferma(w, MsgResult::Yes, file);
-    const std::vector<DatiRealTime> riaperti = campioniDi(file);
-    ASSERT_GT(riaperti.size(), 1u);
-    EXPECT_GT(riaperti[1].TimeMs, primaMs) << "the recording starts at the change";
-    size_t confrontati = 0;
-    for (const DatiRealTime& r : riaperti) {
-        const auto d = std::find_if(live.begin(), live.end(),
-                                    [&](const DatiRealTime& x) { return std::abs(x.TimeMs - r.TimeMs) <= 1.0; });
-        if (d == live.end())
-            continue;
-        ++confrontati;
-        EXPECT_EQ(r.Giri, d->Giri) << r.TimeMs;
-    }
-    EXPECT_GE(confrontati + 2, live.size());
-    EXPECT_TRUE(radice().read(QStringLiteral("BIN/RxTx_Last.TXT")).contains("\"CMD_READ_MEM1\""))
-        << "the part before the change";
 }
 
 TEST_F(FinestraView, TwoReleasesOfTheFuelPictureGiveOneBlock2Write)
@@ -367,11 +373,8 @@ TEST_F(FinestraView, ARecordingOfAnotherCarLeavesLiveDataAndNewRecordingsTheCars
 
         QTest::mouseClick(w.OptRun[0], Qt::LeftButton);
         ASSERT_TRUE(w.Live());
-        ASSERT_GT(registra(w, 2000), 5);
-        const int32_t n = w.campioni.NumeroCampioni;
-        const std::vector<DatiRealTime> live(w.campioni.BufferCampioni.begin(),
-                                             w.campioni.BufferCampioni.begin() + n + 1);
-        ASSERT_TRUE(std::any_of(live.begin(), live.end(), [](const DatiRealTime& d) { return d.Giri > 0; }));
+        const std::vector<DatiRealTime> live = registraMostrati(w, 2000);
+        ASSERT_FALSE(HasFailure());
         const QString nuova = radice().path(QStringLiteral("SAMPLES/nuova.vfl"));
         ferma(w, MsgResult::Yes, nuova);
         const QStringList testata = RigheTesto(radice().read(QStringLiteral("SAMPLES/nuova.vfl")), false);
@@ -385,11 +388,10 @@ TEST_F(FinestraView, ARecordingOfAnotherCarLeavesLiveDataAndNewRecordingsTheCars
         const std::vector<DatiRealTime> riaperti = campioniDi(nuova);
         ASSERT_EQ(conAuto.size(), riaperti.size());
         size_t confrontati = 0;
+        const std::vector<DatiRealTime> senzaPrimo(live.begin() + 1, live.end());
         for (size_t i = 0; i < riaperti.size(); ++i) {
-            const auto d = std::find_if(live.begin() + 1, live.end(), [&](const DatiRealTime& x) {
-                return std::abs(x.TimeMs - riaperti[i].TimeMs) <= 1.0;
-            });
-            if (d == live.end())
+            const DatiRealTime* d = campioneAl(senzaPrimo, riaperti[i].TimeMs);
+            if (!d)
                 continue;
             ++confrontati;
             EXPECT_EQ(conAuto[i].Giri, d->Giri) << i;
