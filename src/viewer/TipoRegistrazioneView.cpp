@@ -143,19 +143,12 @@ QByteArray RigaMarcaIncompleta(int64_t ms, const QString& perche)
     return riga;
 }
 
-bool LeggiMarcaIncompleta(const QString& percorso, int64_t* ms, QString* perche)
+bool MarcaIncompleta(QByteArrayView coda, int64_t* ms, QString* perche)
 {
-    QFile f(percorso);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    const qint64 n = f.size();
-    if (!f.seek(std::max<qint64>(n - CodaMarca, 0)))
-        return false;
-    QByteArray coda = f.read(CodaMarca);
     while (coda.endsWith("\r\n"))
         coda.chop(2);
     const qsizetype a = coda.lastIndexOf("\r\n");
-    const QByteArrayView riga = QByteArrayView(coda).sliced(a < 0 ? 0 : a + 2);
+    const QByteArrayView riga = coda.sliced(a < 0 ? 0 : a + 2);
     if (riga.size() < 2 || !riga.startsWith('"') || !riga.endsWith('"') || token(riga, 1) != EtichettaIncompleta)
         return false;
     bool numero = false;
@@ -166,4 +159,12 @@ bool LeggiMarcaIncompleta(const QString& percorso, int64_t* ms, QString* perche)
     *ms = t;
     *perche = dati < riga.size() - 1 ? DaCp1252(riga.sliced(dati, riga.size() - 1 - dati)) : QString();
     return true;
+}
+
+bool LeggiMarcaIncompleta(const QString& percorso, int64_t* ms, QString* perche)
+{
+    QFile f(percorso);
+    if (!f.open(QIODevice::ReadOnly) || !f.seek(std::max<qint64>(f.size() - CodaMarca, 0)))
+        return false;
+    return MarcaIncompleta(f.read(CodaMarca), ms, perche);
 }

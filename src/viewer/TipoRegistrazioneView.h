@@ -44,5 +44,8 @@ CostantiLog CaricaCostantiRxTx(const QString& percorso);
 // whole. A reader that knows no such line passes it by like any other line
 // that is no frame.
 QByteArray RigaMarcaIncompleta(int64_t ms, const QString& perche);
-// The mark of the file, read from its last line; false when it has none.
+// The mark in the last line of the bytes given (the end of a file); false
+// when that line is none.
+bool MarcaIncompleta(QByteArrayView coda, int64_t* ms, QString* perche);
+// The mark of the file, read from its end; false when it has none.
 bool LeggiMarcaIncompleta(const QString& percorso, int64_t* ms, QString* perche);
