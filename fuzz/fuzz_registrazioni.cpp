@@ -4,7 +4,8 @@
 // the text sample reader (each field's number read again with the general
 // conversion) and the cleaning of a saved log; the text reader and the
 // cleaning also read the same bytes in small blocks, as they read files,
-// and must give what they give in one piece.
+// and must give what they give in one piece; the mark of a recording saved
+// cut, read from the end, is written again as it was read.
 //
 // Input: one flag byte, then the text. Flag bit 0: the system's decimal
 // separator is '.' (else ','); bits 1 to 7: the block size less one.
@@ -144,6 +145,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!CaricaLogTesto(in, &aBlocchi, {}, blocco) || aBlocchi.campioni != r.campioni ||
             aBlocchi.rigaInterrotta != r.rigaInterrotta || aBlocchi.TempoPrimoCampione != r.TempoPrimoCampione ||
             aBlocchi.TempoUltimoCampione != r.TempoUltimoCampione || aBlocchi.tempiIndietro != r.tempiIndietro)
+            std::abort();
+    }
+
+    int64_t ms = 0;
+    QString perche;
+    if (MarcaIncompleta(testo, &ms, &perche)) {
+        int64_t ms2 = -1;
+        QString perche2;
+        // A reason the line's form can hold comes back as it was.
+        const bool tenuta = !perche.isEmpty() && perche.size() <= 200 && !perche.contains(QLatin1Char('"'))
+                            && !perche.contains(QLatin1Char('\r')) && !perche.contains(QLatin1Char('\n'));
+        if (!MarcaIncompleta(RigaMarcaIncompleta(ms, perche), &ms2, &perche2) || ms2 != ms
+            || (tenuta && perche2 != perche))
             std::abort();
     }
 

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <charconv>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -23,6 +24,13 @@ std::unique_ptr<QFile> logFile;
 // The file's length after the last entry written whole.
 qint64 lunghezzaLog = 0;
 GuastoLogRxTx guastoLog;
+// Why the last opening failed (empty: the log is open, or closed on
+// purpose), and whether that opening was to start the log anew.
+QString erroreApertura;
+bool aperturaNuova = false;
+QString erroreRotazione;
+// Not before this time (microseconds) does RiprendiLogRxTx try again.
+double prossimaRipresa = 0;
 // The time of the entry being written (-1: a header line, which has none).
 qint64 msRiga = -1;
 
@@ -36,7 +44,15 @@ qint64 scriviSuFile(QFile& f, const char* dati, qint64 n, QString* errore)
 {
     if (scrittura())
         return scrittura()(f, dati, n, errore);
-    const qint64 scritti = f.write(dati, n);
+    qint64 scritti = f.write(dati, n);
+    // A write cut short (the disk filled within it) says no reason: the
+    // rest, tried again, fails with the system's.
+    while (scritti >= 0 && scritti < n) {
+        const qint64 altri = f.write(dati + scritti, n - scritti);
+        if (altri <= 0)
+            break;
+        scritti += altri;
+    }
     if (scritti != n)
         *errore = f.errorString();
     return scritti;
@@ -47,6 +63,15 @@ void apriLog(std::unique_ptr<QFile> f)
     logFile = std::move(f);
     lunghezzaLog = logFile->size();
     guastoLog = {};
+    erroreApertura.clear();
+}
+
+bool aperturaFallita(const QFile& f, bool nuova)
+{
+    erroreApertura = f.errorString().isEmpty() ? QStringLiteral("cannot open") : f.errorString();
+    aperturaNuova = nuova;
+    prossimaRipresa = TempoMicrosecondi() + IntervalloRipresaLogRxTx_us;
+    return false;
 }
 
 // The bytes of the entry being written: kept between entries, so that once
@@ -82,6 +107,7 @@ void scrivi(QByteArray& riga)
             guastoLog.guasto = true;
             guastoLog.errore = errore.isEmpty() ? QStringLiteral("write error") : errore;
             logFile->resize(lunghezzaLog);
+            prossimaRipresa = TempoMicrosecondi() + IntervalloRipresaLogRxTx_us;
         }
     }
     msRiga = -1;
@@ -126,12 +152,17 @@ bool ApriLogRxTx()
     // never lost, and when the rename fails it stays where it was and the new
     // entries follow it. Only a file is moved (a folder in its place stays,
     // and the log then cannot be opened).
-    if (QFileInfo(attuale).isFile())
-        std::rename(QFile::encodeName(attuale).constData(), QFile::encodeName(ultimo).constData());
+    erroreRotazione.clear();
+    if (QFileInfo(attuale).isFile()
+        && std::rename(QFile::encodeName(attuale).constData(), QFile::encodeName(ultimo).constData()) != 0)
+        erroreRotazione = qt_error_string(errno);
     auto f = std::make_unique<QFile>(attuale);
     if (!f->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
-        return false;
+        return aperturaFallita(*f, true);
     apriLog(std::move(f));
+    // A log left in place but empty holds nothing from before.
+    if (lunghezzaLog == 0)
+        erroreRotazione.clear();
     return true;
 }
 
@@ -141,7 +172,7 @@ bool RiapriLogRxTx()
         return true;
     auto f = std::make_unique<QFile>(PercorsoRoot(QStringLiteral("BIN/RxTx.TXT")));
     if (!f->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
-        return false;
+        return aperturaFallita(*f, false);
     apriLog(std::move(f));
     return true;
 }
@@ -152,6 +183,35 @@ void ChiudiLogRxTx()
         logFile->close();
         logFile.reset();
     }
+    erroreApertura.clear();
+}
+
+QString ErroreRotazioneLogRxTx()
+{
+    return erroreRotazione;
+}
+
+QString LogRxTxNonScritto()
+{
+    if (!logFile)
+        return erroreApertura;
+    return guastoLog.guasto ? guastoLog.errore : QString();
+}
+
+bool RiprendiLogRxTx(const std::function<QString()>& intestazione)
+{
+    if (LogRxTxNonScritto().isEmpty())
+        return logFile != nullptr;
+    if (TempoMicrosecondi() < prossimaRipresa)
+        return false;
+    prossimaRipresa = TempoMicrosecondi() + IntervalloRipresaLogRxTx_us;
+    const bool nuova = !logFile && aperturaNuova;
+    ChiudiLogRxTx();
+    if (!(nuova ? ApriLogRxTx() : RiapriLogRxTx()))
+        return false;
+    if (intestazione)
+        ScriviRigaLogRxTx(intestazione());
+    return !guastoLog.guasto;
 }
 
 bool LogRxTxAperto()

@@ -19,13 +19,19 @@ bool ApriLogRxTx();
 // where it was closed); a log already open stays as it is. False when it
 // cannot be opened.
 bool RiapriLogRxTx();
-// Closes the log (nothing when it is not open).
+// Closes the log (nothing when it is not open). A log closed so is not
+// opened again by RiprendiLogRxTx.
 void ChiudiLogRxTx();
 bool LogRxTxAperto();
+// Why the last ApriLogRxTx left the previous log in "BIN/RxTx.TXT" (its move
+// to "RxTx_Last.TXT" failed, and the new entries follow it); empty when it
+// started the log empty.
+QString ErroreRotazioneLogRxTx();
 
 // The first write that failed since the log was opened (a full disk): from
 // then on nothing more goes into the file, which ends with the last entry
-// written whole, until the log is opened again.
+// written whole, until the log is opened again. A write cut short names the
+// system's reason (the rest of the entry is tried once more to learn it).
 struct GuastoLogRxTx {
     bool guasto = false;
     QString errore;       // why the write failed
@@ -37,6 +43,18 @@ GuastoLogRxTx GuastoScritturaLogRxTx();
 // the plain write.
 using ScritturaLogRxTx = std::function<qint64(QFile& file, const char* dati, qint64 n, QString* errore)>;
 void setScritturaLogRxTx(ScritturaLogRxTx f);
+
+// Why nothing goes into the log now: it could not be opened, or a write
+// failed; empty while it is written and while it is closed on purpose.
+QString LogRxTxNonScritto();
+// Least time between two tries of RiprendiLogRxTx.
+constexpr double IntervalloRipresaLogRxTx_us = 2'000'000;
+// The log that could not be opened, or whose write failed, is opened again
+// (anew when its last opening was to start it anew, else for appending) and
+// given the header line `intestazione()`, at most once every
+// IntervalloRipresaLogRxTx_us after the failure or the last try. True while
+// the log is written.
+bool RiprendiLogRxTx(const std::function<QString()>& intestazione);
 
 // Writes one line in the quoted form: "text" CR LF (the header line).
 void ScriviRigaLogRxTx(const QString& testo);

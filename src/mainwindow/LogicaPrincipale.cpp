@@ -16,6 +16,7 @@
 #include "link/LinkStateMachine.h"
 #include "link/SendWait.h"
 #include "link/TrafficLog.h"
+#include "mainwindow/CaricamentoMain.h"
 #include "mainwindow/DidascalieCampi.h"
 #include "mapmodel/CopieTaratura.h"
 #include "mapmodel/LogicaTaratura.h"
@@ -392,6 +393,10 @@ void LogicaPrincipale::ApplicaModificheOffline()
 void LogicaPrincipale::TickTimer2()
 {
     waiter().processOnce();
+    // A traffic log that could not be written is opened again as soon as it
+    // can be (the try itself is spaced out); while it is not, the status line
+    // says so.
+    RiprendiLogRxTx(RigaIntestazioneLog);
     // With the link stopped the pump sleeps (nothing on the wire can give it
     // work): its offline step (pending edits applied, the fresh-connection
     // flags raised, the slot countdowns held) runs here, before every tick

@@ -2,6 +2,7 @@
 
 #include "core/Requests.h"
 #include "link/ClsComm.h"
+#include "link/TrafficLog.h"
 #include "service/TestiPropri.h"
 
 #include <cmath>
@@ -23,6 +24,7 @@ IngressiStatoCom IngressiStatoCom::Da(const ClsComm& comm, bool caricamentoInCor
     in.RichiestaScritturaBlk2 = ::RichiestaScritturaBlk2;
     in.RispostaMancata = comm.RispostaMancata;
     in.PortaOccupata = comm.PortaInUsoAltrui();
+    in.LogNonScritto = LogRxTxNonScritto();
     return in;
 }
 
@@ -54,17 +56,24 @@ int BarraStatoCom::Aggiorna(const IngressiStatoCom& in, double oraUs)
     scrittureInAttesa(inAttesa, oraUs);
 
     const QString occupata = in.PortaOccupata ? TestoPropri(TestoProprio::PortaInUso).arg(in.PortaOccupata) : QString();
+    int voce = -1;
     if (in.FlagRicercaCom == 255) {
         if (!occupata.isEmpty())
             TxtStatusBar[0].testo = occupata;
-        return -1;
+    } else {
+        TxtStatusBar[0].testo = TestiStatoCom::Ricerca
+                                + (in.FlagRicercaCom == 0 ? QStringLiteral("USB")
+                                                          : QStringLiteral("COM ") + QString::number(in.FlagRicercaCom));
+        if (!occupata.isEmpty())
+            TxtStatusBar[0].testo += QStringLiteral(" - ") + occupata;
+        voce = in.UsbCom == 1 ? 0 : in.ComPort;
     }
-    TxtStatusBar[0].testo = TestiStatoCom::Ricerca
-                            + (in.FlagRicercaCom == 0 ? QStringLiteral("USB")
-                                                      : QStringLiteral("COM ") + QString::number(in.FlagRicercaCom));
-    if (!occupata.isEmpty())
-        TxtStatusBar[0].testo += QStringLiteral(" - ") + occupata;
-    return in.UsbCom == 1 ? 0 : in.ComPort;
+    if (!in.LogNonScritto.isEmpty()) {
+        QString& t = TxtStatusBar[0].testo;
+        t += (t.isEmpty() ? QString() : QStringLiteral(" - "))
+             + TestoPropri(TestoProprio::LogNonScrittoStato).arg(in.LogNonScritto);
+    }
+    return voce;
 }
 
 void BarraStatoCom::statoLink(int stato, double oraUs)

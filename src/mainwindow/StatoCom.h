@@ -12,6 +12,8 @@
 // next good reply: the line never reports a silent ECU as answering. A port
 // that another program holds is named in box 0 ("COM1 is in use by another
 // program"), after the search text while a search runs: it is no silent ECU.
+// While the traffic log is not written (it could not be opened, or a write
+// failed) box 0 says so and why, after whatever else it shows.
 
 #include <QString>
 
@@ -55,6 +57,8 @@ struct IngressiStatoCom {
     // The COM port another program holds while no ECU is connected (0 none):
     // box 0 names it.
     int PortaOccupata = 0;
+    // Why the traffic log is not written now; empty while it is.
+    QString LogNonScritto;
 
     // The link object's fields and the program's pending-write flags.
     static IngressiStatoCom Da(const ClsComm& comm, bool caricamentoInCorso);

@@ -180,6 +180,13 @@ constexpr TestiLingua Tabella[] = {
       "only its first %3 s.",
       "%1 holds no sample that can be read: every live-data reply in it is damaged or missing.",
       "In %1 the times run backwards at sample %2: the recording cannot be drawn in its order.",
+      "Nothing can be recorded: the traffic log %1 cannot be written anew (%2). The live trace goes on, but none of "
+      "it is kept or saved.",
+      " - NOT RECORDED",
+      "%1 is an incomplete recording: the traffic log could not be written (%2), so it holds only its first %3 s.",
+      "There is no recording to save.",
+      "Cylinders & Coils",
+      "Traffic log not written: %1",
       "The ECU did not confirm these edits before the program closed; they may not have been written: %1.",
       "block 3 (installation settings)",
       "block 5 (Expert options)",
@@ -411,6 +418,14 @@ constexpr TestiLingua Tabella[] = {
       "del traffico (%2), quindi contiene solo i suoi primi %3 s.",
       "%1 non contiene alcun campione leggibile: ogni risposta dei dati in tempo reale \u00e8 danneggiata o manca.",
       "In %1 i tempi tornano indietro al campione %2: la registrazione non pu\u00f2 essere disegnata nel suo ordine.",
+      "Non si pu\u00f2 registrare nulla: il registro del traffico %1 non pu\u00f2 essere scritto da capo (%2). La "
+      "traccia in tempo reale continua, ma nulla viene conservato o salvato.",
+      " - NON REGISTRATA",
+      "%1 \u00e8 una registrazione incompleta: non \u00e8 stato possibile scrivere il registro del traffico (%2), "
+      "quindi contiene solo i suoi primi %3 s.",
+      "Non c'\u00e8 alcuna registrazione da salvare.",
+      "Cilindri e bobine",
+      "Registro del traffico non scritto: %1",
       "La centralina non ha confermato queste modifiche prima della chiusura del programma; potrebbero non essere "
       "state scritte: %1.",
       "blocco 3 (impostazioni dell'impianto)",

@@ -139,6 +139,12 @@ enum class TestoProprio {
     ViewSalvataggioIncompleto, // %1: file name, %2: why, %3: whole seconds held; such a recording saved
     ViewNessunCampione,     // %1: file name; no live-data reply in it could be read
     ViewTempiIndietro,      // %1: file name, %2: sample number; its times run backwards there
+    ViewNonRegistrabile,    // %1: path of the traffic log, %2: why; a live run of which nothing can be kept
+    ViewMarcaNonRegistrata, // added to the window title while such a run goes on
+    ViewRegistrazioneIncompleta, // %1: file name, %2: why, %3: whole seconds held; such a recording opened
+    ViewNienteDaSalvare,    // Save with no recording shown
+    ViewCilindriBobine,     // the title of the cylinder and coil frame
+    LogNonScrittoStato,     // %1: why; the status line while the traffic log is not written
     // The close: edits the ECU did not acknowledge before the program closed.
     ChiusuraNonScritte,     // %1: what was not written (the names below, joined)
     ChiusuraBlocco3,

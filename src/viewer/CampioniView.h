@@ -51,6 +51,18 @@ struct CampioniView {
         TempiCrescenti = true;
         TabXCrescente = true;
     }
+    // No samples: one empty element, and cursor tables that find none.
+    void Svuota()
+    {
+        BufferCampioni.assign(1, DatiRealTime{});
+        TabXCampioni.assign(1, 0);
+        TabIndiciCampioni.assign(1, 0);
+        NumeroCampioni = 0;
+        XUltimoCampione = 0;
+        FineSweepPrecedente = 0;
+        TempiCrescenti = true;
+        TabXCrescente = true;
+    }
     // The sweep starts again at the left edge with an empty buffer; the
     // tables keep their contents.
     void RiavviaSweep()

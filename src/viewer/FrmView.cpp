@@ -298,7 +298,11 @@ void FrmView::creaControlli()
     Frame1->hide();
 
     // Hidden cylinder and coil frame.
-    Frame2 = new QGroupBox(QStringLiteral(" Cilinder & Coil "), this);
+    // Its title is shown as written: an "&" is no shortcut mark here.
+    Frame2 = new QGroupBox(
+        QLatin1Char(' ') + TestoPropri(TestoProprio::ViewCilindriBobine).replace(QLatin1Char('&'), QStringLiteral("&&"))
+            + QLatin1Char(' '),
+        this);
     Frame2->setObjectName(QStringLiteral("Frame2"));
     Frame2->setGeometry(TwipRectToPixel(0, 0, 2400, 1500));
     Frame2->setAutoFillBackground(true);
@@ -441,21 +445,44 @@ void FrmView::RiavviaLogRxTx(bool ruota)
 
 void FrmView::ControllaLogRxTx()
 {
-    if (RegistrazioneIncompleta || !Live())
+    // Also at the tick that ends the run (review already chosen): its last
+    // entries may be the first the log could not take.
+    if (RegistrazioneIncompleta || RegistrazioneAssente)
         return;
-    const GuastoLogRxTx g = GuastoScritturaLogRxTx();
-    if (!g.guasto)
-        return;
-    RegistrazioneIncompleta = true;
-    ErroreLogIncompleto = g.errore;
-    int64_t inizio = 0;
-    MsLogIncompleto = g.ultimoMs >= 0 && TempoInizioLogRxTx(PercorsoRoot(QStringLiteral("BIN/RxTx.TXT")), &inizio)
-                          ? std::max<int64_t>(g.ultimoMs - inizio, 0)
-                          : 0;
-    setWindowTitle(windowTitle() + TestoPropri(TestoProprio::ViewMarcaIncompleta));
-    MostraMessaggio(TestoPropri(TestoProprio::ViewLogNonScritto).arg(ErroreLogIncompleto).arg(MsLogIncompleto / 1000),
+    QString perche;
+    if (!LogRxTxAperto()) {
+        perche = LogRxTxNonScritto();
+    } else if (!ErroreRotazioneLogRxTx().isEmpty()) {
+        // The entries of this run would follow the older log's.
+        perche = ErroreRotazioneLogRxTx();
+    } else {
+        const GuastoLogRxTx g = GuastoScritturaLogRxTx();
+        if (!g.guasto)
+            return;
+        int64_t inizio = 0;
+        if (g.ultimoMs >= 0 && TempoInizioLogRxTx(PercorsoRoot(QStringLiteral("BIN/RxTx.TXT")), &inizio)) {
+            RegistrazioneIncompleta = true;
+            ErroreLogIncompleto = g.errore;
+            FineLogIncompleto = g.ultimoMs;
+            MsLogIncompleto = std::max<int64_t>(g.ultimoMs - inizio, 0);
+            setWindowTitle(windowTitle() + TestoPropri(TestoProprio::ViewMarcaIncompleta));
+            MostraMessaggio(
+                TestoPropri(TestoProprio::ViewLogNonScritto).arg(ErroreLogIncompleto).arg(MsLogIncompleto / 1000),
+                QStringLiteral("View"), MsgIcon::Warning, MsgButtons::Ok);
+            // The time the box was open does not count against a pending reply.
+            if (ObjComm)
+                ObjComm->LoadWDogSend();
+            return;
+        }
+        // It failed before it held any reply of this run.
+        perche = g.errore;
+    }
+    RegistrazioneAssente = true;
+    ErroreLogIncompleto = perche.isEmpty() ? QStringLiteral("cannot open") : perche;
+    setWindowTitle(windowTitle() + TestoPropri(TestoProprio::ViewMarcaNonRegistrata));
+    MostraMessaggio(TestoPropri(TestoProprio::ViewNonRegistrabile)
+                        .arg(PercorsoRoot(QStringLiteral("BIN/RxTx.TXT")), ErroreLogIncompleto),
                     QStringLiteral("View"), MsgIcon::Warning, MsgButtons::Ok);
-    // The time the box was open does not count against a pending reply.
     if (ObjComm)
         ObjComm->LoadWDogSend();
 }
@@ -507,6 +534,7 @@ void FrmView::OptRun_Click(int)
         // whatever recording was reviewed before.
         K_gm = FattoreGiri();
         RegistrazioneIncompleta = false;
+        RegistrazioneAssente = false;
         // A fresh recording: the slider at its start, the log read from its
         // first window when the recording is reviewed.
         AzzeraScalaTemporale();
@@ -547,24 +575,31 @@ void FrmView::ChiediSalvataggio()
     fineRegistrazione_ = true;
     const auto fine = qScopeGuard([this, inCorso] { fineRegistrazione_ = inCorso; });
     acquisizione->Abilita(false);
+    // The sweep's buffer is no recording (its times are the live clock's):
+    // the review shows what the run's file holds, or nothing.
+    campioni.Svuota();
+    TempoPrimoCampione = TempoUltimoCampione = 0;
     SldSample->show();
     CmdReload->setEnabled(true);
     CmdOpen->setEnabled(true);
     CmdSaveLogOsc->setEnabled(true);
-    // Yes only keeps the recording: it stays the default answer.
-    if (MostraDomandaCheConserva(QStringLiteral("DO YOU WANT SAVE LAST DATA?"), QStringLiteral("View"), MsgIcon::None,
-                                 MsgButtons::YesNo)
-        == MsgResult::Yes) {
+    if (RegistrazioneAssente) {
+        // Nothing of the run was kept (said when it started): nothing to
+        // save, and the file where its log should be is not this run's.
+        FileCorrente.clear();
+    } else if (MostraDomandaCheConserva(QStringLiteral("DO YOU WANT SAVE LAST DATA?"), QStringLiteral("View"),
+                                        MsgIcon::None, MsgButtons::YesNo)
+               == MsgResult::Yes) {
+        // Yes only keeps the recording: it stays the default answer.
         if (ObjComm)
             ObjComm->LoadWDogSend();
         SalvaFileView();
     }
-    if (FileExists(FileCorrente)) {
+    if (FileExists(FileCorrente))
         CaricaFileView(FileCorrente, 0);
-        CaricaScalaTemporale(false);
-        DrawLinee();
-        MostraCaricamento(false, QStringLiteral("LOADING"));
-    }
+    CaricaScalaTemporale(false);
+    DrawLinee();
+    MostraCaricamento(false, QStringLiteral("LOADING"));
 }
 
 bool FrmView::chiusuraRinviata()
@@ -632,7 +667,9 @@ void FrmView::AggiornaValoriCursore(double x)
 {
     PctSignal->ImpostaCursore(x);
     ContestoCursore c;
-    c.live = Live();
+    // The sweep is read as live until the run's end takes it away (the tick
+    // after STOP still takes a sample).
+    c.live = Live() || acquisizione->Abilitato();
     c.secondiDivisione = SecondiDivisione;
     c.posizioneMs = SldSample->value();
     c.correzioneMs = PosizioneFinestra > 1 ? double(TempoPrimoCampione - TempoInizioLog) : 0.0;
@@ -858,11 +895,22 @@ void FrmView::CmdEscCylCoil_Click()
     }
     Blk3.Cilindri = int16_t(CmbCyl->currentText().toInt());
     Blk3.Bobine = int16_t(CmbCoil->currentText().toInt());
+    const double prima = K_gm;
     K_gm = FattoreGiri(Blk3.Bobine, Blk3.Cilindri);
-    if (!Live())
+    if (!Live()) {
         DrawLinee();
-    else
-        RiavviaSweep();
+        return;
+    }
+    RiavviaSweep();
+    // What follows decodes with the new factor, and a recording holds one,
+    // in its header: the recording starts again with it, as the trace does,
+    // so that it replays as shown. What came before stays in RxTx_Last.TXT.
+    if (K_gm != prima) {
+        RegistrazioneIncompleta = false;
+        RegistrazioneAssente = false;
+        setWindowTitle(QStringLiteral("View 1.1 - [- - -]"));
+        RiavviaLogRxTx(true);
+    }
 }
 
 bool FrmView::eventFilter(QObject* o, QEvent* e)

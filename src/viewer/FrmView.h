@@ -103,10 +103,16 @@ public:
     double KGmRegistrazione = KGmPredefinito;
     double KLambdaRegistrazione = KLambdaPredefinito;
     // The recording shown lacks its end: the traffic log could not be written
-    // past ErroreLogIncompleto's time (ms after the first sample).
+    // (ErroreLogIncompleto) past MsLogIncompleto (ms after the first sample),
+    // FineLogIncompleto on the log's clock.
     bool RegistrazioneIncompleta = false;
     QString ErroreLogIncompleto;
     int64_t MsLogIncompleto = 0;
+    int64_t FineLogIncompleto = 0;
+    // Nothing of the live run is kept: its traffic log is not open, holds an
+    // older log it could not move away, or failed before it held a reply
+    // (ErroreLogIncompleto says why). Its end saves nothing and shows nothing.
+    bool RegistrazioneAssente = false;
 
     // --- controls
     std::array<QPointer<QPushButton>, 2> OptRun{};
@@ -164,8 +170,9 @@ public:
     // The traffic log closed, moved to "RxTx_Last.TXT" when `ruota`, opened
     // again and given its five-line header.
     void RiavviaLogRxTx(bool ruota);
-    // While live, after each tick: the first failed write of the traffic log
-    // marks the recording incomplete and is said at once.
+    // After each live tick: a run whose traffic log cannot keep it is said
+    // at once, as is the first failed write of the log, which marks the
+    // recording incomplete.
     void ControllaLogRxTx();
 
     // Recording files and the slider (filled in by the file handlers):

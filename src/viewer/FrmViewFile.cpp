@@ -76,10 +76,28 @@ void FrmView::CmdOpen_Click()
     mostraTitolo(scelto);
     SalvaOsciConfig();
     CaricaFileView(FileCorrente, 0);
+    // A recording saved without its end carries its mark.
+    int64_t fine = 0;
+    QString perche;
+    if (LeggiMarcaIncompleta(scelto, &fine, &perche)) {
+        int64_t inizio = 0;
+        if (!TempoInizioLogRxTx(scelto, &inizio))
+            inizio = fine;
+        RegistrazioneIncompleta = true;
+        ErroreLogIncompleto = perche;
+        FineLogIncompleto = fine;
+        MsLogIncompleto = std::max<int64_t>(fine - inizio, 0);
+        mostraTitolo(scelto);
+    }
     CaricaScalaTemporale(true);
     DrawLinee();
     MostraCaricamento(false, QStringLiteral("LOADING"));
     QApplication::restoreOverrideCursor();
+    if (RegistrazioneIncompleta)
+        MostraMessaggio(TestoPropri(TestoProprio::ViewRegistrazioneIncompleta)
+                            .arg(QFileInfo(scelto).fileName(), ErroreLogIncompleto)
+                            .arg(MsLogIncompleto / 1000),
+                        QStringLiteral("View"), MsgIcon::Warning, MsgButtons::Ok);
 }
 
 void FrmView::CmdReload_Click()
@@ -206,6 +224,10 @@ bool FrmView::SalvaFileView()
 {
     if (FileInCaricamento)
         return false;
+    if (FileCorrente.isEmpty()) {
+        MostraMessaggio(TestoPropri(TestoProprio::ViewNienteDaSalvare), QStringLiteral("View"), MsgIcon::Warning);
+        return false;
+    }
     const QString scelto = DialogoSalva(this, cartellaSamples(), QStringLiteral("View Files  (*.vfl)|*.vfl|"));
     rinviaScadenza();
     if (scelto.isEmpty())
@@ -219,7 +241,12 @@ bool FrmView::SalvaFileView()
     };
     const bool inCorso = FileInCaricamento;
     FileInCaricamento = true;
-    const bool salvato = SalvaCopiaView(FileCorrente, scelto, logLive(), &errore, passo);
+    // A live recording cut short gets its mark at its end (a recording
+    // opened with one has it already).
+    const QByteArray marca = RegistrazioneIncompleta && StessoFile(FileCorrente, logLive())
+                                 ? RigaMarcaIncompleta(FineLogIncompleto, ErroreLogIncompleto)
+                                 : QByteArray();
+    const bool salvato = SalvaCopiaView(FileCorrente, scelto, logLive(), &errore, passo, marca);
     FileInCaricamento = inCorso;
     if (!salvato) {
         MostraCaricamento(false, QStringLiteral("LOADING"));

@@ -553,8 +553,9 @@ bool StessoFile(const QString& a, const QString& b)
 
 namespace {
 
-// Copies the file through a temporary file and a rename.
-bool copiaFile(const QString& sorgente, const QString& destinazione, QString* errore, const PassoCaricamento& passo)
+// Copies the file, then coda, through a temporary file and a rename.
+bool copiaFile(const QString& sorgente, const QString& destinazione, QString* errore, const PassoCaricamento& passo,
+               const QByteArray& coda)
 {
     QFile in(sorgente);
     FileSalvato out(destinazione);
@@ -598,6 +599,8 @@ bool copiaFile(const QString& sorgente, const QString& destinazione, QString* er
         scritto = uscita.run(offset, pezzo.constData(), letti) && uscita.blocco();
         offset += letti;
     }
+    if (scritto && !coda.isEmpty())
+        scritto = uscita.scrivi(coda.constData(), coda.size());
     if (scritto && out.commit())
         return true;
     *errore = TestoPropri(TestoProprio::ViewCopiaNonScritta).arg(destinazione, out.errorString());
@@ -606,10 +609,11 @@ bool copiaFile(const QString& sorgente, const QString& destinazione, QString* er
 
 enum class EsitoCopiaPulita { Scritta, NienteDaTogliere, Fallita };
 
-// The copy of a traffic log written already cleaned, in one pass. When no
-// line goes the copy stands when it is the file byte for byte, else it is
-// dropped (the caller copies the file as it is).
-EsitoCopiaPulita copiaPulita(const QString& sorgente, const QString& destinazione, const PassoCaricamento& passo)
+// The copy of a traffic log written already cleaned, in one pass, then
+// coda. When no line goes the copy stands when it is the file byte for byte,
+// else it is dropped (the caller copies the file as it is).
+EsitoCopiaPulita copiaPulita(const QString& sorgente, const QString& destinazione, const PassoCaricamento& passo,
+                             const QByteArray& coda)
 {
     QFile in(sorgente);
     FileSalvato out(destinazione);
@@ -620,13 +624,15 @@ EsitoCopiaPulita copiaPulita(const QString& sorgente, const QString& destinazion
     const bool pulito = pulisciInBlocchi(in, uscita, &cambiato, &identica, passo, BloccoFlusso);
     if (!pulito || (!cambiato && !identica))
         return pulito ? EsitoCopiaPulita::NienteDaTogliere : EsitoCopiaPulita::Fallita;
+    if (!coda.isEmpty() && !uscita.scrivi(coda.constData(), coda.size()))
+        return EsitoCopiaPulita::Fallita;
     return out.commit() ? EsitoCopiaPulita::Scritta : EsitoCopiaPulita::Fallita;
 }
 
 } // namespace
 
 bool SalvaCopiaView(const QString& sorgente, const QString& destinazione, const QString& logLive,
-                    QString* errore, const PassoCaricamento& passo)
+                    QString* errore, const PassoCaricamento& passo, const QByteArray& coda)
 {
     if (StessoFile(destinazione, sorgente)) {
         *errore = TestoPropri(TestoProprio::ViewCopiaSuSeStessa);
@@ -645,12 +651,12 @@ bool SalvaCopiaView(const QString& sorgente, const QString& destinazione, const 
     bool copiato = false;
     bool pulito = false;
     if (TipoFileRegistrazione(sorgente) == TipoRegistrazione::LogRxTx) {
-        const EsitoCopiaPulita e = copiaPulita(sorgente, destinazione, passo);
+        const EsitoCopiaPulita e = copiaPulita(sorgente, destinazione, passo, coda);
         copiato = e == EsitoCopiaPulita::Scritta;
         pulito = e != EsitoCopiaPulita::Fallita;
     }
     if (!copiato)
-        copiato = copiaFile(sorgente, destinazione, errore, passo);
+        copiato = copiaFile(sorgente, destinazione, errore, passo, coda);
     if (aperto && !RiapriLogRxTx() && copiato)
         *errore = TestoPropri(TestoProprio::ViewLogLiveNonRiaperto);
     if (!copiato)

@@ -33,9 +33,9 @@ bool CleanLogRxTx(const QString& percorso, bool* cambiato = nullptr, QString* er
 // Copies the shown file to the chosen one, replacing it through a temporary
 // file and a rename. Refuses a destination that is the shown file or the live
 // log. When the source is the live log it is closed for the copy and always
-// reopened. A copied traffic log is then cleaned. False with errore on
-// failure; a cleaning failure keeps the copy and is reported in errore with
-// a true result.
+// reopened. A copied traffic log is then cleaned; `coda` (whole lines) ends
+// the copy. False with errore on failure; a cleaning failure keeps the copy
+// and is reported in errore with a true result.
 bool SalvaCopiaView(const QString& sorgente, const QString& destinazione, const QString& logLive,
-                    QString* errore, const PassoCaricamento& passo = {});
+                    QString* errore, const PassoCaricamento& passo = {}, const QByteArray& coda = {});
 bool StessoFile(const QString& a, const QString& b);

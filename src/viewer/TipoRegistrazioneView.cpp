@@ -2,10 +2,12 @@
 
 #include "viewer/LetturaRighe.h"
 
+#include "util/Cp1252.h"
 #include "util/NumeroSistema.h"
 
 #include <QFile>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace registrazioni;
@@ -119,4 +121,50 @@ CostantiLog CaricaCostantiRxTx(const QString& percorso)
     // Fields are searched until the first one ending past byte 1000; the
     // value line after a key may run a little further.
     return LeggiCostantiLog(f.read(8192));
+}
+
+// ================================================================ mark
+
+namespace {
+constexpr QByteArrayView EtichettaIncompleta("INCOMPLETE");
+// The mark is the last line: a tail of the file this long holds it whole.
+constexpr qint64 CodaMarca = 4096;
+} // namespace
+
+QByteArray RigaMarcaIncompleta(int64_t ms, const QString& perche)
+{
+    QString testo = perche.isEmpty() ? QStringLiteral("write error") : perche;
+    for (QChar& c : testo)
+        if (c == QLatin1Char('"') || c == QLatin1Char('\r') || c == QLatin1Char('\n'))
+            c = QLatin1Char(' ');
+    QByteArray riga = '"' + QByteArray::number(qint64(ms)) + ' ' + EtichettaIncompleta.toByteArray() + ' ';
+    AggiungiCp1252(riga, testo.left(200));
+    riga += "\"\r\n";
+    return riga;
+}
+
+bool MarcaIncompleta(QByteArrayView coda, int64_t* ms, QString* perche)
+{
+    while (coda.endsWith("\r\n"))
+        coda.chop(2);
+    const qsizetype a = coda.lastIndexOf("\r\n");
+    const QByteArrayView riga = coda.sliced(a < 0 ? 0 : a + 2);
+    if (riga.size() < 2 || !riga.startsWith('"') || !riga.endsWith('"') || token(riga, 1) != EtichettaIncompleta)
+        return false;
+    bool numero = false;
+    const qint64 t = token(riga, 0).sliced(1).toLongLong(&numero);
+    if (!numero)
+        return false;
+    const qsizetype dati = token(riga, 0).size() + 1 + EtichettaIncompleta.size() + 1;
+    *ms = t;
+    *perche = dati < riga.size() - 1 ? DaCp1252(riga.sliced(dati, riga.size() - 1 - dati)) : QString();
+    return true;
+}
+
+bool LeggiMarcaIncompleta(const QString& percorso, int64_t* ms, QString* perche)
+{
+    QFile f(percorso);
+    if (!f.open(QIODevice::ReadOnly) || !f.seek(std::max<qint64>(f.size() - CodaMarca, 0)))
+        return false;
+    return MarcaIncompleta(f.read(CodaMarca), ms, perche);
 }

@@ -2,8 +2,11 @@
 // The kind of a recording file (traffic log, text sample file, neither) and
 // the two scale constants in a traffic log's header.
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+
+#include <cstdint>
 
 constexpr double KGmPredefinito = 15000000.0;
 constexpr double KLambdaPredefinito = 1.0 / 1000.0;
@@ -34,3 +37,15 @@ struct CostantiLog {
 };
 CostantiLog LeggiCostantiLog(QByteArrayView inizio);
 CostantiLog CaricaCostantiRxTx(const QString& percorso);
+
+// The mark of a recording saved without its end (its traffic log could not
+// be written past a time): one more line of the log's own form, last in the
+// file: "<ms> INCOMPLETE <why>" quoted, ms the time of the last entry written
+// whole. A reader that knows no such line passes it by like any other line
+// that is no frame.
+QByteArray RigaMarcaIncompleta(int64_t ms, const QString& perche);
+// The mark in the last line of the bytes given (the end of a file); false
+// when that line is none.
+bool MarcaIncompleta(QByteArrayView coda, int64_t* ms, QString* perche);
+// The mark of the file, read from its end; false when it has none.
+bool LeggiMarcaIncompleta(const QString& percorso, int64_t* ms, QString* perche);

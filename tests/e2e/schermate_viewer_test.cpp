@@ -97,26 +97,24 @@ TEST_F(Schermate, ViewerReview)
     EXPECT_TRUE(mostrato);
 }
 
-// The viewer's words on recordings that are not whole, in English and
-// Italian: a live recording whose traffic log can no longer be written (a
-// disk that fills, at the log's seam), the save of that recording, and
-// recordings opened with no sample to read, with times running backwards
-// and with an engine-speed factor no car has.
-TEST_F(Schermate, ViewerRecordingsNotWhole)
-{
-    avvia();
-    const QString cartella = radice.path(QStringLiteral("SAMPLES"));
-    const QByteArray richiesta = "\"10 T 41020C4D\"\r\n";
-    for (int lingua : {0, 1}) {
-        SCOPED_TRACE(lingua);
+namespace {
+
+class SchermateViewer : public Schermate {
+protected:
+    // The main window's language 0 (English) or 1 (Italian) chosen; the
+    // pictures' suffix.
+    QString scegliLingua(int lingua)
+    {
         FinestraPrincipale->MnuLngT[lingua]->trigger();
         LasciaGirare(300);
-        const QString l = lingua == 0 ? QStringLiteral("-en") : QStringLiteral("-it");
-        const QStringList nomi = {QStringLiteral("viewer-log-not-written") + l, QString(),
-                                  QStringLiteral("viewer-saved-incomplete") + l, QStringLiteral("viewer-no-sample") + l,
-                                  QStringLiteral("viewer-times-backwards") + l, QStringLiteral("viewer-factor-refused") + l};
+        return lingua == 0 ? QStringLiteral("-en") : QStringLiteral("-it");
+    }
+    // From now on the boxes are counted from 0: box i, as it comes, is shown
+    // as a real box and saved as nomi[i] (none or empty: no picture).
+    void fotoCaselle(const QStringList& nomi)
+    {
         caselle.boxes.clear();
-        caselle.allaComparsa = [&] {
+        caselle.allaComparsa = [this, nomi] {
             const size_t i = caselle.boxes.size() - 1;
             if (i >= size_t(nomi.size()) || nomi[qsizetype(i)].isEmpty())
                 return;
@@ -129,6 +127,29 @@ TEST_F(Schermate, ViewerRecordingsNotWhole)
             LasciaGirare(300);
             salva(&box, nomi[qsizetype(i)]);
         };
+    }
+};
+
+} // namespace
+
+// The viewer's words on recordings that are not whole, in English and
+// Italian: a live recording whose traffic log can no longer be written (a
+// disk that fills, at the log's seam), the save of that recording, and
+// recordings opened with no sample to read, with times running backwards
+// and with an engine-speed factor no car has.
+TEST_F(SchermateViewer, ViewerRecordingsNotWhole)
+{
+    avvia();
+    const QString cartella = radice.path(QStringLiteral("SAMPLES"));
+    const QByteArray richiesta = "\"10 T 41020C4D\"\r\n";
+    for (int lingua : {0, 1}) {
+        SCOPED_TRACE(lingua);
+        const QString l = scegliLingua(lingua);
+        const QStringList nomi = {QStringLiteral("viewer-log-not-written") + l, QString(),
+                                  QStringLiteral("viewer-saved-incomplete") + l, QStringLiteral("viewer-no-sample") + l,
+                                  QStringLiteral("viewer-times-backwards") + l, QStringLiteral("viewer-factor-refused") + l,
+                                  QStringLiteral("viewer-reopened-incomplete") + l};
+        fotoCaselle(nomi);
         bool mostrato = false;
         setMostraFrmView([&](QWidget* owner) {
             FrmView v(owner);
@@ -172,13 +193,66 @@ TEST_F(Schermate, ViewerRecordingsNotWhole)
                 caselle.answers = {MsgResult::Retry};
                 v.CmdOpen->click();
             }
+            // The cut recording opened again says so.
+            setDialogoFile([&](QWidget*, const RichiestaDialogo&) { return cut; });
+            v.CmdOpen->click();
             setDialogoFile({});
-            EXPECT_EQ(caselle.boxes.size(), 6u);
+            EXPECT_EQ(caselle.boxes.size(), 7u);
+            salva(&v, QStringLiteral("viewer-reopened-incomplete-window") + l);
             mostrato = true;
         });
         FinestraPrincipale->ApriOscilloscopio();
         setMostraFrmView({});
         caselle.allaComparsa = nullptr;
         EXPECT_TRUE(mostrato);
+    }
+}
+
+// A run that cannot be recorded, in English and Italian: the disk full
+// before REC (the log's seam fails every write); the viewer says so at once
+// and marks its title, its end asks nothing, Save says there is nothing to
+// save; the main window's status line says the log is not written until
+// there is room again. Then the cylinder and coil frame.
+TEST_F(SchermateViewer, ViewerRunNotRecordedAndCylinderFrame)
+{
+    avvia();
+    for (int lingua : {0, 1}) {
+        SCOPED_TRACE(lingua);
+        const QString l = scegliLingua(lingua);
+        const QStringList nomi = {QStringLiteral("viewer-not-recorded") + l, QStringLiteral("viewer-nothing-to-save") + l};
+        fotoCaselle(nomi);
+        setScritturaLogRxTx([](QFile&, const char*, qint64, QString* errore) -> qint64 {
+            *errore = QStringLiteral("No space left on device");
+            return -1;
+        });
+        bool mostrato = false;
+        setMostraFrmView([&](QWidget* owner) {
+            FrmView v(owner);
+            v.show();
+            ASSERT_TRUE(AttendiSchermata([&] { return !caselle.boxes.empty(); }, 5000));
+            LasciaGirare(3000);
+            v.AggiornaValoriCursore(LarghezzaTracce / 8.0);
+            salva(&v, QStringLiteral("viewer-not-recorded-window") + l);
+            v.OptRun[1]->click();
+            ASSERT_TRUE(AttendiSchermata([&] { return !v.acquisizione->Abilitato(); }, 5000));
+            EXPECT_EQ(caselle.boxes.size(), 1u) << "no question";
+            v.CmdSaveLogOsc->click();
+            EXPECT_EQ(caselle.boxes.size(), 2u);
+            // The cylinder and coil frame.
+            v.ApriFrame2();
+            LasciaGirare(300);
+            salva(&v, QStringLiteral("viewer-cylinders") + l);
+            mostrato = true;
+        });
+        FinestraPrincipale->ApriOscilloscopio();
+        setMostraFrmView({});
+        caselle.allaComparsa = nullptr;
+        EXPECT_TRUE(mostrato);
+        // Back in the main window, the disk still full.
+        ASSERT_TRUE(AttendiSchermata([] { return !LogRxTxNonScritto().isEmpty(); }, 5000));
+        LasciaGirare(500);
+        salva(FinestraPrincipale, QStringLiteral("main-log-not-written") + l);
+        setScritturaLogRxTx({});
+        EXPECT_TRUE(AttendiSchermata([] { return LogRxTxNonScritto().isEmpty(); }, 10000)) << "room again";
     }
 }

@@ -9,6 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cmath>
+#include <csignal>
+#include <sys/resource.h>
+
 namespace {
 
 struct TrafficLogTest : ::testing::Test {
@@ -95,6 +100,7 @@ TEST_F(TrafficLogTest, RestartMovesThePreviousLog)
     root.write(QStringLiteral("BIN/RxTx.TXT"), "\"old\"\r\n");
     root.write(QStringLiteral("BIN/RxTx_Last.TXT"), "\"older\"\r\n");
     ASSERT_TRUE(ApriLogRxTx());
+    EXPECT_TRUE(ErroreRotazioneLogRxTx().isEmpty());
     ScriviLogRxTx(QStringLiteral("C "), QStringLiteral("7"));
     ChiudiLogRxTx();
     EXPECT_EQ(root.read(QStringLiteral("BIN/RxTx_Last.TXT")), QByteArray("\"old\"\r\n"));
@@ -107,6 +113,7 @@ TEST_F(TrafficLogTest, FailedRotationKeepsTheLog)
     root.write(QStringLiteral("BIN/RxTx.TXT"), "\"old\"\r\n");
     QDir().mkpath(root.path(QStringLiteral("BIN/RxTx_Last.TXT/x")));
     ASSERT_TRUE(ApriLogRxTx());
+    EXPECT_FALSE(ErroreRotazioneLogRxTx().isEmpty()) << "the new entries follow the old log";
     ScriviLogRxTx(QStringLiteral("C "), QStringLiteral("7"));
     ChiudiLogRxTx();
     EXPECT_EQ(log(), QByteArray("\"old\"\r\n\"1234 C 7\"\r\n"));
@@ -154,6 +161,101 @@ TEST_F(TrafficLogTest, AFailedWriteEndsTheLogAtItsLastWholeEntryUntilItIsOpenedA
     EXPECT_FALSE(GuastoScritturaLogRxTx().guasto);
     ScriviLogRxTx(QStringLiteral("C "), QStringLiteral("9"));
     EXPECT_EQ(log(), QByteArray("\"h\"\r\n\"1234 C 7\"\r\n\"2000 C 8\"\r\n\"3000 C 9\"\r\n"));
+}
+
+// A write the disk cuts short within an entry (here by the file-size limit
+// the kernel keeps, which cuts a write as a full disk does): the failure
+// names the system's reason, and the log still ends with its last whole
+// entry.
+TEST_F(TrafficLogTest, AWriteCutShortNamesTheSystemsReason)
+{
+    ASSERT_TRUE(ApriLogRxTx());
+    ScriviRigaLogRxTx(QStringLiteral("h"));
+    const QByteArray prima = log();
+    struct sigaction ignora {}, vecchia {};
+    ignora.sa_handler = SIG_IGN;
+    ASSERT_EQ(::sigaction(SIGXFSZ, &ignora, &vecchia), 0);
+    rlimit limite {}, vecchio {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &vecchio), 0);
+    limite = vecchio;
+    limite.rlim_cur = rlim_t(prima.size() + 10);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limite), 0);
+    ScriviLogRxTx(QStringLiteral("R "), QStringLiteral("4201040C004B4201040C004B")); // 10 of 35 bytes fit
+    ::setrlimit(RLIMIT_FSIZE, &vecchio);
+    ::sigaction(SIGXFSZ, &vecchia, nullptr);
+    const GuastoLogRxTx g = GuastoScritturaLogRxTx();
+    EXPECT_TRUE(g.guasto);
+    EXPECT_EQ(g.errore.toStdString(), qt_error_string(EFBIG).toStdString());
+    EXPECT_EQ(LogRxTxNonScritto().toStdString(), qt_error_string(EFBIG).toStdString());
+    EXPECT_EQ(log(), prima);
+}
+
+// The scheduler's ticks (every 14 ms) try to take the log up again: not
+// before an interval after the failure, then once an interval while the disk
+// stays full; once there is room, the log goes on after its header line. A
+// log closed on purpose is left closed.
+TEST_F(TrafficLogTest, ALogNotWrittenIsTakenUpAgainWithItsHeaderOnceThereIsRoom)
+{
+    ASSERT_TRUE(ApriLogRxTx());
+    ScriviRigaLogRxTx(QStringLiteral("h"));
+    qint64 spazio = 0;
+    int scritture = 0;
+    setScritturaLogRxTx([&, disco = DiscoCheSiRiempie(spazio)](QFile& f, const char* d, qint64 n, QString* e) {
+        ++scritture;
+        return disco(f, d, n, e);
+    });
+    ScriviLogRxTx(QStringLiteral("C "), QStringLiteral("7"));
+    EXPECT_EQ(LogRxTxNonScritto(), QStringLiteral("No space left on device"));
+    const auto intestazione = [] { return QStringLiteral("again"); };
+    auto tick = [&] {
+        vt.clock.now += 14000;
+        return RiprendiLogRxTx(intestazione);
+    };
+    for (int i = 0; i < 500; ++i) // 7 s
+        EXPECT_FALSE(tick());
+    EXPECT_EQ(scritture, 1 + 3) << "the failed entry, then one header at 2, 4 and 6 s";
+    EXPECT_EQ(log(), QByteArray("\"h\"\r\n"));
+    EXPECT_EQ(LogRxTxNonScritto(), QStringLiteral("No space left on device"));
+
+    spazio = 1000;
+    int ticks = 1;
+    while (!tick() && ticks < 1000)
+        ++ticks;
+    EXPECT_LE(ticks * 14000.0, IntervalloRipresaLogRxTx_us + 14000.0);
+    EXPECT_TRUE(LogRxTxNonScritto().isEmpty());
+    ScriviLogRxTx(QStringLiteral("C "), QStringLiteral("8"));
+    const QByteArray ms = QByteArray::number(qint64(std::nearbyint(vt.clock.now / 1000.0)));
+    EXPECT_EQ(log(), QByteArray("\"h\"\r\n\"again\"\r\n\"") + ms + " C 8\"\r\n");
+    EXPECT_TRUE(tick()) << "written: nothing to take up";
+    setScritturaLogRxTx({});
+
+    ChiudiLogRxTx();
+    EXPECT_TRUE(LogRxTxNonScritto().isEmpty());
+    for (int i = 0; i < 500; ++i)
+        EXPECT_FALSE(tick());
+    EXPECT_FALSE(LogRxTxAperto());
+}
+
+// A log that could not be started anew (a folder where it goes) says why,
+// and is started anew, the previous log moved aside, once it can be.
+TEST_F(TrafficLogTest, ALogThatCouldNotBeStartedIsStartedAnewOnceItCanBe)
+{
+    root.remove(QStringLiteral("BIN/RxTx.TXT"));
+    QDir().mkpath(root.path(QStringLiteral("BIN/RxTx.TXT/x")));
+    EXPECT_FALSE(ApriLogRxTx());
+    EXPECT_FALSE(LogRxTxNonScritto().isEmpty());
+    const auto intestazione = [] { return QStringLiteral("start"); };
+    vt.clock.now += IntervalloRipresaLogRxTx_us;
+    EXPECT_FALSE(RiprendiLogRxTx(intestazione)) << "still a folder";
+    QDir(root.path(QStringLiteral("BIN/RxTx.TXT"))).removeRecursively();
+    root.write(QStringLiteral("BIN/RxTx.TXT"), "\"old\"\r\n");
+    vt.clock.now += IntervalloRipresaLogRxTx_us / 2;
+    EXPECT_FALSE(RiprendiLogRxTx(intestazione)) << "not yet";
+    vt.clock.now += IntervalloRipresaLogRxTx_us / 2;
+    EXPECT_TRUE(RiprendiLogRxTx(intestazione));
+    EXPECT_EQ(log(), QByteArray("\"start\"\r\n"));
+    EXPECT_EQ(root.read(QStringLiteral("BIN/RxTx_Last.TXT")), QByteArray("\"old\"\r\n"));
+    EXPECT_TRUE(LogRxTxNonScritto().isEmpty());
 }
 
 } // namespace

@@ -222,6 +222,37 @@ TEST(StatoCom, SearchShowsThePortTriedAndWhichMenuItemToCheck)
     EXPECT_EQ(b.TxtStatusBar[0].sfondo, FacciaPulsante);
 }
 
+// While the traffic log is not written box 0 says so and why, after what
+// else it shows (the search, a port held elsewhere, pending writes), and the
+// menu item to check stays the search's.
+TEST(StatoCom, ALogNotWrittenIsSaidAfterWhatElseTheFirstBoxShows)
+{
+    const QString log = QStringLiteral("Traffic log not written: No space left on device");
+    struct Caso { const char* nome; int flag; int occupata; bool scritture; QString testo; int voce; };
+    const Caso casi[] = {
+        {"alone", 255, 0, false, log, -1},
+        {"writes pending", 255, 0, true, QStringLiteral("UPGRADE - ") + log, -1},
+        {"a port held elsewhere", 255, 3, false, QStringLiteral("COM3 is in use by another program - ") + log, -1},
+        {"a search", 4, 0, false, QStringLiteral("SEARCH COMUNICATION PORT: COM 4 - ") + log, 4},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        BarraStatoCom b;
+        IngressiStatoCom in = Stato(1);
+        in.FlagRicercaCom = c.flag;
+        in.ComPort = c.flag;
+        in.PortaOccupata = c.occupata;
+        in.RichiestaScritturaBlk3 = c.scritture;
+        in.LogNonScritto = QStringLiteral("No space left on device");
+        EXPECT_EQ(b.Aggiorna(in, 0), c.voce);
+        EXPECT_EQ(b.TxtStatusBar[0].testo, c.testo);
+        // Written again: the words go at once.
+        in.LogNonScritto.clear();
+        b.Aggiorna(in, 1000);
+        EXPECT_FALSE(b.TxtStatusBar[0].testo.contains(QStringLiteral("Traffic log")));
+    }
+}
+
 TEST(StatoCom, BoxesShowTextsAndColours)
 {
     static int argc = 1;

@@ -11,7 +11,9 @@
 #include "link/DiscoPieno.h"
 #include "link/TrafficLog.h"
 #include "service/DialoghiFile.h"
+#include "service/TestiPropri.h"
 #include "support/GuiApp.h"
+#include "support/SolaLettura.h"
 #include "support/ViewSuBanco.h"
 #include "util/GlobFunct.h"
 #include "util/LineFiles.h"
@@ -22,6 +24,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -31,8 +34,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include <cmath>
+#include <cstring>
 #include <deque>
 #include <optional>
 
@@ -79,6 +84,16 @@ struct FinestraView : ViewSuBanco {
         }
         return presi;
     }
+    // Live ticks for about ms, then the samples of the sweep as shown; some
+    // with an engine speed.
+    static std::vector<DatiRealTime> registraMostrati(FrmView& w, double ms)
+    {
+        EXPECT_GT(registra(w, ms), 5);
+        const auto& b = w.campioni.BufferCampioni;
+        std::vector<DatiRealTime> mostrati(b.begin(), b.begin() + w.campioni.NumeroCampioni + 1);
+        EXPECT_TRUE(std::any_of(mostrati.begin(), mostrati.end(), [](const DatiRealTime& d) { return d.Giri > 0; }));
+        return mostrati;
+    }
     // STOP clicked, then the tick that asks whether to save, answered.
     void ferma(FrmView& w, MsgResult risposta, const QString& file = QString())
     {
@@ -87,6 +102,12 @@ struct FinestraView : ViewSuBanco {
         if (!file.isEmpty())
             scelte = {file};
         w.acquisizione->Timer1_Timer();
+    }
+    // The sample of v taken at ms (within 1 ms, as a log keeps it); none.
+    static const DatiRealTime* campioneAl(const std::vector<DatiRealTime>& v, double ms)
+    {
+        const auto d = std::find_if(v.begin(), v.end(), [&](const DatiRealTime& x) { return std::abs(x.TimeMs - ms) <= 1.0; });
+        return d == v.end() ? nullptr : &*d;
     }
     // The samples of a saved recording.
     static std::vector<DatiRealTime> campioniDi(const QString& file)
@@ -211,30 +232,75 @@ TEST_F(FinestraView, CylinderFrameOnlyOnARightClickOfRpm)
     }
 }
 
+// Cylinders chosen during a recording: the counts and the factor go to block
+// 3 and K_gm, the trace starts again; with another factor the recording
+// starts again too (its header holds one factor), so that, saved, it replays
+// every speed as shown, what came before staying in RxTx_Last.TXT; with the
+// same factor it goes on. Closed, the viewer gives block 3 its counts back.
 TEST_F(FinestraView, CylinderFrameSetsTheFactorAndTheCountsComeBackAtClose)
 {
-    online();
-    Blk3.Cilindri = 4;
-    Blk3.Bobine = 2;
-    K_gm = FattoreGiri(2, 4);
-    {
-        FrmView w(nullptr);
-        for (int i = 0; i < 3; ++i)
+    struct Caso { const char* nome; int16_t cilindri, bobine; bool daCapo; };
+    for (const Caso c : {Caso{"the same factor", 8, 4, false}, Caso{"another factor", 8, 2, true}}) {
+        SCOPED_TRACE(c.nome);
+        online();
+        Blk3.Cilindri = 4;
+        Blk3.Bobine = 2;
+        K_gm = FattoreGiri(2, 4);
+        {
+            FrmView w(nullptr);
+            for (int i = 0; i < 3; ++i)
+                ASSERT_TRUE(w.acquisizione->Timer1_Timer());
+            const double primaMs = w.campioni.BufferCampioni[size_t(w.campioni.NumeroCampioni)].TimeMs;
+            const QByteArray ultimo = radice().read(QStringLiteral("BIN/RxTx_Last.TXT"));
+            w.ApriFrame2();
+            w.CmbCyl->setCurrentText(QString::number(c.cilindri));
+            w.CmbCoil->setCurrentText(QString::number(c.bobine));
+            w.CmdEscCylCoil->click();
+            EXPECT_TRUE(w.Frame2->isHidden());
+            EXPECT_EQ(K_gm, FattoreGiri(c.bobine, c.cilindri));
+            EXPECT_EQ(Blk3.Cilindri, c.cilindri);
+            EXPECT_EQ(Blk3.Bobine, c.bobine);
+            EXPECT_EQ(w.campioni.NumeroCampioni, -1) << "live: the sweep starts again";
             ASSERT_TRUE(w.acquisizione->Timer1_Timer());
-        w.ApriFrame2();
-        w.CmbCyl->setCurrentText(QStringLiteral("8"));
-        w.CmbCoil->setCurrentText(QStringLiteral("4"));
-        w.CmdEscCylCoil->click();
-        EXPECT_TRUE(w.Frame2->isHidden());
-        EXPECT_EQ(K_gm, FattoreGiri(4, 8));
-        EXPECT_EQ(Blk3.Cilindri, 8);
-        EXPECT_EQ(Blk3.Bobine, 4);
-        EXPECT_EQ(w.campioni.NumeroCampioni, -1) << "live: the sweep starts again";
-        ASSERT_TRUE(w.acquisizione->Timer1_Timer());
-        EXPECT_EQ(w.campioni.NumeroCampioni, 0);
+            EXPECT_EQ(w.campioni.NumeroCampioni, 0);
+
+            const std::vector<DatiRealTime> live = registraMostrati(w, 2000);
+            const QString file = radice().path(QStringLiteral("SAMPLES/cilindri.vfl"));
+            scelte.clear();
+            ferma(w, MsgResult::Yes, file);
+            const std::vector<DatiRealTime> riaperti = campioniDi(file);
+            ASSERT_GT(riaperti.size(), 1u);
+            EXPECT_EQ(riaperti[1].TimeMs > primaMs, c.daCapo) << "the recording starts at the change";
+            EXPECT_EQ(radice().read(QStringLiteral("BIN/RxTx_Last.TXT")) != ultimo, c.daCapo);
+            size_t confrontati = 0;
+            for (const DatiRealTime& r : riaperti) {
+                const DatiRealTime* d = campioneAl(live, r.TimeMs);
+                if (!d)
+                    continue;
+                ++confrontati;
+                EXPECT_EQ(r.Giri, d->Giri) << r.TimeMs;
+            }
+            EXPECT_GE(confrontati + 2, live.size()) << "every sample shown is in the file";
+        }
+        EXPECT_EQ(Blk3.Cilindri, 4);
+        EXPECT_EQ(Blk3.Bobine, 2);
     }
-    EXPECT_EQ(Blk3.Cilindri, 4);
-    EXPECT_EQ(Blk3.Bobine, 2);
+}
+
+// The cylinder and coil frame's title reads as written (an "&" in it is no
+// shortcut mark) in the language chosen.
+TEST_F(FinestraView, CylinderFrameTitleReadsAsWrittenInEachLanguage)
+{
+    offline();
+    const auto inglese = qScopeGuard([] { ImpostaLinguaTestiPropri(QStringLiteral("English")); });
+    struct Caso { const char* lingua; const char* titolo; };
+    for (const Caso c : {Caso{"English", " Cylinders & Coils "}, Caso{"Italiano", " Cilindri e bobine "}}) {
+        ImpostaLinguaTestiPropri(QString::fromLatin1(c.lingua));
+        FrmView w(nullptr);
+        const QString titolo = w.Frame2->title();
+        EXPECT_TRUE(QKeySequence::mnemonic(titolo).isEmpty()) << c.lingua;
+        EXPECT_EQ(QString(titolo).replace(QStringLiteral("&&"), QStringLiteral("&")), QString::fromLatin1(c.titolo));
+    }
 }
 
 TEST_F(FinestraView, TwoReleasesOfTheFuelPictureGiveOneBlock2Write)
@@ -307,11 +373,8 @@ TEST_F(FinestraView, ARecordingOfAnotherCarLeavesLiveDataAndNewRecordingsTheCars
 
         QTest::mouseClick(w.OptRun[0], Qt::LeftButton);
         ASSERT_TRUE(w.Live());
-        ASSERT_GT(registra(w, 2000), 5);
-        const int32_t n = w.campioni.NumeroCampioni;
-        const std::vector<DatiRealTime> live(w.campioni.BufferCampioni.begin(),
-                                             w.campioni.BufferCampioni.begin() + n + 1);
-        ASSERT_TRUE(std::any_of(live.begin(), live.end(), [](const DatiRealTime& d) { return d.Giri > 0; }));
+        const std::vector<DatiRealTime> live = registraMostrati(w, 2000);
+        ASSERT_FALSE(HasFailure());
         const QString nuova = radice().path(QStringLiteral("SAMPLES/nuova.vfl"));
         ferma(w, MsgResult::Yes, nuova);
         const QStringList testata = RigheTesto(radice().read(QStringLiteral("SAMPLES/nuova.vfl")), false);
@@ -325,11 +388,10 @@ TEST_F(FinestraView, ARecordingOfAnotherCarLeavesLiveDataAndNewRecordingsTheCars
         const std::vector<DatiRealTime> riaperti = campioniDi(nuova);
         ASSERT_EQ(conAuto.size(), riaperti.size());
         size_t confrontati = 0;
+        const std::vector<DatiRealTime> senzaPrimo(live.begin() + 1, live.end());
         for (size_t i = 0; i < riaperti.size(); ++i) {
-            const auto d = std::find_if(live.begin() + 1, live.end(), [&](const DatiRealTime& x) {
-                return std::abs(x.TimeMs - riaperti[i].TimeMs) <= 1.0;
-            });
-            if (d == live.end())
+            const DatiRealTime* d = campioneAl(senzaPrimo, riaperti[i].TimeMs);
+            if (!d)
                 continue;
             ++confrontati;
             EXPECT_EQ(conAuto[i].Giri, d->Giri) << i;
@@ -388,6 +450,24 @@ TEST_F(FinestraView, ARecordingCutByAFullDiskIsSaidAtOnceAndSavedAsIncomplete)
     const std::vector<DatiRealTime> letti = campioniDi(salvato);
     EXPECT_LT(letti.back().TimeMs - double(inizio), double(secondi + 1) * 1000.0);
 
+    // The file carries its mark, last, in the form of the log's lines: the
+    // time of the last entry written whole and why. Readers that know no
+    // such line read the file as they read it without the mark.
+    const QByteArray file = radice().read(QStringLiteral("SAMPLES/cut.vfl"));
+    const QByteArray marca = "\"" + ultima.left(ultima.indexOf(' ')) + " INCOMPLETE No space left on device\"\r\n";
+    ASSERT_TRUE(file.endsWith(marca)) << file.right(200).toStdString();
+    radice().write(QStringLiteral("SAMPLES/senza.vfl"), file.chopped(marca.size()));
+    const QString senza = radice().path(QStringLiteral("SAMPLES/senza.vfl"));
+    EXPECT_EQ(TipoFileRegistrazione(salvato), TipoRegistrazione::LogRxTx);
+    EXPECT_EQ(CaricaCostantiRxTx(salvato).KGm, CaricaCostantiRxTx(senza).KGm);
+    const std::vector<DatiRealTime> senzaMarca = campioniDi(senza);
+    ASSERT_EQ(letti.size(), senzaMarca.size());
+    for (size_t i = 0; i < letti.size(); ++i)
+        EXPECT_TRUE(std::memcmp(&letti[i], &senzaMarca[i], sizeof(DatiRealTime)) == 0) << i;
+    bool cambiato = true;
+    EXPECT_TRUE(CleanLogRxTx(salvato, &cambiato));
+    EXPECT_FALSE(cambiato) << "cleaning keeps the mark";
+
     // The next run is whole again.
     setScritturaLogRxTx({});
     QTest::mouseClick(w.OptRun[0], Qt::LeftButton);
@@ -395,6 +475,87 @@ TEST_F(FinestraView, ARecordingCutByAFullDiskIsSaidAtOnceAndSavedAsIncomplete)
     EXPECT_EQ(w.windowTitle(), QStringLiteral("View 1.1 - [- - -]"));
     registra(w, 500);
     EXPECT_EQ(caselle().boxes.size(), 3u);
+
+    // Opened again, the cut recording says so; saved under another name, it
+    // keeps its one mark.
+    ferma(w, MsgResult::No);
+    scelte = {salvato};
+    QTest::mouseClick(w.CmdOpen, Qt::LeftButton);
+    ASSERT_EQ(w.FileCorrente, salvato);
+    ASSERT_EQ(caselle().boxes.size(), 5u);
+    EXPECT_EQ(caselle().boxes[4].text, QStringLiteral("cut.vfl is an incomplete recording: the traffic log could not "
+                                                      "be written (No space left on device), so it holds only its "
+                                                      "first %1 s.")
+                                           .arg(secondi));
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("View 1.1 - [") + salvato + QStringLiteral("] - INCOMPLETE RECORDING"));
+    EXPECT_EQ(w.campioni.BufferCampioni.size(), letti.size());
+    const QString copia = radice().path(QStringLiteral("SAMPLES/copy.vfl"));
+    scelte = {copia};
+    QTest::mouseClick(w.CmdSaveLogOsc, Qt::LeftButton);
+    EXPECT_EQ(radice().read(QStringLiteral("SAMPLES/copy.vfl")), file);
+    // A whole recording opened after it is not called cut.
+    scelte = {senza};
+    QTest::mouseClick(w.CmdOpen, Qt::LeftButton);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("View 1.1 - [") + senza + QLatin1Char(']'));
+}
+
+// A run whose traffic log cannot keep it (BIN read-only with the old log
+// left in it, BIN and its files read-only, a disk already full): the first
+// tick says that nothing can be recorded; its end asks nothing, saves
+// nothing, and shows nothing of the sweep in review; Save says there is no
+// recording.
+TEST_F(FinestraView, ARunWhoseLogCannotKeepItIsSaidAtOnceAndSavesNothing)
+{
+    enum class Guasto { CartellaSolaLettura, TuttoSolaLettura, DiscoPieno };
+    struct Caso { const char* nome; Guasto guasto; QString perche; };
+    const Caso casi[] = {
+        {"BIN read-only", Guasto::CartellaSolaLettura, qt_error_string(EACCES)},
+        {"BIN and its files read-only", Guasto::TuttoSolaLettura, qt_error_string(EACCES)},
+        {"a full disk", Guasto::DiscoPieno, QStringLiteral("No space left on device")},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        online();
+        scelte.clear();
+        ASSERT_TRUE(radice().read(QStringLiteral("BIN/RxTx.TXT")).contains("\"CMD_")) << "a log from before";
+        std::optional<CartellaSolaLettura> bin;
+        qint64 spazio = 0;
+        if (c.guasto == Guasto::DiscoPieno)
+            setScritturaLogRxTx(DiscoCheSiRiempie(spazio));
+        else
+            bin.emplace(radice().path(QStringLiteral("BIN")), c.guasto == Guasto::TuttoSolaLettura);
+        const auto ripristina = qScopeGuard([] { setScritturaLogRxTx({}); });
+        FrmView w(nullptr);
+        ASSERT_TRUE(w.Live());
+        EXPECT_TRUE(caselle().boxes.empty());
+        registra(w, 30);
+        ASSERT_EQ(caselle().boxes.size(), 1u) << "said at the first tick";
+        EXPECT_EQ(caselle().boxes[0].text,
+                  QStringLiteral("Nothing can be recorded: the traffic log %1 cannot be written anew (%2). The live "
+                                 "trace goes on, but none of it is kept or saved.")
+                      .arg(radice().path(QStringLiteral("BIN/RxTx.TXT")), c.perche));
+        EXPECT_EQ(w.windowTitle(), QStringLiteral("View 1.1 - [- - -] - NOT RECORDED"));
+        ASSERT_GT(registra(w, 1000), 3) << "the live trace goes on";
+        EXPECT_EQ(caselle().boxes.size(), 1u);
+
+        const QString x = radice().path(QStringLiteral("SAMPLES/x.vfl"));
+        ferma(w, MsgResult::Yes, x);
+        EXPECT_EQ(caselle().boxes.size(), 1u) << "no question";
+        EXPECT_EQ(scelte.size(), 1u) << "no dialog";
+        EXPECT_FALSE(QFile::exists(x));
+        EXPECT_TRUE(w.FileCorrente.isEmpty());
+        EXPECT_EQ(w.campioni.BufferCampioni.size(), 1u);
+        // The cursor over where the sweep was reads no sample.
+        w.AggiornaValoriCursore(60.0);
+        EXPECT_EQ(w.LblSample->text(), QString());
+        EXPECT_FALSE(w.LblSignal[5]->text().contains(QLatin1Char('\n')));
+
+        QTest::mouseClick(w.CmdSaveLogOsc, Qt::LeftButton);
+        ASSERT_EQ(caselle().boxes.size(), 2u);
+        EXPECT_EQ(caselle().boxes[1].text, QStringLiteral("There is no recording to save."));
+        EXPECT_EQ(scelte.size(), 1u);
+        EXPECT_FALSE(QFile::exists(x));
+    }
 }
 
 TEST_F(FinestraView, LogThatCannotBeOpenedLeavesTheViewerWorking)
@@ -599,6 +760,28 @@ TEST_F(FinestraView, RunsAfterWeeksOfUptimeScrollFromFirstToLastSampleAndReloadA
         QTest::mouseClick(w.CmdReload, Qt::LeftButton);
         controlla("reloaded");
     }
+}
+
+// The read-out at the end of a run, the cursor where it starts (x 0, the
+// first sample): while the save question is open it reads no sample of the
+// sweep (whose times are the live clock's), then the recording reviewed.
+TEST_F(FinestraView, TheReadOutAtTheEndOfARunReadsNoSampleOfTheSweep)
+{
+    online();
+    FrmView w(nullptr);
+    ASSERT_GT(registra(w, 2000), 10);
+    ASSERT_EQ(w.PctSignal->cursore(), 0.0);
+    std::optional<QString> allaDomanda;
+    caselle().allaComparsa = [&] { allaDomanda = w.LblSample->text(); };
+    ferma(w, MsgResult::No);
+    caselle().allaComparsa = nullptr;
+    ASSERT_EQ(caselle().boxes.size(), 1u);
+    ASSERT_TRUE(allaDomanda.has_value());
+    EXPECT_EQ(allaDomanda->toStdString(), "");
+    // Reviewed: element 0 of the recording, at its whole ms.
+    ASSERT_GT(w.campioni.BufferCampioni.size(), 10u);
+    EXPECT_EQ(w.LblSample->text().toStdString(),
+              QStringLiteral("0 %1").arg(qint64(w.campioni.BufferCampioni[0].TimeMs)).toStdString());
 }
 
 TEST_F(FinestraView, EachNewRunIsReviewedFromItsStart)
