@@ -23,7 +23,8 @@ constexpr TestiLingua Tabella[] = {
     {"en",
      {"English", "Inglese"},
      {"%1 already exists.\nReplace it?",
-      "The traffic log %1 cannot be opened.\r\nThe program runs without a traffic log.",
+      "The traffic log %1 cannot be opened.\r\nThe program runs without a traffic log until it can be written; "
+      "the status line says so meanwhile.",
       "Open",
       "Save",
       "Reset Line",
@@ -238,7 +239,8 @@ constexpr TestiLingua Tabella[] = {
      {"Italiano", "Italian"},
      {"%1 esiste gi\u00e0.\nSostituirlo?",
       "Il registro del traffico %1 non pu\u00f2 essere aperto.\r\n"
-      "Il programma funziona senza registro del traffico.",
+      "Il programma funziona senza registro del traffico finch\u00e9 non potr\u00e0 scriverlo; "
+      "nel frattempo la riga di stato lo indica.",
       "Apri",
       "Salva",
       "Azzera linea",
