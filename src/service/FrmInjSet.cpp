@@ -470,8 +470,11 @@ void FrmInjSet::SeguiBlocco()
             SelezionaVoce(i);
         }
     }
+    // A bar whose move is being taken (its handler lets events run with the
+    // bar disabled) is left to it.
     for (int i = 0; i < righeMostrate_ && i < NumIniettori; ++i)
-        MostraOffset(i);
+        if (righe_[size_t(i)].HScrTime->isEnabled())
+            MostraOffset(i);
     MostraSensibilita();
 }
 

@@ -155,6 +155,15 @@ TEST_F(Iniettori, OffsetBarsStoreTheWholeOffsetAndShowTheBlock)
     EXPECT_EQ(Blk3DaScrivere.OffsetGasInj[2], 0.0);
     EXPECT_EQ(r.TxtInjGas->text(), QStringLiteral("0"));
     EXPECT_EQ(RitardoScritturaBlk3, 4.0);
+
+    // The window's poll, due while the bar's handler lets events run, leaves
+    // the move to it: the bar keeps its new place and that is stored.
+    QTimer::singleShot(0, f.get(), [&f] { f->Timer1_Timer(); });
+    r.HScrTime->setValue(-2);
+    EXPECT_EQ(r.HScrTime->value(), -2);
+    EXPECT_DOUBLE_EQ(Blk3DaScrivere.OffsetGasInj[2], -0.16);
+    f->Timer1_Timer();
+    EXPECT_EQ(r.HScrTime->value(), -2);
 }
 
 TEST_F(Iniettori, SelectorsShowTheModeAndRow0CannotLeaveGas)
