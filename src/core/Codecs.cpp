@@ -384,10 +384,9 @@ bool DecodificaBlocco5(const QByteArray& risposta)
     return true;
 }
 
-// ================================================================= encoders
+// ================================================================= merging
 
-std::optional<Codifica<BloccoParametri2>> CodificaBlocco2(const BloccoParametri2& corrente,
-                                                         const BloccoParametri2& daScrivere)
+BloccoParametri2 ConModifiche(const BloccoParametri2& corrente, const BloccoParametri2& daScrivere)
 {
     BloccoParametri2 m = corrente;
     prendi(m.RichiestaAlim, daScrivere.RichiestaAlim);
@@ -399,46 +398,15 @@ std::optional<Codifica<BloccoParametri2>> CodificaBlocco2(const BloccoParametri2
         m.AbilCompRpm = daScrivere.AbilCompRpm;
     if (impostatoInterruttore(daScrivere.AbilAcqVacum))
         m.AbilAcqVacum = daScrivere.AbilAcqVacum;
-
-    Scrittore s;
-    s.b32(m.RichiestaAlim);
-    s.b32(m.StatoAlim);
-    s.bd(m.StatoEcu);
-    s.l4(m.MinutiLavoro1);
-    s.l4(m.MinutiLavoro2);
-    s.b32(m.AbilCompRpm);
-    s.b32(m.AbilAcqVacum);
-    s.b32(m.CutOff);
-    const auto dati = s.risultato(LunghezzaBlocco2);
-    if (!dati)
-        return std::nullopt;
-    return Codifica<BloccoParametri2>{*dati, m};
+    return m;
 }
 
-std::optional<Codifica<BloccoParametri3>> CodificaBlocco3(const BloccoParametri3& corrente,
-                                                         const BloccoParametri3& daScrivere)
+BloccoParametri3 ConModifiche(const BloccoParametri3& corrente, const BloccoParametri3& daScrivere)
 {
     BloccoParametri3 m = corrente;
-    double kgm = K_gm;
-    bool nuovoFattore = false;
-    bool cilindriPresi = false;
-    // New coils or cylinders change the factor; the switch-over speed in rpm
-    // is then encoded with the new one (a pending speed edit goes along).
-    if (impostato(daScrivere.Bobine)) {
-        m.Bobine = daScrivere.Bobine;
-        nuovoFattore = true;
-    }
-    if (impostato(daScrivere.Cilindri)) {
-        m.Cilindri = daScrivere.Cilindri;
-        nuovoFattore = true;
-        cilindriPresi = true;
-    }
-    if (impostato(daScrivere.SwtchRpm)) {
-        m.SwtchRpm = daScrivere.SwtchRpm;
-        nuovoFattore = true;
-    }
-    if (nuovoFattore)
-        kgm = FattoreGiri(m.Bobine, m.Cilindri);
+    prendi(m.Bobine, daScrivere.Bobine);
+    prendi(m.Cilindri, daScrivere.Cilindri);
+    prendi(m.SwtchRpm, daScrivere.SwtchRpm);
     prendi(m.SwtchTemp, daScrivere.SwtchTemp);
     prendi(m.TpyInj, daScrivere.TpyInj);
     prendi(m.TypFuel, daScrivere.TypFuel);
@@ -466,6 +434,61 @@ std::optional<Codifica<BloccoParametri3>> CodificaBlocco3(const BloccoParametri3
     prendi(m.TypSensTemp, daScrivere.TypSensTemp);
     prendi(m.TypSensMap, daScrivere.TypSensMap);
     prendi(m.BadBit, daScrivere.BadBit);
+    return m;
+}
+
+BloccoParametri5 ConModifiche(const BloccoParametri5& corrente, const BloccoParametri5& daScrivere)
+{
+    BloccoParametri5 m = corrente;
+    prendi(m.notOsservaRpm, daScrivere.notOsservaRpm);
+    prendi(m.versoComm, daScrivere.versoComm);
+    prendi(m.SingleChComm, daScrivere.SingleChComm);
+    prendi(m.soh_Tfra_Comm, daScrivere.soh_Tfra_Comm);
+    prendi(m.Soh_Ton_Comm, daScrivere.Soh_Ton_Comm);
+    prendi(m.DefTimeSovra, daScrivere.DefTimeSovra);
+    prendi(m.ValuePreInj, daScrivere.ValuePreInj);
+    prendiSegnato(m.TemperUnderPreInj, daScrivere.TemperUnderPreInj);
+    prendi(m.SwtchSeq, daScrivere.SwtchSeq);
+    prendi(m.GiriMappaturaMax, daScrivere.GiriMappaturaMax);
+    prendi(m.GiriMappaturaMin, daScrivere.GiriMappaturaMin);
+    prendi(m.MinRpmAbil, daScrivere.MinRpmAbil);
+    prendi(m.RpmHight, daScrivere.RpmHight);
+    prendi(m.RpmLow, daScrivere.RpmLow);
+    return m;
+}
+
+// ================================================================= encoders
+
+std::optional<Codifica<BloccoParametri2>> CodificaBlocco2(const BloccoParametri2& corrente,
+                                                         const BloccoParametri2& daScrivere)
+{
+    const BloccoParametri2 m = ConModifiche(corrente, daScrivere);
+    Scrittore s;
+    s.b32(m.RichiestaAlim);
+    s.b32(m.StatoAlim);
+    s.bd(m.StatoEcu);
+    s.l4(m.MinutiLavoro1);
+    s.l4(m.MinutiLavoro2);
+    s.b32(m.AbilCompRpm);
+    s.b32(m.AbilAcqVacum);
+    s.b32(m.CutOff);
+    const auto dati = s.risultato(LunghezzaBlocco2);
+    if (!dati)
+        return std::nullopt;
+    return Codifica<BloccoParametri2>{*dati, m};
+}
+
+std::optional<Codifica<BloccoParametri3>> CodificaBlocco3(const BloccoParametri3& corrente,
+                                                         const BloccoParametri3& daScrivere)
+{
+    const BloccoParametri3 m = ConModifiche(corrente, daScrivere);
+    // New coils or cylinders change the factor; the switch-over speed in rpm
+    // is then encoded with the new one (a pending speed edit goes along).
+    const bool cilindriPresi = impostato(daScrivere.Cilindri);
+    const bool nuovoFattore = impostato(daScrivere.Bobine) || cilindriPresi || impostato(daScrivere.SwtchRpm);
+    double kgm = K_gm;
+    if (nuovoFattore)
+        kgm = FattoreGiri(m.Bobine, m.Cilindri);
 
     Scrittore s;
     s.b32(m.Bobine);
@@ -519,22 +542,7 @@ std::optional<Codifica<BloccoParametri3>> CodificaBlocco3(const BloccoParametri3
 std::optional<Codifica<BloccoParametri5>> CodificaBlocco5(const BloccoParametri5& corrente,
                                                          const BloccoParametri5& daScrivere)
 {
-    BloccoParametri5 m = corrente;
-    prendi(m.notOsservaRpm, daScrivere.notOsservaRpm);
-    prendi(m.versoComm, daScrivere.versoComm);
-    prendi(m.SingleChComm, daScrivere.SingleChComm);
-    prendi(m.soh_Tfra_Comm, daScrivere.soh_Tfra_Comm);
-    prendi(m.Soh_Ton_Comm, daScrivere.Soh_Ton_Comm);
-    prendi(m.DefTimeSovra, daScrivere.DefTimeSovra);
-    prendi(m.ValuePreInj, daScrivere.ValuePreInj);
-    prendiSegnato(m.TemperUnderPreInj, daScrivere.TemperUnderPreInj);
-    prendi(m.SwtchSeq, daScrivere.SwtchSeq);
-    prendi(m.GiriMappaturaMax, daScrivere.GiriMappaturaMax);
-    prendi(m.GiriMappaturaMin, daScrivere.GiriMappaturaMin);
-    prendi(m.MinRpmAbil, daScrivere.MinRpmAbil);
-    prendi(m.RpmHight, daScrivere.RpmHight);
-    prendi(m.RpmLow, daScrivere.RpmLow);
-
+    const BloccoParametri5 m = ConModifiche(corrente, daScrivere);
     Scrittore s;
     s.b32(m.notOsservaRpm);
     s.b32(m.versoComm);

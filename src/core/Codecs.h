@@ -49,6 +49,15 @@ bool DecodificaBlocco3(const QByteArray& risposta);
 // firmware gives SwtchSeq 0 and the default map window and minimum power.
 bool DecodificaBlocco5(const QByteArray& risposta);
 
+// ---- merging -------------------------------------------------------------------
+
+// The current copy with the set fields of a to-write copy merged in, as the
+// encoders merge them, and nothing else changed: what the ECU holds plus the
+// edits still on their way to it, which is what a window shows.
+BloccoParametri2 ConModifiche(const BloccoParametri2& corrente, const BloccoParametri2& daScrivere);
+BloccoParametri3 ConModifiche(const BloccoParametri3& corrente, const BloccoParametri3& daScrivere);
+BloccoParametri5 ConModifiche(const BloccoParametri5& corrente, const BloccoParametri5& daScrivere);
+
 // ---- encoders ------------------------------------------------------------------
 
 // 14 bytes.

@@ -108,5 +108,9 @@ long OreLavoro(double minuti)
     // The counters come from 32-bit words; anything else counts no hours.
     if (!(std::fabs(minuti) < 4294967296.0))
         return 0;
+    // An erased counter reads all ones (the -1 the erase writes) and counts
+    // on from there; a word with its top bit set is no count of minutes.
+    if (minuti < 0 || minuti >= 2147483648.0)
+        return 0;
     return long(std::nearbyint(minuti)) / 60;
 }

@@ -48,7 +48,8 @@ struct BloccoParametri2 {
 };
 
 // Whole hours of a work-time counter in minutes: rounded to whole minutes
-// (halves to even), then divided by 60 with the remainder dropped.
+// (halves to even), then divided by 60 with the remainder dropped. An erased
+// counter (all ones, or the -1 on its way to the ECU) counts no hours.
 long OreLavoro(double minuti);
 
 // Block 3: installation settings.

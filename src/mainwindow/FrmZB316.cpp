@@ -32,6 +32,7 @@
 #include "requests/Startup.h"
 #include "service/CorniceInCache.h"
 #include "service/FrmInit.h"
+#include "service/FrmInjSet.h"
 #include "service/FrmUpdate.h"
 #include "service/TestiPropri.h"
 #include "service/WindowUtils.h"
@@ -45,6 +46,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QFileInfo>
@@ -329,7 +331,13 @@ void FrmZB316::AggiornaIndicatoriStato() { Pannelli->Valori->AggiornaIndicatoriS
 void FrmZB316::VisualizzaPressione() { Pannelli->Valori->VisualizzaPressione(); }
 void FrmZB316::VisualizzaTemperature() { Pannelli->Valori->VisualizzaTemperature(); }
 void FrmZB316::VisualizzaTensione() { Pannelli->Valori->VisualizzaTensione(); }
-void FrmZB316::CambiaCilindri() { Pannelli->Configurazione->CambiaCilindri(); }
+void FrmZB316::CambiaCilindri()
+{
+    Pannelli->Configurazione->CambiaCilindri();
+    // The injector window's title names the type the page shows now.
+    if (frmInjSet)
+        frmInjSet->MostraTipo(Pannelli->Configurazione->CmbTpyInj->currentText());
+}
 void FrmZB316::AbilitaIniettoriCilindri() { Pannelli->Configurazione->AbilitaIniettoriCilindri(); }
 
 // ----
@@ -348,10 +356,16 @@ void FrmZB316::AggiornaStatoCom()
         BarraMostrata = ora;
     }
     // Live values shown while the ECU does not answer, or offline, are not
-    // live: greyed until a good reply comes.
+    // live: greyed until a good reply comes. Those from before a break of the
+    // link are no ECU's on the line now (another car may answer there):
+    // greyed until its first live data have been read.
     const int stato = ObjComm->ComState;
-    Pannelli->Valori->SegnaDatiVecchi(ObjComm->RispostaMancata || stato == ComFermo || stato == ComChiuso
-                                      || stato == ComApertura || stato == ComErrore);
+    const bool interrotto = stato == ComFermo || stato == ComChiuso || stato == ComApertura || stato == ComErrore;
+    if (interrotto)
+        DatiRTPrimaDellInterruzione = DatiRT.TimeMs;
+    else if (DatiRTPrimaDellInterruzione && DatiRT.TimeMs != *DatiRTPrimaDellInterruzione)
+        DatiRTPrimaDellInterruzione.reset();
+    Pannelli->Valori->SegnaDatiVecchi(ObjComm->RispostaMancata || interrotto || DatiRTPrimaDellInterruzione);
     if (voce < 0)
         return;
     for (int j = 0; j < MnuDevCom.size(); ++j) {

@@ -79,6 +79,9 @@ public:
     // What the status line's two boxes show now, so that a step of the link
     // that changes nothing costs them nothing (empty: to be shown again).
     std::optional<std::array<CasellaStato, 2>> BarraMostrata;
+    // The time of the live data shown as the link broke (DatiRT.TimeMs);
+    // empty once live data were read after it.
+    std::optional<double> DatiRTPrimaDellInterruzione;
     // ----
 
     // ---- live values, injector bars, configuration page (PannelliPrincipali)

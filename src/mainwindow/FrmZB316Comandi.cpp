@@ -454,6 +454,10 @@ void FrmZB316::MnuLngT_Click(int Index)
         frmSetExpert->CambioLingua();
     if (frmErrEcu)
         frmErrEcu->CambioLingua();
+    if (frmInjSet)
+        frmInjSet->CambioLingua(Pannelli->Configurazione->CmbTpyInj->currentText());
+    if (frmLevelSetting)
+        frmLevelSetting->CambioLingua();
     Grafici->LblCalMsg->setText(MsgTara01);
     ImpostaDimensioneMinima();
 }

@@ -134,7 +134,7 @@ void BarraStatoCom::scrittureInAttesa(bool inAttesa, double oraUs)
         ultimoLampeggio_ = -1e300; // the next pending write shows at once
         return;
     }
-    c.testo = TestiStatoCom::Aggiornamento;
+    c.testo = TestoPropri(TestoProprio::ScrittureInAttesa);
     if (oraUs - ultimoLampeggio_ >= PassoAnimazione_us) {
         c.sfondo = c.sfondo == FacciaPulsante ? Rosso : FacciaPulsante;
         ultimoLampeggio_ = oraUs;

@@ -263,12 +263,35 @@ bool EditorModello::Passo(TastoModello t, int p)
 
 void EditorModello::Premi(TastoModello t)
 {
-    if (inCiclo_)
-        return; // one hold at a time
+    if (inCiclo_) {
+        // A press while a hold runs (in its pause, or in a table write that
+        // the pause let run): it gets its step once that hold is over.
+        coda_.push_back({t, true});
+        return;
+    }
     // Until the connected ECU's table is on the page, an edit would be made
     // on a line it does not hold.
     if (ModelloInAttesa())
         return;
+    inCiclo_ = true;
+    Ciclo(t, true);
+    // The presses that came meanwhile, in their order: one step each, or a
+    // hold when the button is still down.
+    while (!coda_.empty() && !ModelloInAttesa()) {
+        const Pressione p = coda_.front();
+        coda_.pop_front();
+        Ciclo(p.tasto, p.tenuto);
+        // Its release came before its steps: the write they need is armed
+        // now (a button still down arms it at its release).
+        if (TastoPremuto == 0 && !ModelloInAttesa())
+            RitardoScritturaTabCorr = 2.0;
+    }
+    coda_.clear();
+    inCiclo_ = false;
+}
+
+void EditorModello::Ciclo(TastoModello t, bool tenuto)
+{
     int p = 0;
     switch (t) {
     case TastoModello::AlfaDown:
@@ -293,9 +316,8 @@ void EditorModello::Premi(TastoModello t)
             return;
         break;
     }
-    TastoPremuto = 1;
+    TastoPremuto = tenuto ? 1 : 0;
     RitardoTasto = 2.0 / 10;
-    inCiclo_ = true;
     const bool pausaPrima = t == TastoModello::Up || t == TastoModello::Down;
     do {
         // A new connection stops the hold: its steps were made on the line
@@ -314,12 +336,16 @@ void EditorModello::Premi(TastoModello t)
             RitardoRipetizioneTasto();
         waiter().processOnce();
     } while (TastoPremuto == 1);
-    inCiclo_ = false;
 }
 
 void EditorModello::Rilascia()
 {
-    TastoPremuto = 0;
+    // The release of the last press: one waiting for its turn, or the one
+    // that holds.
+    if (!coda_.empty())
+        coda_.back().tenuto = false;
+    else
+        TastoPremuto = 0;
     if (!ModelloInAttesa())
         RitardoScritturaTabCorr = 2.0;
 }

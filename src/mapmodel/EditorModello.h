@@ -9,6 +9,9 @@
 // at once, then again after pauses of 0.2 s, 0.2/1.2 s, ... down to about
 // 0.0108 s, each pause a wait that keeps the event loop (and so the button's
 // release) running. Every release arms the correction-table write with 2.0.
+// A press that comes while a hold runs (a quick second click during the
+// pause, or during the table write that the pause let run) is not lost: it
+// takes its turn, one step or a hold, once that hold is over.
 //
 // While the page waits for the connected ECU's table (ModelloInAttesa,
 // requests/CorrectionTableEcu.h) the editor takes nothing: no press, no
@@ -21,6 +24,7 @@
 #include <QtGlobal>
 
 #include <array>
+#include <deque>
 #include <functional>
 
 // Colours, 0xBBGGRR.
@@ -91,8 +95,9 @@ public:
     void TxtOffsetPos_Click();
 
     // ---- press and hold: Premi returns when the button is released (or at
-    // once when its bound fails or there is nothing to move); Rilascia is
-    // the release, also while Premi waits.
+    // once when its bound fails or there is nothing to move) and the presses
+    // that came meanwhile have had their turn; Rilascia is the release, also
+    // while Premi waits.
     void Premi(TastoModello t);
     void Rilascia();
     // The pause between two steps of a hold, then the pace for the next.
@@ -108,8 +113,16 @@ public:
     void CmdResetLine_Click();
 
 private:
+    // One press's hold: a step at once, then steps while TastoPremuto stays 1
+    // (tenuto: the button is still down as its turn comes).
+    void Ciclo(TastoModello t, bool tenuto);
     void Cambiati();
     void SelezionaLinea(CasellaModello& casella);
     bool Passo(TastoModello t, int punto);
     bool inCiclo_ = false;
+    struct Pressione {
+        TastoModello tasto;
+        bool tenuto; // not released yet
+    };
+    std::deque<Pressione> coda_; // presses waiting for the hold under way
 };

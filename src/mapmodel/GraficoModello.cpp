@@ -63,9 +63,12 @@ bool GraficoModello::Disponi(int larghezzaFrame, int altezzaFrame)
     if (cambiata) {
         griglia = GrigliaMod(g);
         // The curve follows the new geometry at once, as the model's points
-        // do in the layout that follows: both are painted together.
+        // do in the layout that follows: both are painted together. So does
+        // the live trail, from the times it showed last.
         if (curvaPosata && g.Pronta)
             PosaCurva();
+        if (g.Pronta)
+            PosaTraccia();
         if (invalida) // the whole frame, also when it has just become too small
             invalida(QRectF(0, 0, larghezzaFrame, altezzaFrame));
     }
@@ -136,26 +139,38 @@ void GraficoModello::PlottaLineaRifMod()
     Invalida(QRectF(LimitaPerDisegno(lineaRif[0]), LimitaPerDisegno(lineaRif[1])));
 }
 
+QPointF PuntoTracciaMod(const GeometriaMod& g, double petrol, double gas)
+{
+    // Beyond an extent a time is held at it (20 and 31 ms); below the axes,
+    // at 0, where the chart begins.
+    const auto limita = [](double v, double lim) { return v >= lim ? lim : v > 0 ? v : 0.0; };
+    return {limita(petrol, g.LimiteX()), limita(gas, g.LimiteY())};
+}
+
 void GraficoModello::VisualizzaPuntoInjTimeMod(const std::array<double, 17>& storicoBnz,
                                                const std::array<double, 17>& storicoGas)
 {
+    storicoBnz_ = storicoBnz;
+    storicoGas_ = storicoGas;
     if (!g.Pronta)
         return;
-    const double limX = g.LimiteX(), limY = g.LimiteY();
-    auto limita = [](double v, double lim) { return v >= lim ? lim : v; };
-    for (int b = 0; b < NumPuntiTraccia; ++b) {
-        const int lato = b == 0 ? LatoPuntoInjTime0 : LatoPuntoInjTime;
-        const double x = limita(storicoBnz[size_t(b)], limX);
-        const double y = limita(storicoGas[size_t(b)], limY);
-        Sposta(traccia[size_t(b)], CentraSu(PuntoMod(g, x, y), lato, lato), lato);
-    }
+    PosaTraccia();
     if (!esperto)
         return;
-    Sposta(pmin,
-           CentraSu(PuntoMod(g, limita(TInjRifMin, limX), limita(TInjRifMin + OffsetFineMin, limY)), LatoPuntoPmin,
-                    LatoPuntoPmin),
-           LatoPuntoPmin);
+    const QPointF m = PuntoTracciaMod(g, TInjRifMin, TInjRifMin + OffsetFineMin);
+    Sposta(pmin, CentraSu(PuntoMod(g, m.x(), m.y()), LatoPuntoPmin, LatoPuntoPmin), LatoPuntoPmin);
     Sposta(pload, CentraSu(PuntoMod(g, 0, 0), LatoPuntoPmin, LatoPuntoPmin), LatoPuntoPmin);
+}
+
+void GraficoModello::PosaTraccia()
+{
+    if (!storicoBnz_)
+        return; // nothing shown yet
+    for (int b = 0; b < NumPuntiTraccia; ++b) {
+        const int lato = b == 0 ? LatoPuntoInjTime0 : LatoPuntoInjTime;
+        const QPointF p = PuntoTracciaMod(g, (*storicoBnz_)[size_t(b)], (*storicoGas_)[size_t(b)]);
+        Sposta(traccia[size_t(b)], CentraSu(PuntoMod(g, p.x(), p.y()), lato, lato), lato);
+    }
 }
 
 void GraficoModello::PlottaCurvaMod(const TabellaCorrezione& tabella)

@@ -21,6 +21,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <vector>
 
 // The automatic calibration's idle reference petrol time and the model
@@ -51,6 +52,9 @@ struct SegmentoMod {
 PosizioneTwip AngoloPuntoCurva(const GeometriaMod& g, int i, double c);
 // Top-left corner of a model point's label at (x, y) ms.
 PosizioneTwip AngoloEtichettaPuntoMod(const GeometriaMod& g, double x, double y);
+// Where a live (petrol, gas) pair is marked, ms: each time held inside its
+// extent, 0 to 20 and 0 to 31 ms (not a number: 0), so on the plot.
+QPointF PuntoTracciaMod(const GeometriaMod& g, double petrol, double gas);
 
 class GraficoModello {
 public:
@@ -99,10 +103,14 @@ public:
 private:
     // The curve's markers from the table last plotted, on the geometry now.
     void PosaCurva();
+    // The trail's markers from the times last shown, on the geometry now.
+    void PosaTraccia();
     void Invalida(const QRectF& r);
     void InvalidaPunto(PosizioneTwip p, int lato);
     void InvalidaSegmento(const SegmentoMod& s);
     void Sposta(PosizioneTwip& pos, PosizioneTwip nuova, int lato);
 
     TabellaCorrezione tabellaCurva_{}; // the table the curve shows
+    // The live times the trail shows (none before the first).
+    std::optional<std::array<double, 17>> storicoBnz_, storicoGas_;
 };

@@ -83,10 +83,13 @@ void VistaGraficoModello::paintEvent(QPaintEvent* e)
                 p.drawRect(Quadrato(c, LatoPuntoCurva));
     }
 
-    // The trail, oldest first, so that the newest marker lies on top.
+    // The trail, oldest first, so that the newest marker lies on top; a
+    // marker not placed on the plot yet is not drawn.
     p.setPen(QPen(Qt::black, 0));
     for (int b = NumPuntiTraccia - 1; b >= 0; --b) {
         const int lato = b == 0 ? LatoPuntoInjTime0 : LatoPuntoInjTime;
+        if (!g.NelPiano(g.traccia[size_t(b)], lato))
+            continue;
         p.setBrush(b == 0 ? ColoreVb(g.coloreTraccia0) : QColor(15 * b, 255, 255));
         p.drawEllipse(Quadrato(g.traccia[size_t(b)], lato));
     }
@@ -98,8 +101,9 @@ void VistaGraficoModello::paintEvent(QPaintEvent* e)
 
     if (g.esperto) {
         p.setBrush(QColor(255, 0, 255));
-        p.drawRect(Quadrato(g.pload, LatoPuntoPmin));
-        p.drawRect(Quadrato(g.pmin, LatoPuntoPmin));
+        for (const PosizioneTwip& m : {g.pload, g.pmin})
+            if (g.NelPiano(m, LatoPuntoPmin))
+                p.drawRect(Quadrato(m, LatoPuntoPmin));
     }
 
     // The point labels on top of everything.

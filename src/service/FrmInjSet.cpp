@@ -1,5 +1,6 @@
 #include "service/FrmInjSet.h"
 
+#include "core/Codecs.h"
 #include "core/Records.h"
 #include "core/Requests.h"
 #include "core/ScaleSettings.h"
@@ -26,6 +27,7 @@
 #include <QSlider>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <utility>
@@ -215,14 +217,7 @@ FrmInjSet::FrmInjSet(QWidget* owner, const QString& tipoIniettore, const std::ar
     // A request in course (a cylinder-count change, another injector's mode)
     // is left to the scheduler: the focus rule keeps a second choice out
     // until it ends.
-    {
-        // A code outside the slider's range shows at its nearest end and no
-        // sensitivity; nothing counts as a choice until the user moves it.
-        const QSignalBlocker blocco(SldBadBit);
-        SldBadBit->setValue(Blk3.BadBit);
-    }
-    const bool inScala = Blk3.BadBit >= SldBadBit->minimum() && Blk3.BadBit <= SldBadBit->maximum();
-    LblBadBit[2]->setText(inScala ? TestoSensibilitaInj(Blk3.BadBit) : QStringLiteral("-"));
+    MostraSensibilita();
     Timer1->start();
     QApplication::restoreOverrideCursor();
     RiempimentoInCorso = false;
@@ -238,7 +233,28 @@ void FrmInjSet::CaricaTestiIniettori(const QString& tipoIniettore)
     TestoModo3 = voce(5);
     TestoModo0 = voce(6);
     TestoModo4 = voce(7);
+    tipoIniettore_ = tipoIniettore;
     setWindowTitle(voce(8) + QStringLiteral(" - ") + tipoIniettore);
+}
+
+void FrmInjSet::CambioLingua(const QString& tipoIniettore)
+{
+    CaricaTestiIniettori(tipoIniettore);
+    LblBadBit[1]->setText(QLatin1Char(' ') + TestoPropri(TestoProprio::Sensibilita));
+    // The selectors' items in the new language, each on the mode it showed.
+    for (int i = 0; i < righeMostrate_; ++i) {
+        QComboBox* c = righe_[size_t(i)].CmbSelect;
+        const QSignalBlocker blocco(c);
+        const QStringList testi{TestoModo3, TestoModo4, TestoModo0};
+        for (int v = 0; v < c->count() && v < testi.size(); ++v)
+            c->setItemText(v, testi[v]);
+    }
+}
+
+void FrmInjSet::MostraTipo(const QString& tipoIniettore)
+{
+    if (tipoIniettore != tipoIniettore_)
+        CaricaTestiIniettori(tipoIniettore);
 }
 
 QString FrmInjSet::Didascalia(const QString& controllo)
@@ -300,10 +316,23 @@ void FrmInjSet::CreaRiga(int i)
 
 void FrmInjSet::DisponiIniettori(int n)
 {
-    if (n < 1 || n > NumIniettori)
+    if (n < 1 || n > NumIniettori) {
+        righeMostrate_ = int(righe_.size());
         return;
+    }
     for (int i = int(righe_.size()); i < n; ++i)
         CreaRiga(i);
+    // Rows of injectors beyond the count (a car with fewer cylinders) go
+    // out of sight: nothing can be chosen for an injector that is not there.
+    for (int i = n; i < int(righe_.size()); ++i) {
+        const Riga& r = righe_[size_t(i)];
+        for (QWidget* w : {static_cast<QWidget*>(r.ShpBack), static_cast<QWidget*>(r.LblInj),
+                           static_cast<QWidget*>(r.TxtInjFuelPetrol), static_cast<QWidget*>(r.TxtInjFuelGas),
+                           static_cast<QWidget*>(r.TxtInjGas), static_cast<QWidget*>(r.HScrTime),
+                           static_cast<QWidget*>(r.CmdDefaultTime), static_cast<QWidget*>(r.CmbSelect)})
+            w->setVisible(false);
+    }
+    righeMostrate_ = n;
     int topLabel = TopRiga0;
     for (int i = 0; i < n; ++i) {
         Riga& r = righe_[size_t(i)];
@@ -360,12 +389,14 @@ void FrmInjSet::DimensionaFinestra(int n)
 void FrmInjSet::SelezionaVoce(int i)
 {
     Riga& r = righe_[size_t(i)];
-    r.CmbSelect->setCurrentIndex(i < NumIniettori ? VoceModoInj(Blk3.ModoInj[size_t(i)], i) : -1);
+    const int voce = i < NumIniettori ? VoceModoInj(BloccoMostrato().ModoInj[size_t(i)], i) : -1;
+    if (r.CmbSelect->currentIndex() != voce)
+        r.CmbSelect->setCurrentIndex(voce);
 }
 
 void FrmInjSet::VisualizzaIniettori()
 {
-    for (int i = 0; i < int(righe_.size()); ++i) {
+    for (int i = 0; i < righeMostrate_; ++i) {
         RiempimentoInCorso = true;
         Riga& r = righe_[size_t(i)];
         {
@@ -377,16 +408,79 @@ void FrmInjSet::VisualizzaIniettori()
                 r.CmbSelect->addItem(TestoModo0);
             SelezionaVoce(i);
         }
-        const double offset = Blk3.OffsetGasInj[size_t(i)];
-        r.TxtInjGas->setText(NumeroSistemaToString(offset));
-        r.HScrTime->setValue(PassiOffsetInj(offset));
+        MostraOffset(i);
         RiempimentoInCorso = false;
     }
 }
 
+BloccoParametri3 FrmInjSet::BloccoMostrato()
+{
+    return ConModifiche(Blk3, Blk3DaScrivere);
+}
+
+void FrmInjSet::MostraOffset(int i)
+{
+    Riga& r = righe_[size_t(i)];
+    const double offset = BloccoMostrato().OffsetGasInj[size_t(i)];
+    const int passi = PassiOffsetInj(offset);
+    // What the box showed for this offset stays (the bar's handler writes it
+    // rounded to the thousandth).
+    if (offset != offsetMostrato_[size_t(i)] || r.TxtInjGas->text().isEmpty()) {
+        r.TxtInjGas->setText(NumeroSistemaToString(offset));
+        offsetMostrato_[size_t(i)] = offset;
+    }
+    if (r.HScrTime->value() != passi) {
+        const bool prima = RiempimentoInCorso;
+        RiempimentoInCorso = true;
+        r.HScrTime->setValue(passi);
+        RiempimentoInCorso = prima;
+    }
+}
+
+void FrmInjSet::MostraSensibilita()
+{
+    // A code outside the slider's range shows at its nearest end and no
+    // sensitivity; nothing counts as a choice until the user moves it.
+    const int codice = BloccoMostrato().BadBit;
+    if (SldBadBit->value() != std::clamp(codice, SldBadBit->minimum(), SldBadBit->maximum())) {
+        const QSignalBlocker blocco(SldBadBit);
+        SldBadBit->setValue(codice);
+    }
+    const bool inScala = codice >= SldBadBit->minimum() && codice <= SldBadBit->maximum();
+    const QString testo = inScala ? TestoSensibilitaInj(codice) : QStringLiteral("-");
+    if (LblBadBit[2]->text() != testo)
+        LblBadBit[2]->setText(testo);
+}
+
+void FrmInjSet::SeguiBlocco()
+{
+    // The rows follow the car's cylinder count.
+    const int n = Blk3.Cilindri;
+    if (n >= 1 && n <= NumIniettori && n != righeMostrate_) {
+        RiempimentoInCorso = true;
+        DisponiIniettori(n);
+        RiempimentoInCorso = false;
+        VisualizzaIniettori();
+    }
+    // A mode request in course keeps the selectors as chosen; once it ends
+    // they show the mode the car holds (or is about to hold).
+    if (ModoInjRichiesta == 0) {
+        for (int i = 0; i < righeMostrate_; ++i) {
+            const QSignalBlocker blocco(righe_[size_t(i)].CmbSelect);
+            SelezionaVoce(i);
+        }
+    }
+    // A bar whose move is being taken (its handler lets events run with the
+    // bar disabled) is left to it.
+    for (int i = 0; i < righeMostrate_ && i < NumIniettori; ++i)
+        if (righe_[size_t(i)].HScrTime->isEnabled())
+            MostraOffset(i);
+    MostraSensibilita();
+}
+
 void FrmInjSet::CmbSelect_Click(int i)
 {
-    if (RiempimentoInCorso || i < 0 || i >= int(righe_.size()))
+    if (RiempimentoInCorso || i < 0 || i >= righeMostrate_)
         return;
     RiempimentoInCorso = true;
     Riga& r = righe_[size_t(i)];
@@ -444,13 +538,15 @@ void FrmInjSet::keyPressEvent(QKeyEvent* e)
 void FrmInjSet::changeEvent(QEvent* e)
 {
     QDialog::changeEvent(e);
-    if (e->type() == QEvent::ActivationChange && isActiveWindow())
+    if (e->type() == QEvent::ActivationChange && isActiveWindow()) {
+        SeguiBlocco();
         VisualizzaIniettori();
+    }
 }
 
 void FrmInjSet::HScrTime_Change(int i)
 {
-    if (RiempimentoInCorso || i < 0 || i >= int(righe_.size()) || i >= NumIniettori)
+    if (RiempimentoInCorso || i < 0 || i >= righeMostrate_ || i >= NumIniettori)
         return;
     Riga& r = righe_[size_t(i)];
     r.HScrTime->setEnabled(false);
@@ -458,6 +554,7 @@ void FrmInjSet::HScrTime_Change(int i)
     const double offset = OffsetInjDaPassi(r.HScrTime->value());
     Blk3DaScrivere.OffsetGasInj[size_t(i)] = offset;
     r.TxtInjGas->setText(NumeroSistemaToString(std::nearbyint(offset * 1000.0) / 1000.0));
+    offsetMostrato_[size_t(i)] = offset;
     RitardoScritturaBlk3 = 4.0;
     waiter().processOnce();
     r.HScrTime->setEnabled(true);
@@ -465,7 +562,7 @@ void FrmInjSet::HScrTime_Change(int i)
 
 void FrmInjSet::CmdDefaultTime_Click(int i)
 {
-    if (i < 0 || i >= int(righe_.size()))
+    if (i < 0 || i >= righeMostrate_)
         return;
     QScrollBar* b = righe_[size_t(i)].HScrTime;
     b->setValue(int(std::nearbyint(b->minimum() + (b->maximum() - b->minimum()) / 2.0)));
@@ -473,19 +570,29 @@ void FrmInjSet::CmdDefaultTime_Click(int i)
 
 void FrmInjSet::SldBadBit_Scroll()
 {
+    // The label and the to-write copy follow the slider wherever it stops.
     const int v = SldBadBit->value();
-    if (v == Blk3.BadBit)
-        return;
-    Blk3DaScrivere.BadBit = uint8_t(v);
     LblBadBit[2]->setText(TestoSensibilitaInj(v));
-    RitardoScritturaBlk3 = 1.0;
+    if (v != Blk3.BadBit) {
+        Blk3DaScrivere.BadBit = uint8_t(v);
+        RitardoScritturaBlk3 = 1.0;
+        return;
+    }
+    // Back at the value read: nothing of it is to be written, and a write
+    // armed for it alone goes nowhere.
+    Blk3DaScrivere.BadBit = NessunaModificaByte;
+    if (Blk3DaScrivere == DaScrivereVuoto3()) {
+        RitardoScritturaBlk3 = 0;
+        RichiestaScritturaBlk3 = false;
+    }
 }
 
 void FrmInjSet::Timer1_Timer()
 {
+    SeguiBlocco();
     if (!bnzMedi_ || !gasAggMedi_)
         return;
-    for (int i = 0; i <= Blk3.Cilindri && i < int(righe_.size()); ++i) {
+    for (int i = 0; i <= Blk3.Cilindri && i < righeMostrate_; ++i) {
         const TempiRigaInj t = TempiVisualizzatiInj(i, *bnzMedi_, *gasAggMedi_);
         righe_[size_t(i)].TxtInjFuelGas->setText(t.gas);
         righe_[size_t(i)].TxtInjFuelPetrol->setText(t.petrol);

@@ -8,6 +8,13 @@
 // Blk3DaScrivere and arm RitardoScritturaBlk3; a mode change is posted as an
 // injector-mode request (ModoInjTarget, InjRichiesto, ModoInjRichiesta) that
 // the main scheduler serves. Sizes are in twips.
+//
+// What it shows is block 3 as the ECU holds it with the edits still on their
+// way merged in, and it follows the car: at every poll the rows follow the
+// cylinder count, and each selector (once no mode request is in course),
+// offset and the sensitivity that differs from that block is shown again, so
+// that a reconnection, a configuration load or a factory reset shows at once
+// and the next edit is made on what the car holds.
 
 #include <QDialog>
 #include <QPointer>
@@ -26,6 +33,7 @@ class QPushButton;
 class QScrollBar;
 class QSlider;
 class QTimer;
+struct BloccoParametri3;
 
 // ---- the rules, without a window --------------------------------------------
 
@@ -75,10 +83,20 @@ public:
     // language in use; a null string for a control it does not caption so.
     static QString Didascalia(const QString& controllo);
 
-    // Rows for n injectors (1..8; any other count leaves the design row).
+    // Rows for n injectors (1..8; any other count leaves the rows as they
+    // are); the rows beyond n are hidden.
     void DisponiIniettori(int n);
     // Selectors, offset bars and offset boxes from block 3.
     void VisualizzaIniettori();
+    // The poll's and the activation's refresh: rows, selectors, offsets and
+    // the sensitivity that differ from block 3 (with its pending edits).
+    void SeguiBlocco();
+    // After a change of language: captions, title and the selectors' items.
+    void CambioLingua(const QString& tipoIniettore);
+    // The injector type the main window shows now (the title's second half).
+    void MostraTipo(const QString& tipoIniettore);
+    // Rows shown (the injectors of the cylinder count).
+    int RigheMostrate() const { return righeMostrate_; }
 
     // Handlers, with the row index.
     void CmbSelect_Click(int i);
@@ -127,10 +145,17 @@ private:
     void CaricaTestiIniettori(const QString& tipoIniettore);
     void CreaRiga(int i);
     void SelezionaVoce(int i);
+    void MostraOffset(int i);
+    void MostraSensibilita();
+    // Block 3 as the ECU holds it, with the edits still to be written.
+    static BloccoParametri3 BloccoMostrato();
     // Frame, background panel, window and sensitivity line for n rows.
     void DimensionaFinestra(int n);
 
     std::vector<Riga> righe_;
+    int righeMostrate_ = 0;
+    std::array<double, 8> offsetMostrato_{}; // the offset each box was filled with, ms
+    QString tipoIniettore_;
     bool RiempimentoInCorso = false;
     QString TestoModo3, TestoModo4, TestoModo0;
     const std::array<double, 9>* bnzMedi_;

@@ -1,5 +1,6 @@
 #include "service/FrmLevelSetting.h"
 
+#include "core/Codecs.h"
 #include "core/Records.h"
 #include "core/Requests.h"
 #include "core/ScaleSettings.h"
@@ -18,6 +19,8 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -150,6 +153,8 @@ FrmLevelSetting::FrmLevelSetting(QWidget* owner) : QDialog(owner)
     Timer1->start();
 }
 
+void FrmLevelSetting::CambioLingua() { CaricaTestiLivello(); }
+
 void FrmLevelSetting::CaricaTestiLivello()
 {
     const int k = ObjLingue.CercaSezione(QStringLiteral("[FrmLevel]"));
@@ -242,10 +247,19 @@ void FrmLevelSetting::MostraSoglie(const LevelGasType& tipo, const int16_t* sogl
     for (int k = 0; k < NumRighe; ++k) {
         const int e = ElementoBarraLivello(k, invertito);
         // A threshold outside 0..1023 shows at the bar's end; the bar's
-        // handler is off while the window fills.
-        righe_[size_t(k)].HScrLevel->setValue(soglie[e]);
-        righe_[size_t(k)].TxtLevel->setText(TestoVoltSoglia(tipo, soglie[e]));
+        // handler is off while the window fills. Only what differs is set.
+        QScrollBar* barra = righe_[size_t(k)].HScrLevel;
+        if (barra->value() != std::clamp(int(soglie[e]), barra->minimum(), barra->maximum()))
+            barra->setValue(soglie[e]);
+        const QString volt = TestoVoltSoglia(tipo, soglie[e]);
+        if (righe_[size_t(k)].TxtLevel->text() != volt)
+            righe_[size_t(k)].TxtLevel->setText(volt);
     }
+}
+
+std::array<int16_t, 7> FrmLevelSetting::SoglieMostrate()
+{
+    return ConModifiche(Blk3, Blk3DaScrivere).SoglieLivello;
 }
 
 void FrmLevelSetting::VisualizzaSoglieLivello()
@@ -254,7 +268,7 @@ void FrmLevelSetting::VisualizzaSoglieLivello()
     const LevelGasType* tipo = TipoLivelloCorrente();
     if (!tipo)
         return;
-    MostraSoglie(*tipo, Blk3.SoglieLivello.data());
+    MostraSoglie(*tipo, SoglieMostrate().data());
     ControlliPronti = true;
 }
 
@@ -353,9 +367,21 @@ void FrmLevelSetting::Timer1_Timer()
 {
     LblSensVal->setText(TestoVoltSensore(DatiRT.LivelloSens));
     AggiornaIndicatoriLivello();
+    SeguiBlocco();
+}
+
+void FrmLevelSetting::SeguiBlocco()
+{
     const LevelGasType* tipo = TipoLivelloCorrente();
     if (tipo && tipo->Id != IdTipoVisualizzato) {
+        // Another sensor type (chosen on the configuration page, or another
+        // car's): its name in the title and its unit on the rows as well.
         IdTipoVisualizzato = tipo->Id;
-        VisualizzaSoglieLivello();
+        CaricaTestiLivello();
+        for (const Riga& r : righe_)
+            r.LblMisura->setText(tipo->Misura);
     }
+    // The thresholds the car holds with the edits on their way, wherever a
+    // bar or volt box shows another (a new car, a loaded configuration).
+    VisualizzaSoglieLivello();
 }

@@ -10,6 +10,12 @@
 // orientation: a normal sensor reads more counts for a fuller tank, an
 // inverted one fewer. Edits go into Blk3DaScrivere.SoglieLivello and arm
 // RitardoScritturaBlk3; the window never sends anything. Sizes are in twips.
+//
+// The bars show the thresholds the ECU holds with the edits still on their
+// way merged in, and follow the car: every poll shows again the bars and
+// volt boxes that differ from them (another car, a loaded configuration, a
+// factory reset), so that a bar moved then is held between what the car
+// holds and writes only its own threshold.
 
 #include <QDialog>
 #include <QString>
@@ -59,6 +65,11 @@ public:
 
     void DisponiControlliLivello();
     void VisualizzaSoglieLivello();
+    // The poll's refresh: a new sensor type's title, unit and orientation,
+    // and every bar and volt box that differs from the thresholds shown.
+    void SeguiBlocco();
+    // After a change of language: the title, heading and Default button.
+    void CambioLingua();
     void AggiornaIndicatoriLivello();
     void CmdDefaultLevel_Click();
     void HScrLevel_Change(int i);
@@ -95,6 +106,8 @@ private:
     void CreaRiga(int k);
     void AccendiLampada(int k, bool accesa);
     void MostraSoglie(const LevelGasType& tipo, const int16_t* soglie); // elements 1..4 used
+    // Block 3's thresholds with the edits still to be written.
+    static std::array<int16_t, 7> SoglieMostrate();
 
     std::vector<Riga> righe_;
     bool ControlliPronti = false;

@@ -1,5 +1,6 @@
 #include "service/FrmSetExpert.h"
 
+#include "core/Codecs.h"
 #include "core/Records.h"
 #include "core/Requests.h"
 #include "core/ScaleSettings.h"
@@ -28,6 +29,7 @@
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QStyle>
+#include <QTimer>
 
 #include <algorithm>
 #include <optional>
@@ -42,6 +44,9 @@ constexpr quint32 ColoreModificato = 0x00FFFF; // yellow, 0xBBGGRR
 constexpr quint32 ColoreSistemaFinestra = 0x80000005;
 constexpr int NumVociExpert = 23; // the window's entries after its section marker
 constexpr int NessunaVoce = -1;
+// The most minutes a work counter shows as hours (a word with its top bit
+// set is an erased counter).
+constexpr double MinutiContatoreMassimi = 2147483647.0;
 
 int Twip(int pixel) { return int(PixelToTwip(pixel)); }
 
@@ -61,8 +66,30 @@ void Riempi(QComboBox* c, const QStringList& voci, int indice)
     c->setCurrentIndex(indice);
 }
 
+QStringList Voci(const QComboBox* c)
+{
+    QStringList voci;
+    for (int i = 0; i < c->count(); ++i)
+        voci.append(c->itemText(i));
+    return voci;
+}
+
+// A list that already holds these items only has its selection set, and only
+// when it differs: a list the user has open stays as it is.
+void Mostra(QComboBox* c, const QStringList& voci, int indice)
+{
+    if (Voci(c) != voci) {
+        Riempi(c, voci, indice);
+    } else if (c->currentIndex() != indice) {
+        const QSignalBlocker blocco(c);
+        c->setCurrentIndex(indice);
+    }
+}
+
 void Spunta(QCheckBox* c, bool spuntata)
 {
+    if (c->isChecked() == spuntata)
+        return;
     const QSignalBlocker blocco(c);
     c->setChecked(spuntata);
 }
@@ -96,6 +123,10 @@ FrmSetExpert::FrmSetExpert(QWidget* owner)
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(TitoloDesign);
     Costruisci();
+    timerValori_ = new QTimer(this);
+    timerValori_->setInterval(PeriodoSeguiValori);
+    connect(timerValori_, &QTimer::timeout, this, [this] { SeguiValori(); });
+    timerValori_->start();
     CaricaTestiExpert();
     AdattaColonneAiTesti();
     LayoutExpertDaFile();
@@ -365,8 +396,18 @@ void FrmSetExpert::AdattaColonneAiTesti()
     };
     auto cornice = [this](int n) { return FrmExp->findChild<QGroupBox*>(QStringLiteral("Frame%1").arg(n)); };
 
-    // Left column: captions, then their combo boxes.
-    const int sx = crescita({LblPressVo, LblTempVo, ChkMaxPower, LblMinPowerSoh, LblMinPowerSol});
+    // Left column: captions, then their combo boxes; and the hour counters'
+    // caption at its longest (eight digits each), beside the erase button as
+    // wide as its text.
+    const int bottone = CmdClearHoursCnt->fontMetrics().horizontalAdvance(CmdClearHoursCnt->text()) + 12;
+    const int oreMassime =
+        LblTimeWork->fontMetrics()
+            .size(0, TestoOreLavoro(testoMinutiLavoro1_, testoMinutiLavoro2_, MinutiContatoreMassimi,
+                                    MinutiContatoreMassimi))
+            .width()
+        + 2;
+    const int sx = std::max(crescita({LblPressVo, LblTempVo, ChkMaxPower, LblMinPowerSoh, LblMinPowerSol}),
+                            oreMassime - (LblTimeWork->width() - std::max(0, bottone - CmdClearHoursCnt->width())));
     // Right column, whose left edge moves by sx.
     const int dx = crescita({LblTempSens, LblPressSens, LblSafetyCar, LblSogliaInj, LblValuePreInj,
                              LblTemperUnderPreInj, LblDefTimeSovra});
@@ -389,7 +430,6 @@ void FrmSetExpert::AdattaColonneAiTesti()
 
     // The erase button as wide as its text, growing to the left over the
     // hour counters' label.
-    const int bottone = CmdClearHoursCnt->fontMetrics().horizontalAdvance(CmdClearHoursCnt->text()) + 12;
     if (const int g = bottone - CmdClearHoursCnt->width(); g > 0) {
         CmdClearHoursCnt->setGeometry(CmdClearHoursCnt->x() - g, CmdClearHoursCnt->y(), bottone,
                                       CmdClearHoursCnt->height());
@@ -507,69 +547,96 @@ void FrmSetExpert::Aggiorna()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     RiempimentoInCorso = true;
-
-    QStringList voci = VociPressVolRef();
-    int k = PrimoNonSottoOAggiungi(voci, Blk3.PressVolRef);
-    Riempi(CmbpressVolRef, voci, k);
-    voci = VociTempVolRef();
-    k = PrimoNonSottoOAggiungi(voci, Blk3.TempVolRef);
-    Riempi(CmbtempVolRef, voci, k);
-    voci = VociMaxPowerSoh();
-    Riempi(CmbMaxPowerSoh, voci, PrimoNonSotto(voci, Blk3.MaxPowerSoh));
-    Spunta(ChkMaxPower, Blk3.MaxPower != 0);
-    Riempi(CmbTypSensTemp, VociTypSensTemp(), Blk3.TypSensTemp <= 1 ? int(Blk3.TypSensTemp) : -1);
-    Riempi(CmbTypSensMap, VociTypSensMap(), Blk3.TypSensMap <= 2 ? int(Blk3.TypSensMap) : -1);
-    Spunta(ChkAbilComp, Blk3.SoglieLivello[6] != 0);
-    Spunta(ChkAbilCompRpm, Blk2.AbilCompRpm != 0);
-    Riempi(CmbBadBit, VociBadBit(), Blk3.BadBit >= 1 && Blk3.BadBit <= 25 ? Blk3.BadBit - 1 : -1);
-    Riempi(CmbSafetyCar, {MsgOpzione0, MsgOpzione1}, Blk3.SafetyCar == 0 ? 0 : 1);
-
     const ListeExpert liste = ListeComboExpert();
     Riempi(CmbTemperUnderPreInj, liste.TemperUnderPreInj, -1);
     Riempi(CmbValuePreInj, liste.ValuePreInj, -1);
     Riempi(CmbDefTimeSovra, liste.DefTimeSovra, -1);
-    VisualizzaExpert2();
-    AggiornaOre(Blk2.MinutiLavoro1, Blk2.MinutiLavoro2);
-
+    MostraValori(true);
     TxtPw->setFocus();
     RiempimentoInCorso = false;
     QApplication::restoreOverrideCursor();
 }
 
-void FrmSetExpert::VisualizzaExpert2()
+void FrmSetExpert::SeguiValori()
+{
+    if (RiempimentoInCorso)
+        return;
+    RiempimentoInCorso = true;
+    MostraValori(false);
+    RiempimentoInCorso = false;
+}
+
+void FrmSetExpert::MostraValori(bool tutto)
+{
+    // What the ECU holds with the edits still on their way merged in.
+    const BloccoParametri2 b2 = ConModifiche(Blk2, Blk2DaScrivere);
+    const BloccoParametri3 b3 = ConModifiche(Blk3, Blk3DaScrivere);
+    const BloccoParametri5 b5 = ConModifiche(Blk5, Blk5DaScrivere);
+
+    QStringList voci = VociPressVolRef();
+    int k = PrimoNonSottoOAggiungi(voci, b3.PressVolRef);
+    Mostra(CmbpressVolRef, voci, k);
+    voci = VociTempVolRef();
+    k = PrimoNonSottoOAggiungi(voci, b3.TempVolRef);
+    Mostra(CmbtempVolRef, voci, k);
+    voci = VociMaxPowerSoh();
+    Mostra(CmbMaxPowerSoh, voci, PrimoNonSotto(voci, b3.MaxPowerSoh));
+    Spunta(ChkMaxPower, b3.MaxPower != 0);
+    Mostra(CmbTypSensTemp, VociTypSensTemp(), b3.TypSensTemp <= 1 ? int(b3.TypSensTemp) : -1);
+    Mostra(CmbTypSensMap, VociTypSensMap(), b3.TypSensMap <= 2 ? int(b3.TypSensMap) : -1);
+    Spunta(ChkAbilComp, b3.SoglieLivello[6] != 0);
+    Spunta(ChkAbilCompRpm, b2.AbilCompRpm != 0);
+    Mostra(CmbBadBit, VociBadBit(), b3.BadBit >= 1 && b3.BadBit <= 25 ? b3.BadBit - 1 : -1);
+    Mostra(CmbSafetyCar, {MsgOpzione0, MsgOpzione1}, b3.SafetyCar == 0 ? 0 : 1);
+    VisualizzaExpert2(b5, tutto);
+    AggiornaOre(b2.MinutiLavoro1, b2.MinutiLavoro2);
+}
+
+void FrmSetExpert::VisualizzaExpert2(const BloccoParametri5& b5, bool tutto)
 {
     auto seleziona = [](QComboBox* c, double valore) {
-        QStringList voci;
-        for (int i = 0; i < c->count(); ++i)
-            voci.append(c->itemText(i));
-        const QSignalBlocker blocco(c);
-        c->setCurrentIndex(PrimoNonSotto(voci, valore));
+        const int k = PrimoNonSotto(Voci(c), valore);
+        if (c->currentIndex() != k) {
+            const QSignalBlocker blocco(c);
+            c->setCurrentIndex(k);
+        }
     };
-    seleziona(CmbTemperUnderPreInj, Blk5.TemperUnderPreInj);
-    seleziona(CmbDefTimeSovra, Blk5.DefTimeSovra);
-    seleziona(CmbValuePreInj, Blk5.ValuePreInj - K_Time_Inj);
-    Spunta(ChknotOsservaRpm, Blk5.notOsservaRpm != 0);
-    Spunta(ChkversoComm, Blk5.versoComm != 0);
-    Spunta(ChkSingleChComm, Blk5.SingleChComm != 0);
-    {
-        const QSignalBlocker b1(Txtsoh_Tfra_Comm);
-        const QSignalBlocker b2(TxtSoh_Ton_Comm);
-        Txtsoh_Tfra_Comm->setText(NumeroSistemaToString(Blk5.soh_Tfra_Comm));
-        TxtSoh_Ton_Comm->setText(NumeroSistemaToString(Blk5.Soh_Ton_Comm));
+    seleziona(CmbTemperUnderPreInj, b5.TemperUnderPreInj);
+    seleziona(CmbDefTimeSovra, b5.DefTimeSovra);
+    seleziona(CmbValuePreInj, b5.ValuePreInj - K_Time_Inj);
+    Spunta(ChknotOsservaRpm, b5.notOsservaRpm != 0);
+    Spunta(ChkversoComm, b5.versoComm != 0);
+    Spunta(ChkSingleChComm, b5.SingleChComm != 0);
+    // A box is filled again when its value changed (a text being typed in
+    // it stays until then), or at every activation.
+    const std::array<std::pair<QLineEdit*, double>, 2> soh{{{Txtsoh_Tfra_Comm, b5.soh_Tfra_Comm},
+                                                            {TxtSoh_Ton_Comm, b5.Soh_Ton_Comm}}};
+    for (size_t i = 0; i < soh.size(); ++i) {
+        if (!tutto && soh[i].second == sohMostrati_[i])
+            continue;
+        MostraSoh(soh[i].first, soh[i].second);
     }
-    ColoraSoh(Txtsoh_Tfra_Comm, false);
-    ColoraSoh(TxtSoh_Ton_Comm, false);
-    Riempi(CmbRpmLow, VociRpmLow(), -1);
-    seleziona(CmbRpmLow, Blk5.RpmLow);
-    Riempi(CmbRpmHight, VociRpmHight(), -1);
-    seleziona(CmbRpmHight, Blk5.RpmHight);
-    Spunta(ChkMinRpmAbil, Blk5.MinRpmAbil != 0);
+    Mostra(CmbRpmLow, VociRpmLow(), PrimoNonSotto(VociRpmLow(), b5.RpmLow));
+    Mostra(CmbRpmHight, VociRpmHight(), PrimoNonSotto(VociRpmHight(), b5.RpmHight));
+    Spunta(ChkMinRpmAbil, b5.MinRpmAbil != 0);
+}
+
+void FrmSetExpert::MostraSoh(QLineEdit* box, double valore)
+{
+    {
+        const QSignalBlocker blocco(box);
+        box->setText(NumeroSistemaToString(valore));
+    }
+    ColoraSoh(box, false);
+    sohMostrati_[box == Txtsoh_Tfra_Comm ? 0 : 1] = valore;
 }
 
 void FrmSetExpert::AggiornaOre(double minuti1, double minuti2)
 {
     minutiMostrati_ = {minuti1, minuti2};
-    LblTimeWork->setText(TestoOreLavoro(testoMinutiLavoro1_, testoMinutiLavoro2_, minuti1, minuti2));
+    const QString testo = TestoOreLavoro(testoMinutiLavoro1_, testoMinutiLavoro2_, minuti1, minuti2);
+    if (LblTimeWork->text() != testo)
+        LblTimeWork->setText(testo);
 }
 
 void FrmSetExpert::CmbRpmHight_Click()
@@ -643,15 +710,15 @@ void FrmSetExpert::ColoraSoh(QLineEdit* box, bool modificato)
     box->setPalette(p);
 }
 
-void FrmSetExpert::InvioSoh(QLineEdit* box, double& daScrivere, double corrente)
+void FrmSetExpert::InvioSoh(QLineEdit* box, double BloccoParametri5::*campo)
 {
+    // The box shows what is stored (a rounded value as the whole number it
+    // became), or again what it showed before for a text it refuses.
     if (const auto v = ValoreSoh(box->text())) {
-        daScrivere = *v;
+        Blk5DaScrivere.*campo = *v;
         RitardoScritturaBlk5 = 1.0;
-    } else {
-        box->setText(NumeroSistemaToString(corrente));
     }
-    ColoraSoh(box, false);
+    MostraSoh(box, ConModifiche(Blk5, Blk5DaScrivere).*campo);
 }
 
 bool FrmSetExpert::eventFilter(QObject* o, QEvent* e)
@@ -662,9 +729,9 @@ bool FrmSetExpert::eventFilter(QObject* o, QEvent* e)
             if (o == TxtPw)
                 Sblocca();
             else if (o == Txtsoh_Tfra_Comm)
-                InvioSoh(Txtsoh_Tfra_Comm, Blk5DaScrivere.soh_Tfra_Comm, Blk5.soh_Tfra_Comm);
+                InvioSoh(Txtsoh_Tfra_Comm, &BloccoParametri5::soh_Tfra_Comm);
             else if (o == TxtSoh_Ton_Comm)
-                InvioSoh(TxtSoh_Ton_Comm, Blk5DaScrivere.Soh_Ton_Comm, Blk5.Soh_Ton_Comm);
+                InvioSoh(TxtSoh_Ton_Comm, &BloccoParametri5::Soh_Ton_Comm);
         }
     }
     return QDialog::eventFilter(o, e);

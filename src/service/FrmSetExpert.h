@@ -5,7 +5,11 @@
 //
 // Locked it shows the password row only; level 1 shows FrmExp, level 2 also
 // FrmTrueExpert. Every activation refills all controls from the current
-// records; a user's change writes the to-write copy of its block and arms
+// records with the edits still on their way merged in (what the ECU will
+// hold), and a poll shows again every control whose value differs from them
+// (another car, a loaded configuration, a factory reset), leaving alone a
+// list the user has open and a timing box being typed in whose value did not
+// change; a user's change writes the to-write copy of its block and arms
 // that block's write countdown (the page itself never sends). The layout file
 // LNG/exp.cfg is applied at load and at every unlock at level 1. The window
 // deletes itself when closed: the next opening starts locked.
@@ -26,6 +30,8 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QTimer;
+struct BloccoParametri5;
 
 class FrmSetExpert : public QDialog {
     Q_OBJECT
@@ -35,6 +41,10 @@ public:
     // Every activation: fills every control from the current records and
     // puts the focus into the password box. Writes nothing.
     void Aggiorna();
+    // The poll: every control whose value differs from the current records
+    // (with their pending edits) shows it. Writes nothing.
+    void SeguiValori();
+    static constexpr int PeriodoSeguiValori = 500; // ms
     // The page's controls in the window's order (what the layout file names).
     const QList<QWidget*>& Controlli() const { return controlli_; }
     // Applies LNG/exp.cfg, unless it would put out of sight a control the
@@ -130,14 +140,17 @@ private:
     void Sblocca();
     // The window's size for the level shown (nothing while locked).
     void DimensionaPerLivello();
-    void VisualizzaExpert2();
+    // tutto: the timing boxes too, whatever they show.
+    void MostraValori(bool tutto);
+    void VisualizzaExpert2(const BloccoParametri5& b5, bool tutto);
+    void MostraSoh(QLineEdit* box, double valore);
     void AggiornaOre(double minuti1, double minuti2);
     void CmbRpmHight_Click();
     void CmbRpmLow_Click();
     void ChkSingleChComm_Click();
     void CmdClearHoursCnt_Click();
     void CmdChangeStatoEcu_Click();
-    void InvioSoh(QLineEdit* box, double& daScrivere, double corrente);
+    void InvioSoh(QLineEdit* box, double BloccoParametri5::*campo);
     void ColoraSoh(QLineEdit* box, bool modificato);
 
     QList<QWidget*> controlli_;
@@ -145,4 +158,6 @@ private:
     QString testoMinutiLavoro1_;
     QString testoMinutiLavoro2_;
     std::array<double, 2> minutiMostrati_{};
+    std::array<double, 2> sohMostrati_{}; // the values the two timing boxes were filled with
+    QTimer* timerValori_ = nullptr;
 };

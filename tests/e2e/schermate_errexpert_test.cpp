@@ -1,7 +1,8 @@
 // Pictures of the ECU error window (and, in Italian, after the ECU refused to
 // clear its errors) and of the Expert page, locked and at the second level,
-// with the question before the switch to SLAVE in Italian, against the
-// simulated ECU (see support/Schermate.h; scripts/screens.sh runs it).
+// with the question before the switch to SLAVE in Italian, and with erased
+// work counters in English and Italian, against the simulated ECU (see
+// support/Schermate.h; scripts/screens.sh runs it).
 
 #include "support/Schermate.h"
 
@@ -77,6 +78,31 @@ TEST_F(Schermate, ExpertPage)
         EXPECT_TRUE(foto.Vista());
     }
     EXPECT_FALSE(RichiestaCambioStatoEcu);
+    FinestraPrincipale->MnuLngT[0]->trigger();
+    f->close();
+}
+
+// The Expert page of a car whose work counters were erased (all ones), in
+// English and Italian: no hours, and the counters' caption whole.
+TEST_F(Schermate, ExpertPageErasedCounters)
+{
+    avvia([](EcuSim& sim) {
+        for (int i = 3; i < 11; ++i)
+            sim.blocco2[i] = char(0xFF);
+    });
+    PassWord00 = QStringLiteral("uno");
+    FinestraPrincipale->CmdExpert_Click();
+    FrmSetExpert* f = FinestraPrincipale->findChild<FrmSetExpert*>();
+    ASSERT_NE(f, nullptr);
+    f->TxtPw->setText(PassWord00);
+    QTest::keyRelease(f->TxtPw, Qt::Key_Return);
+    ASSERT_EQ(f->Livello(), 1);
+    f->Aggiorna();
+    LasciaGirare(600);
+    salva(f, QStringLiteral("expert-erased-counters"));
+    FinestraPrincipale->MnuLngT[1]->trigger();
+    LasciaGirare(600);
+    salva(f, QStringLiteral("expert-erased-counters-it"));
     FinestraPrincipale->MnuLngT[0]->trigger();
     f->close();
 }

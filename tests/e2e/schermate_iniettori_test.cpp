@@ -1,10 +1,13 @@
-// Pictures of the injector window, the gas level sensor window and the
-// start-up message window (also with the port held by another program)
+// Pictures of the injector window, the gas level sensor window (also after a
+// change of language, and the injector window after the car turned out to
+// have three cylinders), the start-up message window (also with the port held
+// by another program) and the status line's pending writes in Italian,
 // against the simulated ECU (see support/Schermate.h; scripts/screens.sh runs
 // it).
 
 #include "support/Schermate.h"
 
+#include "mainwindow/LogicaPrincipale.h"
 #include "mainwindow/PaginaConfigurazione.h"
 #include "mainwindow/PannelliPrincipali.h"
 #include "service/CasellaValore.h"
@@ -40,6 +43,23 @@ TEST_F(Schermate, InjectorWindow)
                                  5000));
     LasciaGirare(600);
     salva(f, QStringLiteral("injectors"));
+
+    // Open while the language changes, and while the car turns out to have
+    // three cylinders: the window follows both.
+    FinestraPrincipale->MnuLngT[1]->trigger();
+    LasciaGirare(600);
+    salva(f, QStringLiteral("injectors-it"));
+    ecu.conSim([](EcuSim& sim) {
+        sim.blocco3[1] = 3;
+        sim.blocco3[14 + (7 - 3)] = 0;
+        return 0;
+    });
+    ASSERT_TRUE(AttendiSchermata([f] { return f->RigheMostrate() == 3; }, 5000));
+    LasciaGirare(600);
+    salva(f, QStringLiteral("injectors-3-cylinders-it"));
+    FinestraPrincipale->MnuLngT[0]->trigger();
+    LasciaGirare(600);
+    salva(f, QStringLiteral("injectors-3-cylinders"));
     f->close();
 }
 
@@ -51,7 +71,25 @@ TEST_F(Schermate, LevelWindow)
     ASSERT_NE(f, nullptr);
     LasciaGirare(1200);
     salva(f, QStringLiteral("level"));
+    FinestraPrincipale->MnuLngT[1]->trigger();
+    LasciaGirare(600);
+    salva(f, QStringLiteral("level-it"));
+    FinestraPrincipale->MnuLngT[0]->trigger();
     f->close();
+}
+
+// The status line while edits wait to be written, in Italian.
+TEST_F(Schermate, MainWindowPendingWritesInItalian)
+{
+    avvia();
+    FrmZB316* w = FinestraPrincipale;
+    w->MnuLngT[1]->trigger();
+    w->logica.CaricamentoInCorso = true; // as while a configuration loads
+    ASSERT_TRUE(AttendiSchermata([w] { return w->TxtStatusBar[0]->text() == QStringLiteral("AGGIORNAMENTO"); }, 3000));
+    LasciaGirare(300);
+    salva(w, QStringLiteral("main-pending-it"));
+    w->logica.CaricamentoInCorso = false;
+    w->MnuLngT[0]->trigger();
 }
 
 TEST_F(Schermate, StartupWindow)

@@ -61,7 +61,10 @@ namespace {
 TEST(Menu, WorkHoursAreRoundedMinutesCutToWholeHours)
 {
     struct Caso { double minuti; long ore; };
-    for (const Caso& c : {Caso{119, 1}, Caso{120, 2}, Caso{119.5, 2}, Caso{118.5, 1}, Caso{0, 0}, Caso{59.4, 0}})
+    for (const Caso& c : {Caso{119, 1}, Caso{120, 2}, Caso{119.5, 2}, Caso{118.5, 1}, Caso{0, 0}, Caso{59.4, 0},
+                          // An erased counter (all ones as read, -1 as written) counts no hours,
+                          // nor does any word with its top bit set.
+                          Caso{4294967295.0, 0}, Caso{-1, 0}, Caso{2147483648.0, 0}, Caso{2147483647.0, 35791394}})
         EXPECT_EQ(OreLavoro(c.minuti), c.ore) << c.minuti;
 }
 

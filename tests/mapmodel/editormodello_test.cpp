@@ -9,13 +9,22 @@
 #include "core/ScaleSettings.h"
 #include "core/StatoProgramma.h"
 #include "link/BancoLink.h"
+#include "mapmodel/PaginaModello.h"
 #include "link/Frames.h"
 #include "mainwindow/LogicaPrincipale.h"
 #include "requests/CorrectionTableEcu.h"
+#include "support/BlocchiEcu.h"
+#include "support/GuiApp.h"
 #include "support/TestSupport.h"
 #include "util/GlobFunct.h"
 
+#include <QPushButton>
+#include <QTest>
+#include <QWidget>
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <vector>
 
@@ -410,6 +419,47 @@ TEST_F(EditorSuEcu, TenereSuArrivaAlLimiteEScriveUnaVolta)
     Tieni(TastoModello::OffsetUp);
     Scrivi();
     EXPECT_EQ(banco.ecu.tabellaCorrezione[184], 10816);
+}
+
+// Six quick clicks of the offset's + button, each press and release a real
+// mouse event, 60 ms apart: the later ones come while the first holds pause
+// and while the table they armed is written (the main scheduler runs inside
+// every wait). Every click makes its step, and the ECU gets the line of all
+// six.
+TEST_F(EditorSuEcu, EveryQuickClickMakesItsStepAlsoWhileTheTableIsWritten)
+{
+    guiApp();
+    QWidget pagina;
+    PaginaModello pm(&pagina);
+    pagina.show();
+    QPushButton* piu = pm.Tasti[size_t(TastoModello::OffsetUp)];
+    ASSERT_TRUE(piu->isEnabled());
+    const float prima = LineaMod.Offset;
+    const double inizio = TempoMicrosecondi();
+    constexpr int NumClic = 6;
+    int premuti = 1, rilasciati = 0, passo = 0, scritte = 0;
+    banco.aOgniPasso = [&] {
+        if (++passo % 14 == 0)
+            logica.TickTimer2();
+        scritte = std::max(scritte, banco.ecu.richieste(CMD_WRT_TBL_COR));
+        const double ms = (TempoMicrosecondi() - inizio) / 1000.0;
+        if (rilasciati < premuti && ms >= 60.0 * rilasciati + 20) {
+            ++rilasciati;
+            QTest::mouseRelease(piu, Qt::LeftButton);
+        } else if (premuti < NumClic && rilasciati == premuti && ms >= 60.0 * premuti) {
+            ++premuti;
+            QTest::mousePress(piu, Qt::LeftButton);
+        }
+    };
+    QTest::mousePress(piu, Qt::LeftButton); // returns once every click has had its turn
+    banco.finoA([&] { return rilasciati == NumClic; }, 5'000'000);
+    ASSERT_EQ(rilasciati, NumClic);
+    EXPECT_GT(scritte, 0); // the table was being written meanwhile
+    EXPECT_NEAR(LineaMod.Offset, prima + NumClic * PassoTempoGas, 1e-5);
+    banco.finoA([] { return RitardoScritturaTabCorr == 0.0; }, 10'000'000);
+    banco.aOgniPasso = nullptr;
+    ASSERT_EQ(RitardoScritturaTabCorr, 0.0);
+    EXPECT_EQ(banco.ecu.tabellaCorrezione, TabellaDellaLinea(LineaMod));
 }
 
 } // namespace

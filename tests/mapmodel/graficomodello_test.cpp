@@ -2,6 +2,7 @@
 // read from the ECU, the blinking limits, the expert-only markers, and that
 // nothing is repainted when nothing changed.
 
+#include "mapmodel/DisegnoGrafici.h"
 #include "mapmodel/GraficoModello.h"
 #include "mapmodel/PaginaModello.h"
 #include "mapmodel/VistaGraficoModello.h"
@@ -9,14 +10,17 @@
 #include "core/Calibration.h"
 #include "core/CorrectionTable.h"
 #include "core/Records.h"
+#include "service/WindowUtils.h"
 #include "support/GuiApp.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QLineEdit>
 #include <QWidget>
 
+#include <limits>
 #include <memory>
 
 namespace {
@@ -48,8 +52,11 @@ TEST_F(Grafico, TracciaTrattenutaAiBordi)
     struct Caso {
         double bnz, gas, x, y;
     };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
     const Caso casi[] = {
         {25, 40, 20, 31}, {20, 31, 20, 31}, {1000, 1000, 20, 31}, {5, 6, 5, 6}, {19.9, 30.9, 19.9, 30.9},
+        // Below the axes (a negative gas addition, say) at the chart's edge too.
+        {-3, -0.5, 0, 0}, {4, -2, 4, 0}, {nan, nan, 0, 0},
     };
     for (const Caso& c : casi) {
         g.VisualizzaPuntoInjTimeMod(Storico(c.bnz, c.bnz), Storico(c.gas, c.gas));
@@ -305,6 +312,33 @@ TEST_F(Pagina, FrameTroppoPiccoloAttendeSpazio)
     EXPECT_TRUE(GraficoMod.Pronta);
     EXPECT_GT(GraficoMod.ScalaXMod, 0);
     EXPECT_TRUE(pagina->Grafico.punti[5].visibile);
+}
+
+// The live trail is drawn on the plot only: before any live time has come
+// nothing of it is drawn (not in the frame's corner), and after a new layout
+// its markers sit where the new geometry puts the times they showed.
+TEST_F(Pagina, TracciaSempreNelPianoAncheDopoUnaNuovaDisposizione)
+{
+    const GraficoModello& g = pagina->Grafico;
+    const QImage vuota = pagina->FrmMod->grab().toImage();
+    const QRectF angolo = TwipInPixel(QRectF(0, 0, LatoPuntoInjTime0, LatoPuntoInjTime0));
+    const QColor traccia = ColoreVb(g.coloreTraccia0);
+    for (int x = int(angolo.left()); x < int(angolo.right()); ++x)
+        for (int y = int(angolo.top()); y < int(angolo.bottom()); ++y)
+            ASSERT_NE(vuota.pixelColor(x, y), traccia) << x << "," << y;
+
+    const std::array<double, 17> bnz = Storico(30, 6), gas = Storico(-1, 7);
+    pagina->VisualizzaPuntoInjTimeMod(bnz, gas);
+    for (const QSize dimensione : {QSize(1100, 700), QSize(700, 480)}) {
+        contenitore->resize(dimensione);
+        pagina->DisponiTabModello(false);
+        for (int b = 0; b < NumPuntiTraccia; ++b) {
+            const int lato = b == 0 ? LatoPuntoInjTime0 : LatoPuntoInjTime;
+            const QPointF t = PuntoTracciaMod(g.g, bnz[size_t(b)], gas[size_t(b)]);
+            EXPECT_EQ(g.traccia[size_t(b)], CentraSu(PuntoMod(g.g, t.x(), t.y()), lato, lato)) << b;
+            EXPECT_TRUE(g.NelPiano(g.traccia[size_t(b)], lato)) << b;
+        }
+    }
 }
 
 TEST_F(Pagina, ClickSulPuntoLoSeleziona)

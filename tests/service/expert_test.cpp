@@ -31,6 +31,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace {
 
 QString N(double v) { return NumeroSistemaToString(v); }
@@ -170,8 +172,10 @@ TEST_F(PaginaExpert, CaptionsOfEveryLanguageFitTheirControls)
     RegoleGeometria regole;
     for (int n = 1; n <= 8; ++n)
         regole.cornici << QStringLiteral("Frame%1").arg(n); // drawn behind the controls they group
-    Blk2.MinutiLavoro1 = 99999 * 60; // long hour counters
-    Blk2.MinutiLavoro2 = 99999 * 60;
+    // The longest hour counters a counting word can show (2^31 - 1 minutes:
+    // eight digits).
+    Blk2.MinutiLavoro1 = 2147483647.0;
+    Blk2.MinutiLavoro2 = 2147483647.0;
     for (int lingua = 0; lingua <= ObjLingue.UboundLingue(); ++lingua) {
         SCOPED_TRACE(lingua);
         ObjLingue.setIdLingua(lingua);
@@ -374,29 +378,42 @@ TEST(ListeExpert, ConfigurationFileLists)
     }
 }
 
-TEST_F(PaginaExpert, TimingBoxesTakeWhatTheFieldHolds)
+// Each timing box takes a number the field holds, rounded to a whole one
+// (halves to even), and then shows what it stored; anything else puts back
+// what it showed and stores nothing.
+TEST_F(PaginaExpert, TimingBoxesTakeWhatTheFieldHoldsAndShowWhatTheyStored)
 {
     Blk5.soh_Tfra_Comm = 1;
+    Blk5.Soh_Ton_Comm = 1;
     apri();
     sblocca(2);
     struct Caso { QString testo; double scritto; };
     const Caso casi[] = {
         {"65534", NessunaModificaDouble}, {"-1", NessunaModificaDouble}, {"600", NessunaModificaDouble},
         {"525", NessunaModificaDouble},   {"abc", NessunaModificaDouble}, {N(12.5), 12},
-        {"524", 524},                     {"0", 0},
+        {N(0.5), 0},                      {N(1.5), 2},                   {"524", 524},
+        {"0", 0},
     };
-    for (const Caso& c : casi) {
-        SCOPED_TRACE(c.testo.toStdString());
-        Blk5DaScrivere.soh_Tfra_Comm = NessunaModificaDouble;
-        RitardoScritturaBlk5 = 0;
-        f->Txtsoh_Tfra_Comm->setText(c.testo);
-        EXPECT_EQ(f->Txtsoh_Tfra_Comm->palette().color(QPalette::Base), QColor(255, 255, 0));
-        invio(f->Txtsoh_Tfra_Comm, c.testo);
-        EXPECT_EQ(Blk5DaScrivere.soh_Tfra_Comm, c.scritto);
-        const bool preso = c.scritto != NessunaModificaDouble;
-        EXPECT_EQ(RitardoScritturaBlk5, preso ? 1.0 : 0.0);
-        EXPECT_EQ(f->Txtsoh_Tfra_Comm->text(), preso ? c.testo : QStringLiteral("1"));
-        EXPECT_NE(f->Txtsoh_Tfra_Comm->palette().color(QPalette::Base), QColor(255, 255, 0));
+    for (auto [box, campo] : {std::pair(f->Txtsoh_Tfra_Comm, &Blk5DaScrivere.soh_Tfra_Comm),
+                              std::pair(f->TxtSoh_Ton_Comm, &Blk5DaScrivere.Soh_Ton_Comm)}) {
+        for (const Caso& c : casi) {
+            SCOPED_TRACE(box->objectName().toStdString() + " " + c.testo.toStdString());
+            *campo = NessunaModificaDouble;
+            RitardoScritturaBlk5 = 0;
+            box->setFocus();
+            box->selectAll();
+            QTest::keyClicks(box, c.testo);
+            EXPECT_EQ(box->palette().color(QPalette::Base), QColor(255, 255, 0));
+            QTest::keyClick(box, Qt::Key_Return);
+            EXPECT_EQ(*campo, c.scritto);
+            const bool preso = c.scritto != NessunaModificaDouble;
+            EXPECT_EQ(RitardoScritturaBlk5, preso ? 1.0 : 0.0);
+            EXPECT_EQ(box->text(), preso ? N(c.scritto) : QStringLiteral("1"));
+            EXPECT_NE(box->palette().color(QPalette::Base), QColor(255, 255, 0));
+            // The poll leaves it as it is: it shows what the ECU will hold.
+            f->SeguiValori();
+            EXPECT_EQ(box->text(), preso ? N(c.scritto) : QStringLiteral("1"));
+        }
     }
 }
 
@@ -450,6 +467,19 @@ TEST_F(PaginaExpert, HourCountersShowWholeHoursAndClearOnlyAfterAsking)
     const QByteArray richiesta = banco.ecu.storico().last();
     EXPECT_EQ(uint8_t(richiesta[3]), CMD_WRT_MEM2);
     EXPECT_TRUE(richiesta.toHex().contains("ffffffffffffffff")) << richiesta.toHex().toStdString();
+    // Read back, the erased counters (all ones) still show no hours.
+    ASSERT_TRUE(RichiestaLetturaBlk2);
+    for (int i = 0; i < 10 && RichiestaLetturaBlk2; ++i)
+        GestioneRichiesteEcu(banco.comm);
+    ASSERT_FALSE(RichiestaLetturaBlk2);
+    ASSERT_EQ(Blk2.MinutiLavoro1, 4294967295.0);
+    f->SeguiValori();
+    const QStringList righe = f->LblTimeWork->text().split(QLatin1Char('\n'));
+    ASSERT_EQ(righe.size(), 2);
+    for (const QString& r : righe)
+        EXPECT_TRUE(r.endsWith(QStringLiteral(": 0"))) << r.toStdString();
+    attiva();
+    EXPECT_TRUE(f->LblTimeWork->text().endsWith(QStringLiteral(": 0")));
 }
 
 TEST_F(PaginaExpert, RunSlaveAsksAndTheProgramGivesTheEcuBackInRun)

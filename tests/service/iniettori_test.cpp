@@ -27,12 +27,15 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -152,6 +155,15 @@ TEST_F(Iniettori, OffsetBarsStoreTheWholeOffsetAndShowTheBlock)
     EXPECT_EQ(Blk3DaScrivere.OffsetGasInj[2], 0.0);
     EXPECT_EQ(r.TxtInjGas->text(), QStringLiteral("0"));
     EXPECT_EQ(RitardoScritturaBlk3, 4.0);
+
+    // The window's poll, due while the bar's handler lets events run, leaves
+    // the move to it: the bar keeps its new place and that is stored.
+    QTimer::singleShot(0, f.get(), [&f] { f->Timer1_Timer(); });
+    r.HScrTime->setValue(-2);
+    EXPECT_EQ(r.HScrTime->value(), -2);
+    EXPECT_DOUBLE_EQ(Blk3DaScrivere.OffsetGasInj[2], -0.16);
+    f->Timer1_Timer();
+    EXPECT_EQ(r.HScrTime->value(), -2);
 }
 
 TEST_F(Iniettori, SelectorsShowTheModeAndRow0CannotLeaveGas)
@@ -246,25 +258,85 @@ TEST_F(Iniettori, NoSecondChoiceWhileARequestIsServed)
     f->close();
 }
 
-TEST_F(Iniettori, SensitivitySliderWritesOnlyAChangeFromTheBlock)
+// The sensitivity slider moved by keys or by the mouse and left somewhere:
+// the label and the to-write copy say where it stopped; back at the code
+// read, nothing is to be written (a write armed for it alone is dropped; one
+// armed for another edit goes on) and the label reads the code read again.
+TEST_F(Iniettori, SensitivitySliderWritesWhereItStopsAndNothingBackAtTheCodeRead)
 {
-    auto f = apri();
-    EXPECT_EQ(f->SldBadBit->value(), 5);
-    EXPECT_EQ(f->LblBadBit[2]->text(), QStringLiteral("0,4"));
-    f->SldBadBit->setValue(6);
-    EXPECT_EQ(f->LblBadBit[2]->text(), QStringLiteral("0,5"));
-    EXPECT_EQ(Blk3DaScrivere.BadBit, 6);
-    EXPECT_EQ(RitardoScritturaBlk3, 1.0);
-    RitardoScritturaBlk3 = 0;
-    f->SldBadBit->setValue(5); // back to the value read: nothing changes
-    EXPECT_EQ(f->LblBadBit[2]->text(), QStringLiteral("0,5"));
-    EXPECT_EQ(Blk3DaScrivere.BadBit, 6);
-    EXPECT_EQ(RitardoScritturaBlk3, 0.0);
+    struct Caso {
+        const char* nome;
+        std::vector<int> tasti;  // keys pressed on the focused slider
+        std::vector<int> mouse;  // or the handle dragged through these codes
+        bool altraModifica;      // an offset edit already pending
+        int fine;                // where the slider stops
+    };
+    const Caso casi[] = {
+        {"Right", {Qt::Key_Right}, {}, false, 6},
+        {"Right, Left", {Qt::Key_Right, Qt::Key_Left}, {}, false, 5},
+        {"Right, Right, Left", {Qt::Key_Right, Qt::Key_Right, Qt::Key_Left}, {}, false, 6},
+        {"Left, Right with an offset pending", {Qt::Key_Left, Qt::Key_Right}, {}, true, 5},
+        {"drag 5 to 9", {}, {7, 9}, false, 9},
+        {"drag 5 to 9 and back", {}, {7, 9, 5}, false, 5},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        StatoPulito();
+        Blk3.Cilindri = 4;
+        Blk3.BadBit = 5;
+        auto f = apri();
+        f->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(f.get()));
+        EXPECT_EQ(f->LblBadBit[2]->text(), QStringLiteral("0,4"));
+        if (c.altraModifica) {
+            f->Righe()[1].HScrTime->setValue(2);
+            RitardoScritturaBlk3 = 4.0;
+        }
+        QSlider* s = f->SldBadBit;
+        s->setFocus();
+        for (int t : c.tasti)
+            QTest::keyClick(s, Qt::Key(t));
+        if (!c.mouse.empty()) {
+            // The handle's centre at a code, as the style places it.
+            const auto punto = [s](int codice) {
+                QStyleOptionSlider o;
+                o.initFrom(s);
+                o.orientation = s->orientation();
+                o.minimum = s->minimum();
+                o.maximum = s->maximum();
+                o.sliderPosition = o.sliderValue = codice;
+                return s->style()->subControlRect(QStyle::CC_Slider, &o, QStyle::SC_SliderHandle, s).center();
+            };
+            QTest::mousePress(s, Qt::LeftButton, {}, punto(s->value()));
+            for (int codice : c.mouse) {
+                QMouseEvent mossa(QEvent::MouseMove, punto(codice), s->mapToGlobal(punto(codice)), Qt::NoButton,
+                                  Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(s, &mossa);
+            }
+            QTest::mouseRelease(s, Qt::LeftButton, {}, punto(c.mouse.back()));
+        }
+        ASSERT_EQ(s->value(), c.fine);
+        EXPECT_EQ(f->LblBadBit[2]->text(), TestoSensibilitaInj(c.fine));
+        if (c.fine == 5) {
+            EXPECT_EQ(Blk3DaScrivere.BadBit, NessunaModificaByte);
+            EXPECT_EQ(RitardoScritturaBlk3 > 0, c.altraModifica);
+        } else {
+            EXPECT_EQ(Blk3DaScrivere.BadBit, c.fine);
+            EXPECT_EQ(RitardoScritturaBlk3, 1.0);
+        }
+        EXPECT_FALSE(RichiestaScritturaBlk3);
+        // The poll shows the same: what the car holds with that edit.
+        f->Timer1_Timer();
+        EXPECT_EQ(s->value(), c.fine);
+        EXPECT_EQ(f->LblBadBit[2]->text(), TestoSensibilitaInj(c.fine));
+        f->close();
+    }
 
     // Codes outside 1..25 (0 before any read): the slider's nearest end, no
     // sensitivity, nothing written until the user moves it.
-    struct Caso { uint8_t codice; int posizione; };
-    for (const Caso& c : {Caso{0, 1}, Caso{26, 25}, Caso{255, 25}}) {
+    Blk3.Cilindri = 4;
+    struct Fuori { uint8_t codice; int posizione; };
+    for (const Fuori& c : {Fuori{0, 1}, Fuori{26, 25}, Fuori{255, 25}}) {
         AzzeraRichiesteScrittura();
         RitardoScritturaBlk3 = 0;
         Blk3.BadBit = c.codice;
@@ -300,6 +372,48 @@ TEST_F(Iniettori, ActivationRefreshesSelectorsAndOffsets)
     EXPECT_EQ(f->Righe()[2].TxtInjGas->text(), QStringLiteral("0,4"));
     EXPECT_EQ(Blk3DaScrivere.OffsetGasInj[2], NessunaModificaSegnato);
     EXPECT_EQ(ModoInjRichiesta, 0);
+    f->close();
+}
+
+// The rows follow the car's cylinder count while the window is open (another
+// car, a configuration loaded): a row beyond it goes out of sight and takes
+// nothing; back to four, it shows its injector again.
+TEST_F(Iniettori, RowsFollowTheCylinderCountAndARowBeyondItTakesNothing)
+{
+    Blk3.ModoInj = {3, 3, 3, 3};
+    Blk3.OffsetGasInj[3] = 0.4;
+    auto f = apri();
+    f->show();
+    ASSERT_EQ(f->RigheMostrate(), 4);
+    const int altezza = f->height();
+
+    Blk3.Cilindri = 3;
+    Blk3.ModoInj[3] = 0;
+    f->Timer1_Timer();
+    ASSERT_EQ(f->RigheMostrate(), 3);
+    const auto& quarta = f->Righe()[3];
+    for (QWidget* w : {static_cast<QWidget*>(quarta.CmbSelect), static_cast<QWidget*>(quarta.HScrTime),
+                       static_cast<QWidget*>(quarta.LblInj), static_cast<QWidget*>(quarta.CmdDefaultTime)})
+        EXPECT_TRUE(w->isHidden()) << w->objectName().toStdString();
+    EXPECT_LT(f->height(), altezza);
+    // Nothing reaches the fourth injector, whatever its hidden controls get.
+    quarta.CmbSelect->setCurrentIndex(0);
+    emit quarta.CmbSelect->activated(0);
+    quarta.HScrTime->setValue(10);
+    quarta.CmdDefaultTime->click();
+    EXPECT_EQ(ModoInjRichiesta, 0);
+    EXPECT_EQ(Blk3DaScrivere, DaScrivereVuoto3());
+    EXPECT_EQ(RitardoScritturaBlk3, 0.0);
+
+    Blk3.Cilindri = 4;
+    Blk3.ModoInj[3] = 3;
+    f->Timer1_Timer();
+    ASSERT_EQ(f->RigheMostrate(), 4);
+    EXPECT_FALSE(quarta.CmbSelect->isHidden());
+    EXPECT_EQ(quarta.CmbSelect->currentIndex(), 0);
+    EXPECT_EQ(quarta.HScrTime->value(), 5);
+    EXPECT_EQ(f->height(), altezza);
+    EXPECT_EQ(Blk3DaScrivere, DaScrivereVuoto3());
     f->close();
 }
 
@@ -379,6 +493,38 @@ TEST_F(IniettoriSuEcu, AnOffsetReachesTheEcuInTheNextBlockWrite)
         ASSERT_TRUE(servi([&] { return b.ecu.richieste(CMD_WRT_MEM3) > scritture && !RichiestaScritturaBlk3; }));
         const QByteArray blocco = b.ecu.blocco3;
         EXPECT_EQ(blocco.mid(22 + 2 * (7 - i), 2), QByteArray::fromHex("1E00")) << i;
+    }
+}
+
+// Petrol chosen by keys for an injector on gas: on petrol the request ends
+// without a change and the list shows the mode the car holds (gas) again at
+// the next poll; on gas the injector goes to petrol and the list keeps
+// showing it.
+TEST_F(IniettoriSuEcu, AModeListShowsTheModeTheCarHoldsOnceItsRequestEnds)
+{
+    for (const bool suGas : {false, true}) {
+        SCOPED_TRACE(suGas ? "on gas" : "on petrol");
+        b.ecu.blocco2[0] = b.ecu.blocco2[1] = char(suGas ? 3 : 0);
+        ASSERT_TRUE(leggiBlocchi());
+        ASSERT_EQ(Blk2.StatoAlim, suGas ? 3 : 0);
+        ASSERT_EQ(Blk3.ModoInj[1], 3);
+        FrmInjSet f(nullptr, QString(), &Bnz, &GasAgg);
+        f.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+        QComboBox* cmb = f.Righe()[1].CmbSelect;
+        cmb->setFocus();
+        QTest::keyClick(cmb, Qt::Key_End); // the last item: Petrol
+        ASSERT_EQ(cmb->currentIndex(), 2);
+        ASSERT_EQ(ModoInjRichiesta, 1);
+        ASSERT_TRUE(servi([] { return ModoInjRichiesta == 0; }));
+        f.Timer1_Timer();
+        EXPECT_EQ(cmb->currentIndex(), suGas ? 2 : 0);
+        ASSERT_TRUE(servi([] { return RitardoScritturaBlk3 == 0 && !RichiestaScritturaBlk3; }));
+        EXPECT_EQ(int(b.ecu.blocco3[14 + (7 - 1)]), suGas ? 0 : 3);
+        f.Timer1_Timer();
+        EXPECT_EQ(cmb->currentIndex(), suGas ? 2 : 0);
+        f.close();
+        b.ecu.blocco3[14 + (7 - 1)] = 3;
     }
 }
 

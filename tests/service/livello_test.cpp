@@ -251,8 +251,10 @@ TEST_F(Livello, ATypeChangeRefillsTheBarsWithinOnePoll)
     EXPECT_EQ(Blk3DaScrivere.SoglieLivello[2], NessunaModificaInteger);
     Blk3.SoglieLivello = {0, 205, 410, 614, 819, 1023, 0};
     f->Timer1_Timer();
-    EXPECT_EQ(Barre(*f), (std::array<int, 4>{205, 410, 614, 819}));
-    EXPECT_EQ(f->Righe()[0].LblMisura->text(), QStringLiteral("V")); // units keep the opening's
+    // The bars show the thresholds the car will hold: the edit still on its
+    // way (element 3) among them, in the new type's orientation and unit.
+    EXPECT_EQ(Barre(*f), (std::array<int, 4>{205, 410, 700, 819}));
+    EXPECT_EQ(f->Righe()[0].LblMisura->text(), QStringLiteral("mV"));
     EXPECT_EQ(Blk3DaScrivere.SoglieLivello[1], NessunaModificaInteger);
 }
 
