@@ -134,7 +134,7 @@ void BarraStatoCom::scrittureInAttesa(bool inAttesa, double oraUs)
         ultimoLampeggio_ = -1e300; // the next pending write shows at once
         return;
     }
-    c.testo = TestoPropri(TestoProprio::ScrittureInAttesa);
+    c.testo = TestiStatoCom::Aggiornamento;
     if (oraUs - ultimoLampeggio_ >= PassoAnimazione_us) {
         c.sfondo = c.sfondo == FacciaPulsante ? Rosso : FacciaPulsante;
         ultimoLampeggio_ = oraUs;

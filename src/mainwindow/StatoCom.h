@@ -5,8 +5,7 @@
 //
 // The pump ticks every millisecond. The two things that would change on
 // every tick while nothing else happens - the dots of "COM OK." while a
-// reply is awaited and the blinking "UPGRADE" while writes are pending (in the
-// language chosen: TestoProprio::ScrittureInAttesa) - move
+// reply is awaited and the blinking "UPGRADE" while writes are pending - move
 // at most once per PassoAnimazione_us, so that a person can see them; every
 // other change shows at once. Once a reply deadline has passed with no good
 // reply, the states that would say "COM OK" say "COM WDOG" on red until the
@@ -101,5 +100,6 @@ inline const QString Errore = QStringLiteral("COM WDOG");
 inline const QString Apertura = QStringLiteral("COM INI");
 inline const QString Fermo = QStringLiteral("COM STOP");
 inline const QString Ignoto = QStringLiteral("Text....");
+inline const QString Aggiornamento = QStringLiteral("UPGRADE");
 inline const QString Ricerca = QStringLiteral("SEARCH COMUNICATION PORT: ");
 } // namespace TestiStatoCom

@@ -43,7 +43,6 @@ constexpr TestiLingua Tabella[] = {
       "Pressure sensor",
       "Check the cable and the ignition key.",
       "COM%1 is in use by another program",
-      "UPGRADE",
       "Check that the cable is plugged in and the ignition key is off, then press Next to try again.",
       "Zone %1 not written. RETRY TO TRY AGAIN, CANCEL TO ABANDON!",
       "The ECU's settings cannot be saved to %1:\r\n%2\r\n\r\nThe update stops: nothing was written to the ECU.",
@@ -261,7 +260,6 @@ constexpr TestiLingua Tabella[] = {
       "Sensore pressione",
       "Controllare il cavo e la chiave.",
       "COM%1 \u00e8 in uso da parte di un altro programma",
-      "AGGIORNAMENTO",
       "Controllare che il cavo sia collegato e la chiave spenta, poi premere Next per riprovare.",
       "Zona %1 non scritta. RIPROVA PER RITENTARE, ANNULLA PER ABBANDONARE!",
       "Le impostazioni della centralina non possono essere salvate in %1:\r\n%2\r\n\r\n"

@@ -33,7 +33,6 @@ enum class TestoProprio {
     ExpertSensorePressione,
     ControllaCavoChiave, // what to check while no ECU answers
     PortaInUso,          // %1: COM port number; another program holds it
-    ScrittureInAttesa,   // the status line's word while edits wait to be written
     // Firmware update and its recovery.
     AggCosaFare, // hint after a communication failure
     AggZonaNonScritta, // %1: zone address; the Retry/Cancel question

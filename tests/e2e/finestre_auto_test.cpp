@@ -375,7 +375,7 @@ TEST_F(FinestreSeguonoAuto, OpenWindowsFollowAChangeOfLanguage)
         const char* iniettore, *titoloIniettori, *benzina, *livelloGas, *predefinito, *inAttesa;
     };
     const Lingua lingue[] = {
-        {1, "Iniettore", "Iniettori - ", "Benzina", "Livello gas", "Predefinito", "AGGIORNAMENTO"},
+        {1, "Iniettore", "Iniettori - ", "Benzina", "Livello gas", "Predefinito", "UPGRADE"},
         {0, "Injector", "Injectors - ", "Petrol", "Gas level", "Default", "UPGRADE"},
     };
     // Writes shown as pending while the language changes.

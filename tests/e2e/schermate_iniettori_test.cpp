@@ -85,7 +85,7 @@ TEST_F(Schermate, MainWindowPendingWritesInItalian)
     FrmZB316* w = FinestraPrincipale;
     w->MnuLngT[1]->trigger();
     w->logica.CaricamentoInCorso = true; // as while a configuration loads
-    ASSERT_TRUE(AttendiSchermata([w] { return w->TxtStatusBar[0]->text() == QStringLiteral("AGGIORNAMENTO"); }, 3000));
+    ASSERT_TRUE(AttendiSchermata([w] { return w->TxtStatusBar[0]->text() == QStringLiteral("UPGRADE"); }, 3000));
     LasciaGirare(300);
     salva(w, QStringLiteral("main-pending-it"));
     w->logica.CaricamentoInCorso = false;

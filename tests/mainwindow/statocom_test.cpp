@@ -4,7 +4,6 @@
 #include "mainwindow/StatoCom.h"
 #include "mainwindow/StatoComVista.h"
 #include "link/BancoLink.h"
-#include "service/TestiPropri.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -279,16 +278,6 @@ TEST(StatoCom, BoxesShowTextsAndColours)
     EXPECT_EQ(caselle[0]->text(), "UPGRADE");
     EXPECT_EQ(caselle[0]->palette().color(QPalette::Base), QColor(255, 0, 0));
     EXPECT_EQ(caselle[2]->text(), "00:01:02"); // the time box is not ours
-
-    // The pending-write word follows a change of language while it shows.
-    ImpostaLinguaTestiPropri(QStringLiteral("Italiano"));
-    b.Aggiorna(in, 500);
-    MostraBarraStato(b, caselle);
-    EXPECT_EQ(caselle[0]->text(), "AGGIORNAMENTO");
-    ImpostaLinguaTestiPropri(QStringLiteral("English"));
-    b.Aggiorna(in, 600);
-    MostraBarraStato(b, caselle);
-    EXPECT_EQ(caselle[0]->text(), "UPGRADE");
 
     in.RichiestaScritturaBlk3 = false;
     b.Aggiorna(in, 1000);
