@@ -20,6 +20,7 @@ const QString Estensione = QStringLiteral(".ecu");
 const QString EstensioneRecord = QStringLiteral(".pending");
 const QString FormatoData = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 const QByteArray ChiaveSomma = QByteArrayLiteral("[Checksum]");
+const QByteArray ChiaveRecord = QByteArrayLiteral("[UpdateInProgress]");
 const QByteArray ValoreTipoAggiornamento = QByteArrayLiteral("Update");
 const QByteArray ValoreTipoPrimaDiUnRecupero = QByteArrayLiteral("BeforeRecovery");
 const QByteArray ValoreTipoTaratura = QByteArrayLiteral("Calibration");
@@ -223,9 +224,9 @@ bool SalvaCopie(const CopieUpdate& c, QString* percorso, QString* errore, TipoRe
     }
     // The record names its ECU itself, so that it still does when the
     // settings file is lost.
-    QByteArray record = "[UpdateInProgress]\r\n" + QFileInfo(p).fileName().toLatin1() + "\r\n[Serial]\r\n"
+    QByteArray record = ChiaveRecord + "\r\n" + QFileInfo(p).fileName().toLatin1() + "\r\n[Serial]\r\n"
         + MatricolaLeggibile(MatricolaCopie(c)).toLatin1() + "\r\n";
-    // Every record says what it stands for: one that does not is damaged.
+    // Every record says what it stands for.
     const QByteArray valoreTipo = tipo == TipoRecord::PrimaDiUnRecupero ? ValoreTipoPrimaDiUnRecupero
         : tipo == TipoRecord::Taratura                                  ? ValoreTipoTaratura
                                                                         : ValoreTipoAggiornamento;
@@ -326,6 +327,11 @@ std::optional<QString> matricolaDelRecord(const QString& percorsoCopie)
 TipoRecord tipoDelRecord(const QString& percorsoCopie)
 {
     const auto tipo = valoreDelRecord(percorsoCopie, "[Kind]");
+    if (!tipo) {
+        // Update records written before records said their kind have none:
+        // "[UpdateInProgress]" alone says what they stand for.
+        return valoreDelRecord(percorsoCopie, ChiaveRecord) ? TipoRecord::Aggiornamento : TipoRecord::Illeggibile;
+    }
     if (tipo == ValoreTipoTaratura)
         return TipoRecord::Taratura;
     if (tipo == ValoreTipoPrimaDiUnRecupero)

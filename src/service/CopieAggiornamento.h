@@ -76,8 +76,12 @@ enum class TipoRecord {
     Aggiornamento,     // the settings an update read before it erased the ECU
     PrimaDiUnRecupero, // what an ECU held before an update or recovery wrote other settings into it
     Taratura,          // what a calibration replaced in the ECU (its table and blocks), until the ECU has it back
-    Illeggibile,       // a record file that does not say what it stands for: damaged, never taken for an update's
+    Illeggibile,       // a record file that names no kind it knows, nor the update it stands for: damaged
 };
+// A record file: "[UpdateInProgress]" with the settings file's name,
+// "[Serial]" with the serial, "[Kind]" with "Update", "BeforeRecovery" or
+// "Calibration". Records written before they said their kind have no
+// "[Kind]" (the oldest no "[Serial]" either): those are an update's.
 
 // Writes the settings file and its record through the safe-save path, then
 // reads the file back with LeggiCopie: the record stands only beside a file

@@ -206,7 +206,7 @@ TEST_F(SchermateRecupero, RecoveryQuestionAndReadBackInItalian)
 // what a car held before other settings were written) and the factory
 // settings; a sound ECU that cannot tell its serial shown every
 // record; a sound ECU asked about its own record, and about its own record
-// whose file is damaged, or whose record does not say its kind. Nothing is
+// whose file is damaged, or whose record names nothing. Nothing is
 // chosen: the pictures are of the questions.
 enum class Domanda { BootLoader, SenzaMatricola, Propria, PropriaDanneggiata, PrimaDiUnRecupero, SenzaTipo };
 
@@ -235,7 +235,8 @@ protected:
         if (tipo == Domanda::SenzaTipo) {
             const QString record = QDir(radice.path(".")).relativeFilePath(percorso.chopped(4) + ".pending");
             const QByteArray testo = radice.read(record);
-            radice.write(record, testo.left(testo.indexOf("[Kind]")));
+            // Its key lines lost their brackets: it names nothing.
+            radice.write(record, QByteArray(testo).replace('[', "").replace(']', ""));
         }
         ecu.conSim([&](EcuSim& sim) {
             sim.baud = 38400;
@@ -292,13 +293,13 @@ TEST_F(SchermateDomande, OwnDamagedRecordInItalian)
 {
     domanda(1, QStringLiteral("recovery-owndamaged-it"), Domanda::PropriaDanneggiata);
 }
-TEST_F(SchermateDomande, OwnRecordWithoutItsKindInEnglish)
+TEST_F(SchermateDomande, OwnRecordThatNamesNothingInEnglish)
 {
-    domanda(0, QStringLiteral("recovery-nokind-en"), Domanda::SenzaTipo);
+    domanda(0, QStringLiteral("recovery-namesnothing-en"), Domanda::SenzaTipo);
 }
-TEST_F(SchermateDomande, OwnRecordWithoutItsKindInItalian)
+TEST_F(SchermateDomande, OwnRecordThatNamesNothingInItalian)
 {
-    domanda(1, QStringLiteral("recovery-nokind-it"), Domanda::SenzaTipo);
+    domanda(1, QStringLiteral("recovery-namesnothing-it"), Domanda::SenzaTipo);
 }
 
 // The update window when the ECU on the line is not the one the update is
