@@ -198,7 +198,7 @@ bool StesseImpostazioni(const CopieUpdate& a, const CopieUpdate& b)
         && a.datiCollaudo == b.datiCollaudo;
 }
 
-bool SalvaCopie(const CopieUpdate& c, QString* percorso, QString* errore, TipoRecord tipo)
+bool SalvaSoloCopie(const CopieUpdate& c, QString* percorso, QString* errore)
 {
     const QString cartella = CartellaCopie();
     if (!QDir().mkpath(cartella)) {
@@ -222,6 +222,16 @@ bool SalvaCopie(const CopieUpdate& c, QString* percorso, QString* errore, TipoRe
                           .arg(QDir::toNativeSeparators(p));
         return false;
     }
+    if (percorso)
+        *percorso = p;
+    return true;
+}
+
+bool SalvaCopie(const CopieUpdate& c, QString* percorso, QString* errore, TipoRecord tipo)
+{
+    QString p;
+    if (!SalvaSoloCopie(c, &p, errore))
+        return false;
     // The record names its ECU itself, so that it still does when the
     // settings file is lost.
     QByteArray record = ChiaveRecord + "\r\n" + QFileInfo(p).fileName().toLatin1() + "\r\n[Serial]\r\n"

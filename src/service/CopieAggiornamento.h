@@ -90,6 +90,10 @@ enum class TipoRecord {
 bool SalvaCopie(const CopieUpdate& c, QString* percorso, QString* errore,
                 TipoRecord tipo = TipoRecord::Aggiornamento);
 
+// The settings file alone, written and read back as SalvaCopie does, with
+// no record: it is kept, and nothing offers it.
+bool SalvaSoloCopie(const CopieUpdate& c, QString* percorso, QString* errore);
+
 // A settings file as texts name it: below the installation root, with the
 // serial of the car it belongs to (or "no serial") and when it was saved.
 QString DescriviFileCopie(const QString& percorso);
