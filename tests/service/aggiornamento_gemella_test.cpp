@@ -236,8 +236,9 @@ TEST_F(Gemella, TheStateAnUpdateLeftInItsOwnCarIsKeptButNeverOffered)
         {Quando::DopoMetaTabella, "a break after the table's second part"},
         {Quando::Riavvio, "a silence of the car's restart"},
     };
-    for (const auto& [quando, nome] : casi) {
-        SCOPED_TRACE(nome);
+    for (const auto& caso : casi) {
+        const Quando quando = caso.first;
+        SCOPED_TRACE(caso.second);
         nuovaRiga();
         banco.ecu.datiCollaudo = QByteArray(16, char(0xFF));
         banco.ecu.cancellazioneAzzeraTabella = true;
@@ -303,8 +304,10 @@ TEST_F(Gemella, ARefusalAfterABreakCountsWhatWasAcknowledgedAndThePartInFlight)
         {Chi::AltraMatricola, "another car that tells its serial"},
     };
     for (const char* lingua : {"English", "Italiano"})
-        for (const auto& [chi, nome] : casi) {
-            SCOPED_TRACE(QStringLiteral("%1, %2").arg(QString::fromLatin1(lingua), QString::fromLatin1(nome)).toStdString());
+        for (const auto& caso : casi) {
+            const Chi chi = caso.first;
+            SCOPED_TRACE(
+                QStringLiteral("%1, %2").arg(QString::fromLatin1(lingua), QString::fromLatin1(caso.second)).toStdString());
             nuovaRiga();
             ImpostaLinguaTestiPropri(QString::fromLatin1(lingua));
             banco.ecu.datiCollaudo = QByteArray(16, char(0xFF));
