@@ -404,10 +404,10 @@ int FrmZB316::TabCorrente()
     return SstMain->currentIndex();
 }
 
-EsitoAggiornamento FrmZB316::EseguiAggiornamento(bool recupero, const PianoRecupero& piano)
+EsitoAggiornamento FrmZB316::EseguiAggiornamento(bool recupero, const PianoRecupero& piano, FineAggiornamento* fine)
 {
     Timer2->stop();
-    const EsitoAggiornamento esito = MostraFrmUpdate(this, recupero, piano);
+    const EsitoAggiornamento esito = MostraFrmUpdate(this, recupero, piano, fine);
     if (fase_ == Fase::Aperta)
         Timer2->start();
     return esito;

@@ -55,7 +55,8 @@ public:
     // VistaPrincipale
     void ElaboraMsgCom() override;
     int TabCorrente() override;
-    EsitoAggiornamento EseguiAggiornamento(bool recupero, const PianoRecupero& piano = {}) override;
+    EsitoAggiornamento EseguiAggiornamento(bool recupero, const PianoRecupero& piano = {},
+                                           FineAggiornamento* fine = nullptr) override;
     void CursorePredefinito() override;
     void Scarica() override;
     void AggiornaMatriceMod(bool forza) override;

@@ -719,7 +719,8 @@ void LogicaPrincipale::VerificaFirmwareEcu()
     if (AggiornamentoForzato || vFle > vEcu) {
         AggiornamentoForzato = false;
         vista_.CursorePredefinito();
-        const EsitoAggiornamento esito = vista_.EseguiAggiornamento(false);
+        FineAggiornamento fine;
+        const EsitoAggiornamento esito = vista_.EseguiAggiornamento(false, {}, &fine);
         if (esito == EsitoAggiornamento::AltraEcu) {
             // Another ECU came on the line: the next tick looks at it afresh.
             FirmwareVerificato = false;
@@ -729,10 +730,9 @@ void LogicaPrincipale::VerificaFirmwareEcu()
         if (!FirmwareVerificato) {
             if (esito == EsitoAggiornamento::Interrotto) {
                 // The settings read before the erase wait on disk for the
-                // next start's recovery.
-                const QString file = CopieInSospeso().value(0);
-                BoxFirmware(TestoPropri(TestoProprio::UscitaInterrotta)
-                                .arg(file.isEmpty() ? QStringLiteral("-") : DescriviFileCopie(file)));
+                // next start's recovery: that file is the car's, whatever
+                // else the window saved.
+                BoxFirmware(TestoUscitaInterrotta(fine));
                 RichiestaUscita = true;
             } else if (vFle > vEcu) {
                 BoxFirmware(TestoPropri(TestoProprio::UscitaNonAggiornata));
@@ -866,7 +866,8 @@ bool LogicaPrincipale::OffriRecupero(ClsComm& comm, const RitrattoEcu& ecu, bool
 
     voce.piano.prova = prova;
     vista_.CursorePredefinito();
-    const EsitoAggiornamento esito = vista_.EseguiAggiornamento(true, voce.piano);
+    FineAggiornamento fine;
+    const EsitoAggiornamento esito = vista_.EseguiAggiornamento(true, voce.piano, &fine);
     if (esito == EsitoAggiornamento::AltraEcu) {
         // Another ECU came on the line: the next tick looks at it afresh.
         FirmwareVerificato = false;
@@ -874,11 +875,11 @@ bool LogicaPrincipale::OffriRecupero(ClsComm& comm, const RitrattoEcu& ecu, bool
         return true;
     }
     if (!FirmwareVerificato) {
-        QString file;
-        if (esito == EsitoAggiornamento::Interrotto)
-            file = voce.piano.copie.isEmpty() ? CopieInSospeso().value(0) : voce.piano.copie;
-        BoxFirmware(file.isEmpty() ? TestoPropri(TestoProprio::RecUscita)
-                                   : TestoPropri(TestoProprio::UscitaInterrotta).arg(DescriviFileCopie(file)));
+        // The settings given back are the car's; the factory settings name
+        // no file.
+        BoxFirmware(esito == EsitoAggiornamento::Interrotto && !fine.copieAuto.isEmpty()
+                        ? TestoUscitaInterrotta(fine)
+                        : TestoPropri(TestoProprio::RecUscita) + (fine.nota.isEmpty() ? QString() : Crlf + fine.nota));
         comm.LoadWDogSend();
     }
     RichiestaUscita = !FirmwareVerificato;

@@ -62,8 +62,10 @@ public:
 
     // Runs the firmware update window modally, Timer2 stopped around it.
     // recupero: a recovery flash of an ECU left by an update; it writes back
-    // and closes what piano says.
-    virtual EsitoAggiornamento EseguiAggiornamento(bool /*recupero*/, const PianoRecupero& /*piano*/ = {})
+    // and closes what piano says. *fine, when given: what the words after it
+    // name.
+    virtual EsitoAggiornamento EseguiAggiornamento(bool /*recupero*/, const PianoRecupero& /*piano*/ = {},
+                                                   FineAggiornamento* /*fine*/ = nullptr)
     {
         return EsitoAggiornamento::NonAvviato;
     }

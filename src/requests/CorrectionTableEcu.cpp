@@ -57,8 +57,10 @@ bool Superata(quint64 inizio) { return restituzioniInCorso > 0 || restituzioniIn
 
 // The four chunks; a write that is not a restore (inizio given) stops before
 // a chunk once a restore has taken the table over.
-bool ScriviChunk(ClsComm& Comm, const TabellaCorrezione& Tabella, const quint64* inizio)
+bool ScriviChunk(ClsComm& Comm, const TabellaCorrezione& Tabella, const quint64* inizio, int* presi = nullptr)
 {
+    if (presi)
+        *presi = 0;
     for (int s = 0; s < NumVociTabCorr; s += NumVociBloccoTabCorr) {
         if (inizio && Superata(*inizio))
             return false;
@@ -70,16 +72,18 @@ bool ScriviChunk(ClsComm& Comm, const TabellaCorrezione& Tabella, const quint64*
         TabCorrezioneConosciuta.Inviato(s, blocco);
         if (!InviaTabella(Comm, CreaMsg(HeaderRichiesta, IndirizzoEcu, CMD_WRT_TBL_COR, dati)))
             return false;
+        if (presi)
+            ++*presi;
     }
     return true;
 }
 
 } // namespace
 
-bool ScriviTabellaCorrezione(ClsComm& Comm, const TabellaCorrezione& Tabella)
+bool ScriviTabellaCorrezione(ClsComm& Comm, const TabellaCorrezione& Tabella, int* chunkPresi)
 {
     const quint64 inizio = restituzioniIniziate;
-    return ScriviChunk(Comm, Tabella, &inizio);
+    return ScriviChunk(Comm, Tabella, &inizio, chunkPresi);
 }
 
 bool TabellaInRestituzione() { return restituzioniInCorso > 0; }

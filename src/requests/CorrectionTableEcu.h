@@ -27,7 +27,8 @@ bool ModelloInAttesa();
 // chunks were answered (and, for the read, delivered whole).
 bool LeggiTabellaCorrezione(ClsComm& Comm);   // into TabCorrezioneEcu
 bool ScriviTabellaCorrezione(ClsComm& Comm);  // from TabCorrezione
-bool ScriviTabellaCorrezione(ClsComm& Comm, const TabellaCorrezione& Tabella);
+// chunkPresi, when given, counts the chunks the ECU acknowledged, in order.
+bool ScriviTabellaCorrezione(ClsComm& Comm, const TabellaCorrezione& Tabella, int* chunkPresi = nullptr);
 // Writes TabCorrezione (up to 3 tries, 250 ms apart, none after the link
 // began a new connection), then reads it back into TabCorrezioneEcu (the
 // same way); true when both succeeded. A failed read-back puts the table of

@@ -140,8 +140,14 @@ bool AggiornamentoFirmware::cancello(MomentoCancello momento, bool semprePrima)
             return false;
         case VerdettoCancello::AltraEcu:
             // Its serial, or what it says of itself, is another ECU's: the
-            // window names the serial, where its few lines have room.
-            altraEcu(TestoPropri(toccata_ ? TestoProprio::AggAltraEcuDopo : TestoProprio::AggAltraEcu)
+            // window names the serial, where its few lines have room. The
+            // ECU just written that stored its test data otherwise is named
+            // as that ECU.
+            altraEcu(TestoPropri(matricolaTornata_ && ora.collaudoLetto && !ora.matricola.isEmpty()
+                                         && ora.matricola == *matricolaTornata_
+                                     ? TestoProprio::AggEcuAppenaScritta
+                                     : toccata_ ? TestoProprio::AggAltraEcuDopo
+                                                : TestoProprio::AggAltraEcu)
                          .arg(ora.matricola.isEmpty() ? TestoPropri(TestoProprio::AggNonLoDice)
                                                       : MatricolaLeggibile(ora.matricola)));
             return false;
@@ -191,9 +197,9 @@ void AggiornamentoFirmware::altraEcu(const QString& testo)
     altra_ = true;
     detto_ = true;
     prova_.reset();
-    QString t = testo + testoPassi(false);
-    if (!record_.isEmpty())
-        t += Crlf + TestoPropri(TestoProprio::AggRecordResta).arg(DescriviFileCopie(record_));
+    // The file of the car these settings are for first, then what each ECU
+    // on the line during the write-back took and held.
+    QString t = testo + testoRecordResta() + testoPassi(FinePassi::Interrotta);
     t += Crlf + Crlf + TestoPropri(TestoProprio::AggEscRiesamina);
     ScriviLogRxTx(QStringLiteral("UPDATE "), QString(t).replace(Crlf, QStringLiteral(" ")));
     PassoUpdate = 5;

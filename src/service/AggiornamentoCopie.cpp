@@ -30,6 +30,36 @@
 
 using namespace AggiornamentoInterno;
 
+namespace {
+
+// What an ECU held is the state that an update of these settings leaves in a
+// car it erased and had not finished writing back: its test data and blocks 2
+// and 3 are these settings' (block 2 but the bytes the ECU owns), and each
+// part of its correction table is either these settings' part or erased
+// (every byte 0x00 or every byte 0xFF), one at least erased where these
+// settings' is not. Nothing in it is a car's own beyond what the update wrote.
+bool StatoLasciatoDa(const CopieUpdate& tenute, const CopieUpdate& scritte)
+{
+    if (!tenute.valide || !scritte.valide
+        || DatiScritturaCollaudo(tenute.datiCollaudo) != DatiScritturaCollaudo(scritte.datiCollaudo)
+        || !Blocco2ComeScritto(tenute.blk2, scritte.blk2) || tenute.blk3 != scritte.blk3
+        || tenute.tabella.size() != scritte.tabella.size())
+        return false;
+    constexpr int BytePerParte = 2 * NumVociBloccoTabCorr;
+    bool cancellata = false;
+    for (qsizetype da = 0; da < tenute.tabella.size(); da += BytePerParte) {
+        const QByteArray tenuta = tenute.tabella.mid(da, BytePerParte);
+        if (tenuta == scritte.tabella.mid(da, BytePerParte))
+            continue;
+        if (tenuta != QByteArray(tenuta.size(), '\0') && tenuta != QByteArray(tenuta.size(), char(0xFF)))
+            return false;
+        cancellata = true;
+    }
+    return cancellata;
+}
+
+} // namespace
+
 bool AggiornamentoFirmware::leggiCopie(CopieUpdate& copie)
 {
     // Read on an unbroken line, so that they are all one ECU's: a silence
@@ -143,16 +173,23 @@ bool AggiornamentoFirmware::salvaCopieProprie()
         silenziProprie_ = comm_.Silenzi;
         return true;
     }
+    // What this window's own erase and write-back left in the car it erased
+    // is kept as a file, and offered by no record: it is not a car's
+    // settings.
+    const bool statoLasciato = scritturaConclusa_ && StatoLasciatoDa(proprie, copie_);
     QString percorso, errore;
-    if (!SalvaCopie(proprie, &percorso, &errore, TipoRecord::PrimaDiUnRecupero)) {
+    if (statoLasciato ? !SalvaSoloCopie(proprie, &percorso, &errore)
+                      : !SalvaCopie(proprie, &percorso, &errore, TipoRecord::PrimaDiUnRecupero)) {
         copieNonSalvate(errore);
         return false;
     }
     silenziProprie_ = comm_.Silenzi;
     if (scritturaConclusa_) {
-        proprieRipristino_.append({comm_.Silenzi, percorso});
+        proprieRipristino_.append({comm_.Silenzi, percorso, statoLasciato});
         ScriviLogRxTx(QStringLiteral("UPDATE "),
-                      TestoPropri(TestoProprio::AggCopieProprieRipristino).arg(DescriviFileCopie(percorso)));
+                      TestoPropri(statoLasciato ? TestoProprio::AggStatoLasciato
+                                                : TestoProprio::AggCopieProprieRipristino)
+                          .arg(proprieRipristino_.last().nome()));
         return true;
     }
     copieProprie_ = percorso;
@@ -169,9 +206,43 @@ QString AggiornamentoFirmware::testoCopieProprie() const
 QStringList AggiornamentoFirmware::CopieProprieRipristino() const
 {
     QStringList l;
-    for (const auto& p : proprieRipristino_)
-        l.append(p.second);
+    for (const CopiaRipristino& p : proprieRipristino_)
+        l.append(p.percorso);
     return l;
+}
+
+QString AggiornamentoFirmware::CopiaRipristino::nome() const
+{
+    return statoLasciato ? NomeFileCopie(percorso) : DescriviFileCopie(percorso);
+}
+
+QStringList AggiornamentoFirmware::StatiLasciati() const
+{
+    QStringList l;
+    for (const CopiaRipristino& p : proprieRipristino_)
+        if (p.statoLasciato)
+            l.append(p.percorso);
+    return l;
+}
+
+QString TestoUscitaInterrotta(const FineAggiornamento& fine)
+{
+    return TestoPropri(TestoProprio::UscitaInterrotta)
+               .arg(fine.copieAuto.isEmpty() ? QStringLiteral("-") : DescriviFileCopie(fine.copieAuto))
+        + (fine.nota.isEmpty() ? QString() : Crlf + fine.nota);
+}
+
+QString AggiornamentoFirmware::NotaUscita() const
+{
+    QStringList righe;
+    if (!copieProprie_.isEmpty())
+        righe << testoCopieProprie();
+    for (const CopiaRipristino& p : proprieRipristino_)
+        righe << TestoPropri(p.statoLasciato ? TestoProprio::UscitaStatoLasciato : TestoProprio::UscitaCopiaConfermata)
+                     .arg(p.nome());
+    if (matricolaTornata_)
+        righe << testoCollaudoTornato();
+    return righe.join(Crlf);
 }
 
 bool AggiornamentoFirmware::proprieInMano() const

@@ -392,15 +392,15 @@ void AggiornamentoFirmware::aggiornamento()
     QString messaggio = riletturaRifiutata_ ? TestoPropri(TestoProprio::AggNonVerificato) : MsgAggiornaFine;
     if (!copieProprie_.isEmpty())
         messaggio += Crlf + testoCopieProprie();
-    messaggio += testoPassi(true);
+    messaggio += testoPassi(FinePassi::Completata);
     QStringList chiudere = recordPropri_;
     if (!record_.isEmpty() && !chiudere.contains(record_))
         chiudere.prepend(record_);
-    if (parteSoloAllaPropria()) {
+    if (const std::optional<TestoProprio> perche = recordRestaPerche()) {
         // No verified use of these settings by their own ECU, and no choice
         // naming it closes their record.
         for (const QString& r : chiudere)
-            messaggio += Crlf + TestoPropri(TestoProprio::AggRecordRestaParziale).arg(DescriviFileCopie(r));
+            messaggio += Crlf + TestoPropri(*perche).arg(DescriviFileCopie(r));
         chiudere.clear();
     }
     for (const QString& r : chiudere) {

@@ -47,7 +47,10 @@
 // Before any erase of an ECU that runs its firmware, unless the settings in
 // hand were read from it on the unbroken line or carry its serial, what it
 // holds is saved with a record of its own, which stays offered at the next
-// starts until the installer closes it or a recovery of that car uses it. A
+// starts until the installer closes it or a recovery of that car uses it.
+// After the write end, what a car asked about holds is saved the same way,
+// unless it is the state this window's own erase and write-back left in the
+// car it erased: that file is kept with no record, offered by nothing. A
 // recovery writes back the copies it was given (settings the installer
 // chose), or LNG/Default.Xar when it was given none; once verified it closes
 // the record it was given and the record of the settings it saved itself.
@@ -55,6 +58,7 @@
 #include "core/CorrectionTable.h"
 #include "service/CopieAggiornamento.h"
 #include "service/EsitoAggiornamento.h"
+#include "service/TestiPropri.h"
 #include "link/LinkStateMachine.h"
 
 #include <QByteArray>
@@ -140,6 +144,15 @@ public:
     // The settings files of ECUs that gave up what they held after the write
     // end, on the installer's Yes, before settings were written into them.
     QStringList CopieProprieRipristino() const;
+    // Of those, the files that hold the state this window's own erase and
+    // write-back had left in the ECU: kept, with no record (nothing offers
+    // them as a car's settings).
+    QStringList StatiLasciati() const;
+    // What the program's own words after a window that did not complete add
+    // to the settings file of the car this update is for (PercorsoCopie):
+    // what each other file it saved holds, and a serial the ECU just written
+    // no longer tells.
+    QString NotaUscita() const;
     // The ECU refused the read-back: the update relied on its acknowledgements.
     bool RiletturaRifiutata() const { return riletturaRifiutata_; }
 
@@ -207,14 +220,24 @@ private:
     // Where the settings the ECU on the line held before its erase were
     // saved, and when.
     QString testoCopieProprie() const;
+    // How the write-back's passes ended: the last one too by a break (the
+    // ECU on the line is another, or not confirmed), the last one's ECU on
+    // the line after a failure, or the last one completed.
+    enum class FinePassi { Interrotta, SullaLinea, Completata };
     // What each ECU on the line during the write-back took of the settings,
-    // and where its own were saved; the last pass left out when it
-    // completed (its own settings, if saved, named as this ECU's).
-    QString testoPassi(bool completato) const;
+    // and where what it held was saved; of the last pass, unless it too ended
+    // by a break, only where what the ECU on the line held was saved.
+    QString testoPassi(FinePassi fine) const;
     // The ECU these settings are for took some of them before a break, and
     // the ECU that took them whole was confirmed by the installer's Yes only:
-    // the record of these settings stays.
-    bool parteSoloAllaPropria() const;
+    // the record of these settings stays, and this text (of a file) says why.
+    // None when the record may close.
+    std::optional<TestoProprio> recordRestaPerche() const;
+    // The record of the settings in hand, named as what stays: "" without one.
+    QString testoRecordResta() const;
+    // The serial the ECU just written tells since it stored the test data
+    // otherwise, against the one written ("" when it tells that one).
+    QString testoCollaudoTornato() const;
     // The settings could not be saved: said in a box, the window and the
     // log, and nothing reaches the ECU.
     void copieNonSalvate(const QString& errore);
@@ -260,16 +283,33 @@ private:
     // (one ECU on the line), and what that ECU acknowledged.
     struct PassoRipristino {
         uint32_t silenzi = 0;
-        QStringList prese;
+        QStringList prese;      // the writes acknowledged whole
+        int partiTabella = 0;   // the correction table's parts acknowledged, in order
+        QString inVolo;         // a write sent and not acknowledged: it may have been taken
+        bool tutto = false;     // every write acknowledged, the save into its flash included
     };
     QList<PassoRipristino> passi_;
-    // After the write end: the settings an ECU gave up on the installer's
-    // Yes, with the line's silence count then, and the silence counts at
-    // which the installer's Yes let an ECU be written.
-    QList<std::pair<uint32_t, QString>> proprieRipristino_;
+    // What a pass's ECU took, as the texts list it: the writes acknowledged,
+    // the table's parts when not all, and the write in flight.
+    static QStringList prese(const PassoRipristino& p);
+    // After the write end: what an ECU held when the installer's Yes let it
+    // be written, with the line's silence count then; and the silence counts
+    // at which the installer's Yes let an ECU be written.
+    struct CopiaRipristino {
+        uint32_t silenzi = 0;
+        QString percorso;
+        bool statoLasciato = false; // the state this window's erase and write-back left: no record
+        // As texts name it: the state left by its path alone (its test data
+        // and date say nothing of a car), the others as DescriviFileCopie.
+        QString nome() const;
+    };
+    QList<CopiaRipristino> proprieRipristino_;
     QList<uint32_t> siRipristino_;
-    // The settings file of the ECU on the line at this silence count ("" none).
-    QString proprieA(uint32_t silenzi) const;
+    // What the ECU on the line at this silence count held (none: not saved).
+    const CopiaRipristino* proprieA(uint32_t silenzi) const;
+    // The serial the ECU just written tells after it stored the test data
+    // otherwise (none: it tells the one written).
+    std::optional<QString> matricolaTornata_;
     QStringList recordPropri_;   // records of the settings this window read and wrote back (closed once verified)
     // The line's silence count when what the ECU on it holds was last known
     // to be safe: read as the settings in hand, or saved to its own file

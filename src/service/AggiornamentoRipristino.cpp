@@ -75,21 +75,18 @@ AggiornamentoFirmware::EsitoRipristino AggiornamentoFirmware::scriviImpostazioni
     // again, on a serial or on the installer's Yes) starts it again from its
     // first write, so that the ECU now on the line gets all of the settings.
     const uint32_t silenzi = comm_.Silenzi;
-    // What the ECU on the line in this pass takes.
-    passi_.append(PassoRipristino{silenzi, {}});
-    std::optional<TestoProprio> inVolo; // sent and not acknowledged
-    auto prende = [this](const QString& cosa) {
-        if (!passi_.last().prese.contains(cosa))
-            passi_.last().prese.append(cosa);
-    };
+    // What the ECU on the line in this pass takes, kept as it goes: a text
+    // made meanwhile (a question's answer after a silence) counts the write
+    // in flight too.
+    passi_.append(PassoRipristino{silenzi, {}, 0, {}, false});
+    auto passoOra = [this]() -> PassoRipristino& { return passi_.last(); };
     auto presa = [&](TestoProprio cosa) {
-        prende(TestoPropri(cosa));
-        inVolo.reset();
+        const QString t = TestoPropri(cosa);
+        if (!passoOra().prese.contains(t))
+            passoOra().prese.append(t);
+        passoOra().inVolo.clear();
     };
     auto esito = [&](bool fatto) {
-        // A write sent and not acknowledged may have been taken.
-        if (inVolo)
-            prende(TestoPropri(TestoProprio::AggPresoForse).arg(TestoPropri(*inVolo)));
         if (detto_)
             return EsitoRipristino::Fallito;
         if (comm_.Silenzi != silenzi)
@@ -99,7 +96,8 @@ AggiornamentoFirmware::EsitoRipristino AggiornamentoFirmware::scriviImpostazioni
     auto passo = [&](uint8_t comando, const QByteArray& dati, TestoProprio cosa) {
         if (!cancello(momento()) || comm_.Silenzi != silenzi)
             return false;
-        inVolo = cosa;
+        // Sent and not acknowledged: it may have been taken.
+        passoOra().inVolo = TestoPropri(cosa);
         return scrivi3(comando, dati) && comm_.Silenzi == silenzi;
     };
     Stato.barraTesto = QStringLiteral("Configuration ");
@@ -119,17 +117,25 @@ AggiornamentoFirmware::EsitoRipristino AggiornamentoFirmware::scriviImpostazioni
     presa(TestoProprio::AggPresoBlocco3);
     passoBarra();
 
+    constexpr int PartiTabella = NumVociTabCorr / NumVociBloccoTabCorr;
     bool scritta = false;
     for (int t = 0; t < Tentativi && !scritta && !detto_; ++t) {
         if (!cancello(momento()) || comm_.Silenzi != silenzi)
             return esito(false);
         SenzaRinvio senzaRinvio(comm_);
-        inVolo = TestoProprio::AggPresoTabella;
-        scritta = ScriviTabellaCorrezione(comm_, tabella) && comm_.Silenzi == silenzi;
+        passoOra().inVolo = TestoPropri(TestoProprio::AggPresoTabellaParte).arg(1);
+        int parti = 0;
+        scritta = ScriviTabellaCorrezione(comm_, tabella, &parti) && comm_.Silenzi == silenzi;
+        // The parts go in order: those acknowledged are taken, the next one
+        // may have been.
+        PassoRipristino& p = passoOra();
+        p.partiTabella = std::max(p.partiTabella, parti);
+        p.inVolo = parti < PartiTabella ? TestoPropri(TestoProprio::AggPresoTabellaParte).arg(parti + 1) : QString();
     }
     if (!scritta)
         return esito(false);
     presa(TestoProprio::AggPresoTabella);
+    passoOra().partiTabella = PartiTabella;
     passoBarra();
 
     if (comm_.FirmwareEcuVersNum() >= 133) {
@@ -164,13 +170,14 @@ AggiornamentoFirmware::EsitoRipristino AggiornamentoFirmware::scriviImpostazioni
     comm_.AttesaGlobale_usec = 6000000;
     bool salvato = cancello(momento()) && comm_.Silenzi == silenzi;
     if (salvato) {
-        inVolo = TestoProprio::AggPresoSalvataggio;
+        passoOra().inVolo = TestoPropri(TestoProprio::AggPresoSalvataggio);
         salvato = scrivi(HexToStringa(QStringLiteral("410204150052"))) && comm_.Silenzi == silenzi;
     }
     comm_.AttesaGlobale_usec_Default();
     if (!salvato)
         return esito(false);
     presa(TestoProprio::AggPresoSalvataggio);
+    passoOra().tutto = true;
     passoBarra();
 
     // What the ECU holds now, read back, against the settings file.
@@ -182,7 +189,16 @@ AggiornamentoFirmware::EsitoRipristino AggiornamentoFirmware::scriviImpostazioni
     if (comm_.Silenzi != silenzi)
         return EsitoRipristino::DaCapo;
     if (!difetto->isEmpty()) {
-        const QString testo = TestoPropri(TestoProprio::AggImpostazioniDiverse).arg(*difetto);
+        // Said of the ECU on the line, which took this pass: the file of the
+        // car these settings are for first, then what each file saved during
+        // the write-back holds.
+        QString testo = TestoPropri(TestoProprio::AggImpostazioniDiverse).arg(*difetto);
+        const QString matricola = MatricolaCollaudo(comm_.MemoDataCollaudo);
+        if (copie_.valide && !copie.datiCollaudo.isEmpty() && matricola != MatricolaCopie(copie_)) {
+            matricolaTornata_ = matricola;
+            testo += Crlf + testoCollaudoTornato();
+        }
+        testo += testoRecordResta() + testoPassi(FinePassi::SullaLinea);
         ScriviLogRxTx(QStringLiteral("UPDATE "), QString(testo).replace(Crlf, QStringLiteral(" ")));
         fallimento(true, testo);
         return EsitoRipristino::Fallito;
@@ -275,56 +291,99 @@ bool AggiornamentoFirmware::configurazione()
     return false;
 }
 
-QString AggiornamentoFirmware::testoPassi(bool completato) const
+QStringList AggiornamentoFirmware::prese(const PassoRipristino& p)
+{
+    QStringList l = p.prese;
+    if (p.partiTabella > 0 && !l.contains(TestoPropri(TestoProprio::AggPresoTabella)))
+        l << TestoPropri(TestoProprio::AggPresoTabellaParti).arg(p.partiTabella);
+    if (!p.inVolo.isEmpty())
+        l << TestoPropri(TestoProprio::AggPresoForse).arg(p.inVolo);
+    return l;
+}
+
+QString AggiornamentoFirmware::testoPassi(FinePassi fine) const
 {
     // The last pass of a completed write-back is the ECU that holds the
     // settings now; an earlier pass's ECU is the one these settings are for
     // unless it was confirmed by the installer's Yes, and it took them whole
     // when the last ECU was shown to be that one too.
+    const bool completato = fine == FinePassi::Completata;
     const bool ultimaConfermata =
         completato && !passi_.isEmpty() && siRipristino_.contains(passi_.last().silenzi);
     QString testo;
     for (qsizetype i = 0; i < passi_.size(); ++i) {
         const PassoRipristino& p = passi_[i];
-        const QString proprie = proprieA(p.silenzi);
-        if (completato && i == passi_.size() - 1) {
-            if (!proprie.isEmpty())
-                testo += Crlf + TestoPropri(TestoProprio::AggCopieProprieRipristino).arg(DescriviFileCopie(proprie));
+        const CopiaRipristino* proprie = proprieA(p.silenzi);
+        const QString file = proprie ? proprie->nome() : QString();
+        if (fine != FinePassi::Interrotta && i == passi_.size() - 1) {
+            // The ECU on the line now.
+            if (proprie)
+                testo += Crlf
+                    + TestoPropri(proprie->statoLasciato ? TestoProprio::AggStatoLasciato
+                                                         : TestoProprio::AggCopieProprieRipristino)
+                          .arg(file);
             continue;
         }
-        const QString prese = p.prese.join(QStringLiteral(", "));
-        if (!proprie.isEmpty())
+        const QStringList l = prese(p);
+        const QString elenco = l.join(QStringLiteral(", "));
+        if (proprie && proprie->statoLasciato)
             testo += Crlf
-                + (p.prese.isEmpty()
-                       ? TestoPropri(TestoProprio::AggSalvataNientepreso).arg(DescriviFileCopie(proprie))
-                       : TestoPropri(TestoProprio::AggPresoAltra).arg(prese, DescriviFileCopie(proprie)));
-        else if (p.prese.isEmpty())
+                + (l.isEmpty() ? TestoPropri(TestoProprio::AggStatoLasciatoNientePreso).arg(file)
+                               : TestoPropri(TestoProprio::AggStatoLasciatoPreso).arg(elenco, file));
+        else if (proprie)
+            testo += Crlf
+                + (l.isEmpty() ? TestoPropri(TestoProprio::AggSalvataNientepreso).arg(file)
+                               : TestoPropri(TestoProprio::AggPresoAltra).arg(elenco, file));
+        else if (l.isEmpty())
             continue;
         else if (siRipristino_.contains(p.silenzi))
-            testo += Crlf + TestoPropri(TestoProprio::AggPresoConfermata).arg(prese);
+            testo += Crlf + TestoPropri(TestoProprio::AggPresoConfermata).arg(elenco);
         else if (!completato || ultimaConfermata)
-            testo += Crlf + TestoPropri(TestoProprio::AggPresoQuesta).arg(prese);
+            testo += Crlf + TestoPropri(TestoProprio::AggPresoQuesta).arg(elenco);
     }
     return testo;
 }
 
-bool AggiornamentoFirmware::parteSoloAllaPropria() const
+std::optional<TestoProprio> AggiornamentoFirmware::recordRestaPerche() const
 {
     // The ECU these settings are for took some of them, and the ECU that
-    // took them whole was shown to be the one by an answer only.
+    // took them whole was shown to be the one by an answer only. "Part" only
+    // where part is so: one that took every write was not read back.
     if (passi_.isEmpty() || !siRipristino_.contains(passi_.last().silenzi))
-        return false;
-    for (qsizetype i = 0; i + 1 < passi_.size(); ++i)
-        if (!siRipristino_.contains(passi_[i].silenzi) && !passi_[i].prese.isEmpty())
-            return true;
-    return false;
+        return std::nullopt;
+    std::optional<TestoProprio> perche;
+    for (qsizetype i = 0; i + 1 < passi_.size(); ++i) {
+        const PassoRipristino& p = passi_[i];
+        if (siRipristino_.contains(p.silenzi) || prese(p).isEmpty())
+            continue;
+        if (p.tutto)
+            return TestoProprio::AggRecordRestaNonRiletta;
+        perche = TestoProprio::AggRecordRestaParziale;
+    }
+    return perche;
 }
 
-QString AggiornamentoFirmware::proprieA(uint32_t silenzi) const
+QString AggiornamentoFirmware::testoCollaudoTornato() const
 {
-    QString percorso;
-    for (const auto& p : proprieRipristino_)
-        if (p.first == silenzi)
-            percorso = p.second;
-    return percorso;
+    auto chi = [](const QString& m) {
+        return m.isEmpty() ? TestoPropri(TestoProprio::AggSenzaMatricola) : MatricolaLeggibile(m);
+    };
+    return matricolaTornata_ ? TestoPropri(TestoProprio::AggCollaudoTornato)
+                                   .arg(chi(*matricolaTornata_), chi(MatricolaCopie(copie_)))
+                             : QString();
+}
+
+QString AggiornamentoFirmware::testoRecordResta() const
+{
+    return record_.isEmpty() ? QString()
+                             : Crlf + TestoPropri(TestoProprio::AggRecordResta).arg(DescriviFileCopie(record_));
+}
+
+const AggiornamentoFirmware::CopiaRipristino* AggiornamentoFirmware::proprieA(uint32_t silenzi) const
+{
+    const CopiaRipristino* c = nullptr;
+    for (const CopiaRipristino& p : proprieRipristino_)
+        if (p.silenzi == silenzi)
+            c = &p;
+    return c;
 }

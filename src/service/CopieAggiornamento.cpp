@@ -20,6 +20,7 @@ const QString Estensione = QStringLiteral(".ecu");
 const QString EstensioneRecord = QStringLiteral(".pending");
 const QString FormatoData = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 const QByteArray ChiaveSomma = QByteArrayLiteral("[Checksum]");
+const QByteArray ChiaveRecord = QByteArrayLiteral("[UpdateInProgress]");
 const QByteArray ValoreTipoAggiornamento = QByteArrayLiteral("Update");
 const QByteArray ValoreTipoPrimaDiUnRecupero = QByteArrayLiteral("BeforeRecovery");
 const QByteArray ValoreTipoTaratura = QByteArrayLiteral("Calibration");
@@ -197,7 +198,7 @@ bool StesseImpostazioni(const CopieUpdate& a, const CopieUpdate& b)
         && a.datiCollaudo == b.datiCollaudo;
 }
 
-bool SalvaCopie(const CopieUpdate& c, QString* percorso, QString* errore, TipoRecord tipo)
+bool SalvaSoloCopie(const CopieUpdate& c, QString* percorso, QString* errore)
 {
     const QString cartella = CartellaCopie();
     if (!QDir().mkpath(cartella)) {
@@ -221,11 +222,21 @@ bool SalvaCopie(const CopieUpdate& c, QString* percorso, QString* errore, TipoRe
                           .arg(QDir::toNativeSeparators(p));
         return false;
     }
+    if (percorso)
+        *percorso = p;
+    return true;
+}
+
+bool SalvaCopie(const CopieUpdate& c, QString* percorso, QString* errore, TipoRecord tipo)
+{
+    QString p;
+    if (!SalvaSoloCopie(c, &p, errore))
+        return false;
     // The record names its ECU itself, so that it still does when the
     // settings file is lost.
-    QByteArray record = "[UpdateInProgress]\r\n" + QFileInfo(p).fileName().toLatin1() + "\r\n[Serial]\r\n"
+    QByteArray record = ChiaveRecord + "\r\n" + QFileInfo(p).fileName().toLatin1() + "\r\n[Serial]\r\n"
         + MatricolaLeggibile(MatricolaCopie(c)).toLatin1() + "\r\n";
-    // Every record says what it stands for: one that does not is damaged.
+    // Every record says what it stands for.
     const QByteArray valoreTipo = tipo == TipoRecord::PrimaDiUnRecupero ? ValoreTipoPrimaDiUnRecupero
         : tipo == TipoRecord::Taratura                                  ? ValoreTipoTaratura
                                                                         : ValoreTipoAggiornamento;
@@ -326,6 +337,11 @@ std::optional<QString> matricolaDelRecord(const QString& percorsoCopie)
 TipoRecord tipoDelRecord(const QString& percorsoCopie)
 {
     const auto tipo = valoreDelRecord(percorsoCopie, "[Kind]");
+    if (!tipo) {
+        // Update records written before records said their kind have none:
+        // "[UpdateInProgress]" alone says what they stand for.
+        return valoreDelRecord(percorsoCopie, ChiaveRecord) ? TipoRecord::Aggiornamento : TipoRecord::Illeggibile;
+    }
     if (tipo == ValoreTipoTaratura)
         return TipoRecord::Taratura;
     if (tipo == ValoreTipoPrimaDiUnRecupero)

@@ -76,8 +76,12 @@ enum class TipoRecord {
     Aggiornamento,     // the settings an update read before it erased the ECU
     PrimaDiUnRecupero, // what an ECU held before an update or recovery wrote other settings into it
     Taratura,          // what a calibration replaced in the ECU (its table and blocks), until the ECU has it back
-    Illeggibile,       // a record file that does not say what it stands for: damaged, never taken for an update's
+    Illeggibile,       // a record file that names no kind it knows, nor the update it stands for: damaged
 };
+// A record file: "[UpdateInProgress]" with the settings file's name,
+// "[Serial]" with the serial, "[Kind]" with "Update", "BeforeRecovery" or
+// "Calibration". Records written before they said their kind have no
+// "[Kind]" (the oldest no "[Serial]" either): those are an update's.
 
 // Writes the settings file and its record through the safe-save path, then
 // reads the file back with LeggiCopie: the record stands only beside a file
@@ -85,6 +89,10 @@ enum class TipoRecord {
 // *percorso; false with the reason in *errore (then neither file is left).
 bool SalvaCopie(const CopieUpdate& c, QString* percorso, QString* errore,
                 TipoRecord tipo = TipoRecord::Aggiornamento);
+
+// The settings file alone, written and read back as SalvaCopie does, with
+// no record: it is kept, and nothing offers it.
+bool SalvaSoloCopie(const CopieUpdate& c, QString* percorso, QString* errore);
 
 // A settings file as texts name it: below the installation root, with the
 // serial of the car it belongs to (or "no serial") and when it was saved.

@@ -17,6 +17,21 @@ enum class EsitoAggiornamento {
                  // nothing of those settings was written; it is to be examined afresh
 };
 
+// What the update window leaves for the words the program says after it.
+struct FineAggiornamento {
+    // The settings file of the car the update was for: read from it before
+    // its erase, or the one a recovery gave back ("" for the factory
+    // settings or none).
+    QString copieAuto;
+    // What each other file the window saved holds, and a serial the ECU just
+    // written no longer tells ("" nothing).
+    QString nota;
+};
+
+// The program's words as it ends after an update that did not complete: the
+// file of the car it was for, then what the window's other files hold.
+QString TestoUscitaInterrotta(const FineAggiornamento& fine);
+
 // What a recovery flash writes back and which record it closes.
 struct PianoRecupero {
     // The settings file to write back; "" for the factory settings.

@@ -153,7 +153,7 @@ void FrmUpdate::mostra()
             return QFontMetrics(f).boundingRect(area, Qt::TextWordWrap | Qt::AlignCenter, testo).height()
                 > area.height();
         };
-        while (f.pointSizeF() > 6.5 && alta())
+        while (f.pointSizeF() > 5.5 && alta())
             f.setPointSizeF(f.pointSizeF() - 0.5);
         LblMsg->setFont(f);
         LblMsg->setText(testo);
@@ -217,11 +217,14 @@ void FrmUpdate::reject()
         Logica.Esc();
 }
 
-EsitoAggiornamento MostraFrmUpdate(QWidget* owner, bool recupero, const PianoRecupero& piano)
+EsitoAggiornamento MostraFrmUpdate(QWidget* owner, bool recupero, const PianoRecupero& piano,
+                                   FineAggiornamento* fine)
 {
     if (!ObjComm)
         return EsitoAggiornamento::NonAvviato;
     FrmUpdate finestra(owner, *ObjComm, recupero, piano);
     finestra.exec();
+    if (fine)
+        *fine = FineAggiornamento{finestra.Logica.PercorsoCopie(), finestra.Logica.NotaUscita()};
     return finestra.Logica.Esito();
 }

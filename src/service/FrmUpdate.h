@@ -60,6 +60,8 @@ private:
     bool clessidra_ = false;
 };
 
-// Shows the window modally over owner; tells how the update ended. recupero:
-// a recovery flash of an ECU left in programming mode or erased, as piano says.
-EsitoAggiornamento MostraFrmUpdate(QWidget* owner, bool recupero = false, const PianoRecupero& piano = {});
+// Shows the window modally over owner; tells how the update ended, and in
+// *fine, when given, what the program's words after it name. recupero: a
+// recovery flash of an ECU left in programming mode or erased, as piano says.
+EsitoAggiornamento MostraFrmUpdate(QWidget* owner, bool recupero = false, const PianoRecupero& piano = {},
+                                   FineAggiornamento* fine = nullptr);

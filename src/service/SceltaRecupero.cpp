@@ -2,6 +2,8 @@
 
 #include "service/TestiPropri.h"
 
+#include <algorithm>
+
 namespace {
 
 const QString Crlf = QStringLiteral("\r\n");
@@ -55,6 +57,15 @@ OffertaRecupero OffertaPerEcu(const RitrattoEcu& ecu, bool sana, const QList<Rec
                 candidati.last().copie = {};
             }
         }
+
+    // An update's own file before what a car held when others were written
+    // into it (a copy taken during that update never comes first), damaged
+    // records last; each group newest first.
+    auto gruppo = [](const RecordInSospeso& r) {
+        return r.tipo == TipoRecord::Aggiornamento ? 0 : r.tipo == TipoRecord::PrimaDiUnRecupero ? 1 : 2;
+    };
+    std::stable_sort(candidati.begin(), candidati.end(),
+                     [&](const RecordInSospeso& a, const RecordInSospeso& b) { return gruppo(a) < gruppo(b); });
 
     if (candidati.isEmpty()) {
         if (!bootLoader)

@@ -10,8 +10,10 @@
 //   (an ECU that tells its serial runs).
 // - An ECU that cannot tell its serial is shown every record that could be
 //   its own (each with its file, its date and the serial it carries or
-//   "none"), newest first, to pick one, the factory settings (only for an
-//   ECU that cannot run), or nothing.
+//   "none"): the updates' records first, then those of what a car held
+//   before other settings were written into it, then the damaged ones, each
+//   newest first; to pick one, the factory settings (only for an ECU that
+//   cannot run), or nothing.
 // - No answer replaces a running car's settings: the factory settings are
 //   offered only to an ECU in its boot loader, and nothing (No, Cancel,
 //   Enter, Esc) writes nothing and closes nothing.

@@ -91,9 +91,9 @@ constexpr TestiLingua Tabella[] = {
       "The ECU on the line: %1.",
       "Close this record? The file is kept, and nothing is written to the ECU.\r\n"
       "(No: the record stays, and this question comes again at the next start.)",
-      "Records of saved settings stand (newest first): of firmware updates that have not given them back, and of "
-      "what a car held before other settings were written into it. If one of them is this car's, "
-      "choose it and press OK.",
+      "Records of saved settings stand: first those of firmware updates that have not given them back, then those "
+      "of what a car held before other settings were written into it, each newest first. If one of them is this "
+      "car's, choose it and press OK.",
       "%1 - saved on %2 - test data %3: write the firmware again and these settings",
       "%1 - %2 - test data %3 - %4: close this record; nothing is written",
       "%1 - %2 - test data %3 - %4: write the firmware again with the factory settings and close this record",
@@ -136,8 +136,7 @@ constexpr TestiLingua Tabella[] = {
       "firmware file and these settings into it.",
       "Before other settings were written into this ECU on %1, the settings it held then were saved.",
       "%1 - saved on %2 - test data %3: close this record; nothing is written (the file is kept)",
-      "The settings read back from the ECU differ from the settings file (%1): the update has failed, and the "
-      "record of the settings stays.",
+      "The settings read back from the ECU differ from the settings file (%1): the update has failed.",
       "blocks %1",
       "correction table from entry %1",
       "The line went silent while the settings were written back: they are written again from the first, once it "
@@ -165,6 +164,27 @@ constexpr TestiLingua Tabella[] = {
       "A record of settings kept for this ECU on %1 is damaged: it does not say what they were kept for.",
       "Its settings (file %1, %2) are not offered from a damaged record.",
       "record damaged",
+      "%1 of the correction table's 4 parts",
+      "the correction table's part %1",
+      "What this ECU held after the break, the state this update had left in it (erased, or partly written back), "
+      "is kept in %1 as a file only, never offered as a car's settings.",
+      "Before a break of the line, an ECU confirmed after it took of these settings: %1. What it held when it was "
+      "confirmed, the state this update had left in it (erased, or partly written back), was kept in %2 as a file "
+      "only: it is never offered as a car's settings.",
+      "An ECU confirmed after a break of the line took none of these settings; what it held, the state this update "
+      "had left in it (erased, or partly written back), was kept in %1 as a file only: it is never offered as a "
+      "car's settings.",
+      "The record of %1 stays: the ECU this update is for took every one of these settings before a break of the "
+      "line, but they were not read back from it, and the ECU that then took them and read them back was confirmed "
+      "by an answer only.",
+      "The ECU just written stored the test data otherwise: it now tells %1, not %2. The record of these settings "
+      "names %2: at the next start it is not offered to this ECU by its test data.",
+      "The connected ECU (test data: %1) is the ECU just written: it took these settings and stored their test data "
+      "otherwise, so that it no longer tells the ones they were saved with. Nothing more was written to it.",
+      "What an ECU confirmed after a break of the line held before these settings were written into it is saved in "
+      "%1, with a record of its own: the next start offers it as such.",
+      "%1 holds what an ECU confirmed after a break of the line held then: the state this update had left in it "
+      "(erased, or partly written back). It is kept as a file and never offered as a car's settings.",
       "The ECU did not clear its errors",
       "%1 is not a recording.",
       "%1 cannot be read: %2",
@@ -316,10 +336,10 @@ constexpr TestiLingua Tabella[] = {
       "La centralina collegata: %1.",
       "Chiudere questa registrazione? Il file viene conservato, e nella centralina non viene scritto nulla.\r\n"
       "(No: la registrazione resta, e questa domanda torna al prossimo avvio.)",
-      "Restano registrazioni di impostazioni salvate (dalla pi\u00f9 recente): di aggiornamenti del firmware che "
-      "non le hanno ancora ridate, e di ci\u00f2 che un'auto conteneva prima che le venissero scritte altre "
-      "impostazioni. Se una di "
-      "queste \u00e8 di questa auto, sceglierla e premere OK.",
+      "Restano registrazioni di impostazioni salvate: prima quelle di aggiornamenti del firmware che non le hanno "
+      "ancora ridate, poi quelle di ci\u00f2 che un'auto conteneva prima che le venissero scritte altre "
+      "impostazioni, ciascuna dalla pi\u00f9 recente. Se una di queste \u00e8 di questa auto, sceglierla e premere "
+      "OK.",
       "%1 - salvate il %2 - dati di collaudo %3: riscrivere il firmware e queste impostazioni",
       "%1 - %2 - dati di collaudo %3 - %4: chiudere questa registrazione; non viene scritto nulla",
       "%1 - %2 - dati di collaudo %3 - %4: riscrivere il firmware con le impostazioni di fabbrica e chiudere questa "
@@ -368,7 +388,7 @@ constexpr TestiLingua Tabella[] = {
       "%1 - salvate il %2 - dati di collaudo %3: chiudere questa registrazione; non viene scritto nulla (il file "
       "viene conservato)",
       "Le impostazioni rilette dalla centralina sono diverse dal file delle impostazioni (%1): l'aggiornamento "
-      "\u00e8 fallito, e la registrazione delle impostazioni resta.",
+      "\u00e8 fallito.",
       "blocchi %1",
       "tabella di correzione dalla voce %1",
       "La linea \u00e8 rimasta muta mentre le impostazioni venivano riscritte: vengono riscritte dalla prima, "
@@ -403,6 +423,33 @@ constexpr TestiLingua Tabella[] = {
       "che cosa sono state conservate.",
       "Le sue impostazioni (file %1, %2) non vengono proposte da una registrazione danneggiata.",
       "registrazione danneggiata",
+      "%1 delle 4 parti della tabella di correzione",
+      "la parte %1 della tabella di correzione",
+      "Ci\u00f2 che questa centralina conteneva dopo l'interruzione, lo stato in cui l'aveva lasciata questo "
+      "aggiornamento (cancellata, o riscritta in parte), \u00e8 conservato in %1 solo come file, mai proposto come "
+      "impostazioni di un'auto.",
+      "Prima di un'interruzione della linea, una centralina confermata dopo di essa ha ricevuto di queste "
+      "impostazioni: %1. Ci\u00f2 che conteneva quando \u00e8 stata confermata, lo stato in cui questo "
+      "aggiornamento l'aveva lasciata (cancellata, o riscritta in parte), \u00e8 stato conservato in %2 solo come "
+      "file: non viene mai proposto come impostazioni di un'auto.",
+      "Una centralina confermata dopo un'interruzione della linea non ha ricevuto nessuna di queste impostazioni; "
+      "ci\u00f2 che conteneva, lo stato in cui questo aggiornamento l'aveva lasciata (cancellata, o riscritta in "
+      "parte), \u00e8 stato conservato in %1 solo come file: non viene mai proposto come impostazioni di un'auto.",
+      "La registrazione di %1 resta: la centralina di questo aggiornamento ha ricevuto tutte queste impostazioni "
+      "prima di un'interruzione della linea, ma non sono state rilette da lei, e la centralina che poi le ha "
+      "ricevute e rilette \u00e8 stata confermata solo da una risposta.",
+      "La centralina appena scritta ha memorizzato i dati di collaudo in altro modo: ora dice %1, non %2. La "
+      "registrazione di queste impostazioni nomina %2: al prossimo avvio non viene proposta a questa centralina per "
+      "i suoi dati di collaudo.",
+      "La centralina collegata (dati di collaudo: %1) \u00e8 la centralina appena scritta: ha ricevuto queste "
+      "impostazioni e ne ha memorizzato i dati di collaudo in altro modo, cos\u00ec che non dice pi\u00f9 quelli "
+      "con cui erano state salvate. Non le \u00e8 stato scritto altro.",
+      "Ci\u00f2 che una centralina confermata dopo un'interruzione della linea conteneva prima che le venissero "
+      "scritte queste impostazioni \u00e8 salvato in %1, con una registrazione propria: il prossimo avvio lo propone "
+      "come tale.",
+      "%1 contiene ci\u00f2 che una centralina confermata dopo un'interruzione della linea conteneva allora: lo "
+      "stato in cui questo aggiornamento l'aveva lasciata (cancellata, o riscritta in parte). Viene conservato come "
+      "file e non viene mai proposto come impostazioni di un'auto.",
       "La centralina non ha cancellato i suoi errori",
       "%1 non \u00e8 una registrazione.",
       "%1 non pu\u00f2 essere letto: %2",

@@ -123,6 +123,16 @@ enum class TestoProprio {
     RecTipoIlleggibile, // %1: saved on; a record whose record file does not say what it is for
     RecCopieTipoIlleggibile, // %1: file, %2: saved on; its settings are not offered
     RecRecordDanneggiato, // a chooser row's state of a record that does not say what it is for
+    AggPresoTabellaParti, // %1: how many; what an ECU took of the correction table, when not all of its 4 parts
+    AggPresoTabellaParte, // %1: which; a part of the correction table (a write in flight, inside AggPresoForse)
+    AggStatoLasciato, // %1: file; what the ECU on the line held when confirmed: the state this update left in it
+    AggStatoLasciatoPreso, // %1: what it took, %2: file; the same of an ECU confirmed after a break, before another
+    AggStatoLasciatoNientePreso, // %1: file; the same, when that ECU took none of these settings
+    AggRecordRestaNonRiletta, // %1: file; the ECU this update is for took every write before a break, not read back
+    AggCollaudoTornato, // %1: the serial it tells now, %2: the serial written; the ECU stored the test data otherwise
+    AggEcuAppenaScritta, // %1: its serial; the ECU just written, that stored the test data otherwise, on the line again
+    UscitaCopiaConfermata, // %1: file; the exit's box: what an ECU confirmed after a break held, with its record
+    UscitaStatoLasciato, // %1: file; the exit's box: the state this update left in an ECU, kept as a file only
     // The ECU error window: the ECU refused to clear its errors.
     ErroriNonCancellati,
     // The signal viewer's files.

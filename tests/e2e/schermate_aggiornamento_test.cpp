@@ -206,7 +206,7 @@ TEST_F(SchermateRecupero, RecoveryQuestionAndReadBackInItalian)
 // what a car held before other settings were written) and the factory
 // settings; a sound ECU that cannot tell its serial shown every
 // record; a sound ECU asked about its own record, and about its own record
-// whose file is damaged, or whose record does not say its kind. Nothing is
+// whose file is damaged, or whose record names nothing. Nothing is
 // chosen: the pictures are of the questions.
 enum class Domanda { BootLoader, SenzaMatricola, Propria, PropriaDanneggiata, PrimaDiUnRecupero, SenzaTipo };
 
@@ -235,7 +235,8 @@ protected:
         if (tipo == Domanda::SenzaTipo) {
             const QString record = QDir(radice.path(".")).relativeFilePath(percorso.chopped(4) + ".pending");
             const QByteArray testo = radice.read(record);
-            radice.write(record, testo.left(testo.indexOf("[Kind]")));
+            // Its key lines lost their brackets: it names nothing.
+            radice.write(record, QByteArray(testo).replace('[', "").replace(']', ""));
         }
         ecu.conSim([&](EcuSim& sim) {
             sim.baud = 38400;
@@ -292,13 +293,13 @@ TEST_F(SchermateDomande, OwnDamagedRecordInItalian)
 {
     domanda(1, QStringLiteral("recovery-owndamaged-it"), Domanda::PropriaDanneggiata);
 }
-TEST_F(SchermateDomande, OwnRecordWithoutItsKindInEnglish)
+TEST_F(SchermateDomande, OwnRecordThatNamesNothingInEnglish)
 {
-    domanda(0, QStringLiteral("recovery-nokind-en"), Domanda::SenzaTipo);
+    domanda(0, QStringLiteral("recovery-namesnothing-en"), Domanda::SenzaTipo);
 }
-TEST_F(SchermateDomande, OwnRecordWithoutItsKindInItalian)
+TEST_F(SchermateDomande, OwnRecordThatNamesNothingInItalian)
 {
-    domanda(1, QStringLiteral("recovery-nokind-it"), Domanda::SenzaTipo);
+    domanda(1, QStringLiteral("recovery-namesnothing-it"), Domanda::SenzaTipo);
 }
 
 // The update window when the ECU on the line is not the one the update is
@@ -412,9 +413,15 @@ TEST_F(SchermateConnessa, UpdateWindowInItalian) { finestre(1, QStringLiteral("u
 
 // The update window after breaks of the line during the write-back, on the
 // link bench: two breaks (a blank car answered Yes, then the first car back
-// by its serial), each car's saved file and what it took named; and the
-// first car, blank, back after a break and not confirmed: it is not told
-// that nothing was written.
+// by its serial), each car's saved file and what it took named; the first
+// car, blank, back after a break in its table's write and not confirmed: it
+// is not told that nothing was written, and what it took is counted by the
+// table's parts; the same car, or a blank twin, confirmed after such a break
+// and then read back otherwise: the update's own file named first, the copy
+// for what it is, and the program's last box; the same car's break completed
+// (the state the update had left kept as a file only); the twin confirmed
+// after every write had been acknowledged; and a car that stored the test
+// data otherwise, at the read-back and at Next.
 class SchermateInterruzioni : public Gemella {
 protected:
     void SetUp() override
@@ -430,6 +437,53 @@ protected:
         const QString file = QDir(CartellaSchermate()).filePath(nome + QStringLiteral(".png"));
         ASSERT_TRUE(finestra->grab().save(file)) << file.toStdString();
     }
+    // A new blank car A on the line; once `quando` holds, the line breaks for
+    // a second and then reaches `verso`, on which `guasto` is set; every
+    // Yes/No question is answered `risposta`.
+    void unaInterruzione(const char* lingua, std::function<bool()> quando, EcuSim* verso, MsgResult risposta,
+                         std::function<void(EcuSim&)> guasto = nullptr)
+    {
+        nuovaRiga();
+        logica.reset();
+        ImpostaLinguaTestiPropri(QString::fromLatin1(lingua));
+        banco.ecu.datiCollaudo = QByteArray(16, char(0xFF));
+        banco.ecu.cancellazioneAzzeraTabella = true;
+        banco.ecu.collaudoAlterato = false;
+        collaudo = banco.ecu.datiCollaudo;
+        preparaGemella();
+        daCollegare = nullptr;
+        banco.aOgniPasso = [this, quando, verso, guasto, interrotta = false]() mutable {
+            collegaSeDovuto();
+            if (!interrotta && banco.comm.ComState == ComPronto && quando()) {
+                interrotta = true;
+                if (guasto)
+                    guasto(*verso);
+                interrompi(verso);
+            }
+        };
+        banco.caselle.allaComparsa = [this, risposta] {
+            const auto& box = banco.caselle.boxes.back();
+            banco.caselle.answers = {box.buttons == MsgButtons::YesNo ? risposta : box.predefinito};
+        };
+    }
+    // Next, Next in the window shown, to the end expected, and its picture.
+    static void avanti(FrmUpdate& finestra, EsitoAggiornamento atteso, const QString& nome)
+    {
+        finestra.show();
+        finestra.Logica.Avanti();
+        finestra.Logica.Avanti();
+        ASSERT_EQ(finestra.Logica.Esito(), atteso) << finestra.Logica.Stato.messaggio.toStdString();
+        salva(&finestra, nome);
+    }
+    // The program's last box after the window, as it ends.
+    static void boxUscita(const FrmUpdate& finestra, const QString& nome)
+    {
+        QMessageBox box(QMessageBox::Critical, QStringLiteral(" Firmware "),
+                        TestoUscitaInterrotta({finestra.Logica.PercorsoCopie(), finestra.Logica.NotaUscita()}),
+                        QMessageBox::Ok);
+        box.show();
+        salva(&box, nome);
+    }
     void finestre(const char* lingua, const QString& prefisso)
     {
         nuovaRiga();
@@ -441,36 +495,49 @@ protected:
         armaDueInterruzioni();
         {
             FrmUpdate finestra(nullptr, banco.comm, false);
-            finestra.show();
-            finestra.Logica.Avanti();
-            finestra.Logica.Avanti();
-            ASSERT_EQ(finestra.Logica.Esito(), EsitoAggiornamento::Completato);
-            salva(&finestra, prefisso + QStringLiteral("-twobreaks"));
+            avanti(finestra, EsitoAggiornamento::Completato, prefisso + QStringLiteral("-twobreaks"));
+        }
+
+        auto metaTabella = [this] { return banco.ecu.richieste(CMD_WRT_TBL_COR) >= 2; };
+        unaInterruzione(lingua, metaTabella, &banco.ecu, MsgResult::No);
+        {
+            FrmUpdate finestra(nullptr, banco.comm, false);
+            avanti(finestra, EsitoAggiornamento::AltraEcu, prefisso + QStringLiteral("-notconfirmed"));
+        }
+
+        const auto collaudoAlterato = [](EcuSim& e) { e.collaudoAlterato = true; };
+        for (const bool gemella : {false, true}) {
+            unaInterruzione(lingua, metaTabella, gemella ? &b : &banco.ecu, MsgResult::Yes, collaudoAlterato);
+            FrmUpdate finestra(nullptr, banco.comm, false);
+            const QString nome = prefisso + (gemella ? QStringLiteral("-twin-readback") : QStringLiteral("-readback"));
+            avanti(finestra, EsitoAggiornamento::Interrotto, nome);
+            boxUscita(finestra, nome + QStringLiteral("-exit"));
+        }
+
+        unaInterruzione(lingua, metaTabella, &banco.ecu, MsgResult::Yes);
+        {
+            FrmUpdate finestra(nullptr, banco.comm, false);
+            avanti(finestra, EsitoAggiornamento::Completato, prefisso + QStringLiteral("-stateleft"));
+        }
+
+        unaInterruzione(lingua, [this] { return presa(banco.ecu, CMD_SAVE_FLASH); }, &b, MsgResult::Yes);
+        {
+            FrmUpdate finestra(nullptr, banco.comm, false);
+            avanti(finestra, EsitoAggiornamento::Completato, prefisso + QStringLiteral("-allbutreadback"));
         }
 
         nuovaRiga();
         logica.reset();
         ImpostaLinguaTestiPropri(QString::fromLatin1(lingua));
-        banco.ecu.datiCollaudo = QByteArray(16, char(0xFF));
-        bool interrotta = false;
-        daCollegare = nullptr;
-        banco.aOgniPasso = [&] {
-            collegaSeDovuto();
-            if (!interrotta && banco.comm.ComState == ComPronto && presa(banco.ecu, CMD_WRT_MEM3)) {
-                interrotta = true;
-                interrompi(&banco.ecu);
-            }
-        };
-        banco.caselle.allaComparsa = [&] {
-            const auto& box = banco.caselle.boxes.back();
-            banco.caselle.answers = {box.buttons == MsgButtons::YesNo ? MsgResult::No : box.predefinito};
-        };
+        banco.ecu.datiCollaudo = QByteArray("TQL16 0000000A01");
+        banco.ecu.collaudoAlterato = true;
         FrmUpdate finestra(nullptr, banco.comm, false);
-        finestra.show();
-        finestra.Logica.Avanti();
-        finestra.Logica.Avanti();
-        ASSERT_EQ(finestra.Logica.Esito(), EsitoAggiornamento::AltraEcu);
-        salva(&finestra, prefisso + QStringLiteral("-notconfirmed"));
+        avanti(finestra, EsitoAggiornamento::Interrotto, prefisso + QStringLiteral("-testdata"));
+        boxUscita(finestra, prefisso + QStringLiteral("-testdata-exit"));
+        banco.ecu.collaudoAlterato = false;
+        avanti(finestra, EsitoAggiornamento::AltraEcu, prefisso + QStringLiteral("-justwritten"));
+        banco.aOgniPasso = nullptr;
+        banco.caselle.allaComparsa = nullptr;
     }
 };
 

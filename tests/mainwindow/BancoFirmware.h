@@ -50,7 +50,7 @@ struct VistaBanco : VistaPrincipale {
     // boxes answered from the bench's queue).
     ClsComm* reale = nullptr;
     std::function<void(AggiornamentoFirmware&)> dopoAvanti;
-    EsitoAggiornamento EseguiAggiornamento(bool recupero, const PianoRecupero& p) override
+    EsitoAggiornamento EseguiAggiornamento(bool recupero, const PianoRecupero& p, FineAggiornamento* fine) override
     {
         ++aggiornamenti;
         recuperi += recupero;
@@ -66,6 +66,8 @@ struct VistaBanco : VistaPrincipale {
             if (a.PassoUpdate != 4 || a.Esito() == EsitoAggiornamento::Completato)
                 a.Esc();
             a.Esc();
+            if (fine)
+                *fine = FineAggiornamento{a.PercorsoCopie(), a.NotaUscita()};
             return a.Esito();
         }
         if (accettaAggiornamento)

@@ -318,6 +318,136 @@ TEST_F(AggiornamentoConEcu, AbandonedUpdateIsRecoveredAtTheNextStartWithTheCarsO
     }
 }
 
+// A blank car's update breaks in the write-back right after the correction
+// table's second part; after a second the same car, or a blank twin set up
+// from the same file (blocks 2 and 3 as the car's, its own table and block
+// 5), answers, and Yes lets it be written; its read-back then differs (the
+// test data, or a table entry, stored otherwise) and the program ends. What
+// the box calls the car's settings is the update's own file, read from the
+// car before its erase; what the window saved of the car on the line is named
+// for what it is: the twin's own settings, with a record of their own, or the
+// state the update had left in its own car (half of its table erased), kept
+// as a file that nothing offers. At the next start, with the car on the line,
+// the chooser shows the update's own file first.
+TEST_F(AggiornamentoConEcu, AFailedReadBackAfterABreakNamesTheUpdatesOwnFileAsTheCarsSettings)
+{
+    struct Caso {
+        const char* nome;
+        bool gemella;
+        std::function<void(EcuSim&)> guasto; // on the car that answers after the break
+    };
+    const Caso casi[] = {
+        {"the same car, its test data stored otherwise", false, [](EcuSim& e) { e.collaudoAlterato = true; }},
+        {"the same car, a table entry stored otherwise", false, [](EcuSim& e) { e.voceTabellaAlterata = 100; }},
+        {"its twin, its test data stored otherwise", true, [](EcuSim& e) { e.collaudoAlterato = true; }},
+        {"its twin, a table entry stored otherwise", true, [](EcuSim& e) { e.voceTabellaAlterata = 100; }},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        NuovoAvvio();
+        QDir(CartellaCopie()).removeRecursively();
+        banco.ecu.datiCollaudo = QByteArray(16, char(0xFF));
+        banco.ecu.cancellazioneAzzeraTabella = true;
+        banco.ecu.collaudoAlterato = false;
+        banco.ecu.voceTabellaAlterata = -1;
+        ricorda();
+        EcuSim b;
+        b.caricaFirmware(QStringLiteral(VT_DATA_DIR "/BIN/6W4410_C.frh"));
+        b.chiave = b.motoreAcceso = false;
+        b.datiCollaudo = banco.ecu.datiCollaudo;
+        b.blocco2 = banco.ecu.blocco2;
+        b.blocco3 = banco.ecu.blocco3;
+        b.blocco5[5] = char(uint8_t(b.blocco5[5]) ^ 0x03);
+        for (int n = 0; n < 192; ++n)
+            b.tabellaCorrezione[n] = int16_t(7 - n);
+        const std::array<int16_t, 192> tabellaB = b.tabellaCorrezione;
+        EcuSim* verso = c.gemella ? &b : &banco.ecu;
+        double collegaUs = -1;
+        const auto timer = banco.aOgniPasso;
+        banco.aOgniPasso = [&, timer] {
+            timer();
+            if (collegaUs < 0 && banco.comm.ComState == ComPronto && banco.ecu.richieste(CMD_WRT_TBL_COR) >= 2) {
+                c.guasto(*verso);
+                banco.suCom.erase(1);
+                collegaUs = TempoMicrosecondi() + 1e6;
+            }
+            if (collegaUs > 0 && TempoMicrosecondi() >= collegaUs) {
+                banco.suCom[1] = verso;
+                collegaUs = 0;
+            }
+        };
+        QString fileAuto, messaggio;
+        QStringList copie;
+        vista.dopoAvanti = [&](AggiornamentoFirmware& a) {
+            fileAuto = a.PercorsoCopie();
+            copie = a.CopieProprieRipristino();
+            messaggio = a.Stato.messaggio;
+        };
+        banco.caselle.answers = {MsgResult::Yes};
+        ASSERT_TRUE(finoA([] { return RichiestaUscita; }, 120'000'000));
+        vista.dopoAvanti = nullptr;
+        ASSERT_EQ(collegaUs, 0) << "the break never came";
+        ASSERT_FALSE(fileAuto.isEmpty());
+        ASSERT_EQ(copie.size(), 1) << messaggio.toStdString();
+        const QString copia = copie[0];
+        CopieUpdate tenute;
+        ASSERT_EQ(LeggiCopie(copia, tenute), StatoCopie::Valide);
+        // What the car on the line held: the twin's own table, or its own
+        // car's first two parts written and the rest erased.
+        QByteArray atteso;
+        for (int n = 0; n < 192; ++n) {
+            const int16_t v = c.gemella ? tabellaB[size_t(n)] : n < 96 ? tabella[size_t(n)] : int16_t(0);
+            atteso.append(char(uint16_t(v) & 0xFF));
+            atteso.append(char(uint16_t(v) >> 8));
+        }
+        EXPECT_EQ(tenute.tabella, atteso);
+
+        // The window: the update's own file named as what stays, before the
+        // copy, and the copy as what it is.
+        const qsizetype propria = messaggio.indexOf(
+            TestoPropri(TestoProprio::AggRecordResta).arg(DescriviFileCopie(fileAuto)));
+        // (The state the update left is named by its path alone.)
+        const QString nomeCopia = c.gemella ? DescriviFileCopie(copia) : NomeFileCopie(copia);
+        const QString comeCopia = TestoPropri(c.gemella ? TestoProprio::AggCopieProprieRipristino
+                                                        : TestoProprio::AggStatoLasciato)
+                                      .arg(nomeCopia);
+        EXPECT_GE(propria, 0) << messaggio.toStdString();
+        EXPECT_GT(messaggio.indexOf(comeCopia), propria) << messaggio.toStdString();
+
+        // The box: the update's own file is the car's settings; the copy is
+        // named for what it is.
+        ASSERT_FALSE(banco.caselle.boxes.empty());
+        const QString box = banco.caselle.boxes.back().text;
+        EXPECT_TRUE(box.startsWith(TestoPropri(TestoProprio::UscitaInterrotta).arg(DescriviFileCopie(fileAuto))))
+            << box.toStdString();
+        EXPECT_TRUE(box.contains(TestoPropri(c.gemella ? TestoProprio::UscitaCopiaConfermata
+                                                       : TestoProprio::UscitaStatoLasciato)
+                                     .arg(nomeCopia)))
+            << box.toStdString();
+
+        // The records: the update's own stands; the twin's copy stands with a
+        // record of its own; the state the update left has none, its file
+        // kept.
+        EXPECT_TRUE(CopieInSospeso().contains(fileAuto));
+        EXPECT_EQ(CopieInSospeso().contains(copia), c.gemella);
+        EXPECT_TRUE(QFileInfo::exists(copia));
+
+        // The next start, the car on the line: the update's own file first.
+        riavvia();
+        banco.suCom[1] = verso;
+        const bool scelta = finoA([&] { return !banco.scelte.scelte.empty(); }, 60'000'000);
+        banco.suCom[1] = &banco.ecu;
+        ASSERT_TRUE(scelta);
+        const QStringList righe = banco.scelte.scelte[0].voci;
+        ASSERT_FALSE(righe.isEmpty());
+        EXPECT_TRUE(righe[0].contains(NomeFileCopie(fileAuto))) << righe.join('\n').toStdString();
+        bool copiaOfferta = false;
+        for (const QString& r : righe)
+            copiaOfferta = copiaOfferta || r.contains(NomeFileCopie(copia));
+        EXPECT_EQ(copiaOfferta, c.gemella) << righe.join('\n').toStdString();
+    }
+}
+
 TEST_F(AggiornamentoConEcu, EcuInItsBootLoaderIsOfferedTheRecoveryAndRestored)
 {
     // Flash-write state, identity written, reset vectors erased; no saved

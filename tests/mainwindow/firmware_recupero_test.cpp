@@ -264,6 +264,81 @@ TEST_F(Recupero, EachEcuEachRecordEachAnswer)
     }
 }
 
+// The records earlier versions of the program wrote (tests/fixtures/backup,
+// byte for byte: an update's record with its serial and no kind line, the
+// record of what a car held before a recovery, an update's record of the
+// first form, and a record whose key lines lost their brackets), each beside
+// a sound settings file. The car of each record is offered its settings and,
+// on Yes, gets them back exactly; the record whose lines name nothing is
+// damaged: Yes closes it and writes nothing. A car in its boot loader is
+// shown them all and gets the row it picks.
+TEST_F(Recupero, RecordsOfEarlierVersionsAreOfferedAndGivenBackExactly)
+{
+    struct Caso {
+        const char* nome;
+        Stato stato;
+        const char* file; // the record it is offered, or picked from the chooser
+        bool scritto;     // its settings are given back
+    };
+    const Caso casi[] = {
+        {"its update record, no kind line", Stato::Funziona, "TQL16_0000000A01_20261214_093015", true},
+        {"what it held before a recovery", Stato::Funziona, "TQL16_0000000B02_20261214_101500", true},
+        {"its update record of the first form", Stato::Funziona, "TQL16_0000000C03_20261212_164530", true},
+        {"a record that names nothing", Stato::Funziona, "TQL16_0000000D04_20261213_110545", false},
+        {"in its boot loader, picked", Stato::BootLoader, "TQL16_0000000A01_20261214_093015", true},
+        {"in its boot loader, the first form picked", Stato::BootLoader, "TQL16_0000000C03_20261212_164530", true},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        NuovoAvvio();
+        QDir(CartellaCopie()).removeRecursively();
+        const QStringList fixture = copyFixtures(banco.radice, QStringLiteral("backup"), QStringLiteral("BACKUP"));
+        ASSERT_EQ(fixture.size(), 8);
+        const QString percorso = CartellaCopie() + QLatin1Char('/') + QString::fromLatin1(c.file) + ".ecu";
+        CopieUpdate sue;
+        ASSERT_EQ(LeggiCopie(percorso, sue), StatoCopie::Valide);
+        ecu(c.stato, Matr::A, Prod::Questo);
+        banco.ecu.datiCollaudo = GetDatiMsg(sue.datiCollaudo);
+        ricorda();
+        banco.ecu.azzeraConteggi();
+        banco.caselle.answers = {MsgResult::Yes};
+        banco.scelte.allaComparsa = [&] {
+            const QStringList& voci = banco.scelte.scelte.back().voci;
+            for (int i = 0; i < voci.size(); ++i)
+                if (voci[i].contains(NomeFileCopie(percorso))) {
+                    banco.scelte.risposte = {i};
+                    return;
+                }
+        };
+        finoA([] { return RichiestaUscita || FirmwareVerificato; }, 120'000'000);
+        banco.scelte.allaComparsa = nullptr;
+        EXPECT_EQ(banco.scelte.scelte.size(), c.stato == Stato::BootLoader ? 1u : 0u);
+        if (!c.scritto) {
+            EXPECT_TRUE(nullaScritto());
+            EXPECT_TRUE(ecuComePrima());
+            EXPECT_FALSE(CopieInSospeso().contains(percorso));
+            EXPECT_EQ(CopieInSospeso().size(), 3);
+            continue;
+        }
+        // Exactly the file's settings (block 2 but the bytes the ECU owns).
+        const EcuSim& e = banco.ecu;
+        EXPECT_TRUE(FirmwareVerificato);
+        EXPECT_EQ(e.blocco3, sue.blk3);
+        EXPECT_EQ(e.blocco2.left(1) + e.blocco2.mid(3, 10), sue.blk2.left(1) + sue.blk2.mid(3, 10));
+        EXPECT_EQ(e.blocco5, sue.blk5);
+        EXPECT_EQ(e.datiCollaudo, GetDatiMsg(sue.datiCollaudo));
+        QByteArray tabella;
+        for (const int16_t v : e.tabellaCorrezione) {
+            tabella.append(char(uint16_t(v) & 0xFF));
+            tabella.append(char(uint16_t(v) >> 8));
+        }
+        EXPECT_EQ(tabella, sue.tabella);
+        // Its record is closed by the recovery that used it; the others stand.
+        EXPECT_FALSE(CopieInSospeso().contains(percorso));
+        EXPECT_EQ(CopieInSospeso().size(), 3);
+    }
+}
+
 // The start asks about the ECU in its boot loader; while its question is
 // open the cable moves to another ECU, erased, that the records do not
 // name. The answer was about the first ECU: the new one gets nothing (the

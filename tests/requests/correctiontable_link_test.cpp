@@ -131,8 +131,10 @@ protected:
 TEST_F(TabellaSuLink, WriteThenReadBackInFourChunks)
 {
     TabCorrezione[3] = 1.533; // 191.625 counts
-    ASSERT_TRUE(ScriviTabellaCorrezione(comm));
+    int presi = -1;
+    ASSERT_TRUE(ScriviTabellaCorrezione(comm, TabCorrezione, &presi));
     EXPECT_EQ(Inizi(CMD_WRT_TBL_COR), (std::vector<int>{0, 48, 96, 144}));
+    EXPECT_EQ(presi, 4);
     EXPECT_EQ(sim.tabellaCorrezione[VoceOffsetTabCorr], 312);
     EXPECT_EQ(sim.tabellaCorrezione[VoceAlfaTabCorr], 1100);
     EXPECT_EQ(sim.tabellaCorrezione[PrimaVocePuntiTabCorr + 5], 157);
@@ -174,10 +176,12 @@ TEST_F(TabellaSuLink, UnansweredChunkStopsTheWrite)
             return QByteArray(); // from the third chunk on, no answer
         return r;
     };
-    EXPECT_FALSE(ScriviTabellaCorrezione(comm));
+    int presi = -1;
+    EXPECT_FALSE(ScriviTabellaCorrezione(comm, TabCorrezione, &presi));
     const std::vector<int> inizi = Inizi(CMD_WRT_TBL_COR);
     EXPECT_EQ(std::count(inizi.begin(), inizi.end(), 144), 0); // the fourth chunk is never sent
     EXPECT_GE(std::count(inizi.begin(), inizi.end(), 96), 1);
+    EXPECT_EQ(presi, 2); // the two the ECU acknowledged
 }
 
 TEST_F(TabellaSuLink, FailedWriteLeavesTableInUseAndShowsWhatTheEcuHolds)

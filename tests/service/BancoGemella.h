@@ -20,6 +20,8 @@ inline int ScrittureIn(const EcuSim& e)
 
 // A text's fixed beginning, before its first argument.
 inline QString Inizio(TestoProprio t) { return TestoPropri(t).section(QLatin1Char('%'), 0, 0).section('\r', 0, 0); }
+// A text's fixed part after its one argument.
+inline QString Coda(TestoProprio t) { return TestoPropri(t).section(QStringLiteral("%1"), 1); }
 
 inline QByteArray ChunkDi(const std::array<int16_t, 192>& t)
 {
@@ -39,6 +41,18 @@ inline QString RecordConTabella(const std::array<int16_t, 192>& t)
         if (r.tipo == TipoRecord::PrimaDiUnRecupero && r.stato == StatoCopie::Valide
             && r.copie.tabella == ChunkDi(t))
             return r.percorso;
+    return {};
+}
+
+// A settings file in BACKUP, with a record or not, whose table is this one
+// ("" none).
+inline QString FileConTabella(const std::array<int16_t, 192>& t)
+{
+    for (const QFileInfo& f : QDir(CartellaCopie()).entryInfoList({QStringLiteral("*.ecu")}, QDir::Files)) {
+        CopieUpdate c;
+        if (LeggiCopie(f.absoluteFilePath(), c) == StatoCopie::Valide && c.tabella == ChunkDi(t))
+            return f.absoluteFilePath();
+    }
     return {};
 }
 

@@ -79,7 +79,7 @@ TEST(About, UpdateButtonIsOfferedAndBlinksOnlyForALaterFileOfTheSameVersionWithT
 
 struct VistaAggiornamento : VistaPrincipale {
     int aggiornamenti = 0;
-    EsitoAggiornamento EseguiAggiornamento(bool, const PianoRecupero&) override
+    EsitoAggiornamento EseguiAggiornamento(bool, const PianoRecupero&, FineAggiornamento*) override
     {
         ++aggiornamenti;
         FirmwareVerificato = true;
@@ -122,7 +122,7 @@ TEST(About, UpdateButtonMakesTheNextFirmwareCheckOpenTheUpdateWindow)
 // as it shows.
 struct VistaFinestraVera : VistaPrincipale {
     int aperture = 0;
-    EsitoAggiornamento EseguiAggiornamento(bool recupero, const PianoRecupero& piano) override
+    EsitoAggiornamento EseguiAggiornamento(bool recupero, const PianoRecupero& piano, FineAggiornamento* fine) override
     {
         ++aperture;
         QTimer premi;
@@ -135,7 +135,7 @@ struct VistaFinestraVera : VistaPrincipale {
                 }
         });
         premi.start(10);
-        return MostraFrmUpdate(nullptr, recupero, piano);
+        return MostraFrmUpdate(nullptr, recupero, piano, fine);
     }
     int scariche = 0;
     void Scarica() override { ++scariche; }

@@ -356,7 +356,10 @@ TEST_F(Cancello, TheCarsRestartIsASilenceLikeAnyOther)
             EXPECT_TRUE(domanda.contains(TestoPropri(TestoProprio::AggSiScriviSalva)));
         }
         EXPECT_EQ(CopieInSospeso().contains(logica->Record()), c.esito != EsitoAggiornamento::Completato);
-        EXPECT_EQ(CopieInSospeso().size(), c.esito == EsitoAggiornamento::Completato && !c.azzera ? 0 : 1);
+        // What the car held after its flash cleared its table is the state
+        // the update left in it: kept as a file, with no record.
+        EXPECT_EQ(CopieInSospeso().size(), c.esito == EsitoAggiornamento::Completato ? 0 : 1);
+        EXPECT_EQ(logica->StatiLasciati().size(), c.azzera ? 1 : 0);
         EXPECT_EQ(banco.ecu.richieste(CMD_WRT_MEM3) > 0, c.esito == EsitoAggiornamento::Completato);
         if (c.esito == EsitoAggiornamento::Completato) {
             EXPECT_EQ(banco.ecu.tabellaCorrezione, tabella);
@@ -369,9 +372,11 @@ TEST_F(Cancello, TheCarsRestartIsASilenceLikeAnyOther)
 // first write (block 2) the line is silent 2 s, and then the same car, or
 // another blank car running this firmware, answers; the question is answered
 // Yes. The car on the line ends with all of the saved settings, read back
-// equal to the file, and what it held is saved first with a record of its
-// own: a blank car cannot be told from its twin. The record of the update
-// stays, as its own car may have taken only block 2 of its settings.
+// equal to the file, and what it held is saved first: the other car's with a
+// record of its own (a blank car cannot be told from its twin), the same
+// car's, its table erased, as a file only (the state the update left in it).
+// The record of the update stays, as its own car may have taken only block 2
+// of its settings.
 TEST_F(Cancello, ABreakInTheWriteBackWritesTheWholeFileAgainIntoWhoeverCameBack)
 {
     for (const bool stessa : {true, false}) {
@@ -426,14 +431,23 @@ TEST_F(Cancello, ABreakInTheWriteBackWritesTheWholeFileAgainIntoWhoeverCameBack)
         // Its own settings went to a record of their own first, and the
         // window says when they were saved: not before an erase. The
         // update's record stays.
+        ASSERT_EQ(logica->CopieProprieRipristino().size(), 1);
+        const QString proprie = logica->CopieProprieRipristino()[0];
+        CopieUpdate tenute;
+        ASSERT_EQ(LeggiCopie(proprie, tenute), StatoCopie::Valide);
+        EXPECT_EQ(tenute.blk3, stessa ? blocco3 : blocco3B);
         QList<RecordInSospeso> records = RecordInSospesoTutti();
-        ASSERT_EQ(records.size(), 2);
-        if (records[0].percorso == logica->Record())
+        ASSERT_EQ(records.size(), stessa ? 1 : 2);
+        if (records[0].percorso != logica->Record())
             records.swapItemsAt(0, 1);
-        EXPECT_EQ(records[1].percorso, logica->Record());
-        EXPECT_EQ(records[0].tipo, TipoRecord::PrimaDiUnRecupero);
-        EXPECT_EQ(records[0].copie.blk3, stessa ? blocco3 : blocco3B);
-        EXPECT_TRUE(detto.contains(Inizio(TestoProprio::AggCopieProprieRipristino))) << detto.toStdString();
+        EXPECT_EQ(records[0].percorso, logica->Record());
+        if (!stessa) {
+            EXPECT_EQ(records[1].percorso, proprie);
+            EXPECT_EQ(records[1].tipo, TipoRecord::PrimaDiUnRecupero);
+        }
+        EXPECT_TRUE(detto.contains(Inizio(stessa ? TestoProprio::AggStatoLasciato
+                                                 : TestoProprio::AggCopieProprieRipristino)))
+            << detto.toStdString();
         EXPECT_FALSE(detto.contains(Inizio(TestoProprio::AggCopieProprie))) << detto.toStdString();
         EXPECT_TRUE(detto.contains(Inizio(TestoProprio::AggRecordRestaParziale))) << detto.toStdString();
         ImpostaLinguaTestiPropri(QStringLiteral("English"));

@@ -7,6 +7,7 @@
 // each car took and whose settings each saved file holds.
 
 #include "service/BancoGemella.h"
+#include "service/SceltaRecupero.h"
 
 namespace {
 
@@ -17,9 +18,13 @@ const uint8_t ScrittureRipristino[] = {CMD_WRT_MEM2,      CMD_WRT_MEM3,      CMD
 
 // A blank car A is updated; right after it takes each write of the
 // write-back, the line breaks for a second and its blank twin B answers (or
-// A itself). Yes: what the car on the line holds is in a file with a record
-// of its own before anything is written into it, the final text calls that
-// file this ECU's and says what A took, and A's record stays. No, Enter,
+// A itself). Yes: what the car on the line holds is in a file before
+// anything is written into it: with a record of its own, the final text
+// calling that file this ECU's; or, when it is A with the part of its table
+// that the erase cleared and the write-back had not reached yet, with no
+// record, the final text calling it the state the update had left. The text
+// says what A took (every write, when it took them all: "part" only where
+// part is so), and A's record stays. No, Enter,
 // Esc: nothing is written into the car on the line, and the window does not
 // say that nothing was written.
 TEST_F(Gemella, ABlankTwinAfterABreakAtEachWriteBackWriteIsSavedFirstOrGetsNothing)
@@ -58,7 +63,7 @@ TEST_F(Gemella, ABlankTwinAfterABreakAtEachWriteBackWriteIsSavedFirstOrGetsNothi
                             interrompi(verso);
                         }
                         if (interrotta && primaScrittura < 0 && !daCollegare && ScrittureIn(*verso) > scrittePrima)
-                            primaScrittura = RecordConTabella(tabellaDopo).isEmpty() ? 0 : 1;
+                            primaScrittura = FileConTabella(tabellaDopo).isEmpty() ? 0 : 1;
                     };
                     int domande = 0;
                     bool promessa = false;
@@ -94,13 +99,25 @@ TEST_F(Gemella, ABlankTwinAfterABreakAtEachWriteBackWriteIsSavedFirstOrGetsNothi
                     } else if (risposta == MsgResult::Yes) {
                         EXPECT_EQ(logica->Esito(), EsitoAggiornamento::Completato) << detto.toStdString();
                         EXPECT_EQ(primaScrittura, 1) << "written before what it held was saved";
-                        const QString proprie = RecordConTabella(tabellaDopo);
+                        const QString proprie = FileConTabella(tabellaDopo);
                         ASSERT_FALSE(proprie.isEmpty());
                         EXPECT_EQ(logica->CopieProprieRipristino(), QStringList{proprie});
-                        EXPECT_TRUE(detto.contains(TestoPropri(TestoProprio::AggCopieProprieRipristino)
-                                                       .arg(DescriviFileCopie(proprie))))
+                        // A before the write-back reached its table holds
+                        // the state the update left in it.
+                        const bool lasciato = stessa && (dopo == CMD_WRT_MEM2 || dopo == CMD_WRT_MEM3);
+                        EXPECT_EQ(logica->StatiLasciati(), lasciato ? QStringList{proprie} : QStringList{});
+                        EXPECT_EQ(CopieInSospeso().contains(proprie), !lasciato);
+                        EXPECT_TRUE(detto.contains(
+                            lasciato ? TestoPropri(TestoProprio::AggStatoLasciato).arg(NomeFileCopie(proprie))
+                                     : TestoPropri(TestoProprio::AggCopieProprieRipristino)
+                                           .arg(DescriviFileCopie(proprie))))
                             << detto.toStdString();
-                        EXPECT_TRUE(detto.contains(Inizio(TestoProprio::AggRecordRestaParziale)))
+                        const bool tutto = dopo == CMD_SAVE_FLASH;
+                        EXPECT_TRUE(detto.contains(Coda(tutto ? TestoProprio::AggRecordRestaNonRiletta
+                                                              : TestoProprio::AggRecordRestaParziale)))
+                            << detto.toStdString();
+                        EXPECT_FALSE(detto.contains(Coda(tutto ? TestoProprio::AggRecordRestaParziale
+                                                               : TestoProprio::AggRecordRestaNonRiletta)))
                             << detto.toStdString();
                         CopieUpdate c;
                         ASSERT_EQ(LeggiCopie(proprie, c), StatoCopie::Valide);
@@ -160,8 +177,11 @@ TEST_F(Gemella, TwoBreaksNameEachCarsSavedFileAndWhatEachTook)
 }
 
 // The ECU stores the test data otherwise than they were written (their last
-// byte changed): the read-back after the write-back names them, the update
-// fails, and the record of the settings stays.
+// byte changed, so that it tells another serial): the read-back after the
+// write-back names them, the update fails, and the record of the settings
+// stays; the window and the words after it say that the record is not offered
+// to this ECU by its test data, and at Next the ECU is named as the car just
+// written, not as another car that got nothing.
 TEST_F(Gemella, TestDataStoredOtherwiseFailTheUpdateNamedAndTheRecordStays)
 {
     for (const char* lingua : {"English", "Italiano"}) {
@@ -181,7 +201,150 @@ TEST_F(Gemella, TestDataStoredOtherwiseFailTheUpdateNamedAndTheRecordStays)
         EXPECT_GT(banco.ecu.richieste(CMD_READ_DCOL_FL), 1);
         EXPECT_FALSE(logica->Record().isEmpty());
         EXPECT_TRUE(CopieInSospeso().contains(logica->Record()));
+        ASSERT_EQ(GetDatiMsg(logica->Copie().datiCollaudo), QByteArray("TQL16 0000000A01"));
+        ASSERT_EQ(banco.ecu.datiCollaudo, QByteArray("TQL16 0000000A00"));
+        const QString tornato = TestoPropri(TestoProprio::AggCollaudoTornato)
+                                    .arg(QStringLiteral("TQL16 0000000A00"), QStringLiteral("TQL16 0000000A01"));
+        EXPECT_TRUE(detto.contains(tornato)) << detto.toStdString();
+        EXPECT_TRUE(logica->NotaUscita().contains(tornato)) << logica->NotaUscita().toStdString();
+        // Next: it is the car just written, and nothing more is written.
+        const int scritture = ScrittureIn(banco.ecu);
+        aggiorna();
+        const QString dopo = logica->Stato.messaggio;
+        EXPECT_EQ(logica->Esito(), EsitoAggiornamento::AltraEcu) << dopo.toStdString();
+        EXPECT_TRUE(dopo.contains(
+            TestoPropri(TestoProprio::AggEcuAppenaScritta).arg(QStringLiteral("TQL16 0000000A00"))))
+            << dopo.toStdString();
+        EXPECT_FALSE(dopo.contains(Inizio(TestoProprio::AggAltraEcuDopo))) << dopo.toStdString();
+        EXPECT_EQ(ScrittureIn(banco.ecu), scritture);
+        EXPECT_TRUE(CopieInSospeso().contains(logica->Record()));
     }
+}
+
+// A blank car whose erase clears its correction table is updated; the line
+// breaks right after block 2, or right after the table's second part, or the
+// car's restart after the write end outlasts the watch; the same car answers
+// and Yes lets it be written. What it held then is the state the update had
+// left in it: kept as a file, with no record, so that no later car (another
+// blank one) is ever offered an erased or half-erased table; the final text
+// names that file for what it is.
+TEST_F(Gemella, TheStateAnUpdateLeftInItsOwnCarIsKeptButNeverOffered)
+{
+    enum class Quando { DopoBlocco2, DopoMetaTabella, Riavvio };
+    const std::pair<Quando, const char*> casi[] = {
+        {Quando::DopoBlocco2, "a break after block 2"},
+        {Quando::DopoMetaTabella, "a break after the table's second part"},
+        {Quando::Riavvio, "a silence of the car's restart"},
+    };
+    for (const auto& caso : casi) {
+        const Quando quando = caso.first;
+        SCOPED_TRACE(caso.second);
+        nuovaRiga();
+        banco.ecu.datiCollaudo = QByteArray(16, char(0xFF));
+        banco.ecu.cancellazioneAzzeraTabella = true;
+        banco.ecu.durataRiavvioUs = quando == Quando::Riavvio ? 5e6 : 0;
+        collaudo = banco.ecu.datiCollaudo;
+        bool interrotta = quando == Quando::Riavvio;
+        daCollegare = nullptr;
+        banco.aOgniPasso = [&] {
+            collegaSeDovuto();
+            const bool ora = quando == Quando::DopoBlocco2 ? presa(banco.ecu, CMD_WRT_MEM2)
+                                                           : banco.ecu.richieste(CMD_WRT_TBL_COR) >= 2;
+            if (!interrotta && banco.comm.ComState == ComPronto && ora) {
+                interrotta = true;
+                interrompi(&banco.ecu);
+            }
+        };
+        banco.caselle.answers = {MsgResult::Yes};
+        aggiorna();
+        banco.aOgniPasso = nullptr;
+        banco.ecu.durataRiavvioUs = 0;
+        const QString detto = logica->Stato.messaggio;
+        ASSERT_EQ(banco.caselle.boxes.size(), 1u) << detto.toStdString();
+        EXPECT_EQ(logica->Esito(), EsitoAggiornamento::Completato) << detto.toStdString();
+        EXPECT_TRUE(ecuComePrima());
+        // What it held: the table's parts the write-back had not reached yet
+        // were erased.
+        ASSERT_EQ(logica->CopieProprieRipristino().size(), 1);
+        const QString copia = logica->CopieProprieRipristino()[0];
+        EXPECT_EQ(logica->StatiLasciati(), QStringList{copia});
+        CopieUpdate tenute;
+        ASSERT_EQ(LeggiCopie(copia, tenute), StatoCopie::Valide);
+        EXPECT_EQ(tenute.tabella.mid(288), QByteArray(96, '\0'));
+        EXPECT_EQ(tenute.tabella.left(192) == logica->Copie().tabella.left(192), quando == Quando::DopoMetaTabella);
+        EXPECT_TRUE(detto.contains(TestoPropri(TestoProprio::AggStatoLasciato).arg(NomeFileCopie(copia))))
+            << detto.toStdString();
+        EXPECT_FALSE(detto.contains(Inizio(TestoProprio::AggCopieProprieRipristino))) << detto.toStdString();
+        // No record offers it: another blank car is shown none of it.
+        EXPECT_FALSE(CopieInSospeso().contains(copia));
+        RitrattoEcu altra;
+        altra.modo = RitrattoEcu::Modo::Funzionante;
+        altra.collaudoLetto = true;
+        altra.prodotto = RitrattoEcu::Prodotto::Questo;
+        for (const VoceRecupero& v : OffertaPerEcu(altra, true, RecordInSospesoTutti()).voci) {
+            CopieUpdate offerte;
+            EXPECT_NE(v.piano.copie, copia);
+            if (!v.piano.copie.isEmpty() && LeggiCopie(v.piano.copie, offerte) == StatoCopie::Valide) {
+                EXPECT_NE(offerte.tabella.mid(288), QByteArray(96, '\0'));
+            }
+        }
+    }
+}
+
+// The line breaks right after the correction table's second part; whoever
+// answers is refused (No, Enter, or another car that tells its serial). The
+// text counts what the car this update is for acknowledged and the part in
+// flight: blocks 2 and 3, two of the table's four parts, perhaps the third.
+TEST_F(Gemella, ARefusalAfterABreakCountsWhatWasAcknowledgedAndThePartInFlight)
+{
+    enum class Chi { StessaNo, StessaInvio, AltraMatricola };
+    const std::pair<Chi, const char*> casi[] = {
+        {Chi::StessaNo, "the same car, No"},
+        {Chi::StessaInvio, "the same car, Enter"},
+        {Chi::AltraMatricola, "another car that tells its serial"},
+    };
+    for (const char* lingua : {"English", "Italiano"})
+        for (const auto& caso : casi) {
+            const Chi chi = caso.first;
+            SCOPED_TRACE(
+                QStringLiteral("%1, %2").arg(QString::fromLatin1(lingua), QString::fromLatin1(caso.second)).toStdString());
+            nuovaRiga();
+            ImpostaLinguaTestiPropri(QString::fromLatin1(lingua));
+            banco.ecu.datiCollaudo = QByteArray(16, char(0xFF));
+            collaudo = banco.ecu.datiCollaudo;
+            preparaGemella();
+            b.impostaMatricola("0000000B02");
+            EcuSim* verso = chi == Chi::AltraMatricola ? &b : &banco.ecu;
+            bool interrotta = false;
+            int scrittePrima = 0; // writes the car on the line had taken at the break
+            daCollegare = nullptr;
+            banco.aOgniPasso = [&] {
+                collegaSeDovuto();
+                if (!interrotta && banco.comm.ComState == ComPronto && banco.ecu.richieste(CMD_WRT_TBL_COR) >= 2) {
+                    interrotta = true;
+                    scrittePrima = ScrittureIn(*verso);
+                    interrompi(verso);
+                }
+            };
+            banco.caselle.invio = chi == Chi::StessaInvio;
+            banco.caselle.answers = chi == Chi::StessaNo ? std::vector<MsgResult>{MsgResult::No}
+                                                          : std::vector<MsgResult>{};
+            aggiorna();
+            banco.aOgniPasso = nullptr;
+            banco.caselle.invio = false;
+            const QString detto = logica->Stato.messaggio;
+            EXPECT_EQ(logica->Esito(), EsitoAggiornamento::AltraEcu) << detto.toStdString();
+            // The third part went out into the break.
+            EXPECT_EQ(banco.ecu.richieste(CMD_WRT_TBL_COR), 2);
+            const QString prese =
+                QStringList{TestoPropri(TestoProprio::AggPresoBlocco2), TestoPropri(TestoProprio::AggPresoBlocco3),
+                            TestoPropri(TestoProprio::AggPresoTabellaParti).arg(2),
+                            TestoPropri(TestoProprio::AggPresoForse)
+                                .arg(TestoPropri(TestoProprio::AggPresoTabellaParte).arg(3))}
+                    .join(QStringLiteral(", "));
+            EXPECT_TRUE(detto.contains(TestoPropri(TestoProprio::AggPresoQuesta).arg(prese))) << detto.toStdString();
+            EXPECT_EQ(ScrittureIn(*verso), scrittePrima);
+        }
 }
 
 } // namespace

@@ -11,6 +11,8 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 
 #include <unistd.h>
 
@@ -785,62 +787,107 @@ TEST(CopieAggiornamento, RecordsCarryTheirSerialExactly)
     EXPECT_TRUE(ChiudiRecord(percorsi[3], &errore)); // no record left: nothing to do
 }
 
-// A record file that lost its kind line does not say what it stands for: it
-// is damaged, whatever it was. Its settings are never offered, as an
-// update's or a calibration's; the start shows it as damaged, to be closed.
-TEST(CopieAggiornamento, ARecordThatDoesNotSayItsKindIsShownAsDamaged)
+// Records keep the meaning they were written with. tests/fixtures/backup
+// holds, byte for byte, what earlier versions of the program wrote beside
+// four sound settings files: an update's record with its serial and no kind
+// line, the record of what a car held before a recovery ("BeforeRecovery"),
+// an update's record of the first form (its file's name alone), and a record
+// whose key lines lost their brackets. Only the last names neither a kind nor
+// what it stands for: it alone is damaged. Each of the others is offered to
+// the car of its serial as what it is, with its file's settings whole.
+TEST(CopieAggiornamento, RecordsKeepTheMeaningTheyWereWrittenWith)
 {
     TempRoot radice;
-    RitrattoEcu sua;
-    sua.modo = RitrattoEcu::Modo::Funzionante;
-    sua.collaudoLetto = true;
-    sua.matricola = QStringLiteral("CAR-127");
-    sua.prodotto = RitrattoEcu::Prodotto::Questo;
-    RitrattoEcu vuota = sua;
-    vuota.matricola.clear();
+    ASSERT_EQ(copyFixtures(radice, QStringLiteral("backup"), QStringLiteral("BACKUP")).size(), 8);
     auto inizio = [](TestoProprio t) { return TestoPropri(t).section(QLatin1Char('%'), 0, 0); };
-    for (const TipoRecord tipo : {TipoRecord::Aggiornamento, TipoRecord::PrimaDiUnRecupero, TipoRecord::Taratura}) {
-        SCOPED_TRACE(int(tipo));
-        QDir(CartellaCopie()).removeRecursively();
-        QString p;
-        ASSERT_TRUE(SalvaCopie(CopieDiProva("CAR-127"), &p, nullptr, tipo));
-        // With its kind line, it reads as what it is.
-        const QList<RecordInSospeso> intatti = RecordInSospesoTutti() + RecordTaraturaTutti();
-        ASSERT_EQ(intatti.size(), 1);
-        EXPECT_EQ(intatti[0].tipo, tipo);
-        QFile f(p.chopped(4) + QStringLiteral(".pending"));
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        QByteArray record = f.readAll();
-        f.close();
-        const qsizetype k = record.indexOf("[Kind]\r\n");
-        ASSERT_GE(k, 0);
-        record.truncate(k);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(record);
-        f.close();
-
-        EXPECT_TRUE(RecordTaraturaTutti().isEmpty());
-        const QList<RecordInSospeso> records = RecordInSospesoTutti();
-        ASSERT_EQ(records.size(), 1);
-        EXPECT_EQ(records[0].tipo, TipoRecord::Illeggibile);
-        EXPECT_EQ(records[0].stato, StatoCopie::Danneggiate);
-        EXPECT_FALSE(records[0].copie.valide);
-        // Its ECU is asked only whether to close it.
-        const OffertaRecupero domanda = OffertaPerEcu(sua, true, records);
-        ASSERT_EQ(domanda.forma, OffertaRecupero::Forma::Domanda);
-        ASSERT_EQ(domanda.voci.size(), 1);
-        EXPECT_EQ(domanda.voci[0].azione, VoceRecupero::Azione::ChiudiRecord);
-        EXPECT_TRUE(domanda.testo.contains(inizio(TestoProprio::RecTipoIlleggibile))) << domanda.testo.toStdString();
-        EXPECT_FALSE(domanda.testo.contains(inizio(TestoProprio::RecInSospeso))) << domanda.testo.toStdString();
-        EXPECT_FALSE(domanda.testo.contains(inizio(TestoProprio::RecPrimaDiUnRecupero)));
-        // A car that tells no serial sees it among the damaged.
-        const OffertaRecupero scelta = OffertaPerEcu(vuota, true, records);
-        ASSERT_EQ(scelta.forma, OffertaRecupero::Forma::Scelta);
-        ASSERT_EQ(scelta.voci.size(), 1);
-        EXPECT_EQ(scelta.voci[0].azione, VoceRecupero::Azione::ChiudiRecord);
-        EXPECT_TRUE(scelta.voci[0].testo.contains(TestoPropri(TestoProprio::RecRecordDanneggiato)))
-            << scelta.voci[0].testo.toStdString();
+    struct Caso {
+        const char* file;
+        TipoRecord tipo;
+        TestoProprio intro;
+        char marcatore; // its block 3's byte 2
+        int passo;      // its table: entry n is passo * n - 300, below entry 184
+    };
+    const Caso casi[] = {
+        {"TQL16_0000000A01_20261214_093015", TipoRecord::Aggiornamento, TestoProprio::RecInSospeso, 41, 5},
+        {"TQL16_0000000B02_20261214_101500", TipoRecord::PrimaDiUnRecupero, TestoProprio::RecPrimaDiUnRecupero, 52, 7},
+        {"TQL16_0000000C03_20261212_164530", TipoRecord::Aggiornamento, TestoProprio::RecInSospeso, 63, 3},
+        {"TQL16_0000000D04_20261213_110545", TipoRecord::Illeggibile, TestoProprio::RecTipoIlleggibile, 74, 9},
+    };
+    const QList<RecordInSospeso> records = RecordInSospesoTutti();
+    ASSERT_EQ(records.size(), 4);
+    EXPECT_TRUE(RecordTaraturaTutti().isEmpty());
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.file);
+        const QString percorso = radice.path(QStringLiteral("BACKUP/%1.ecu").arg(QString::fromLatin1(c.file)));
+        const QString matricola = QStringLiteral("TQL16 ") + QString::fromLatin1(c.file).mid(6, 10);
+        const auto r = std::find_if(records.begin(), records.end(),
+                                    [&](const RecordInSospeso& x) { return x.percorso == percorso; });
+        ASSERT_NE(r, records.end());
+        EXPECT_EQ(r->tipo, c.tipo);
+        EXPECT_TRUE(r->DiMatricola(matricola));
+        const bool danneggiato = c.tipo == TipoRecord::Illeggibile;
+        EXPECT_EQ(r->stato, danneggiato ? StatoCopie::Danneggiate : StatoCopie::Valide);
+        EXPECT_EQ(r->copie.valide, !danneggiato);
+        if (!danneggiato) {
+            // The settings as the file holds them.
+            EXPECT_EQ(r->copie.blk3[2], c.marcatore);
+            EXPECT_EQ(GetDatiMsg(r->copie.datiCollaudo), matricola.toLatin1());
+            const QByteArray& t = r->copie.tabella;
+            for (int n = 0; n < 184; ++n)
+                ASSERT_EQ(int16_t(uint8_t(t[2 * n]) | uint8_t(t[2 * n + 1]) << 8), c.passo * n - 300) << n;
+        }
+        // The running car of its serial is asked about it as what it is.
+        RitrattoEcu sua;
+        sua.modo = RitrattoEcu::Modo::Funzionante;
+        sua.collaudoLetto = true;
+        sua.matricola = matricola;
+        sua.prodotto = RitrattoEcu::Prodotto::Questo;
+        const OffertaRecupero o = OffertaPerEcu(sua, true, records);
+        ASSERT_EQ(o.forma, OffertaRecupero::Forma::Domanda);
+        EXPECT_TRUE(o.testo.contains(inizio(c.intro))) << o.testo.toStdString();
+        if (danneggiato) {
+            ASSERT_EQ(o.voci.size(), 1);
+            EXPECT_EQ(o.voci[0].azione, VoceRecupero::Azione::ChiudiRecord);
+        } else {
+            ASSERT_EQ(o.voci.size(), 2);
+            EXPECT_EQ(o.voci[0].azione, VoceRecupero::Azione::Recupero);
+            EXPECT_EQ(o.voci[0].piano.copie, percorso);
+            EXPECT_EQ(o.voci[0].piano.record, percorso);
+        }
     }
+
+    // The records this version writes: without their kind line they read as
+    // the form before it, an update's record; a kind this program does not
+    // know, or a record naming nothing, is damaged.
+    struct Forma {
+        const char* nome;
+        std::function<QByteArray(const QByteArray&)> cambia;
+        std::optional<TipoRecord> tipo; // none: the kind it was written with
+    };
+    const Forma forme[] = {
+        {"as written", [](const QByteArray& r) { return r; }, std::nullopt},
+        {"its kind line taken out", [](const QByteArray& r) { return r.left(r.indexOf("[Kind]\r\n")); },
+         TipoRecord::Aggiornamento},
+        {"a kind not known",
+         [](const QByteArray& r) { return r.left(r.indexOf("[Kind]\r\n")) + "[Kind]\r\nRepair\r\n"; },
+         TipoRecord::Illeggibile},
+        {"empty", [](const QByteArray&) { return QByteArray(); }, TipoRecord::Illeggibile},
+    };
+    for (const TipoRecord tipo : {TipoRecord::Aggiornamento, TipoRecord::PrimaDiUnRecupero, TipoRecord::Taratura})
+        for (const Forma& f : forme) {
+            SCOPED_TRACE(QStringLiteral("%1, %2").arg(int(tipo)).arg(QString::fromLatin1(f.nome)).toStdString());
+            QDir(CartellaCopie()).removeRecursively();
+            QString p;
+            ASSERT_TRUE(SalvaCopie(CopieDiProva("CAR-127"), &p, nullptr, tipo));
+            const QString record = QDir(radice.root()).relativeFilePath(p.chopped(4) + QStringLiteral(".pending"));
+            radice.write(record, f.cambia(radice.read(record)));
+            const TipoRecord atteso = f.tipo.value_or(tipo);
+            const QList<RecordInSospeso> letti = RecordInSospesoTutti() + RecordTaraturaTutti();
+            ASSERT_EQ(letti.size(), 1);
+            EXPECT_EQ(letti[0].tipo, atteso);
+            EXPECT_EQ(letti[0].stato, atteso == TipoRecord::Illeggibile ? StatoCopie::Danneggiate : StatoCopie::Valide);
+            EXPECT_EQ(letti[0].copie.valide, atteso != TipoRecord::Illeggibile);
+        }
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "link/Firmware.h"
 #include "mainwindow/CaricamentoMain.h"
 #include "mainwindow/TestiLingua.h"
+#include "service/CopieAggiornamento.h"
 #include "service/FrmUpdate.h"
 #include "service/TestiPropri.h"
 #include "support/GuiApp.h"
@@ -25,16 +26,23 @@
 
 namespace {
 
-TEST(FrmUpdate, ShowsTheStepsAndStaysOpenWhileRequestsRun)
+// The program pointed at the bench's link and firmware file, the ECU's key
+// off and its engine stopped.
+void PreparaBanco(BancoLink& banco)
 {
     guiApp();
-    BancoLink banco;
     ObjComm = &banco.comm;
     PathFirmwareDefault = banco.radice.path("BIN/6W4410_C.frh");
     ImpostaDefaultRecord();
+    banco.ecu.chiave = banco.ecu.motoreAcceso = false;
+}
+
+TEST(FrmUpdate, ShowsTheStepsAndStaysOpenWhileRequestsRun)
+{
+    BancoLink banco;
+    PreparaBanco(banco);
     MsgAggiornaPronto = QStringLiteral("READY");
     MsgAggiornaEsc = QStringLiteral("LEAVE?");
-    banco.ecu.chiave = banco.ecu.motoreAcceso = false;
     ASSERT_TRUE(banco.connetti());
     ASSERT_TRUE(LeggiFirmware(banco.comm));
     FirmwareVerificato = true;
@@ -102,6 +110,42 @@ TEST(FrmUpdate, ShowsTheStepsAndStaysOpenWhileRequestsRun)
     ObjComm = nullptr;
 }
 
+// An update whose read-back fails, left with Esc twice: the window tells the
+// program which file holds the settings of the car it was for (the one it
+// read from the car before the erase), for the words the program says after
+// it.
+TEST(FrmUpdate, AnUnfinishedUpdateTellsWhichFileHoldsTheCarsSettings)
+{
+    BancoLink banco;
+    PreparaBanco(banco);
+    banco.ecu.impostaIdentita(132, 15, 3, 2010, QByteArray(" TQL16 VESKAR 6W4410"));
+    banco.ecu.impostaMatricola("0000000A01");
+    banco.ecu.zonaMalScritta = 0xFF9000;
+    ASSERT_TRUE(banco.connetti());
+    ASSERT_TRUE(LeggiFirmware(banco.comm));
+    QString percorso;
+    QTimer premi;
+    QObject::connect(&premi, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* f = qobject_cast<FrmUpdate*>(w); f && f->isVisible() && !f->Logica.Occupato()) {
+                premi.stop();
+                f->CmdUpdate->click();
+                f->CmdUpdate->click();
+                percorso = f->Logica.PercorsoCopie();
+                f->CmdEsc->click();
+                f->CmdEsc->click();
+            }
+    });
+    premi.start(10);
+    FineAggiornamento fine;
+    EXPECT_EQ(MostraFrmUpdate(nullptr, false, {}, &fine), EsitoAggiornamento::Interrotto);
+    ASSERT_FALSE(percorso.isEmpty());
+    EXPECT_EQ(fine.copieAuto, percorso);
+    EXPECT_EQ(CopieInSospeso(), QStringList{percorso});
+    EXPECT_TRUE(fine.nota.isEmpty()) << fine.nota.toStdString();
+    ObjComm = nullptr;
+}
+
 TEST(FrmUpdate, UpdateAndRecoveryTextsAreInEveryLanguageWithTheSamePlaceholders)
 {
     auto segnaposti = [](const QString& t) {
@@ -111,7 +155,7 @@ TEST(FrmUpdate, UpdateAndRecoveryTextsAreInEveryLanguageWithTheSamePlaceholders)
         l.sort();
         return l;
     };
-    for (int n = int(TestoProprio::AggCosaFare); n <= int(TestoProprio::UscitaInterrotta); ++n) {
+    for (int n = int(TestoProprio::AggCosaFare); n <= int(TestoProprio::UscitaStatoLasciato); ++n) {
         SCOPED_TRACE(n);
         ImpostaLinguaTestiPropri(QStringLiteral("English"));
         const QString inglese = TestoPropri(TestoProprio(n));

@@ -109,6 +109,14 @@ QByteArray readFixture(const QString& rel)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+QStringList copyFixtures(const TempRoot& root, const QString& fixtureDir, const QString& rel)
+{
+    QStringList names = QDir(fixturePath(fixtureDir)).entryList(QDir::Files, QDir::Name);
+    for (const QString& n : names)
+        root.write(rel + QLatin1Char('/') + n, readFixture(fixtureDir + QLatin1Char('/') + n));
+    return names;
+}
+
 void TempRoot::caricaDizionario() const
 {
     ObjLingue = ClsLingue();

@@ -145,6 +145,9 @@ private:
 // Path of a file under tests/fixtures.
 QString fixturePath(const QString& rel);
 QByteArray readFixture(const QString& rel);
+// Copies every file of a folder under tests/fixtures, byte for byte, into
+// the tree's folder rel; their names, sorted.
+QStringList copyFixtures(const TempRoot& root, const QString& fixtureDir, const QString& rel);
 
 // Real-time waits of window tests, which keep the event loop running:
 // until the condition holds, looked at every passoMs (true if it held
