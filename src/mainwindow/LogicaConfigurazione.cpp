@@ -297,6 +297,20 @@ VociScelte BandeRpm(std::int32_t giriMin)
     return r;
 }
 
+int BandaMostrata(const BloccoParametri5& b5, const BloccoParametri5& daScrivere)
+{
+    const bool minimo = daScrivere.GiriMappaturaMin != NessunaModificaLong;
+    const bool massimo = daScrivere.GiriMappaturaMax != NessunaModificaLong;
+    if (!minimo && !massimo)
+        return BandeRpm(b5.GiriMappaturaMin).scelta;
+    const int32_t giriMin = minimo ? daScrivere.GiriMappaturaMin : b5.GiriMappaturaMin;
+    const int32_t giriMax = massimo ? daScrivere.GiriMappaturaMax : b5.GiriMappaturaMax;
+    for (int i = 0; i < SoglieMappingMin.size() && i < SoglieMappingMax.size(); ++i)
+        if (SoglieMappingMin[i] == giriMin && SoglieMappingMax[i] == giriMax)
+            return i;
+    return BandeRpm(giriMin).scelta;
+}
+
 ScelteConfigurazione ScelteDaBlocchi(const ListeConfigurazione& l, const BloccoParametri3& b3,
                                      const BloccoParametri5& b5)
 {

@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
@@ -82,7 +83,6 @@ void FrmErrEcu::CaricaGrigliaErrori()
     Righe = RigheGrigliaErrori();
     // The design row stays when no error has a name.
     MSFlexGrid1->setRowCount(std::max<int>(1, int(Righe.size())));
-    const QColor presente = ColoreVb(ColorePresente);
     const QColor memorizzato = ColoreVb(ColoreMemorizzato);
     for (int r = 0; r < MSFlexGrid1->rowCount(); ++r) {
         for (int c = 0; c < 3; ++c)
@@ -92,7 +92,8 @@ void FrmErrEcu::CaricaGrigliaErrori()
             continue;
         }
         MSFlexGrid1->item(r, 0)->setText(Righe[r].nome);
-        MSFlexGrid1->item(r, 1)->setBackground(presente);
+        // The present state's cell is red only while its error is present
+        // (AggiornaStatoErrori).
         MSFlexGrid1->item(r, 2)->setBackground(memorizzato);
         MSFlexGrid1->setRowHidden(r, Righe[r].nascosta);
     }
@@ -113,10 +114,31 @@ void FrmErrEcu::AggiornaStatoErrori()
 {
     if (!ObjComm)
         return;
+    const QColor presente = ColoreVb(ColorePresente);
     for (int r = 0; r < Righe.size(); ++r) {
         const int e = Righe[r].errore;
         MSFlexGrid1->item(r, 1)->setText(StatoPresenteErrore(*ObjComm, e));
         MSFlexGrid1->item(r, 2)->setText(StatoMemorizzatoErrore(*ObjComm, e));
+        // Red only where the error is present now.
+        const QBrush sfondo = ErrorePresente(*ObjComm, e) ? QBrush(presente) : QBrush();
+        if (MSFlexGrid1->item(r, 1)->background() != sfondo)
+            MSFlexGrid1->item(r, 1)->setBackground(sfondo);
+    }
+    // A clear that went unanswered: the first read of the errors after it
+    // says whether the ECU had cleared them.
+    if (esito_ == Esito::SenzaRisposta && ObjComm->LettureErrori != lettureAllaCancellazione_) {
+        esito_ = NessunErroreNelleRighe(*ObjComm, Righe) ? Esito::CancellataDopo : Esito::Rifiutata;
+        MostraEsito();
+    }
+}
+
+void FrmErrEcu::MostraEsito()
+{
+    switch (esito_) {
+    case Esito::Nessuno: LblEsito->clear(); break;
+    case Esito::Rifiutata: LblEsito->setText(TestoPropri(TestoProprio::ErroriNonCancellati)); break;
+    case Esito::SenzaRisposta: LblEsito->setText(TestoPropri(TestoProprio::ErroriSenzaRisposta)); break;
+    case Esito::CancellataDopo: LblEsito->setText(TestoPropri(TestoProprio::ErroriCancellatiDopo)); break;
     }
 }
 
@@ -124,26 +146,43 @@ void FrmErrEcu::CambioLingua()
 {
     CaricaGrigliaErrori();
     AggiornaStatoErrori();
-    if (!LblEsito->text().isEmpty())
-        LblEsito->setText(TestoPropri(TestoProprio::ErroriNonCancellati));
+    MostraEsito();
 }
 
 void FrmErrEcu::CmdErrInjCanc_Click()
 {
-    if (!ObjComm)
+    if (!ObjComm || cancellazioneInCorso_)
         return;
-    LblEsito->clear();
-    if (!CancellaMemoriaErrori(*ObjComm)) {
+    esito_ = Esito::Nessuno;
+    MostraEsito();
+    cancellazioneInCorso_ = true;
+    CmdErrInjCanc->setEnabled(false);
+    const QPointer<FrmErrEcu> finestra(this);
+    const EsitoCancellazioneErrori esito = CancellaMemoriaErrori(*ObjComm);
+    // Closed while the ECU was asked: the outcome goes with the window.
+    if (!finestra || !ObjComm)
+        return;
+    cancellazioneInCorso_ = false;
+    CmdErrInjCanc->setEnabled(true);
+    switch (esito) {
+    case EsitoCancellazioneErrori::Cancellata:
+        for (int r = 0; r < MSFlexGrid1->rowCount(); ++r) {
+            MSFlexGrid1->item(r, 1)->setText(QString());
+            MSFlexGrid1->item(r, 2)->setText(QString());
+        }
+        emit ErroriCancellati();
+        return;
+    case EsitoCancellazioneErrori::Rifiutata:
         // The ECU still holds its errors: the states and the main window's
         // button stay as they are.
-        LblEsito->setText(TestoPropri(TestoProprio::ErroriNonCancellati));
-        return;
+        esito_ = Esito::Rifiutata;
+        break;
+    case EsitoCancellazioneErrori::SenzaRisposta:
+        esito_ = Esito::SenzaRisposta;
+        lettureAllaCancellazione_ = ObjComm->LettureErrori;
+        break;
     }
-    for (int r = 0; r < MSFlexGrid1->rowCount(); ++r) {
-        MSFlexGrid1->item(r, 1)->setText(QString());
-        MSFlexGrid1->item(r, 2)->setText(QString());
-    }
-    emit ErroriCancellati();
+    MostraEsito();
 }
 
 void FrmErrEcu::keyPressEvent(QKeyEvent* e)
