@@ -158,9 +158,10 @@ void FrmErrEcu::CmdErrInjCanc_Click()
     cancellazioneInCorso_ = true;
     CmdErrInjCanc->setEnabled(false);
     const QPointer<FrmErrEcu> finestra(this);
+    const CancellazioneRinviabile::Uso uso(this, cancellazione_);
     const EsitoCancellazioneErrori esito = CancellaMemoriaErrori(*ObjComm);
     // Closed while the ECU was asked: the outcome goes with the window.
-    if (!finestra || !ObjComm)
+    if (!finestra || cancellazione_.Chiusa() || !ObjComm)
         return;
     cancellazioneInCorso_ = false;
     CmdErrInjCanc->setEnabled(true);
@@ -204,5 +205,5 @@ void FrmErrEcu::keyReleaseEvent(QKeyEvent* e)
 void FrmErrEcu::done(int r)
 {
     QDialog::done(r);
-    deleteLater();
+    cancellazione_.Chiudi();
 }

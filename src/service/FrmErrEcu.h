@@ -5,6 +5,7 @@
 // opening (it deletes itself when closed).
 
 #include "service/GrigliaErrori.h"
+#include "service/WindowUtils.h"
 
 #include <QDialog>
 
@@ -58,4 +59,5 @@ private:
     // tells whether the ECU had cleared.
     uint32_t lettureAllaCancellazione_ = 0;
     bool cancellazioneInCorso_ = false;
+    CancellazioneRinviabile cancellazione_{this};
 };

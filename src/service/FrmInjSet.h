@@ -9,6 +9,8 @@
 // injector-mode request (ModoInjTarget, InjRichiesto, ModoInjRichiesta) that
 // the main scheduler serves. Sizes are in twips.
 
+#include "service/WindowUtils.h"
+
 #include <QDialog>
 #include <QPointer>
 #include <QString>
@@ -120,6 +122,9 @@ public:
 
 protected:
     void changeEvent(QEvent* e) override;
+    // Every close ends here: the window is deleted (once a handler that
+    // waits has returned).
+    void done(int r) override;
     bool eventFilter(QObject* o, QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
 
@@ -137,4 +142,5 @@ private:
     const std::array<double, 9>* gasAggMedi_;
     int altezzaFrame_ = 0;
     int topRiga0_ = 0;
+    CancellazioneRinviabile cancellazione_{this};
 };

@@ -13,6 +13,7 @@
 // Controls are placed in twips inside their frames (15 twips a pixel).
 
 #include "service/LayoutExpert.h"
+#include "service/WindowUtils.h"
 
 #include <QDialog>
 #include <QList>
@@ -136,4 +137,5 @@ private:
     QString testoMinutiLavoro1_;
     QString testoMinutiLavoro2_;
     std::array<double, 2> minutiMostrati_{};
+    CancellazioneRinviabile cancellazione_{this};
 };

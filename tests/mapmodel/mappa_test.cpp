@@ -22,6 +22,7 @@
 #include "mapmodel/PagineGrafici.h"
 #include "requests/Scheduler.h"
 #include "service/TestiPropri.h"
+#include "service/WindowUtils.h"
 #include "support/BlocchiEcu.h"
 #include "support/GuiApp.h"
 #include "support/LogicaSuBanco.h"
@@ -439,6 +440,39 @@ TEST_F(Pagina, TimeAxisAndLabelsFollowTheSamples)
     EXPECT_EQ(mappa->FrmMap->CentriBnz()[4], PuntoMap(GraficoMap, 0.3, 8.5));
     EXPECT_EQ(mappa->FrmMap->CentriGas()[9], PuntoMap(GraficoMap, 1.0, 32));
     EXPECT_EQ(mappa->FrmMap->CentriGas()[0], PuntoMap(GraficoMap, 0, 0));
+}
+
+// An empty slot (0 and 0: never filled, or cleared) is no sample: nothing is
+// painted at the origin for it, while a sample anywhere else is.
+TEST_F(Pagina, EmptySlotsAreNotPaintedAtTheOrigin)
+{
+    struct Caso { double v, t; bool presente; };
+    for (const Caso& c : {Caso{0, 0, false}, Caso{0, 3, true}, Caso{400, 0, true}, Caso{400, 6, true}})
+        EXPECT_EQ(CampioneMappaPresente(c.v, c.t), c.presente) << c.v << " " << c.t;
+
+    const QColor gas = ColoreVb(ColoreCampioneGas);
+    auto coloreIn = [this](double v, double t) {
+        const QPointF p = PuntoMap(GraficoMap, v, t) / TwipsPerPixel;
+        return mappa->FrmMap->grab().toImage().pixelColor(p.toPoint());
+    };
+    RidisegnaMappa = true;
+    mappa->AggiornaMappa(false);
+    EXPECT_NE(coloreIn(0, 0), gas);
+    for (bool p : mappa->FrmMap->PresentiGas())
+        EXPECT_FALSE(p);
+
+    X_VacmGas[3] = 400;
+    Y_TinjGas[3] = 6;
+    RidisegnaMappa = true;
+    mappa->AggiornaMappa(false);
+    EXPECT_EQ(coloreIn(0.4, 6), gas);
+    EXPECT_NE(coloreIn(0, 0), gas);
+    EXPECT_TRUE(mappa->FrmMap->PresentiGas()[3]);
+
+    // Cleared: gone from the chart.
+    mappa->CmdMapClrGas_Click();
+    mappa->AggiornaMappa(false);
+    EXPECT_NE(coloreIn(0.4, 6), gas);
 }
 
 TEST_F(Pagina, ChartRepaintsOnlyForNewSamplesAndTheMovingPoint)

@@ -169,9 +169,10 @@ TEST_F(FinestraErrori, ClearEmptiesTheStatesOnlyWhenTheEcuAcknowledged)
 }
 
 // The window deletes itself when it is closed, also while its clear waits
-// for the ECU: the clear then ends without touching it (the main window's
-// close cannot delete it meanwhile, since the main window waits for every
-// wait to end; an owner that goes is tried as the harder case).
+// for the ECU: it goes once the clear has ended, and the clear ends without
+// touching it (the main window's close cannot delete it meanwhile, since the
+// main window waits for every wait to end; an owner that goes is tried as
+// the harder case).
 TEST_F(FinestraErrori, ClosedWhileItsClearWaitsTheClearEndsWithoutIt)
 {
     TestiErroriEcu = Testi(20);
@@ -203,6 +204,7 @@ TEST_F(FinestraErrori, ClosedWhileItsClearWaitsTheClearEndsWithoutIt)
         banco.ecu.azzeraConteggi();
         auto principale = std::make_unique<QWidget>();
         QPointer<FrmErrEcu> f = new FrmErrEcu(principale.get());
+        f->show();
         int cancellate = 0;
         QObject::connect(f, &FrmErrEcu::ErroriCancellati, [&cancellate] { ++cancellate; });
         bool chiusa = false;
@@ -229,6 +231,9 @@ TEST_F(FinestraErrori, ClosedWhileItsClearWaitsTheClearEndsWithoutIt)
         f->CmdErrInjCanc->click();
         banco.aOgniPasso = nullptr;
         EXPECT_TRUE(chiusa);
+        // Gone once the clear's handler has returned (its button was still
+        // at work below it).
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(f.isNull());
         EXPECT_EQ(cancellate, 0);
         // The clear went on to its end: a silence is not sent again, a
