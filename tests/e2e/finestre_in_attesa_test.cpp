@@ -4,7 +4,7 @@
 // status.
 // The errors window during its clear and during the error read, the injector,
 // gas-level and Expert windows while a write of theirs is on the wire, the
-// viewer during a live read: the program ends, every wait ends without
+// viewer during a live read, the update window during the reads of its Next: the program ends, every wait ends without
 // touching a window that went, and nothing breaks. (Each window's own Esc
 // and close box during its waits are tried in the window's own tests, on the
 // link bench.)
@@ -18,6 +18,7 @@
 #include "service/FrmInjSet.h"
 #include "service/FrmLevelSetting.h"
 #include "service/FrmSetExpert.h"
+#include "service/FrmUpdate.h"
 #include "support/FinestraEcuPty.h"
 #include "util/MessageService.h"
 #include "viewer/FrmView.h"
@@ -34,7 +35,7 @@
 
 namespace {
 
-enum class Finestra { ErroriCancellazione, ErroriLettura, Iniettori, Livello, Expert, Viewer };
+enum class Finestra { ErroriCancellazione, ErroriLettura, Iniettori, Livello, Expert, Viewer, Aggiornamento };
 
 struct Caso {
     const char* nome;
@@ -83,6 +84,10 @@ struct FinestreInAttesa : FinestraEcuPty {
             w->CmdExpert_Click();
             aperta = w->findChild<FrmSetExpert*>();
             return;
+        case Finestra::Aggiornamento:
+            // Modal, as the firmware check opens it; found once it shows.
+            QTimer::singleShot(0, w, [w] { MostraFrmUpdate(w, false); });
+            return;
         case Finestra::Viewer:
             setMostraFrmView([&aperta](QWidget* owner) {
                 FrmView v(owner);
@@ -107,6 +112,7 @@ const Caso Casi[] = {
     {"gas level, during a block-3 write", Finestra::Livello, TipoGuasto::Tardi, CMD_WRT_MEM3},
     {"Expert, during a block-5 write", Finestra::Expert, TipoGuasto::Tardi, CMD_WRT_MEM5},
     {"viewer, during a live read", Finestra::Viewer, TipoGuasto::Tardi, CMD_READ_MEM1, true},
+    {"update, during Next's reads", Finestra::Aggiornamento, TipoGuasto::Tardi, CMD_READ_MEM1, true},
 };
 
 struct ChiusuraInAttesa : FinestreInAttesa, ::testing::WithParamInterface<Caso> {};
@@ -166,10 +172,17 @@ TEST_P(ChiusuraInAttesa, TheMainWindowClosedWhileAWindowWaitsEndsTheProgramAndLe
                 RitardoScritturaBlk5 = 1.0;
                 break;
             case Finestra::Viewer:
-                break;
+            case Finestra::Aggiornamento:
+                break; // their own loop runs their waits
             }
             return;
         case Fase::Attesa:
+            if (!finestra && c.finestra == Finestra::Aggiornamento) {
+                auto* f = qobject_cast<FrmUpdate*>(QApplication::activeModalWidget());
+                finestra = f;
+                if (f)
+                    QTimer::singleShot(0, f, [f] { f->CmdUpdate->click(); }); // Next
+            }
             if (!finestra)
                 return;
             if (primaDellaFinestra < 0) {
@@ -180,12 +193,12 @@ TEST_P(ChiusuraInAttesa, TheMainWindowClosedWhileAWindowWaitsEndsTheProgramAndLe
                         return 0;
                     });
             }
-            if (richieste() == primaDellaFinestra && c.finestra == Finestra::Viewer)
+            if (richieste() == primaDellaFinestra && c.lenta)
                 return;
             if (richieste() == 0)
                 return;
             fase = Fase::Chiusa;
-            if (c.finestra == Finestra::Viewer)
+            if (c.finestra == Finestra::Viewer || c.finestra == Finestra::Aggiornamento)
                 principale->FineSenzaDomande();
             else
                 principale->close();
