@@ -50,12 +50,18 @@ FrmErrEcu::FrmErrEcu(QWidget* owner)
     LblEsito->setObjectName(QStringLiteral("LblEsito"));
     LblEsito->setStyleSheet(QStringLiteral("color: #b00000; font-weight: bold"));
 
+    // Under the grid, across its width: room for two lines of it.
+    LblEsito->setWordWrap(true);
+    LblEsito->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    LblEsito->setMinimumHeight(2 * LblEsito->fontMetrics().lineSpacing() + 2);
+
     auto* pulsanti = new QHBoxLayout;
-    pulsanti->addWidget(LblEsito, 1);
+    pulsanti->addStretch(1);
     pulsanti->addWidget(CmdErrInjCanc);
     pulsanti->addWidget(Command2);
     auto* lay = new QVBoxLayout(this);
     lay->addWidget(MSFlexGrid1);
+    lay->addWidget(LblEsito);
     lay->addLayout(pulsanti);
 
     connect(CmdErrInjCanc, &QPushButton::clicked, this, [this] { CmdErrInjCanc_Click(); });
@@ -134,6 +140,10 @@ void FrmErrEcu::AggiornaStatoErrori()
 
 void FrmErrEcu::MostraEsito()
 {
+    // Red while the ECU may still hold its errors; green once a read shows
+    // them cleared.
+    const QString colore = esito_ == Esito::CancellataDopo ? QStringLiteral("#006000") : QStringLiteral("#b00000");
+    LblEsito->setStyleSheet(QStringLiteral("color: %1; font-weight: bold").arg(colore));
     switch (esito_) {
     case Esito::Nessuno: LblEsito->clear(); break;
     case Esito::Rifiutata: LblEsito->setText(TestoPropri(TestoProprio::ErroriNonCancellati)); break;

@@ -232,8 +232,8 @@ constexpr TestiLingua Tabella[] = {
       "There is no port %1 on this computer.",
       "No USB interface cable is connected.",
       "the map sampling band (R.P.M.)",
-      "The ECU refused %1 several times: it keeps what it held, and the program shows that. Make the change "
-      "again to try once more.",
+      "The ECU refused %1 several times: it keeps what it held, and the program shows that. Do it again to try "
+      "once more.",
       "the clear of its petrol samples",
       "the clear of its gas samples"}},
     {"it",
@@ -479,7 +479,7 @@ constexpr TestiLingua Tabella[] = {
       "Nessun cavo di interfaccia USB \u00e8 collegato.",
       "la fascia di giri della mappatura (R.P.M.)",
       "La centralina ha rifiutato pi\u00f9 volte %1: mantiene ci\u00f2 che aveva, e il programma lo mostra. "
-      "Ripetere la modifica per riprovare.",
+      "Ripetere l'operazione per riprovare.",
       "la cancellazione dei suoi campioni benzina",
       "la cancellazione dei suoi campioni gas"}},
 };

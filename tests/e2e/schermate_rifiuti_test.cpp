@@ -75,22 +75,21 @@ TEST_F(Schermate, WritesTheEcuRefusedAreNamedOnce)
         FinestraPrincipale->MnuLngT[lingua]->trigger();
         LasciaGirare(300);
         caselle.boxes.clear();
-        bool fatta = false;
-        const QString nome = lingua == 0 ? QStringLiteral("refused-band-and-clear") : QStringLiteral("refused-band-and-clear-it");
+        // Each box as the program shows it (a headless run shows none): the
+        // band's, then the clear's.
+        int fatte = 0;
         caselle.allaComparsa = [&] {
-            // The box as the program shows it (a headless run shows none).
             const auto& c = caselle.boxes.back();
             QMessageBox box(QMessageBox::Warning, c.title, c.text, QMessageBox::Ok, FinestraPrincipale);
             box.show();
             LasciaGirare(400);
-            salva(&box, nome);
-            fatta = true;
+            salva(&box, QStringLiteral("refused-%1%2").arg(fatte++).arg(lingua == 0 ? "" : "-it"));
         };
         QComboBox* bande = FinestraPrincipale->Grafici->CmbShoRpm;
         const int altra = bande->currentIndex() == 2 ? 1 : 2;
         bande->setCurrentIndex(altra);
         emit bande->activated(altra);
-        EXPECT_TRUE(AttendiSchermata([&] { return fatta; }, 60000));
+        EXPECT_TRUE(AttendiSchermata([&] { return fatte >= 2; }, 60000));
         caselle.allaComparsa = nullptr;
         LasciaGirare(2000);
     }
