@@ -4,8 +4,9 @@
 // cleared (Italian); the box that names writes the ECU refused over and over
 // (the map band and the petrol samples' clear, in English and Italian); the
 // start-up window naming a missing COM port (English) and a missing cable
-// (Italian), and the Device menu with its ports named alike; the close's box
-// naming a band it could not write (Italian); the Map page with no sample.
+// (Italian), and the Device menu with its ports named alike; the Map page with
+// no sample. (The close's box naming a band it could not write is among the
+// close's pictures.)
 // See support/Schermate.h; scripts/screens.sh runs them.
 
 #include "support/Schermate.h"
@@ -79,11 +80,7 @@ TEST_F(Schermate, WritesTheEcuRefusedAreNamedOnce)
         // band's, then the clear's.
         int fatte = 0;
         caselle.allaComparsa = [&] {
-            const auto& c = caselle.boxes.back();
-            QMessageBox box(QMessageBox::Warning, c.title, c.text, QMessageBox::Ok, FinestraPrincipale);
-            box.show();
-            LasciaGirare(400);
-            salva(&box, QStringLiteral("refused-%1%2").arg(fatte++).arg(lingua == 0 ? "" : "-it"));
+            salvaCasella(caselle.boxes.back(), QStringLiteral("refused-%1%2").arg(fatte++).arg(lingua == 0 ? "" : "-it"));
         };
         QComboBox* bande = FinestraPrincipale->Grafici->CmbShoRpm;
         const int altra = bande->currentIndex() == 2 ? 1 : 2;
@@ -126,34 +123,6 @@ TEST_F(Schermate, AChosenPortThatIsNotThere)
     salva(f, QStringLiteral("startup-cable-missing-it"));
     FinestraPrincipale->MnuLngT[0]->trigger();
     FinestraPrincipale->MnuDevCom[1]->trigger();
-}
-
-TEST_F(Schermate, TheCloseNamesABandItCouldNotWrite)
-{
-    avvia();
-    FinestraPrincipale->MnuLngT[1]->trigger();
-    LasciaGirare(300);
-    ecu.conSim([](EcuSim& sim) {
-        sim.aggiungiGuasto({TipoGuasto::Perso, -1, -1, 1.0});
-        return 0;
-    });
-    Blk5DaScrivere.GiriMappaturaMin = 3200;
-    Blk5DaScrivere.GiriMappaturaMax = 3700;
-    RitardoScritturaBlk5 = 1.0;
-    bool fatta = false;
-    caselle.allaComparsa = [&] {
-        const auto& c = caselle.boxes.back();
-        QMessageBox box(QMessageBox::Warning, c.title, c.text, QMessageBox::Ok, FinestraPrincipale);
-        box.show();
-        LasciaGirare(400);
-        salva(&box, QStringLiteral("close-band-not-written-it"));
-        fatta = true;
-    };
-    QPointer<FrmZB316> w = FinestraPrincipale;
-    w->close();
-    AttendiSchermata([&] { return !w || w->Scaricata(); }, 30'000);
-    caselle.allaComparsa = nullptr;
-    EXPECT_TRUE(fatta);
 }
 
 TEST_F(Schermate, MapPageWithNoSample)
