@@ -404,8 +404,10 @@ void FrmInjSet::CmbSelect_Click(int i)
         MostraMessaggio(MsgModoIniettore, windowTitle(), MsgIcon::Critical, MsgButtons::Ok);
         if (ObjComm)
             ObjComm->LoadWDogSend();
-        if (!finestra || cancellazione_.Chiusa()) {
-            // Closed while the box was open: nothing of it is left to put back.
+        // Closed while the box was open: nothing of it is left to put back.
+        if (!finestra)
+            return;
+        if (cancellazione_.Chiusa()) {
             RiempimentoInCorso = false;
             return;
         }
