@@ -239,9 +239,11 @@ TEST_F(Iniettori, ClosedWhileItsBoxOrItsBarWaitsTheHandlerLeavesItAlone)
             };
             if (!barra) {
                 caselle.allaComparsa = chiudi;
+                // Chosen with the keyboard: the list itself is at work below
+                // the handler.
                 QComboBox* cmb = f->Righe()[2].CmbSelect;
-                cmb->setCurrentIndex(1);
-                emit cmb->activated(1);
+                ASSERT_EQ(cmb->currentIndex(), 0);
+                QTest::keyClick(cmb, Qt::Key_Down);
                 caselle.allaComparsa = nullptr;
                 EXPECT_EQ(caselle.boxes.size(), 1u);
             } else {
