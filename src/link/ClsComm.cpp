@@ -155,6 +155,24 @@ int16_t ClsComm::PortaInUsoAltrui() const
     return FlagRicercaCom != 255 || (UsbCom != 1 && comPort_ == PortaOccupata) ? PortaOccupata : 0;
 }
 
+namespace {
+
+bool NonEsiste(int errore) { return errore == ENOENT || errore == ENODEV || errore == ENXIO; }
+
+} // namespace
+
+int16_t ClsComm::PortaSceltaMancante() const
+{
+    if (FlagRicercaCom != 255 || UsbCom == 1 || (ComState != ComChiuso && ComState != ComApertura))
+        return 0;
+    return PortaMancante == comPort_ ? PortaMancante : 0;
+}
+
+bool ClsComm::CavoSceltoMancante() const
+{
+    return FlagRicercaCom == 255 && UsbCom == 1 && CavoMancante && (ComState == ComChiuso || ComState == ComApertura);
+}
+
 PortDriver& ClsComm::porta() const
 {
     return UsbCom == 1 ? usbDriver() : comDriver();
@@ -167,8 +185,10 @@ bool ClsComm::SetComm()
         const int indice = static_cast<int16_t>(IndiceDispositivoUsb);
         if (!d.open(indice)) {
             FtStatus = d.status() ? d.status() : 2; // device not found
+            CavoMancante = NonEsiste(d.lastError());
             return false;
         }
+        CavoMancante = false;
         LngHand = d.handle();
         ImpostazioniPorta s;
         s.readIntervalMs = 0;
@@ -190,6 +210,10 @@ bool ClsComm::SetComm()
         PortaOccupata = comPort_;
     else if (PortaOccupata == comPort_)
         PortaOccupata = 0;
+    if (!aperta && comPort_ >= 1 && comPort_ <= 9 && NonEsiste(d.lastError()))
+        PortaMancante = comPort_;
+    else if (PortaMancante == comPort_)
+        PortaMancante = 0;
     if (!aperta) {
         nPorta = -1;
         FileHandleVerificaChiusura();

@@ -77,6 +77,11 @@ public:
     // (its lock file, or its exclusive open, kept us off); 0 none. Each try
     // of a COM port sets or clears it for that port alone.
     int16_t PortaOccupata = 0;
+    // The COM port (1..9) that did not exist when it was last tried (no
+    // device behind its name); 0 none. And the cable: none was found when it
+    // was last tried.
+    int16_t PortaMancante = 0;
+    bool CavoMancante = false;
     DcbPorta Dcb;
     int32_t ComStat_fBitFields = 0;
     int32_t ComStat_cbInQue = 0;
@@ -116,6 +121,15 @@ public:
     // update's writes) must reach only the ECU they were meant for. The
     // resends of a garbled reply stay.
     bool NessunRinvioDopoSilenzio = false;
+    // A request the ECU refuses (its last send answered with the error
+    // status) leaves the link idle on its port: the ECU answered, so the
+    // line is sound, and a reconnection would only repeat the refusal. Set
+    // for the writes the scheduler gives up on after a few refusals
+    // (RifiutoSenzaRiapertura).
+    bool RifiutoSenzaRiapertura = false;
+    // Replies of the error-memory read dispatched since the start: a window
+    // tells by it that a read came after something it did.
+    uint32_t LettureErrori = 0;
     // How many want the line watched (a firmware update, a question about
     // which ECU is on it; see SorveglianzaAttiva). While any does, after a
     // short quiet (PeriodoSorveglianza_ms) the link itself reads the ECU's
@@ -186,6 +200,11 @@ public:
     // connected (the link closed or opening): the chosen port, or any port
     // of a running search; 0 when none.
     int16_t PortaInUsoAltrui() const;
+    // On a chosen port (no search) while no ECU is connected: the COM port
+    // chosen when it does not exist (0 otherwise), and whether the cable
+    // chosen is not there.
+    int16_t PortaSceltaMancante() const;
+    bool CavoSceltoMancante() const;
     void AggiornaIndVar(const QByteArray& risposta);
     void AttesaGlobale_usec_Default() { AttesaGlobale_usec = AttesaGlobaleDefault_usec; }
     // One more, or one fewer, wants the line watched; once watched, its first

@@ -281,4 +281,5 @@ void ElaboraReadErr(ClsComm& comm)
     const QByteArray dati = GetDatiMsg(comm.InBuffer);
     for (int i = 0; i < dati.size(); ++i)
         comm.SetErrInj(i, uint8_t(dati[i]));
+    ++comm.LettureErrori;
 }

@@ -34,6 +34,7 @@ Attesa* g_inVolo = nullptr;          // the waiting request the link is serving
 std::vector<uint64_t> g_inAttesa;    // serials of the InviaAttendi calls still waiting
 uint64_t g_ultimaConclusa = 0;
 bool g_ultimaRifiutata = false;
+uint64_t g_rifiutate = 0;
 
 void concludiInVolo(Esito e)
 {
@@ -50,6 +51,13 @@ void rinviaOFallisci(ClsComm& comm, const char* testo, bool rifiuto = false)
     if (RinviaMsg(comm, comm.OutBuffer))
         return;
     concludiInVolo(rifiuto ? Esito::Rifiutata : Esito::Fallita);
+    if (rifiuto && comm.RifiutoSenzaRiapertura) {
+        // The ECU answered: the link stays on its port, ready.
+        comm.ComState = ComPronto;
+        if (VistaEsperto)
+            MostraMessaggio(QString::fromLatin1(testo), TitoloApplicazione, MsgIcon::Critical, MsgButtons::Ok);
+        return;
+    }
     if (comm.FlagRicercaCom != 255) {
         // A port that only gives bad replies is passed over like a silent one.
         comm.FlagRicercaCom = uint8_t(comm.FlagRicercaCom + 1);
@@ -100,6 +108,15 @@ uint64_t UltimaRichiestaConclusa() { return g_ultimaConclusa; }
 
 bool UltimaRichiestaRifiutata() { return g_ultimaRifiutata; }
 
+uint64_t RichiesteRifiutate() { return g_rifiutate; }
+
+RifiutoSenzaChiusura::RifiutoSenzaChiusura(ClsComm& comm) : comm_(comm), prima_(comm.RifiutoSenzaRiapertura)
+{
+    comm_.RifiutoSenzaRiapertura = true;
+}
+
+RifiutoSenzaChiusura::~RifiutoSenzaChiusura() { comm_.RifiutoSenzaRiapertura = prima_; }
+
 bool InviaAttendi(ClsComm& comm, const QByteArray& msg)
 {
     Attesa attesa;
@@ -141,6 +158,8 @@ bool InviaAttendi(ClsComm& comm, const QByteArray& msg)
         g_inAttesa.erase(std::remove(g_inAttesa.begin(), g_inAttesa.end(), attesa.seriale), g_inAttesa.end());
         g_ultimaConclusa = attesa.seriale;
         g_ultimaRifiutata = attesa.esito == Esito::Rifiutata;
+        if (g_ultimaRifiutata)
+            ++g_rifiutate;
     }
     return esito;
 }

@@ -82,3 +82,20 @@ uint64_t UltimaRichiestaConclusa();
 // success, and after a failure by silence, a bad reply or a link that went
 // away: those say nothing of what the ECU allows.
 bool UltimaRichiestaRifiutata();
+// Requests refused so far (each counted once, when its InviaAttendi ends):
+// a caller that sends several tells by it whether any was refused.
+uint64_t RichiesteRifiutate();
+
+// While it lives, a request the ECU refuses leaves the link idle on its port
+// instead of closing it (ClsComm::RifiutoSenzaRiapertura).
+class RifiutoSenzaChiusura {
+public:
+    explicit RifiutoSenzaChiusura(ClsComm& comm);
+    ~RifiutoSenzaChiusura();
+    RifiutoSenzaChiusura(const RifiutoSenzaChiusura&) = delete;
+    RifiutoSenzaChiusura& operator=(const RifiutoSenzaChiusura&) = delete;
+
+private:
+    ClsComm& comm_;
+    bool prima_;
+};

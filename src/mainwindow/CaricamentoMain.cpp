@@ -98,9 +98,8 @@ QString TestoVoceDispositivo(int j)
 {
     if (j == 0)
         return QStringLiteral(" USB");
-    if (j == 1)
-        return QStringLiteral(" COM1");
-    return QStringLiteral("  COM ") + QString::number(j);
+    // Every port by its name, as COM1 is named.
+    return QStringLiteral(" COM") + QString::number(j);
 }
 
 int VoceDispositivoScelta(int usbCom, int comPort)

@@ -21,7 +21,7 @@ QString RigaIntestazioneLog();
 // log, and the user is told once. False in that case.
 bool RiavviaLogTraffico();
 
-// The menu text of device item j: " USB", " COM1", then "  COM 2" .. "  COM 9".
+// The menu text of device item j: " USB", then " COM1" .. " COM9".
 QString TestoVoceDispositivo(int j);
 // The device item to check for the link settings; -1 when none.
 int VoceDispositivoScelta(int usbCom, int comPort);

@@ -577,6 +577,11 @@ void FrmZB316::NominaModificheScartate(const QString& testo)
     QTimer::singleShot(0, this, [testo] { MostraMessaggio(testo, TitoloApplicazione, MsgIcon::Warning); });
 }
 
+void FrmZB316::NominaRichiesteRifiutate(const QString& testo)
+{
+    QTimer::singleShot(0, this, [testo] { MostraMessaggio(testo, TitoloApplicazione, MsgIcon::Warning); });
+}
+
 void FrmZB316::RichiediRilascioSlave()
 {
     if (rilascioInCorso_)

@@ -61,6 +61,7 @@ public:
     void Scarica() override;
     void AggiornaMatriceMod(bool forza) override;
     void AggiornaMappa(bool compute) override;
+    void MostraBandaMappa() override;
     void AggiornaLblCalRpm() override;
     void VisualizzaPuntoInjTimeMod() override;
     void ColoraAlfaOffset() override;
@@ -70,6 +71,7 @@ public:
     void VisualizzaPuntoInjTimeMap() override;
     void RichiediRilascioSlave() override;
     void NominaModificheScartate(const QString& testo) override;
+    void NominaRichiesteRifiutate(const QString& testo) override;
 
     // ---- link status line, device menu, ECU error indicator
     void AggiornaStatoCom() override;

@@ -398,6 +398,8 @@ void FrmZB316::DisponiTabMappa()
 
 void FrmZB316::CmbShoRpm_Click() { Grafici->Mappa->CmbShoRpm_Click(); }
 
+void FrmZB316::MostraBandaMappa() { MostraBandaCmbShoRpm(Grafici->CmbShoRpm); }
+
 void FrmZB316::AggiornaMappa(bool compute) { Grafici->Mappa->AggiornaMappa(compute); }
 
 void FrmZB316::VisualizzaPuntoInjTimeMap() { Grafici->Mappa->VisualizzaPuntoInjTimeMap(MediaTempiBnzMedi); }

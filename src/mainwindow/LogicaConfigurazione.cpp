@@ -291,10 +291,32 @@ VociScelte BandeRpm(std::int32_t giriMin)
         p = std::to_chars(p + 3, p + 14, i < SoglieMappingMax.size() ? SoglieMappingMax[i] : 0).ptr;
         r.voci.append(QString::fromLatin1(testo, p - testo));
     }
+    r.scelta = IndiceBandaRpm(giriMin);
+    return r;
+}
+
+int IndiceBandaRpm(std::int32_t giriMin)
+{
+    int scelta = -1;
     for (int i = 0; i < SoglieMappingMax.size() && i < SoglieMappingMin.size(); ++i)
         if (giriMin >= SoglieMappingMin[i])
-            r.scelta = i;
-    return r;
+            scelta = i;
+    return scelta;
+}
+
+int BandaMostrata(const BloccoParametri5& b5, const BloccoParametri5& daScrivere)
+{
+    // Run after every scheduler run: no item texts are made here.
+    const bool minimo = daScrivere.GiriMappaturaMin != NessunaModificaLong;
+    const bool massimo = daScrivere.GiriMappaturaMax != NessunaModificaLong;
+    const int32_t giriMin = minimo ? daScrivere.GiriMappaturaMin : b5.GiriMappaturaMin;
+    const int32_t giriMax = massimo ? daScrivere.GiriMappaturaMax : b5.GiriMappaturaMax;
+    const int n = int(std::min(SoglieMappingMin.size(), SoglieMappingMax.size()));
+    if (minimo || massimo)
+        for (int i = 0; i < n; ++i)
+            if (SoglieMappingMin[i] == giriMin && SoglieMappingMax[i] == giriMax)
+                return i;
+    return IndiceBandaRpm(giriMin);
 }
 
 ScelteConfigurazione ScelteDaBlocchi(const ListeConfigurazione& l, const BloccoParametri3& b3,

@@ -73,6 +73,12 @@ VociScelte VociRitardo(const QString& temperatura, double ritardo);
 // The rpm bands of the map acquisition ("min - max") and the band of the
 // acquisition's lower limit (the last whose minimum it reaches; -1: none).
 VociScelte BandeRpm(std::int32_t giriMin);
+// Its band alone (no item texts made).
+int IndiceBandaRpm(std::int32_t giriMin);
+// The band the list shows for the ECU's block 5 (b5) and its to-write copy:
+// a band picked and still on its way to the ECU, else the ECU's band as
+// BandeRpm finds it (-1: none).
+int BandaMostrata(const BloccoParametri5& b5, const BloccoParametri5& daScrivere);
 
 // The item of each list that shows the current blocks. nullopt: the list
 // keeps its choice; -1: no item.

@@ -49,9 +49,22 @@ void CalcolaCorrezioneLocale()
     CalcolaCorrezione(TabCorrezione, LineaMod);
 }
 
-bool AggiornaTabellaEcu()
+bool AggiornaTabellaEcu(bool& rinunciata)
 {
-    return ObjComm && AggiornaTabellaCorrezione(*ObjComm);
+    rinunciata = false;
+    if (!ObjComm)
+        return false;
+    // A table the ECU refuses keeps the link on its port; refused a few
+    // times over, the write is given up and the page shows the ECU's table.
+    const uint64_t prima = RichiesteRifiutate();
+    const QByteArray tabella(reinterpret_cast<const char*>(TabCorrezione.data()), int(sizeof(TabCorrezione)));
+    bool ok = false;
+    {
+        RifiutoSenzaChiusura rifiuto(*ObjComm);
+        ok = AggiornaTabellaCorrezione(*ObjComm);
+    }
+    rinunciata = RifiutoScritturaTabella(ok, RichiesteRifiutate() != prima, tabella);
+    return ok;
 }
 
 void PassoLink()
@@ -269,9 +282,37 @@ QString LogicaPrincipale::TestoNonScritte() const
     if (scartate != 0)
         righe << TestoPropri(TestoProprio::ChiusuraScartate)
                      .arg(NomiScritture(scartate, scritturaChiusura_.CampiScartati()));
-    if (m != 0)
-        righe << TestoPropri(TestoProprio::ChiusuraNonScritte).arg(NomiScritture(m));
+    if (m != 0) {
+        // Block 5 holding the band alone is named as the band.
+        QMap<int, QStringList> campi;
+        if (const QStringList c5 = CampiDaScrivere(Blk5DaScrivere); SoloBandaMappa(c5))
+            campi[5] = c5;
+        righe << TestoPropri(TestoProprio::ChiusuraNonScritte).arg(NomiScritture(m, campi));
+    }
     return righe.join(QStringLiteral("\r\n\r\n"));
+}
+
+QString NomiRichiesteRifiutate(unsigned m, const QMap<int, QStringList>& campi)
+{
+    QStringList elenco;
+    const QString scritture = NomiScritture(m, campi);
+    if (!scritture.isEmpty())
+        elenco << scritture;
+    if (m & RichiestaRifiutata::CancPuntiBnz)
+        elenco << TestoPropri(TestoProprio::RifiutoCancPuntiBnz);
+    if (m & RichiestaRifiutata::CancPuntiGas)
+        elenco << TestoPropri(TestoProprio::RifiutoCancPuntiGas);
+    return elenco.join(QStringLiteral("; "));
+}
+
+bool SoloBandaMappa(const QStringList& campi)
+{
+    if (campi.isEmpty())
+        return false;
+    for (const QString& c : campi)
+        if (c != QLatin1String("GiriMappaturaMin") && c != QLatin1String("GiriMappaturaMax"))
+            return false;
+    return true;
 }
 
 QString NomiScritture(unsigned m, const QMap<int, QStringList>& campi)
@@ -292,6 +333,12 @@ QString NomiScritture(unsigned m, const QMap<int, QStringList>& campi)
     for (const Nome& n : nomi) {
         if (!(m & n.bit))
             continue;
+        // The Map page's band alone is named as the band, not as the block
+        // of Expert options that carries it.
+        if (n.blocco == 5 && SoloBandaMappa(campi.value(5))) {
+            elenco << TestoPropri(TestoProprio::BandaMappa);
+            continue;
+        }
         const QStringList didascalie = DidascalieCampi(n.blocco, campi.value(n.blocco));
         conCampi = conCampi || !didascalie.isEmpty();
         elenco << (didascalie.isEmpty() ? TestoPropri(n.testo)
@@ -450,6 +497,17 @@ void LogicaPrincipale::TickTimer2()
         }
     }
 
+    // Writes the ECU refused over and over, given up: named once, after the
+    // read that put what the ECU holds on the pages.
+    if (RichiesteRinunciate != 0 && !RichiestaUscita && !RichiestaLetturaBlk2 && !RichiestaLetturaBlk3
+        && !RichiestaLetturaBlk5) {
+        const unsigned rinunciate = PrendiRichiesteRinunciate();
+        const QString testo = TestoPropri(TestoProprio::RichiesteRifiutate)
+                                  .arg(NomiRichiesteRifiutate(rinunciate, PrendiCampiRinunciati()));
+        ScriviLogRxTx(QStringLiteral("REFUSED "), testo);
+        vista_.NominaRichiesteRifiutate(testo);
+    }
+
     // Edits dropped for another ECU are named once its first reads are
     // over and the pages show its values (a close names them itself).
     if (ModificheScartate != 0 && !LetturaIniziale && !RichiestaUscita) {
@@ -536,6 +594,7 @@ void LogicaPrincipale::Slot0()
 {
     if (ObjComm)
         GestioneRichiesteEcu(*ObjComm);
+    vista_.MostraBandaMappa();
     vista_.VisualizzaRpm();
     vista_.AggiornaTempiIniettori();
     ContaRitardoBlocco(RitardoScritturaBlk2, RichiestaLetturaBlk2, RichiestaScritturaBlk2);
@@ -551,10 +610,17 @@ void LogicaPrincipale::Slot0()
                     RitardoScritturaTabCorr = 10.0;
             } else {
                 CalcolaCorrezioneLocale();
-                if (!AggiornaTabellaEcu())
-                    RitardoScritturaTabCorr = 10.0;
-                else if (RitardoScritturaTabCorr < 2)
+                bool rinunciata = false;
+                if (!AggiornaTabellaEcu(rinunciata)) {
+                    if (rinunciata) {
+                        RitardoScritturaTabCorr = 0;
+                        vista_.AggiornaMatriceMod(true); // the ECU's own line again
+                    } else {
+                        RitardoScritturaTabCorr = 10.0;
+                    }
+                } else if (RitardoScritturaTabCorr < 2) {
                     RitardoScritturaTabCorr = 0;
+                }
             }
         }
     }

@@ -147,3 +147,9 @@ bool LettureInizialiServite();
 // block id, as CampiDaScrivere names them) is followed by the captions the
 // windows show for them (mainwindow/DidascalieCampi.h).
 QString NomiScritture(unsigned scritture, const QMap<int, QStringList>& campi = {});
+// The writes and clears given up after the ECU refused them
+// (RichiesteRinunciate), named as NomiScritture names writes, the clears by
+// their fuel.
+QString NomiRichiesteRifiutate(unsigned rinunciate, const QMap<int, QStringList>& campi = {});
+// The fields are the Map page's sampling band and nothing else.
+bool SoloBandaMappa(const QStringList& campi);

@@ -2,6 +2,7 @@
 
 #include "mainwindow/LogicaConfigurazione.h"
 
+#include "core/BlocchiEcuConosciuti.h"
 #include "core/Records.h"
 #include "core/Requests.h"
 #include "core/ScaleSettings.h"
@@ -24,6 +25,7 @@
 #include <QStringList>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -59,6 +61,42 @@ std::optional<int> Intero16(const QString& testo)
 }
 
 void ArmaBlocco3() { RitardoScritturaBlk3 = 1.0; }
+
+// A value the ECU holds, picked again (numbers that went through a scale
+// factor within their last digit).
+bool Tenuto(double scelto, double tenuto) { return std::fabs(scelto - tenuto) <= 1e-9 * std::max(1.0, std::fabs(tenuto)); }
+bool Tenuto(int scelto, int tenuto) { return scelto == tenuto; }
+
+// A pick of the value the ECU holds changes nothing and sends nothing: a
+// pick of another value still on its way is taken back, and once nothing of
+// the block is pending its countdown and write flag go too (what is left
+// would write the block unchanged).
+void Ritira(double& campo) { campo = NessunaModificaDouble; }
+void Ritira(int16_t& campo) { campo = NessunaModificaInteger; }
+void Ritira(uint8_t& campo) { campo = NessunaModificaByte; }
+void RitiraBlocco3()
+{
+    if (CampiDaScrivere(Blk3DaScrivere).isEmpty() && ModoInjRichiesta == 0) {
+        RitardoScritturaBlk3 = 0;
+        RichiestaScritturaBlk3 = false;
+    }
+}
+void RitiraBlocco5()
+{
+    if (CampiDaScrivere(Blk5DaScrivere).isEmpty()) {
+        RitardoScritturaBlk5 = 0;
+        RichiestaScritturaBlk5 = false;
+    }
+}
+template <class T>
+bool RitiraSeTenuto(T& daScrivere, T tenuto, T scelto)
+{
+    if (!Tenuto(scelto, tenuto))
+        return false;
+    Ritira(daScrivere);
+    RitiraBlocco3();
+    return true;
+}
 
 } // namespace
 
@@ -345,6 +383,8 @@ void PaginaConfigurazione::CmbSwtchRpm_Click()
     if (RiempimentoInCorso || CmbSwtchRpm->currentIndex() < 0)
         return;
     if (const auto v = NumeroVoce(CmbSwtchRpm->currentText())) {
+        if (RitiraSeTenuto(Blk3DaScrivere.SwtchRpm, Blk3.SwtchRpm, *v))
+            return;
         Blk3DaScrivere.SwtchRpm = *v;
         ArmaBlocco3();
     }
@@ -357,6 +397,18 @@ void PaginaConfigurazione::CmbSwtchTemp_Click()
     const auto v = NumeroVoce(CmbSwtchTemp->currentText());
     if (!v)
         return;
+    if (Tenuto(*v, Blk3.SwtchTemp)) {
+        // The temperature the ECU holds: its delay stays too, and what
+        // another temperature picked before wrote of the two is taken back.
+        const bool altra = Blk3DaScrivere.SwtchTemp != NessunaModificaDouble;
+        Ritira(Blk3DaScrivere.SwtchTemp);
+        if (altra) {
+            Ritira(Blk3DaScrivere.SwtchDelay);
+            RiempiCmbSwtchDelay();
+        }
+        RitiraBlocco3();
+        return;
+    }
     Blk3DaScrivere.SwtchTemp = *v;
     RiempiCmbSwtchDelay();
     RiempimentoInCorso = true;
@@ -371,6 +423,8 @@ void PaginaConfigurazione::CmbSwtchDelay_Click()
     if (RiempimentoInCorso || CmbSwtchDelay->currentIndex() < 0)
         return;
     if (const auto v = NumeroVoce(CmbSwtchDelay->currentText())) {
+        if (RitiraSeTenuto(Blk3DaScrivere.SwtchDelay, Blk3.SwtchDelay, *v))
+            return;
         Blk3DaScrivere.SwtchDelay = *v;
         ArmaBlocco3();
     }
@@ -381,6 +435,8 @@ void PaginaConfigurazione::CmbSwtchBar_Click()
     if (RiempimentoInCorso || CmbSwtchBar->currentIndex() < 0)
         return;
     if (const auto v = NumeroVoce(CmbSwtchBar->currentText())) {
+        if (RitiraSeTenuto(Blk3DaScrivere.SwtchBar, Blk3.SwtchBar, *v * 1000))
+            return;
         Blk3DaScrivere.SwtchBar = *v * 1000;
         ArmaBlocco3();
     }
@@ -391,6 +447,8 @@ void PaginaConfigurazione::CmbSwtchDelayPress_Click()
     if (RiempimentoInCorso || CmbSwtchDelayPress->currentIndex() < 0)
         return;
     if (const auto v = NumeroVoce(CmbSwtchDelayPress->currentText())) {
+        if (RitiraSeTenuto(Blk3DaScrivere.SwtchDelayPress, Blk3.SwtchDelayPress, *v))
+            return;
         Blk3DaScrivere.SwtchDelayPress = *v;
         ArmaBlocco3();
     }
@@ -401,6 +459,8 @@ void PaginaConfigurazione::CmbSwtchForce_Click()
     if (RiempimentoInCorso || CmbSwtchForce->currentIndex() < 0)
         return;
     if (const auto v = NumeroVoce(CmbSwtchForce->currentText())) {
+        if (RitiraSeTenuto(Blk3DaScrivere.SwtchForce, Blk3.SwtchForce, *v))
+            return;
         Blk3DaScrivere.SwtchForce = *v;
         ArmaBlocco3();
     }
@@ -411,6 +471,8 @@ void PaginaConfigurazione::CmbSwtchBobine_Click()
     if (RiempimentoInCorso || CmbSwtchBobine->currentIndex() < 0)
         return;
     if (const auto n = Intero16(CmbSwtchBobine->currentText())) {
+        if (RitiraSeTenuto(Blk3DaScrivere.Bobine, Blk3.Bobine, int16_t(*n)))
+            return;
         Blk3DaScrivere.Bobine = int16_t(*n);
         ArmaBlocco3();
     }
@@ -424,6 +486,10 @@ void PaginaConfigurazione::CmbSwtchCilindri_Click()
     const auto n = Intero16(CmbSwtchCilindri->currentText());
     // A count the injector arrays cannot hold is no choice.
     if (!n || *n < 1 || *n > 8)
+        return;
+    // The count the ECU holds: no count and no injector modes go out
+    // (unless a change of the injectors is already under way).
+    if (ModoInjRichiesta == 0 && RitiraSeTenuto(Blk3DaScrivere.Cilindri, Blk3.Cilindri, int16_t(*n)))
         return;
     Blk3DaScrivere.Cilindri = int16_t(*n);
     for (int i = *n; i <= 7; ++i)
@@ -439,6 +505,8 @@ void PaginaConfigurazione::CmbEmptyGas_Click()
         return;
     const int k = CmbEmptyGas->currentIndex();
     if (k < 0)
+        return;
+    if (RitiraSeTenuto(Blk3DaScrivere.EmptyGas, int16_t(Blk3.EmptyGas != 0 ? 1 : 0), int16_t(k)))
         return;
     Blk3DaScrivere.EmptyGas = int16_t(k);
     if (k != 0) {
@@ -458,6 +526,8 @@ void PaginaConfigurazione::CmbSwtchLambdaType_Click()
     const TipoLambda* t = RigaTipoLambda(CmbSwtchLambdaType->currentIndex());
     if (!t || t->Id < 0 || t->Id > 255)
         return;
+    if (RitiraSeTenuto(Blk3DaScrivere.LambdaType, Blk3.LambdaType, int16_t(t->Id)))
+        return;
     Blk3DaScrivere.LambdaType = t->Id;
     K_Lambda = t->KLambda;
     ArmaBlocco3();
@@ -469,6 +539,9 @@ void PaginaConfigurazione::CmbTpyGLS_Click()
         return;
     const LevelGasType* t = RigaLevelGasType(CmbTpyGLS->currentIndex());
     if (!t || t->Id < 0 || t->Id > 255)
+        return;
+    // The type the ECU holds: its thresholds stay as they are.
+    if (RitiraSeTenuto(Blk3DaScrivere.TpyGLS, Blk3.TpyGLS, uint8_t(t->Id)))
         return;
     Blk3DaScrivere.TpyGLS = uint8_t(t->Id);
     if (const LevelGasType* r = RigaLevelGasType(IndiceLevelGasType(t->Id)))
@@ -482,6 +555,10 @@ void PaginaConfigurazione::CmbTpyInj_Click()
     if (RiempimentoInCorso || CmbTpyInj->currentIndex() < 0)
         return;
     if (CmbTpyInj->currentText().isEmpty())
+        return;
+    // The type the ECU holds: nothing to ask, nothing to write.
+    if (const TipoInj* t = RigaTipoInj(CmbTpyInj->currentIndex());
+        t && t->Id >= 0 && t->Id <= 255 && RitiraSeTenuto(Blk3DaScrivere.TpyInj, Blk3.TpyInj, uint8_t(t->Id)))
         return;
     const MsgResult r = MostraMessaggio(MsgMotore, TitoloApplicazione + QStringLiteral(" - ") + QLatin1String(TestoRelease),
                                         MsgIcon::None, MsgButtons::YesNo);
@@ -512,6 +589,8 @@ void PaginaConfigurazione::OptTypFuel_Click(int Index)
 {
     if (RiempimentoInCorso)
         return;
+    if (RitiraSeTenuto(Blk3DaScrivere.TypFuel, uint8_t(Blk3.TypFuel != 0 ? 1 : 0), uint8_t(Index != 0 ? 1 : 0)))
+        return;
     Blk3DaScrivere.TypFuel = Index != 0 ? 1 : 0;
     ArmaBlocco3();
 }
@@ -527,6 +606,11 @@ void PaginaConfigurazione::CmbSwtchSeq_Click()
     // The ECU keeps the sequence in one byte of 25 ms units.
     if (unita < 0 || unita > 255)
         return;
+    if (uint8_t(unita) == Blk5.SwtchSeq) {
+        Ritira(Blk5DaScrivere.SwtchSeq);
+        RitiraBlocco5();
+        return;
+    }
     Blk5DaScrivere.SwtchSeq = uint8_t(unita);
     RitardoScritturaBlk5 = 1.0;
 }
@@ -539,7 +623,20 @@ void RiempiCmbShoRpm(QComboBox* CmbShoRpm)
     const QSignalBlocker blocco(CmbShoRpm);
     const VociScelte bande = BandeRpm(Blk5.GiriMappaturaMin);
     RiempiVoci(CmbShoRpm, bande.voci);
-    IndiceSogliaMapping = bande.scelta;
-    CmbShoRpm->setCurrentIndex(bande.scelta);
+    const int scelta = BandaMostrata(Blk5, Blk5DaScrivere);
+    IndiceSogliaMapping = scelta;
+    CmbShoRpm->setCurrentIndex(scelta);
     RiempimentoInCorso = false;
+}
+
+void MostraBandaCmbShoRpm(QComboBox* CmbShoRpm)
+{
+    if (!CmbShoRpm)
+        return;
+    const int scelta = BandaMostrata(Blk5, Blk5DaScrivere);
+    if (scelta >= CmbShoRpm->count() || scelta == CmbShoRpm->currentIndex())
+        return;
+    const QSignalBlocker blocco(CmbShoRpm);
+    IndiceSogliaMapping = scelta;
+    CmbShoRpm->setCurrentIndex(scelta);
 }

@@ -31,9 +31,13 @@ class QRadioButton;
 extern bool RiempimentoInCorso;
 
 // Fills the rpm-band list of the Map page from the mapping bands and selects
-// the band of the current lower limit of the map acquisition (sets
-// IndiceSogliaMapping).
+// the band of the current lower limit of the map acquisition, or a band
+// picked and still on its way to the ECU (sets IndiceSogliaMapping).
 void RiempiCmbShoRpm(QComboBox* CmbShoRpm);
+// Selects the band the ECU's block 5 holds (or a band picked and still on its
+// way to it) when the list shows another: run after every read of block 5,
+// so that the list follows the ECU on the line. Nothing is written.
+void MostraBandaCmbShoRpm(QComboBox* CmbShoRpm);
 
 class PaginaConfigurazione : public QWidget {
     Q_OBJECT

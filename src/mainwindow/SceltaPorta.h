@@ -15,7 +15,7 @@ class QTimer;
 struct MenuPorte {
     QMenu* MnuDevice = nullptr;     // disabled while a port switch is under way
     QAction* MnuOffLine = nullptr;
-    QList<QAction*> MnuDevCom;      // 0 " USB", 1 " COM1", 2..9 "  COM 2".."  COM 9"
+    QList<QAction*> MnuDevCom;      // 0 " USB", 1..9 " COM1".." COM9"
     QTimer* Timer1 = nullptr;       // link pump
     QTimer* Timer2 = nullptr;       // main scheduler
 };

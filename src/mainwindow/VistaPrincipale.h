@@ -28,6 +28,9 @@ public:
     virtual void AggiornaLblCalRpm() {}
     virtual void ColoraAlfaOffset() {}
     virtual void AggiornaMappa(bool /*estesa*/) {}
+    // The Map page's band list shows the band the ECU's block 5 holds (run
+    // after the scheduler's requests, which may have read it).
+    virtual void MostraBandaMappa() {}
     virtual void PlottaCurvaMod() {}
     // The Modeling page shows whether it waits for the connected ECU's
     // table (ModelloInAttesa).
@@ -77,6 +80,9 @@ public:
     // Names edits dropped because the ECU on the line does not hold what
     // they were made on (the text says which).
     virtual void NominaModificheScartate(const QString& /*testo*/) {}
+    // Names writes given up after the ECU refused them over and over (the
+    // text says which).
+    virtual void NominaRichiesteRifiutate(const QString& /*testo*/) {}
 
     // Unloads the main window (the exit path).
     virtual void Scarica() {}

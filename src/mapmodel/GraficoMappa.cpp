@@ -48,16 +48,22 @@ std::vector<QRectF> GraficoMappa::RettangoliEtichetteX() const
 void GraficoMappa::PosizionaCampioni()
 {
     std::array<QPointF, NumPuntiMappa> gas{}, bnz{};
+    std::array<bool, NumPuntiMappa> gasPresenti{}, bnzPresenti{};
     for (int i = 0; i < NumPuntiMappa; ++i) {
-        const ValoreMappa g = ValoreCampioneMappa(X_VacmGas[size_t(i)], Y_TinjGas[size_t(i)]);
-        const ValoreMappa b = ValoreCampioneMappa(X_VacmBnz[size_t(i)], Y_TinjBnz[size_t(i)]);
-        gas[size_t(i)] = PuntoMap(GraficoMap, g.v, g.t);
-        bnz[size_t(i)] = PuntoMap(GraficoMap, b.v, b.t);
+        const size_t k = size_t(i);
+        const ValoreMappa g = ValoreCampioneMappa(X_VacmGas[k], Y_TinjGas[k]);
+        const ValoreMappa b = ValoreCampioneMappa(X_VacmBnz[k], Y_TinjBnz[k]);
+        gas[k] = PuntoMap(GraficoMap, g.v, g.t);
+        bnz[k] = PuntoMap(GraficoMap, b.v, b.t);
+        gasPresenti[k] = CampioneMappaPresente(X_VacmGas[k], Y_TinjGas[k]);
+        bnzPresenti[k] = CampioneMappaPresente(X_VacmBnz[k], Y_TinjBnz[k]);
     }
-    if (gas == gas_ && bnz == bnz_)
+    if (gas == gas_ && bnz == bnz_ && gasPresenti == gasPresenti_ && bnzPresenti == bnzPresenti_)
         return;
     gas_ = gas;
     bnz_ = bnz;
+    gasPresenti_ = gasPresenti;
+    bnzPresenti_ = bnzPresenti;
     update();
 }
 
@@ -92,11 +98,13 @@ void GraficoMappa::paintEvent(QPaintEvent* e)
     // Petrol first, then gas over it.
     p.setPen(Qt::NoPen);
     p.setBrush(ColoreVb(ColoreCampioneBnz));
-    for (const QPointF& c : bnz_)
-        p.drawRect(Quadrato(c, LatoCampioneMappa));
+    for (int i = 0; i < NumPuntiMappa; ++i)
+        if (bnzPresenti_[size_t(i)])
+            p.drawRect(Quadrato(bnz_[size_t(i)], LatoCampioneMappa));
     p.setBrush(ColoreVb(ColoreCampioneGas));
-    for (const QPointF& c : gas_)
-        p.drawRect(Quadrato(c, LatoCampioneMappa));
+    for (int i = 0; i < NumPuntiMappa; ++i)
+        if (gasPresenti_[size_t(i)])
+            p.drawRect(Quadrato(gas_[size_t(i)], LatoCampioneMappa));
     if (liveVisibile_) {
         const QRectF r = Quadrato(live_, LatoPuntoLiveMappa);
         const double ombra = double(ScartoOmbraMappa) / TwipsPerPixel;

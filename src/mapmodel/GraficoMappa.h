@@ -36,6 +36,9 @@ public:
     // Centres in twips (for tests and the benchmark).
     const std::array<QPointF, NumPuntiMappa>& CentriGas() const { return gas_; }
     const std::array<QPointF, NumPuntiMappa>& CentriBnz() const { return bnz_; }
+    // Which slots hold a sample and are drawn (an empty slot is not).
+    const std::array<bool, NumPuntiMappa>& PresentiGas() const { return gasPresenti_; }
+    const std::array<bool, NumPuntiMappa>& PresentiBnz() const { return bnzPresenti_; }
     QPointF CentroPuntoLive() const { return live_; }
     const GrigliaGrafico& Griglia() const { return griglia_; }
     // Where the X axis labels are painted, in twips inside the frame.
@@ -52,6 +55,8 @@ private:
     GrigliaGrafico griglia_;
     std::array<QPointF, NumPuntiMappa> gas_{};
     std::array<QPointF, NumPuntiMappa> bnz_{};
+    std::array<bool, NumPuntiMappa> gasPresenti_{};
+    std::array<bool, NumPuntiMappa> bnzPresenti_{};
     QPointF live_;
     bool liveVisibile_ = false;
 };

@@ -1,5 +1,6 @@
 #include "mapmodel/LogicaMappa.h"
 
+#include "core/BlocchiEcuConosciuti.h"
 #include "core/Records.h"
 #include "core/Requests.h"
 #include "core/ScaleSettings.h"
@@ -37,6 +38,8 @@ ValoreMappa ValoreCampioneMappa(double vacuum, double tempo)
 {
     return {vacuum > 1000 ? 1.0 : vacuum / 1000, tempo > TempoMassimoCampioneMappa ? TempoMassimoCampioneMappa : tempo};
 }
+
+bool CampioneMappaPresente(double vacuum, double tempo) { return vacuum != 0 || tempo != 0; }
 
 ValoreMappa ValorePuntoLiveMappa(double vacuum, double tempoMedio, double maxX, double maxY)
 {
@@ -95,6 +98,18 @@ bool ComandiMappa::CmbShoRpm_Click(int indice)
 {
     if (indice < 0 || indice >= SoglieMappingMin.size() || indice >= SoglieMappingMax.size())
         return false;
+    if (SoglieMappingMin[indice] == Blk5.GiriMappaturaMin && SoglieMappingMax[indice] == Blk5.GiriMappaturaMax) {
+        // The band the ECU samples in already: its samples stay and nothing
+        // goes out; a pick of another band not yet written is taken back.
+        IndiceSogliaMapping = indice;
+        Blk5DaScrivere.GiriMappaturaMin = NessunaModificaLong;
+        Blk5DaScrivere.GiriMappaturaMax = NessunaModificaLong;
+        if (CampiDaScrivere(Blk5DaScrivere).isEmpty()) {
+            RitardoScritturaBlk5 = 0;
+            RichiestaScritturaBlk5 = false;
+        }
+        return false;
+    }
     NascondiShpMapMod();
     AzzeraPuntiGas();
     AzzeraPuntiBnz();

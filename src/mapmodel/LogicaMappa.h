@@ -32,6 +32,9 @@ struct ValoreMappa {
 };
 // A sample's place: vacuum beyond 1000 at 1.0, a time beyond 32 ms at 32.
 ValoreMappa ValoreCampioneMappa(double vacuum, double tempo);
+// A slot that holds a sample: one never filled (or cleared) holds 0 and 0,
+// and is not drawn.
+bool CampioneMappaPresente(double vacuum, double tempo);
 // The live point: vacuum / 1000 at most maxX; a mean petrol time not below
 // maxY at maxY.
 ValoreMappa ValorePuntoLiveMappa(double vacuum, double tempoMedio, double maxX, double maxY);
@@ -74,7 +77,9 @@ public:
     void CmdMapRead_Click();
     // A new rpm band: the samples of both fuels go (here and in the ECU) and
     // the band's limits go to the ECU with block 5. An index outside the
-    // band lists changes nothing (false).
+    // band lists changes nothing (false), and so does the band the ECU
+    // samples in already (its limits in Blk5): nothing is sent, and a pick of
+    // another band still on its way is taken back.
     bool CmbShoRpm_Click(int indice);
     // Clear one fuel's samples, here and in the ECU; the pair markers go.
     void CmdMapClrGas_Click();

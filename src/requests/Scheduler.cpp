@@ -37,12 +37,56 @@ bool InviaFisso(ClsComm& comm, const char* hex)
     return InviaRichiesta(comm, HexToStringa(QString::fromLatin1(hex)));
 }
 
-enum class EsitoScrittura { Riuscita, Fallita, NonCodificabile };
+enum class EsitoScrittura { Riuscita, Fallita, NonCodificabile, Rinunciata };
 
-// Merges, sends, and on acknowledgement clears the to-write fields that went out.
+// The refused tries in a row of one write or clear, and what the last one
+// carried.
+struct ConteggioRifiuti {
+    int volte = 0;
+    QByteArray dati;
+};
+ConteggioRifiuti rifiutiBlocco2, rifiutiBlocco3, rifiutiBlocco5, rifiutiCancBnz, rifiutiCancGas, rifiutiTabella;
+QMap<int, QStringList> campiRinunciati;
+
+// Counts one try: true when the same write has now been refused
+// RifiutiMassimi times in a row (the count starts again).
+bool ContaRifiuto(ConteggioRifiuti& r, bool rifiutata, const QByteArray& dati = {})
+{
+    if (!rifiutata) {
+        r = {};
+        return false;
+    }
+    if (dati != r.dati)
+        r = {0, dati};
+    if (++r.volte < RifiutiMassimi)
+        return false;
+    r = {};
+    return true;
+}
+
+unsigned BitBlocco(int id)
+{
+    return id == 3 ? ScritturaPendente::Blocco3 : id == 5 ? ScritturaPendente::Blocco5 : ScritturaPendente::Blocco2;
+}
+
+// Sends one request of the scheduler's own: a refusal keeps the link on its
+// port. True when answered; *rifiutata tells a refusal from other failures.
+bool InviaContandoRifiuti(ClsComm& comm, const QByteArray& frame, bool* rifiutata)
+{
+    const uint64_t prima = RichiesteRifiutate();
+    RifiutoSenzaChiusura rifiuto(comm);
+    const bool ok = InviaRichiesta(comm, frame);
+    *rifiutata = !ok && RichiesteRifiutate() != prima;
+    return ok;
+}
+
+// Merges, sends, and on acknowledgement clears the to-write fields that went
+// out. With rifiuti (the scheduler's own write) the same write refused
+// RifiutiMassimi times in a row is given up: the fields it carried are
+// cleared as if it had been acknowledged, and named.
 template <class Blocco, class Codificatore>
 EsitoScrittura ScriviBlocco(ClsComm& comm, int id, uint8_t comando, Blocco& corrente, Blocco& daScrivere,
-                            Codificatore codifica)
+                            Codificatore codifica, ConteggioRifiuti* rifiuti)
 {
     const auto c = codifica(corrente, daScrivere);
     if (!c)
@@ -52,24 +96,47 @@ EsitoScrittura ScriviBlocco(ClsComm& comm, int id, uint8_t comando, Blocco& corr
         return EsitoScrittura::NonCodificabile;
     corrente = c->Inviato; // the display shows what is being written
     BloccoInviatoAllaEcu(id, c->Dati);
-    if (!InviaRichiesta(comm, frame))
-        return EsitoScrittura::Fallita;
+    if (!rifiuti) {
+        if (!InviaRichiesta(comm, frame))
+            return EsitoScrittura::Fallita;
+    } else {
+        bool rifiutata = false;
+        const bool ok = InviaContandoRifiuti(comm, frame, &rifiutata);
+        if (ok) {
+            *rifiuti = {};
+        } else if (!ContaRifiuto(*rifiuti, rifiutata, c->Dati)) {
+            return EsitoScrittura::Fallita;
+        } else {
+            const QStringList prima = CampiDaScrivere(daScrivere);
+            AzzeraCampiInviati(daScrivere, c->Inviato);
+            const QStringList dopo = CampiDaScrivere(daScrivere);
+            QStringList& campi = campiRinunciati[id];
+            for (const QString& f : prima)
+                if (!dopo.contains(f) && !campi.contains(f))
+                    campi << f;
+            RichiesteRinunciate |= BitBlocco(id);
+            return EsitoScrittura::Rinunciata;
+        }
+    }
     AzzeraCampiInviati(daScrivere, c->Inviato);
     return EsitoScrittura::Riuscita;
 }
 
-EsitoScrittura ScriviBloccoId(ClsComm& comm, uint8_t id)
+EsitoScrittura ScriviBloccoId(ClsComm& comm, uint8_t id, bool contaRifiuti = false)
 {
     switch (id) {
     case 2:
         return ScriviBlocco(comm, 2, CMD_WRT_MEM2, Blk2, Blk2DaScrivere,
-                            [](const auto& a, const auto& b) { return CodificaBlocco2(a, b); });
+                            [](const auto& a, const auto& b) { return CodificaBlocco2(a, b); },
+                            contaRifiuti ? &rifiutiBlocco2 : nullptr);
     case 3:
         return ScriviBlocco(comm, 3, CMD_WRT_MEM3, Blk3, Blk3DaScrivere,
-                            [](const auto& a, const auto& b) { return CodificaBlocco3(a, b); });
+                            [](const auto& a, const auto& b) { return CodificaBlocco3(a, b); },
+                            contaRifiuti ? &rifiutiBlocco3 : nullptr);
     case 5:
         return ScriviBlocco(comm, 5, CMD_WRT_MEM5, Blk5, Blk5DaScrivere,
-                            [](const auto& a, const auto& b) { return CodificaBlocco5(a, b); });
+                            [](const auto& a, const auto& b) { return CodificaBlocco5(a, b); },
+                            contaRifiuti ? &rifiutiBlocco5 : nullptr);
     default:
         return EsitoScrittura::NonCodificabile;
     }
@@ -78,11 +145,14 @@ EsitoScrittura ScriviBloccoId(ClsComm& comm, uint8_t id)
 // One row of the block writes: served only while the block's read flag is
 // clear; the read flag is raised again after the attempt. A to-write copy
 // that cannot be encoded sends nothing: the request is dropped (it would
-// otherwise hold up every request below it) and the edits stay pending.
+// otherwise hold up every request below it) and the edits stay pending. A
+// write given up after its refusals is dropped too; the read that follows
+// puts what the ECU holds on the pages.
 void ServiScrittura(ClsComm& comm, uint8_t id, bool& scrittura, bool& lettura)
 {
-    switch (ScriviBloccoId(comm, id)) {
+    switch (ScriviBloccoId(comm, id, true)) {
     case EsitoScrittura::Riuscita:
+    case EsitoScrittura::Rinunciata:
         scrittura = false;
         lettura = true;
         break;
@@ -93,6 +163,25 @@ void ServiScrittura(ClsComm& comm, uint8_t id, bool& scrittura, bool& lettura)
         scrittura = false;
         break;
     }
+}
+
+// A clear of one fuel's samples; given up after its refusals, when the
+// samples the ECU keeps are read back for the page.
+void ServiCancellazione(ClsComm& comm, uint8_t comando, bool& cancellazione, bool& lettura,
+                        ConteggioRifiuti& rifiuti, unsigned bit)
+{
+    bool rifiutata = false;
+    const QByteArray frame = CreaMsg(HeaderRichiesta, IndirizzoEcu, comando, QByteArray());
+    if (!frame.isEmpty() && InviaContandoRifiuti(comm, frame, &rifiutata)) {
+        cancellazione = false;
+        rifiuti = {};
+        return;
+    }
+    if (!ContaRifiuto(rifiuti, rifiutata))
+        return;
+    cancellazione = false;
+    lettura = true;
+    RichiesteRinunciate |= bit;
 }
 
 bool StatoEcuCommutabile() { return Blk2.StatoEcu == 0 || Blk2.StatoEcu == 1; }
@@ -128,6 +217,30 @@ void RitiraRichiestaAlim(uint8_t impostata)
 }
 
 } // namespace
+
+unsigned RichiesteRinunciate = 0;
+
+unsigned PrendiRichiesteRinunciate()
+{
+    const unsigned m = RichiesteRinunciate;
+    RichiesteRinunciate = 0;
+    return m;
+}
+
+QMap<int, QStringList> PrendiCampiRinunciati()
+{
+    QMap<int, QStringList> c;
+    c.swap(campiRinunciati);
+    return c;
+}
+
+bool RifiutoScritturaTabella(bool riuscita, bool rifiutata, const QByteArray& tabella)
+{
+    if (!ContaRifiuto(rifiutiTabella, !riuscita && rifiutata, tabella))
+        return false;
+    RichiesteRinunciate |= ScritturaPendente::Tabella;
+    return true;
+}
 
 void ImpostaFunzioneInvio(FunzioneInvio f) { funzioneInvio = std::move(f); }
 void ImpostaFunzioneLetturaTabella(FunzioneTabella f) { funzioneLetturaTabella = std::move(f); }
@@ -238,9 +351,11 @@ void GestioneRichiesteEcu(ClsComm& comm)
     } else if (RichiestaPuntiGas) {
         RichiestaPuntiGas = !RichiediPuntiGas(comm);
     } else if (RichiestaCancPuntiBnz) {
-        RichiestaCancPuntiBnz = !CancellaPuntiBnz(comm);
+        ServiCancellazione(comm, CMD_CANC_SMPL_BNZ, RichiestaCancPuntiBnz, RichiestaPuntiBnz, rifiutiCancBnz,
+                           RichiestaRifiutata::CancPuntiBnz);
     } else if (RichiestaCancPuntiGas) {
-        RichiestaCancPuntiGas = !CancellaPuntiGas(comm);
+        ServiCancellazione(comm, CMD_CANC_SMPL_GAS, RichiestaCancPuntiGas, RichiestaPuntiGas, rifiutiCancGas,
+                           RichiestaRifiutata::CancPuntiGas);
     }
 }
 

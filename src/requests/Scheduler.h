@@ -16,6 +16,8 @@
 // by default), so the scheduler can be exercised without a link.
 
 #include <QByteArray>
+#include <QMap>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -36,6 +38,39 @@ void ImpostaFunzioneLetturaTabella(FunzioneTabella f);
 void ImpostaFunzioneScritturaTabella(FunzioneTabella f);
 bool EseguiLetturaTabella(ClsComm& comm);
 bool EseguiScritturaTabella(ClsComm& comm);
+
+// ---- writes the ECU refuses ---------------------------------------------------
+// A write or clear that the ECU refuses (its error status, after the link's
+// own resends) is tried again by the scheduler, each try after a read of the
+// block, a few times in a row; then it is given up: its flag is lowered, the
+// to-write fields that went out are cleared (the block is read back, so the
+// pages show what the ECU holds), a refused clear has its samples read back,
+// and the refusal is kept for the window to name once. The next edit tries
+// again. A refusal keeps the link on its port: the ECU answered. A try that
+// fails for any other reason (silence, a garbled reply, the link going away)
+// or is answered starts the count again, and so does a write that carries
+// other values than the refused one: only the same write refused over and
+// over is given up, never one that an error status spoiled once.
+inline constexpr int RifiutiMassimi = 3;
+// What was given up, as a mask: the blocks and the table by
+// ScritturaPendente (core/BlocchiEcuConosciuti.h), the clears below.
+namespace RichiestaRifiutata {
+enum : unsigned {
+    CancPuntiBnz = 1u << 4,
+    CancPuntiGas = 1u << 5,
+};
+}
+extern unsigned RichiesteRinunciate;
+// Takes the mask (and clears it), and the fields of the block writes given
+// up, by block id.
+unsigned PrendiRichiesteRinunciate();
+QMap<int, QStringList> PrendiCampiRinunciati();
+// Counts one try of the correction table's write (its own tries and the
+// link's resends within it) that ended: answered, refused (some request of it
+// refused and the write failed) or failed otherwise; tabella is what it
+// wrote. True when the write is to be given up now (the table's bit is then
+// kept in RichiesteRinunciate).
+bool RifiutoScritturaTabella(bool riuscita, bool rifiutata, const QByteArray& tabella);
 
 // ---- the scheduler ------------------------------------------------------------
 // Serves at most one raised flag, and only while the link is idle and the

@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
@@ -49,12 +50,18 @@ FrmErrEcu::FrmErrEcu(QWidget* owner)
     LblEsito->setObjectName(QStringLiteral("LblEsito"));
     LblEsito->setStyleSheet(QStringLiteral("color: #b00000; font-weight: bold"));
 
+    // Under the grid, across its width: room for two lines of it.
+    LblEsito->setWordWrap(true);
+    LblEsito->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    LblEsito->setMinimumHeight(2 * LblEsito->fontMetrics().lineSpacing() + 2);
+
     auto* pulsanti = new QHBoxLayout;
-    pulsanti->addWidget(LblEsito, 1);
+    pulsanti->addStretch(1);
     pulsanti->addWidget(CmdErrInjCanc);
     pulsanti->addWidget(Command2);
     auto* lay = new QVBoxLayout(this);
     lay->addWidget(MSFlexGrid1);
+    lay->addWidget(LblEsito);
     lay->addLayout(pulsanti);
 
     connect(CmdErrInjCanc, &QPushButton::clicked, this, [this] { CmdErrInjCanc_Click(); });
@@ -82,7 +89,6 @@ void FrmErrEcu::CaricaGrigliaErrori()
     Righe = RigheGrigliaErrori();
     // The design row stays when no error has a name.
     MSFlexGrid1->setRowCount(std::max<int>(1, int(Righe.size())));
-    const QColor presente = ColoreVb(ColorePresente);
     const QColor memorizzato = ColoreVb(ColoreMemorizzato);
     for (int r = 0; r < MSFlexGrid1->rowCount(); ++r) {
         for (int c = 0; c < 3; ++c)
@@ -92,7 +98,8 @@ void FrmErrEcu::CaricaGrigliaErrori()
             continue;
         }
         MSFlexGrid1->item(r, 0)->setText(Righe[r].nome);
-        MSFlexGrid1->item(r, 1)->setBackground(presente);
+        // The present state's cell is red only while its error is present
+        // (AggiornaStatoErrori).
         MSFlexGrid1->item(r, 2)->setBackground(memorizzato);
         MSFlexGrid1->setRowHidden(r, Righe[r].nascosta);
     }
@@ -113,10 +120,35 @@ void FrmErrEcu::AggiornaStatoErrori()
 {
     if (!ObjComm)
         return;
+    const QColor presente = ColoreVb(ColorePresente);
     for (int r = 0; r < Righe.size(); ++r) {
         const int e = Righe[r].errore;
         MSFlexGrid1->item(r, 1)->setText(StatoPresenteErrore(*ObjComm, e));
         MSFlexGrid1->item(r, 2)->setText(StatoMemorizzatoErrore(*ObjComm, e));
+        // Red only where the error is present now.
+        const QBrush sfondo = ErrorePresente(*ObjComm, e) ? QBrush(presente) : QBrush();
+        if (MSFlexGrid1->item(r, 1)->background() != sfondo)
+            MSFlexGrid1->item(r, 1)->setBackground(sfondo);
+    }
+    // A clear that went unanswered: the first read of the errors after it
+    // says whether the ECU had cleared them.
+    if (esito_ == Esito::SenzaRisposta && ObjComm->LettureErrori != lettureAllaCancellazione_) {
+        esito_ = NessunErroreNelleRighe(*ObjComm, Righe) ? Esito::CancellataDopo : Esito::Rifiutata;
+        MostraEsito();
+    }
+}
+
+void FrmErrEcu::MostraEsito()
+{
+    // Red while the ECU may still hold its errors; green once a read shows
+    // them cleared.
+    const QString colore = esito_ == Esito::CancellataDopo ? QStringLiteral("#006000") : QStringLiteral("#b00000");
+    LblEsito->setStyleSheet(QStringLiteral("color: %1; font-weight: bold").arg(colore));
+    switch (esito_) {
+    case Esito::Nessuno: LblEsito->clear(); break;
+    case Esito::Rifiutata: LblEsito->setText(TestoPropri(TestoProprio::ErroriNonCancellati)); break;
+    case Esito::SenzaRisposta: LblEsito->setText(TestoPropri(TestoProprio::ErroriSenzaRisposta)); break;
+    case Esito::CancellataDopo: LblEsito->setText(TestoPropri(TestoProprio::ErroriCancellatiDopo)); break;
     }
 }
 
@@ -124,26 +156,44 @@ void FrmErrEcu::CambioLingua()
 {
     CaricaGrigliaErrori();
     AggiornaStatoErrori();
-    if (!LblEsito->text().isEmpty())
-        LblEsito->setText(TestoPropri(TestoProprio::ErroriNonCancellati));
+    MostraEsito();
 }
 
 void FrmErrEcu::CmdErrInjCanc_Click()
 {
-    if (!ObjComm)
+    if (!ObjComm || cancellazioneInCorso_)
         return;
-    LblEsito->clear();
-    if (!CancellaMemoriaErrori(*ObjComm)) {
+    esito_ = Esito::Nessuno;
+    MostraEsito();
+    cancellazioneInCorso_ = true;
+    CmdErrInjCanc->setEnabled(false);
+    const QPointer<FrmErrEcu> finestra(this);
+    const CancellazioneRinviabile::Uso uso(this, cancellazione_);
+    const EsitoCancellazioneErrori esito = CancellaMemoriaErrori(*ObjComm);
+    // Closed while the ECU was asked: the outcome goes with the window.
+    if (!finestra || cancellazione_.Chiusa() || !ObjComm)
+        return;
+    cancellazioneInCorso_ = false;
+    CmdErrInjCanc->setEnabled(true);
+    switch (esito) {
+    case EsitoCancellazioneErrori::Cancellata:
+        for (int r = 0; r < MSFlexGrid1->rowCount(); ++r) {
+            MSFlexGrid1->item(r, 1)->setText(QString());
+            MSFlexGrid1->item(r, 2)->setText(QString());
+        }
+        emit ErroriCancellati();
+        return;
+    case EsitoCancellazioneErrori::Rifiutata:
         // The ECU still holds its errors: the states and the main window's
         // button stay as they are.
-        LblEsito->setText(TestoPropri(TestoProprio::ErroriNonCancellati));
-        return;
+        esito_ = Esito::Rifiutata;
+        break;
+    case EsitoCancellazioneErrori::SenzaRisposta:
+        esito_ = Esito::SenzaRisposta;
+        lettureAllaCancellazione_ = ObjComm->LettureErrori;
+        break;
     }
-    for (int r = 0; r < MSFlexGrid1->rowCount(); ++r) {
-        MSFlexGrid1->item(r, 1)->setText(QString());
-        MSFlexGrid1->item(r, 2)->setText(QString());
-    }
-    emit ErroriCancellati();
+    MostraEsito();
 }
 
 void FrmErrEcu::keyPressEvent(QKeyEvent* e)
@@ -165,5 +215,5 @@ void FrmErrEcu::keyReleaseEvent(QKeyEvent* e)
 void FrmErrEcu::done(int r)
 {
     QDialog::done(r);
-    deleteLater();
+    cancellazione_.Chiudi();
 }

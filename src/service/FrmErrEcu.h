@@ -5,8 +5,11 @@
 // opening (it deletes itself when closed).
 
 #include "service/GrigliaErrori.h"
+#include "service/WindowUtils.h"
 
 #include <QDialog>
+
+#include <cstdint>
 
 class QLabel;
 class QPushButton;
@@ -22,13 +25,15 @@ public:
     void AggiornaStatoErrori();
     // A new language: names, states, headings and texts in it.
     void CambioLingua();
-    // The clear button's action.
+    // The clear button's action. The window may be closed (and deleted)
+    // while the clear waits for the ECU: the clear then ends without
+    // touching it.
     void CmdErrInjCanc_Click();
 
     QTableWidget* MSFlexGrid1 = nullptr; // columns: name, present, stored
     QPushButton* CmdErrInjCanc = nullptr;
     QPushButton* Command2 = nullptr;     // "Esc"
-    QLabel* LblEsito = nullptr;          // says when a clear failed
+    QLabel* LblEsito = nullptr;          // says how a clear that did not end well went
     QTimer* Timer1 = nullptr;
     // The rows as built: row r shows error Righe[r].errore.
     QList<RigaErrore> Righe;
@@ -46,4 +51,13 @@ protected:
 
 private:
     void CaricaGrigliaErrori();
+    // The outcome of the last clear as the label says it.
+    enum class Esito { Nessuno, Rifiutata, SenzaRisposta, CancellataDopo };
+    void MostraEsito();
+    Esito esito_ = Esito::Nessuno;
+    // The error reads dispatched when a clear went unanswered: a later one
+    // tells whether the ECU had cleared.
+    uint32_t lettureAllaCancellazione_ = 0;
+    bool cancellazioneInCorso_ = false;
+    CancellazioneRinviabile cancellazione_{this};
 };

@@ -180,9 +180,17 @@ void FrmInit::ScattoTimer()
 void FrmInit::Timer1_Timer()
 {
     const int occupata = nessunaRisposta_ && ObjComm ? ObjComm->PortaInUsoAltrui() : 0;
+    // A chosen port that is not there: no cable or key can make it answer.
+    const int mancante = nessunaRisposta_ && ObjComm ? ObjComm->PortaSceltaMancante() : 0;
+    const bool senzaCavo = nessunaRisposta_ && ObjComm && ObjComm->CavoSceltoMancante();
     if (occupata)
         lblMsg_->setText(testi_[tipoMessaggio_] + QLatin1Char('\n')
                          + TestoPropri(TestoProprio::PortaInUso).arg(occupata));
+    else if (mancante)
+        lblMsg_->setText(testi_[tipoMessaggio_] + QLatin1Char('\n')
+                         + TestoPropri(TestoProprio::PortaMancante).arg(QStringLiteral("COM%1").arg(mancante)));
+    else if (senzaCavo)
+        lblMsg_->setText(testi_[tipoMessaggio_] + QLatin1Char('\n') + TestoPropri(TestoProprio::CavoMancante));
     else if (nessunaRisposta_)
         lblMsg_->setText(testi_[tipoMessaggio_] + QLatin1Char('\n') + MsgComunicazione + QLatin1Char('\n')
                          + TestoPropri(TestoProprio::ControllaCavoChiave));

@@ -21,6 +21,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -492,9 +493,18 @@ void FrmInjSet::CmbSelect_Click(int i)
         ModoInjRichiesta = 1;
     } else if (s.esito == SceltaModoInj::Rifiuta) {
         primoGas->setFocus();
+        const QPointer<FrmInjSet> finestra(this);
+        const CancellazioneRinviabile::Uso uso(this, cancellazione_);
         MostraMessaggio(MsgModoIniettore, windowTitle(), MsgIcon::Critical, MsgButtons::Ok);
         if (ObjComm)
             ObjComm->LoadWDogSend();
+        // Closed while the box was open: nothing of it is left to put back.
+        if (!finestra)
+            return;
+        if (cancellazione_.Chiusa()) {
+            RiempimentoInCorso = false;
+            return;
+        }
         const QSignalBlocker blocco(r.CmbSelect);
         SelezionaVoce(i);
     }
@@ -535,6 +545,12 @@ void FrmInjSet::keyPressEvent(QKeyEvent* e)
     e->ignore();
 }
 
+void FrmInjSet::done(int r)
+{
+    QDialog::done(r);
+    cancellazione_.Chiudi();
+}
+
 void FrmInjSet::changeEvent(QEvent* e)
 {
     QDialog::changeEvent(e);
@@ -550,14 +566,21 @@ void FrmInjSet::HScrTime_Change(int i)
         return;
     Riga& r = righe_[size_t(i)];
     r.HScrTime->setEnabled(false);
+    // The events that run here may close the window: the bar's value is
+    // then gone with it.
+    const QPointer<FrmInjSet> finestra(this);
+    const CancellazioneRinviabile::Uso uso(this, cancellazione_);
     waiter().processOnce();
+    if (!finestra || cancellazione_.Chiusa())
+        return;
     const double offset = OffsetInjDaPassi(r.HScrTime->value());
     Blk3DaScrivere.OffsetGasInj[size_t(i)] = offset;
     r.TxtInjGas->setText(NumeroSistemaToString(std::nearbyint(offset * 1000.0) / 1000.0));
     offsetMostrato_[size_t(i)] = offset;
     RitardoScritturaBlk3 = 4.0;
     waiter().processOnce();
-    r.HScrTime->setEnabled(true);
+    if (finestra && !cancellazione_.Chiusa())
+        r.HScrTime->setEnabled(true);
 }
 
 void FrmInjSet::CmdDefaultTime_Click(int i)

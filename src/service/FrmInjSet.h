@@ -16,6 +16,8 @@
 // that a reconnection, a configuration load or a factory reset shows at once
 // and the next edit is made on what the car holds.
 
+#include "service/WindowUtils.h"
+
 #include <QDialog>
 #include <QPointer>
 #include <QString>
@@ -138,6 +140,9 @@ public:
 
 protected:
     void changeEvent(QEvent* e) override;
+    // Every close ends here: the window is deleted (once a handler that
+    // waits has returned).
+    void done(int r) override;
     bool eventFilter(QObject* o, QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
 
@@ -162,4 +167,5 @@ private:
     const std::array<double, 9>* gasAggMedi_;
     int altezzaFrame_ = 0;
     int topRiga0_ = 0;
+    CancellazioneRinviabile cancellazione_{this};
 };

@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalBlocker>
@@ -670,6 +671,7 @@ void FrmSetExpert::ChkSingleChComm_Click()
     if (DatiRT.Key != 0) {
         // Not with the ignition key on: the box keeps the user's tick until
         // the next refresh, and nothing is stored.
+        const CancellazioneRinviabile::Uso uso(this, cancellazione_);
         MostraMessaggio(MsgSingleChComm, windowTitle(), MsgIcon::Critical, MsgButtons::Ok);
         if (ObjComm)
             ObjComm->LoadWDogSend();
@@ -681,11 +683,14 @@ void FrmSetExpert::ChkSingleChComm_Click()
 
 void FrmSetExpert::CmdClearHoursCnt_Click()
 {
+    const QPointer<FrmSetExpert> finestra(this);
+    const CancellazioneRinviabile::Uso uso(this, cancellazione_);
     const MsgResult r = MostraMessaggio(TestoPropri(TestoProprio::ExpertAzzeraOre), windowTitle(), MsgIcon::Question,
                                         MsgButtons::YesNo);
     if (ObjComm)
         ObjComm->LoadWDogSend();
-    if (r != MsgResult::Yes)
+    // A window closed while its question was open takes the answer with it.
+    if (r != MsgResult::Yes || !finestra || cancellazione_.Chiusa())
         return;
     Blk2DaScrivere.MinutiLavoro1 = -1.0;
     Blk2DaScrivere.MinutiLavoro2 = -1.0;
@@ -696,10 +701,12 @@ void FrmSetExpert::CmdClearHoursCnt_Click()
 void FrmSetExpert::CmdChangeStatoEcu_Click()
 {
     const QString testo = TestoPropri(Blk2.StatoEcu == 1 ? TestoProprio::ExpertInRun : TestoProprio::ExpertInSlave);
+    const QPointer<FrmSetExpert> finestra(this);
+    const CancellazioneRinviabile::Uso uso(this, cancellazione_);
     const MsgResult r = MostraMessaggio(testo, windowTitle(), MsgIcon::Question, MsgButtons::YesNo);
     if (ObjComm)
         ObjComm->LoadWDogSend();
-    if (r == MsgResult::Yes)
+    if (r == MsgResult::Yes && finestra && !cancellazione_.Chiusa())
         RichiestaCambioStatoEcu = true;
 }
 
@@ -726,9 +733,15 @@ bool FrmSetExpert::eventFilter(QObject* o, QEvent* e)
     if (e->type() == QEvent::KeyRelease) {
         const auto* k = static_cast<QKeyEvent*>(e);
         if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
-            if (o == TxtPw)
+            if (o == TxtPw) {
+                // Its box about a refused layout file waits: the window may
+                // be closed meanwhile.
+                const QPointer<FrmSetExpert> finestra(this);
+                const CancellazioneRinviabile::Uso uso(this, cancellazione_);
                 Sblocca();
-            else if (o == Txtsoh_Tfra_Comm)
+                if (!finestra || cancellazione_.Chiusa())
+                    return true;
+            } else if (o == Txtsoh_Tfra_Comm)
                 InvioSoh(Txtsoh_Tfra_Comm, &BloccoParametri5::soh_Tfra_Comm);
             else if (o == TxtSoh_Ton_Comm)
                 InvioSoh(TxtSoh_Ton_Comm, &BloccoParametri5::Soh_Ton_Comm);
@@ -753,5 +766,5 @@ bool FrmSetExpert::event(QEvent* e)
 void FrmSetExpert::done(int r)
 {
     QDialog::done(r);
-    deleteLater();
+    cancellazione_.Chiudi();
 }

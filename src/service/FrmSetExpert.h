@@ -17,6 +17,7 @@
 // Controls are placed in twips inside their frames (15 twips a pixel).
 
 #include "service/LayoutExpert.h"
+#include "service/WindowUtils.h"
 
 #include <QDialog>
 #include <QList>
@@ -160,4 +161,5 @@ private:
     std::array<double, 2> minutiMostrati_{};
     std::array<double, 2> sohMostrati_{}; // the values the two timing boxes were filled with
     QTimer* timerValori_ = nullptr;
+    CancellazioneRinviabile cancellazione_{this};
 };

@@ -27,6 +27,21 @@ QList<RigaErrore> RigheGrigliaErrori();
 QString StatoPresenteErrore(const ClsComm& comm, int e);
 QString StatoMemorizzatoErrore(const ClsComm& comm, int e);
 
-// Asks the ECU to clear its error memory (CMD_CANC_ERR). True only when the
-// ECU acknowledged it; the link object then holds all error bytes at 0.
-bool CancellaMemoriaErrori(ClsComm& comm);
+// How a clear of the error memory ended.
+enum class EsitoCancellazioneErrori {
+    Cancellata,    // acknowledged: the link object holds all error bytes at 0
+    Rifiutata,     // the ECU answered with its error status: it keeps them
+    SenzaRisposta, // no good answer: the ECU may have cleared them or not
+};
+
+// Asks the ECU to clear its error memory (CMD_CANC_ERR). A silence is not
+// resent: the wait lasts one reply deadline, and the next read of the errors
+// tells whether they were cleared. A refusal leaves the link on its port.
+EsitoCancellazioneErrori CancellaMemoriaErrori(ClsComm& comm);
+
+// Error e is present: its present byte holds an error (neither 0 nor 255,
+// as the main window's indicator counts them).
+bool ErrorePresente(const ClsComm& comm, int e);
+// The error bytes of the rows that show hold no error (0 or 255), present
+// and stored.
+bool NessunErroreNelleRighe(const ClsComm& comm, const QList<RigaErrore>& righe);

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr size_t NumTesti = size_t(TestoProprio::TaraAutoInizio) + 1;
+constexpr size_t NumTesti = size_t(TestoProprio::RifiutoCancPuntiGas) + 1;
 
 struct TestiLingua {
     const char* codice;
@@ -254,7 +254,16 @@ constexpr TestiLingua Tabella[] = {
       "written into it, and the calibration has ended.\r\nThe car it started on was left in SLAVE, with the "
       "calibration's correction table. Its own table and settings are kept in %2 and will be offered back when "
       "it is connected again.",
-      "%1, its own settings kept in %2"}},
+      "%1, its own settings kept in %2",
+      "The ECU did not answer the clear: the next read of its errors shows whether they were cleared.",
+      "The ECU did not answer the clear, but the next read shows its errors cleared.",
+      "There is no port %1 on this computer.",
+      "No USB interface cable is connected.",
+      "the map sampling band (R.P.M.)",
+      "The ECU refused %1 several times: it keeps what it held, and the program shows that. Do it again to try "
+      "once more.",
+      "the clear of its petrol samples",
+      "the clear of its gas samples"}},
     {"it",
      {"Italiano", "Italian"},
      {"%1 esiste gi\u00e0.\nSostituirlo?",
@@ -526,7 +535,17 @@ constexpr TestiLingua Tabella[] = {
       "calibrazione vi \u00e8 stato scritto, e la calibrazione \u00e8 finita.\r\nL'auto su cui \u00e8 partita \u00e8 "
       "rimasta in SLAVE, con la tabella di correzione della calibrazione. La sua tabella e le sue impostazioni sono "
       "conservate in %2 e saranno proposte quando verr\u00e0 collegata di nuovo.",
-      "%1, con le sue impostazioni conservate in %2"}},
+      "%1, con le sue impostazioni conservate in %2",
+      "La centralina non ha risposto alla cancellazione: la prossima lettura dei suoi errori mostra se sono stati "
+      "cancellati.",
+      "La centralina non ha risposto alla cancellazione, ma la lettura successiva mostra i suoi errori cancellati.",
+      "Su questo computer non c'\u00e8 la porta %1.",
+      "Nessun cavo di interfaccia USB \u00e8 collegato.",
+      "la fascia di giri della mappatura (R.P.M.)",
+      "La centralina ha rifiutato pi\u00f9 volte %1: mantiene ci\u00f2 che aveva, e il programma lo mostra. "
+      "Ripetere l'operazione per riprovare.",
+      "la cancellazione dei suoi campioni benzina",
+      "la cancellazione dei suoi campioni gas"}},
 };
 
 // A text left out of a language would be a null pointer at run time.

@@ -184,6 +184,19 @@ enum class TestoProprio {
     TaraConfermaEcu, // %1: the ECU on the line (DescriviEcu), %2: the car and its settings; Yes/No, No the default
     TaraAltraEcu,    // %1: the car it started on, %2: settings file (DescriviFileCopie); the calibration ended
     TaraAutoInizio,  // %1: the car (its serial, or what it says of itself), %2: settings file (NomeFileCopie)
+    // The ECU error window: a clear the ECU did not answer, and what the
+    // next read of its errors showed.
+    ErroriSenzaRisposta,
+    ErroriCancellatiDopo,
+    // The start-up window while no ECU answers on a chosen port.
+    PortaMancante, // %1: the port's name (COM3); there is no such port
+    CavoMancante,  // no USB interface cable is connected
+    // The Map page's sampling band, named as itself in the lists of writes.
+    BandaMappa,
+    // Writes and clears the ECU refused a few times in a row: not tried again.
+    RichiesteRifiutate, // %1: what was refused (the names above, joined)
+    RifiutoCancPuntiBnz,
+    RifiutoCancPuntiGas,
 };
 
 // Chooses the language of the texts below and of Qt's dialogs from the

@@ -4,6 +4,7 @@
 #include "util/Paths.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QIcon>
 #include <QPixmap>
 #include <QGuiApplication>
@@ -136,4 +137,32 @@ bool ImmagineWidget::DaRidisegnare(const QWidget* w, unsigned altro)
     immagine_.setDevicePixelRatio(dpr);
     chiave_ = chiave;
     return true;
+}
+
+void CancellazioneRinviabile::Chiudi()
+{
+    if (usi_ > 0)
+        rinviata_ = true;
+    else
+        finestra_->deleteLater();
+}
+
+CancellazioneRinviabile::Uso::Uso(QWidget* finestra, CancellazioneRinviabile& c) : finestra_(finestra), c_(&c)
+{
+    // A close meanwhile must not delete it: Chiudi() waits for the handlers.
+    if (c_->usi_++ == 0) {
+        c_->cancellaAllaChiusura_ = finestra->testAttribute(Qt::WA_DeleteOnClose);
+        finestra->setAttribute(Qt::WA_DeleteOnClose, false);
+    }
+}
+
+CancellazioneRinviabile::Uso::~Uso()
+{
+    if (!finestra_)
+        return; // deleted with its owner
+    if (--c_->usi_ > 0)
+        return;
+    finestra_->setAttribute(Qt::WA_DeleteOnClose, c_->cancellaAllaChiusura_);
+    if (c_->rinviata_)
+        finestra_->deleteLater();
 }

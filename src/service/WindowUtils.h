@@ -7,6 +7,7 @@
 #include <QPalette>
 #include <QPixmap>
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 #include <QSize>
 
@@ -89,4 +90,44 @@ private:
     using Chiave = std::tuple<QSize, qreal, qint64, bool, bool, const void*, unsigned>;
     QPixmap immagine_;
     Chiave chiave_{};
+};
+
+// A window that deletes itself when it is closed keeps itself while one of
+// its handlers waits (a question, a request to the ECU, a pass over the
+// events): a close meanwhile hides it at once, and its deletion waits until
+// the handler has returned, because the control whose signal started the
+// handler is still at work below it. After its wait the handler asks
+// Chiusa() and then leaves the window alone: what it was doing goes with the
+// window. The window's done() calls Chiudi() in place of deleting itself,
+// and each such handler holds an Uso while it runs.
+class CancellazioneRinviabile {
+public:
+    explicit CancellazioneRinviabile(QWidget* finestra) : finestra_(finestra) {}
+    CancellazioneRinviabile(const CancellazioneRinviabile&) = delete;
+    CancellazioneRinviabile& operator=(const CancellazioneRinviabile&) = delete;
+
+    // The window was closed: deleted now, or once its handlers have returned.
+    void Chiudi();
+    // The window was closed while a handler ran: its deletion waits.
+    bool Chiusa() const { return rinviata_; }
+
+    // Held by a handler of the window finestra (whose member c is); an owner
+    // that deletes the window meanwhile leaves it nothing to do.
+    class Uso {
+    public:
+        Uso(QWidget* finestra, CancellazioneRinviabile& c);
+        ~Uso();
+        Uso(const Uso&) = delete;
+        Uso& operator=(const Uso&) = delete;
+
+    private:
+        QPointer<QWidget> finestra_;
+        CancellazioneRinviabile* c_;
+    };
+
+private:
+    QWidget* finestra_;
+    int usi_ = 0;
+    bool rinviata_ = false;
+    bool cancellaAllaChiusura_ = false; // its Qt::WA_DeleteOnClose, held off meanwhile
 };

@@ -102,25 +102,26 @@ struct ModelloAllaConnessione : FinestraEcuPty {
         EXPECT_EQ(pagina().TxtYPos[2]->text(), QStringLiteral("0,2"));
     }
 
-    // An edit of P2 whose write the ECU refuses until the link gives up and
-    // starts a new connection; by then another ECU (B's table) may be on the
-    // line.
+    // An edit of P2 whose write pulls the cable (a refusal would not: the ECU
+    // answered) until the link starts a new connection; by then another ECU
+    // (B's table) may be on the line.
     void scritturaAttraversoUnaRiconnessione(bool altraEcu)
     {
         avviaEMostraModello();
         const auto tabellaB = TabellaDellaLinea(LineaB());
+        ecu.impostaRicollegamento(300); // plugged in again by itself
         ecu.conSim([&](EcuSim& sim) {
-            sim.aggiungiGuasto({TipoGuasto::Stato, CMD_WRT_TBL_COR, -1, 1.0});
-            if (altraEcu)
-                sim.tabellaCorrezione = tabellaB;
+            sim.aggiungiGuasto({TipoGuasto::Cavo, CMD_WRT_TBL_COR, -1, 1.0});
             return 0;
         });
         // The write fails and the link starts over (the scheduler may still
         // be inside the write's tries); from then on the ECU takes writes.
         bool riconnessa = false;
-        quando([] { return ConnessioneInCorso; }, [&] {
-            ecu.conSim([](EcuSim& sim) {
+        quando([] { return ConnessioneInCorso; }, [&, altraEcu, tabellaB] {
+            ecu.conSim([&](EcuSim& sim) {
                 sim.azzeraGuasti();
+                if (altraEcu)
+                    sim.tabellaCorrezione = tabellaB;
                 return 0;
             });
             riconnessa = true;

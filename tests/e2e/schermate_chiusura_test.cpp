@@ -1,12 +1,12 @@
 // Pictures of the boxes that name edits not written: those a close could not
-// write, in Italian (the simulated ECU stops answering; a configuration edit
-// and a model-line edit, then the close box), and those dropped because
-// another ECU came on the line, in English and Italian (two edits of block 3,
-// one of the configuration page and one of the Expert window, pending as the
-// cable goes to another car), at once or by a close during that car's first
-// reads, and the box of a close that could not give a silent ECU back what
-// the calibration took, in Italian. See support/Schermate.h;
-// scripts/screens.sh runs them.
+// write, in Italian (the simulated ECU stops answering; a configuration edit,
+// the Map page's band and a model-line edit, then the close box), and those
+// dropped because another ECU came on the line, in English and Italian (two
+// edits of block 3, one of the configuration page and one of the Expert
+// window, pending as the cable goes to another car), at once or by a close
+// during that car's first reads, and the box of a close that could not give
+// a silent ECU back what the calibration took, in Italian. See
+// support/Schermate.h; scripts/screens.sh runs them.
 
 #include "core/Records.h"
 #include "core/Requests.h"
@@ -36,6 +36,10 @@ TEST_F(Schermate, EditsNotWrittenAtTheClose)
     Blk3DaScrivere.SwtchTemp = Blk3.SwtchTemp == 40 ? 41 : 40;
     RitardoScritturaBlk3 = 1.0;
     RitardoScritturaTabCorr = 2.0;
+    // The Map page's band, named as the band.
+    Blk5DaScrivere.GiriMappaturaMin = 3200;
+    Blk5DaScrivere.GiriMappaturaMax = 3700;
+    RitardoScritturaBlk5 = 1.0;
 
     // The box as the program shows it (a headless run shows none).
     bool fotografata = false;

@@ -238,8 +238,9 @@ TEST_F(Finestra, DeviceMenuHasTenItemsAndChecksTheChosenPort)
         carica();
         ASSERT_EQ(w->MnuDevCom.size(), 10);
         EXPECT_EQ(w->MnuDevCom[0]->text(), " USB");
-        EXPECT_EQ(w->MnuDevCom[1]->text(), " COM1");
-        EXPECT_EQ(w->MnuDevCom[9]->text(), "  COM 9");
+        // Every port named alike, by its name.
+        for (int j = 1; j < 10; ++j)
+            EXPECT_EQ(w->MnuDevCom[j]->text(), QStringLiteral(" COM%1").arg(j));
         for (int j = 0; j < 10; ++j)
             EXPECT_EQ(w->MnuDevCom[j]->isChecked(), j == c.scelta) << j;
         w.reset();

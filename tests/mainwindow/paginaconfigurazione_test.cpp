@@ -306,6 +306,9 @@ TEST_F(Pagina, DelayListFollowsTheTemperature)
 
 TEST_F(Pagina, EachChoiceWritesItsField)
 {
+    // The ECU holds other values than those picked below.
+    Blk5.SwtchSeq = 4;
+    Blk3.EmptyGas = 0;
     p->RiempiCmbSwtch();
     struct Caso {
         QComboBox* lista;
@@ -354,6 +357,78 @@ TEST_F(Pagina, EachChoiceWritesItsField)
     NessunaScrittura();
 }
 
+// A pick of the value the ECU holds writes nothing (and asks nothing); picked
+// after another value that is still on its way, it takes that one back, and
+// once nothing of the block is left to write, the block's countdown and write
+// flag too. (What another pick wrote besides its own field, the thresholds of
+// a sensor type, the times of an injector type, the modes of a cylinder
+// count, stays: other windows write those fields as well.)
+TEST_F(Pagina, APickOfWhatTheEcuHoldsWritesNothing)
+{
+    ASSERT_GE(TabTipoInj.size(), 2);
+    ASSERT_GE(TabLevelGasType.size(), 2);
+    ASSERT_GE(TabTipoLambda.size(), 2);
+    Blk3.SwtchRpm = 1200;
+    Blk3.SwtchBar = 800;
+    Blk3.SwtchDelayPress = 2.5;
+    Blk3.SwtchForce = 240;
+    Blk3.TpyInj = uint8_t(TabTipoInj[0].Id);
+    Blk3.TpyGLS = uint8_t(TabLevelGasType[1].Id);
+    Blk3.LambdaType = int16_t(TabTipoLambda[1].Id);
+    Blk5.SwtchSeq = 20; // 0.5 s
+    p->RiempiCmbSwtch();
+    struct Caso {
+        QComboBox* lista;
+        QString tenuta, altra; // the item of the value held, and another
+        std::function<bool()> ritirato; // the list's own field holds no edit
+        bool soloCampo;                 // the other pick wrote nothing else
+    };
+    const std::vector<Caso> casi = {
+        {p->CmbSwtchRpm, "1200", "400", [] { return Blk3DaScrivere.SwtchRpm == NessunaModificaDouble; }, true},
+        {p->CmbSwtchTemp, "50", "40",
+         [] { return Blk3DaScrivere.SwtchTemp == NessunaModificaDouble && Blk3DaScrivere.SwtchDelay == NessunaModificaDouble; },
+         true},
+        {p->CmbSwtchBar, "0,8", "1", [] { return Blk3DaScrivere.SwtchBar == NessunaModificaDouble; }, true},
+        {p->CmbSwtchDelayPress, "2,5", "2", [] { return Blk3DaScrivere.SwtchDelayPress == NessunaModificaDouble; }, true},
+        {p->CmbSwtchForce, "240", "120", [] { return Blk3DaScrivere.SwtchForce == NessunaModificaDouble; }, true},
+        {p->CmbSwtchBobine, "4", "2", [] { return Blk3DaScrivere.Bobine == NessunaModificaInteger; }, true},
+        {p->CmbSwtchCilindri, "4", "2", [] { return Blk3DaScrivere.Cilindri == NessunaModificaInteger; }, false},
+        {p->CmbEmptyGas, "Pressure", "None", [] { return Blk3DaScrivere.EmptyGas == NessunaModificaInteger; }, false},
+        {p->CmbSwtchLambdaType, p->CmbSwtchLambdaType->itemText(1), p->CmbSwtchLambdaType->itemText(0),
+         [] { return Blk3DaScrivere.LambdaType == NessunaModificaInteger; }, true},
+        {p->CmbTpyGLS, p->CmbTpyGLS->itemText(1), p->CmbTpyGLS->itemText(0),
+         [] { return Blk3DaScrivere.TpyGLS == NessunaModificaByte; }, false},
+        {p->CmbTpyInj, TabTipoInj[0].Nome, TabTipoInj[1].Nome, [] { return Blk3DaScrivere.TpyInj == NessunaModificaByte; },
+         false},
+        {p->CmbSwtchSeq, "0,5", "6", [] { return Blk5DaScrivere.SwtchSeq == NessunaModificaByte; }, true},
+    };
+    caselle.answers.assign(casi.size(), MsgResult::Yes);
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.lista->objectName().toStdString());
+        AzzeraRichiesteScrittura();
+        RitardoScritturaBlk3 = RitardoScritturaBlk5 = 0;
+        ModoInjRichiesta = 0;
+        caselle.boxes.clear();
+        Scegli(c.lista, c.tenuta);
+        NessunaScrittura();
+        EXPECT_TRUE(caselle.boxes.empty());
+        // Another value, then the one held again.
+        Scegli(c.lista, c.altra);
+        EXPECT_FALSE(c.ritirato());
+        ModoInjRichiesta = 0;
+        // Its countdown ran out meanwhile.
+        const bool blocco5 = c.lista == p->CmbSwtchSeq;
+        (blocco5 ? RichiestaScritturaBlk5 : RichiestaScritturaBlk3) = true;
+        Scegli(c.lista, c.tenuta);
+        EXPECT_TRUE(c.ritirato());
+        if (c.soloCampo) {
+            NessunaScrittura();
+            EXPECT_FALSE(RichiestaScritturaBlk3 || RichiestaScritturaBlk5);
+        }
+        RichiestaScritturaBlk3 = RichiestaScritturaBlk5 = false;
+    }
+}
+
 TEST_F(Pagina, EndOfGasFuelAndSensorType)
 {
     p->RiempiCmbSwtch();
@@ -365,6 +440,10 @@ TEST_F(Pagina, EndOfGasFuelAndSensorType)
 
     p->OptTypFuel[1]->click();
     EXPECT_EQ(Blk3DaScrivere.TypFuel, 1);
+    // Back to the fuel the ECU holds: nothing of it goes out.
+    p->OptTypFuel[0]->click();
+    EXPECT_EQ(Blk3DaScrivere.TypFuel, NessunaModificaByte);
+    Blk3.TypFuel = 1;
     p->OptTypFuel[0]->click();
     EXPECT_EQ(Blk3DaScrivere.TypFuel, 0);
 

@@ -13,12 +13,16 @@
 #include "link/Frames.h"
 #include "mainwindow/CaricamentoMain.h"
 #include "mainwindow/LogicaPrincipale.h"
+#include "mainwindow/PaginaConfigurazione.h"
 #include "mapmodel/GeometriaGrafici.h"
 #include "mapmodel/GraficoMappa.h"
 #include "mapmodel/LogicaMappa.h"
 #include "mapmodel/PaginaMappa.h"
 #include "mapmodel/PaginaModello.h"
 #include "mapmodel/PagineGrafici.h"
+#include "requests/Scheduler.h"
+#include "service/TestiPropri.h"
+#include "service/WindowUtils.h"
 #include "support/BlocchiEcu.h"
 #include "support/GuiApp.h"
 #include "support/LogicaSuBanco.h"
@@ -241,6 +245,64 @@ TEST_F(Comandi, ClearsAndBandChangeForgetSamplesAndPairMarkers)
     EXPECT_EQ(RitardoScritturaBlk5, 0);
 }
 
+// A pick of the band the ECU samples in changes nothing and sends nothing;
+// the list's nearest lower entry of a band the ECU holds off the list is
+// another band, and a pick of it is a change.
+TEST_F(Comandi, APickOfTheBandTheEcuSamplesInChangesNothing)
+{
+    struct Caso {
+        const char* nome;
+        int32_t ecuMin, ecuMax; // what block 5 holds
+        int pendente;           // a band picked before and not yet written, -1 none
+        int scelta;
+        bool cambio;
+    };
+    const Caso casi[] = {
+        {"the band held", 2700, 3200, -1, 1, false},
+        {"another band", 2700, 3200, -1, 2, true},
+        {"the nearest lower entry of a band off the list", 2250, 2750, -1, 0, true},
+        {"back to the band held before the last pick went out", 2700, 3200, 2, 1, false},
+    };
+    for (const Caso& k : casi) {
+        SCOPED_TRACE(k.nome);
+        SetUp();
+        SoglieMappingMin = {2200, 2700, 3200};
+        SoglieMappingMax = {2700, 3200, 3700};
+        Blk5.GiriMappaturaMin = k.ecuMin;
+        Blk5.GiriMappaturaMax = k.ecuMax;
+        if (k.pendente >= 0) {
+            ASSERT_TRUE(c.CmbShoRpm_Click(k.pendente));
+            RichiestaCancPuntiGas = RichiestaCancPuntiBnz = false; // the clears went out
+            RichiestaScritturaBlk5 = true;                         // its countdown ran out
+        }
+        X_VacmGas[5] = 400;
+        Y_TinjBnz[7] = 5;
+        RidisegnaMappa = false;
+
+        EXPECT_EQ(c.CmbShoRpm_Click(k.scelta), k.cambio);
+        EXPECT_EQ(IndiceSogliaMapping, k.scelta);
+        EXPECT_EQ(X_VacmGas[5] == 400 && Y_TinjBnz[7] == 5, !k.cambio);
+        EXPECT_EQ(RichiestaCancPuntiGas, k.cambio);
+        EXPECT_EQ(RichiestaCancPuntiBnz, k.cambio);
+        EXPECT_EQ(RitardoScritturaBlk5, k.cambio ? 1.0 : 0);
+        EXPECT_EQ(RichiestaScritturaBlk5, k.pendente >= 0 && k.cambio);
+        EXPECT_EQ(Blk5DaScrivere.GiriMappaturaMin, k.cambio ? SoglieMappingMin[k.scelta] : NessunaModificaLong);
+        EXPECT_EQ(Blk5DaScrivere.GiriMappaturaMax, k.cambio ? SoglieMappingMax[k.scelta] : NessunaModificaLong);
+    }
+    RichiestaScritturaBlk5 = false;
+    // Another edit of block 5 on its way keeps its countdown.
+    SetUp();
+    Blk5.GiriMappaturaMin = 2700;
+    Blk5.GiriMappaturaMax = 3200;
+    SoglieMappingMin = {2200, 2700};
+    SoglieMappingMax = {2700, 3200};
+    Blk5DaScrivere.SwtchSeq = 8;
+    RitardoScritturaBlk5 = 1.0;
+    EXPECT_FALSE(c.CmbShoRpm_Click(1));
+    EXPECT_EQ(RitardoScritturaBlk5, 1.0);
+    EXPECT_EQ(Blk5DaScrivere.SwtchSeq, 8);
+}
+
 TEST_F(Comandi, ComputeFollowsPairsAndAutoTuning)
 {
     X_VacmBnz[0] = 400;
@@ -380,6 +442,39 @@ TEST_F(Pagina, TimeAxisAndLabelsFollowTheSamples)
     EXPECT_EQ(mappa->FrmMap->CentriGas()[0], PuntoMap(GraficoMap, 0, 0));
 }
 
+// An empty slot (0 and 0: never filled, or cleared) is no sample: nothing is
+// painted at the origin for it, while a sample anywhere else is.
+TEST_F(Pagina, EmptySlotsAreNotPaintedAtTheOrigin)
+{
+    struct Caso { double v, t; bool presente; };
+    for (const Caso& c : {Caso{0, 0, false}, Caso{0, 3, true}, Caso{400, 0, true}, Caso{400, 6, true}})
+        EXPECT_EQ(CampioneMappaPresente(c.v, c.t), c.presente) << c.v << " " << c.t;
+
+    const QColor gas = ColoreVb(ColoreCampioneGas);
+    auto coloreIn = [this](double v, double t) {
+        const QPointF p = PuntoMap(GraficoMap, v, t) / TwipsPerPixel;
+        return mappa->FrmMap->grab().toImage().pixelColor(p.toPoint());
+    };
+    RidisegnaMappa = true;
+    mappa->AggiornaMappa(false);
+    EXPECT_NE(coloreIn(0, 0), gas);
+    for (bool p : mappa->FrmMap->PresentiGas())
+        EXPECT_FALSE(p);
+
+    X_VacmGas[3] = 400;
+    Y_TinjGas[3] = 6;
+    RidisegnaMappa = true;
+    mappa->AggiornaMappa(false);
+    EXPECT_EQ(coloreIn(0.4, 6), gas);
+    EXPECT_NE(coloreIn(0, 0), gas);
+    EXPECT_TRUE(mappa->FrmMap->PresentiGas()[3]);
+
+    // Cleared: gone from the chart.
+    mappa->CmdMapClrGas_Click();
+    mappa->AggiornaMappa(false);
+    EXPECT_NE(coloreIn(0.4, 6), gas);
+}
+
 TEST_F(Pagina, ChartRepaintsOnlyForNewSamplesAndTheMovingPoint)
 {
     Arrivano(5, 6);
@@ -490,9 +585,12 @@ TEST(PagineMappaModello, ComputeMarksTheModelingChartAndClearGasHidesTheMarks)
 // What the main scheduler's slots call, handed to the Map page (shown).
 struct VistaMappa : VistaPrincipale {
     PaginaMappa* m = nullptr;
+    QStringList rifiutate;
     int TabCorrente() override { return 0; }
     bool AutoTuning() override { return m->Comandi.AutoTuning; }
     void AggiornaMappa(bool compute) override { m->AggiornaMappa(compute); }
+    void MostraBandaMappa() override { MostraBandaCmbShoRpm(m->CmbShoRpm); }
+    void NominaRichiesteRifiutate(const QString& testo) override { rifiutate << testo; }
 };
 
 struct MappaConEcu : ::testing::Test {
@@ -516,8 +614,7 @@ struct MappaConEcu : ::testing::Test {
         vista.m = mappa.get();
         GraficoMap = GeometriaMap{};
         mappa->Disponi();
-        for (int i = 0; i < SoglieMappingMin.size(); ++i)
-            mappa->CmbShoRpm->addItem(QString::number(SoglieMappingMin[i]));
+        RiempiCmbShoRpm(mappa->CmbShoRpm);
 
         banco.ecu.blocco2[12] = 1; // the ECU allows continuous sampling
         AvviaTimerSuBanco(banco, logica);
@@ -598,6 +695,126 @@ TEST_F(MappaConEcu, BandChoiceAndClearsReachTheEcu)
     EXPECT_EQ(banco.ecu.richieste(CMD_CANC_SMPL_GAS), 2);
     EXPECT_EQ(banco.ecu.richieste(CMD_CANC_SMPL_BNZ), 2);
     EXPECT_FALSE(RichiestaCancPuntiGas || RichiestaCancPuntiBnz);
+}
+
+// The ECU samples in 2250-2750: the list shows its nearest lower entry,
+// "2200 - 2700" (the shipped bands are 2200-2700, 2700-3200, 3200-3700).
+TEST_F(MappaConEcu, TheBandListFollowsTheCarAndAPickOfItsBandSendsNothing)
+{
+    ASSERT_EQ(VociCombo(mappa->CmbShoRpm),
+              (QStringList{"2200 - 2700", "2700 - 3200", "3200 - 3700"}));
+    EXPECT_EQ(mappa->CmbShoRpm->currentIndex(), 0);
+    auto scegli = [this](int i) {
+        mappa->CmbShoRpm->setCurrentIndex(i);
+        mappa->CmbShoRpm_Click();
+    };
+    auto banda = [](const EcuSim& e) {
+        const BloccoParametri5 b5 = Blocco5DellEcu(e.blocco5);
+        return std::pair<int, int>(b5.GiriMappaturaMin, b5.GiriMappaturaMax);
+    };
+
+    // That entry is another band than the ECU's: a change.
+    banco.ecu.azzeraConteggi();
+    scegli(0);
+    banco.corri(3'000'000);
+    EXPECT_EQ(banda(banco.ecu), std::make_pair(2200, 2700));
+    EXPECT_EQ(banco.ecu.richieste(CMD_CANC_SMPL_BNZ), 1);
+    EXPECT_EQ(banco.ecu.richieste(CMD_CANC_SMPL_GAS), 1);
+
+    // Picked again: the ECU samples in it already; nothing goes out and the
+    // samples stay.
+    banco.ecu.azzeraConteggi();
+    X_VacmBnz[4] = 500;
+    Y_TinjBnz[4] = 6;
+    scegli(0);
+    banco.corri(3'000'000);
+    EXPECT_EQ(banco.ecu.richieste(CMD_WRT_MEM5), 0);
+    EXPECT_EQ(banco.ecu.richieste(CMD_CANC_SMPL_BNZ), 0);
+    EXPECT_EQ(banco.ecu.richieste(CMD_CANC_SMPL_GAS), 0);
+    EXPECT_EQ(X_VacmBnz[4], 500);
+    EXPECT_EQ(mappa->CmbShoRpm->currentIndex(), 0);
+
+    // Another car, sampling in 3200-3700, on the same cable: the list shows
+    // its band after its first read of block 5, and it gets nothing.
+    EcuSim altra;
+    altra.caricaFirmware(QStringLiteral(VT_DATA_DIR "/BIN/6W4410_C.frh"));
+    altra.blocco5[14] = char(3700 & 0xFF);
+    altra.blocco5[15] = char(3700 >> 8);
+    altra.blocco5[16] = char(3200 & 0xFF);
+    altra.blocco5[17] = char(3200 >> 8);
+    banco.suCom[1] = &altra;
+    banco.comm.ComState = ComChiuso;
+    ASSERT_TRUE(banco.finoA([] { return LetturaIniziale; }, 1'000'000));
+    ASSERT_TRUE(banco.finoA([] { return !LetturaIniziale; }, 20'000'000));
+    banco.corri(1'000'000);
+    EXPECT_EQ(mappa->CmbShoRpm->currentIndex(), 2);
+    EXPECT_EQ(IndiceSogliaMapping, 2);
+    EXPECT_EQ(altra.richieste(CMD_WRT_MEM5), 0);
+
+    // A band picked offline is not the car's: at the reconnection nothing is
+    // written and the list shows the car's band again.
+    RichiestaOffline = true;
+    ASSERT_TRUE(banco.finoA([] { return ModoOffline; }, 1'000'000));
+    banco.corri(100'000);
+    scegli(1);
+    EXPECT_EQ(mappa->CmbShoRpm->currentIndex(), 1);
+    banco.corri(1'000'000);
+    ModoOffline = false;
+    banco.comm.ComState = ComChiuso;
+    ASSERT_TRUE(banco.finoA([] { return LetturaIniziale; }, 1'000'000));
+    ASSERT_TRUE(banco.finoA([] { return !LetturaIniziale; }, 20'000'000));
+    banco.corri(3'000'000);
+    EXPECT_EQ(altra.richieste(CMD_WRT_MEM5), 0);
+    EXPECT_EQ(altra.richieste(CMD_CANC_SMPL_BNZ), 0);
+    EXPECT_EQ(banda(altra), std::make_pair(3200, 3700));
+    EXPECT_EQ(mappa->CmbShoRpm->currentIndex(), 2);
+    banco.suCom[1] = &banco.ecu;
+}
+
+// An ECU that refuses the band (block 5) and the petrol samples' clear: each
+// is tried a few times and given up, named once; the link stays on its port,
+// the gas clear goes out, the list shows the band the ECU keeps and the map
+// its petrol samples.
+TEST_F(MappaConEcu, ARefusedBandChangeIsSaidOnceAndNotRepeated)
+{
+    mappa->CmdMapRead_Click();
+    banco.corri(3'000'000);
+    const int campioni = Campioni(X_VacmBnz);
+    ASSERT_GT(campioni, 0);
+    banco.ecu.aggiungiGuasto({TipoGuasto::Stato, CMD_WRT_MEM5});
+    banco.ecu.aggiungiGuasto({TipoGuasto::Stato, CMD_CANC_SMPL_BNZ});
+    banco.ecu.azzeraConteggi();
+    const int aperture = banco.porte.com.openCalls;
+    const int invii = RifiutiMassimi * (banco.comm.NumReSendEffettivo() + 1);
+
+    mappa->CmbShoRpm->setCurrentIndex(2);
+    mappa->CmbShoRpm_Click();
+    EXPECT_EQ(Campioni(X_VacmBnz), 0);
+    banco.corri(30'000'000);
+    const int scritture = banco.ecu.richieste(CMD_WRT_MEM5);
+    const int cancellazioni = banco.ecu.richieste(CMD_CANC_SMPL_BNZ);
+    EXPECT_GT(scritture, 0);
+    EXPECT_LE(scritture, invii);
+    EXPECT_GT(cancellazioni, 0);
+    EXPECT_LE(cancellazioni, invii);
+    EXPECT_EQ(banco.ecu.richieste(CMD_CANC_SMPL_GAS), 1);
+    EXPECT_EQ(banco.porte.com.openCalls, aperture);
+    // Each said once, by what it is.
+    const QString nomeBanda = TestoPropri(TestoProprio::BandaMappa);
+    const QString nomeCanc = TestoPropri(TestoProprio::RifiutoCancPuntiBnz);
+    EXPECT_EQ(vista.rifiutate.filter(nomeBanda).size(), 1) << vista.rifiutate.join('\n').toStdString();
+    EXPECT_EQ(vista.rifiutate.filter(nomeCanc).size(), 1) << vista.rifiutate.join('\n').toStdString();
+    EXPECT_FALSE(vista.rifiutate.join('\n').contains(TestoPropri(TestoProprio::ChiusuraBlocco5)));
+    // What the ECU holds is shown: its band, its petrol samples.
+    EXPECT_EQ(Blk5.GiriMappaturaMin, 2250);
+    EXPECT_EQ(mappa->CmbShoRpm->currentIndex(), 0);
+    EXPECT_GE(Campioni(X_VacmBnz), campioni); // (the ECU samples on meanwhile)
+
+    const qsizetype dette = vista.rifiutate.size();
+    banco.corri(30'000'000);
+    EXPECT_EQ(banco.ecu.richieste(CMD_WRT_MEM5), scritture);
+    EXPECT_EQ(banco.ecu.richieste(CMD_CANC_SMPL_BNZ), cancellazioni);
+    EXPECT_EQ(vista.rifiutate.size(), dette);
 }
 
 } // namespace

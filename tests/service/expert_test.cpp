@@ -31,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <utility>
 
 namespace {
@@ -480,6 +481,52 @@ TEST_F(PaginaExpert, HourCountersShowWholeHoursAndClearOnlyAfterAsking)
         EXPECT_TRUE(r.endsWith(QStringLiteral(": 0"))) << r.toStdString();
     attiva();
     EXPECT_TRUE(f->LblTimeWork->text().endsWith(QStringLiteral(": 0")));
+}
+
+// The window closed while one of its questions is open (Esc, its close box,
+// its owner gone): the answer goes with it, nothing of it is written, and the
+// window goes once the question's handler has returned.
+TEST_F(PaginaExpert, ClosedWhileItsQuestionIsOpenItsAnswerGoesWithIt)
+{
+    enum class Via { Esc, CasellaChiusura, Proprietario };
+    enum class Domanda { Contatori, RunSlave, Chiave };
+    for (Domanda d : {Domanda::Contatori, Domanda::RunSlave, Domanda::Chiave}) {
+        for (Via via : {Via::Esc, Via::CasellaChiusura, Via::Proprietario}) {
+            SCOPED_TRACE(testing::Message() << int(d) << " " << int(via));
+            AzzeraRichiesteScrittura();
+            RitardoScritturaBlk2 = RitardoScritturaBlk5 = 0;
+            RichiestaCambioStatoEcu = false;
+            DatiRT.Key = d == Domanda::Chiave ? 1 : 0;
+            auto proprietario = std::make_unique<QWidget>();
+            f = new FrmSetExpert(proprietario.get());
+            f->show();
+            attiva();
+            sblocca(2);
+            banco.caselle.boxes.clear();
+            banco.caselle.answers = {MsgResult::Yes};
+            banco.caselle.allaComparsa = [&] {
+                switch (via) {
+                case Via::Esc: QTest::keyClick(f, Qt::Key_Escape); break;
+                case Via::CasellaChiusura: f->close(); break;
+                case Via::Proprietario: proprietario.reset(); break;
+                }
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            };
+            switch (d) {
+            case Domanda::Contatori: f->CmdClearHoursCnt->click(); break;
+            case Domanda::RunSlave: f->CmdChangeStatoEcu->click(); break;
+            case Domanda::Chiave: f->ChkSingleChComm->click(); break;
+            }
+            banco.caselle.allaComparsa = nullptr;
+            EXPECT_EQ(banco.caselle.boxes.size(), 1u);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_TRUE(f.isNull());
+            EXPECT_TRUE(nienteDaScrivere());
+            EXPECT_EQ(RitardoScritturaBlk2, 0);
+            EXPECT_FALSE(RichiestaCambioStatoEcu);
+        }
+    }
+    DatiRT.Key = 0;
 }
 
 TEST_F(PaginaExpert, RunSlaveAsksAndTheProgramGivesTheEcuBackInRun)

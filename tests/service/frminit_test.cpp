@@ -4,6 +4,7 @@
 #include "core/Requests.h"
 #include "core/StatoProgramma.h"
 #include "link/ClsComm.h"
+#include "link/FakePortDriver.h"
 #include "mainwindow/TestiLingua.h"
 #include "service/FrmInit.h"
 #include "service/TestiPropri.h"
@@ -136,6 +137,66 @@ TEST(FrmInit, WhileNoEcuAnswersItSaysSoAndWhatToCheck)
         EXPECT_EQ(f.Messaggio(), ObjLingue.VoceDizionario(0, k + 1));
         EXPECT_EQ(f.size(), normale);
     }
+    ImpostaLinguaTestiPropri(QStringLiteral("English"));
+    ObjComm = nullptr;
+    ConnessioneInCorso = false;
+}
+
+// A chosen COM port that does not exist, or the cable chosen and none
+// plugged in: no cable or key can make the ECU answer there, and the window
+// names what is missing.
+TEST(FrmInit, AChosenPortOrCableThatIsNotThereIsNamed)
+{
+    guiApp();
+    TempRoot root;
+    root.caricaDizionario();
+    FakePorts porte;
+    porte.com.presenti = {1};
+    porte.usb.presenti = {99};
+    ClsComm comm;
+    ObjComm = &comm;
+    ModoOffline = false;
+    FrmInit f;
+    const QString lettura = ObjLingue.VoceDizionario(0, ObjLingue.CercaSezione("[FrmInit]") + 1);
+    MsgComunicazione = QStringLiteral("No answer from the ECU.");
+    struct Caso {
+        const char* nome;
+        uint8_t usb;
+        int porta;
+        QString atteso;
+    };
+    for (const char* lingua : {"English", "Italiano"}) {
+        ImpostaLinguaTestiPropri(QString::fromLatin1(lingua));
+        const Caso casi[] = {
+            {"COM3, not there", 0, 3, TestoPropri(TestoProprio::PortaMancante).arg("COM3")},
+            {"the cable, none plugged in", 1, 0, TestoPropri(TestoProprio::CavoMancante)},
+            {"COM1, there and silent", 0, 1,
+             MsgComunicazione + "\n" + TestoPropri(TestoProprio::ControllaCavoChiave)},
+        };
+        for (const Caso& c : casi) {
+            SCOPED_TRACE(testing::Message() << lingua << ", " << c.nome);
+            comm.FlagRicercaCom = 255;
+            comm.UsbCom = c.usb;
+            comm.SetComPort(int16_t(c.porta));
+            comm.CloseComPort();
+            comm.SetComm();
+            comm.CloseComPort();
+            comm.ComState = ComChiuso;
+            comm.RispostaMancata = true;
+            ConnessioneInCorso = true;
+            f.ElaboraMsgCom();
+            f.Timer1_Timer();
+            EXPECT_EQ(f.Messaggio(), lettura + "\n" + c.atteso);
+        }
+    }
+    // While searching, the ports are tried one after another: none is named.
+    comm.FlagRicercaCom = 3;
+    comm.UsbCom = 0;
+    comm.SetComPort(3);
+    comm.SetComm();
+    f.ElaboraMsgCom();
+    f.Timer1_Timer();
+    EXPECT_FALSE(f.Messaggio().contains(QStringLiteral("COM3")));
     ImpostaLinguaTestiPropri(QStringLiteral("English"));
     ObjComm = nullptr;
     ConnessioneInCorso = false;

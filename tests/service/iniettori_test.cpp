@@ -221,6 +221,60 @@ TEST_F(Iniettori, ModeChoicesPostRequestsOrAreRefused)
     }
 }
 
+// The window closed while its refusal box is open, or while its offset bar
+// lets the events run (its close box, or its owner gone; no key closes it):
+// it goes once the handler has returned, and the handler leaves it alone.
+TEST_F(Iniettori, ClosedWhileItsBoxOrItsBarWaitsTheHandlerLeavesItAlone)
+{
+    enum class Via { CasellaChiusura, Proprietario };
+    for (bool barra : {false, true}) {
+        for (Via via : {Via::CasellaChiusura, Via::Proprietario}) {
+            SCOPED_TRACE(testing::Message() << (barra ? "bar" : "box") << " " << int(via));
+            StatoPulito();
+            Blk3.Cilindri = 4;
+            Blk3.ModoInj = {3, 3, 3, 3};
+            Blk2.StatoAlim = 0; // on petrol: the second gas mode is refused
+            caselle.boxes.clear();
+            auto proprietario = std::make_unique<QWidget>();
+            QPointer<FrmInjSet> f = new FrmInjSet(proprietario.get(), QStringLiteral("FAST 2 Ohm"), &Bnz, &GasAgg);
+            f->show();
+            bool chiusa = false;
+            auto chiudi = [&] {
+                if (chiusa || !f)
+                    return;
+                chiusa = true;
+                if (via == Via::CasellaChiusura)
+                    f->close();
+                else
+                    proprietario.reset();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            };
+            if (!barra) {
+                caselle.allaComparsa = chiudi;
+                // Chosen with the keyboard: the list itself is at work below
+                // the handler.
+                QComboBox* cmb = f->Righe()[2].CmbSelect;
+                ASSERT_EQ(cmb->currentIndex(), 0);
+                QTest::keyClick(cmb, Qt::Key_Down);
+                caselle.allaComparsa = nullptr;
+                EXPECT_EQ(caselle.boxes.size(), 1u);
+            } else {
+                VirtualTime tempo;
+                tempo.waiter.onStep = chiudi;
+                f->Righe()[2].HScrTime->setValue(3);
+                tempo.waiter.onStep = nullptr;
+                // What the bar was doing went with the window.
+                EXPECT_EQ(Blk3DaScrivere.OffsetGasInj[2], NessunaModificaSegnato);
+                EXPECT_EQ(RitardoScritturaBlk3, 0);
+            }
+            EXPECT_TRUE(chiusa);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_TRUE(f.isNull());
+            EXPECT_EQ(ModoInjRichiesta, 0);
+        }
+    }
+}
+
 TEST_F(Iniettori, NoSecondChoiceWhileARequestIsServed)
 {
     Blk3.ModoInj = {3, 3, 3, 3};

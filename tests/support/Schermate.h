@@ -80,6 +80,16 @@ protected:
         bool vista_ = false;
     };
 
+    // A box the recorder took, saved as the program shows it (a headless run
+    // shows none) as VT_SCREENS_DIR/nome.png.
+    static void salvaCasella(const RecordingMessages::Box& c, const QString& nome)
+    {
+        QMessageBox box(QMessageBox::Warning, c.title, c.text, QMessageBox::Ok, FinestraPrincipale);
+        box.show();
+        LasciaGirare(400);
+        salva(&box, nome);
+    }
+
     // Saves the window as VT_SCREENS_DIR/nome.png.
     static void salva(QWidget* finestra, const QString& nome)
     {

@@ -606,6 +606,46 @@ TEST_F(FinestraView, EscapeWhileLiveAsksAndYesKeepsTheRecordingInSamples)
     }
 }
 
+// Closed (Esc, its close box) while a live tick waits for the ECU's slow
+// reply: the tick goes on to its end, and there the close it deferred asks
+// whether to save and closes the window, once.
+TEST_F(FinestraView, ClosedWhileALiveTickWaitsTheTickEndsThenClosesOnce)
+{
+    for (bool esc : {true, false}) {
+        SCOPED_TRACE(esc ? "Esc" : "close box");
+        online();
+        FrmView w(nullptr);
+        w.show();
+        ASSERT_GT(registra(w, 300), 1);
+        int chiusa = 0;
+        QObject::connect(&w, &QDialog::finished, [&] { ++chiusa; });
+        banco->ecu.ritardoRispostaUs = 300'000; // slow, within the reply wait
+        const int prima = banco->ecu.richieste(CMD_READ_MEM1);
+        bool chiusura = false;
+        banco->aOgniPasso = [&] {
+            if (chiusura || banco->ecu.richieste(CMD_READ_MEM1) == prima)
+                return;
+            chiusura = true;
+            if (esc)
+                QTest::keyClick(&w, Qt::Key_Escape);
+            else
+                w.close();
+            EXPECT_EQ(chiusa, 0) << "not under the tick's wait";
+        };
+        caselle().answers = {MsgResult::No};
+        w.acquisizione->Timer1_Timer();
+        banco->aOgniPasso = nullptr;
+        EXPECT_TRUE(chiusura);
+        EXPECT_EQ(banco->ecu.richieste(CMD_READ_MEM1), prima + 1);
+        ASSERT_EQ(caselle().boxes.size(), 1u);
+        EXPECT_EQ(caselle().boxes[0].text, "DO YOU WANT SAVE LAST DATA?");
+        EXPECT_EQ(chiusa, 1);
+        EXPECT_FALSE(w.isVisible());
+        EXPECT_FALSE(w.acquisizione->Abilitato());
+        caselle().boxes.clear();
+    }
+}
+
 TEST_F(FinestraView, EnterSpaceAndRecAgainWhileLiveLeaveTheRecordingAlone)
 {
     online();
