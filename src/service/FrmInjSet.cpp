@@ -307,7 +307,9 @@ void FrmInjSet::CreaRiga(int i)
     r.CmbSelect->setObjectName(QStringLiteral("CmbSelect") + n);
     r.CmbSelect->installEventFilter(this);
 
-    connect(r.CmbSelect, &QComboBox::activated, this, [this, i] { CmbSelect_Click(i); });
+    // Served once the list has finished its own key or click: the refusal's
+    // box may see the window closed, and the list with it, while it is open.
+    connect(r.CmbSelect, &QComboBox::activated, this, [this, i] { CmbSelect_Click(i); }, Qt::QueuedConnection);
     connect(r.HScrTime, &QScrollBar::valueChanged, this, [this, i] { HScrTime_Change(i); });
     connect(r.CmdDefaultTime, &QPushButton::clicked, this, [this, i] { CmdDefaultTime_Click(i); });
 

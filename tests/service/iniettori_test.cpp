@@ -42,6 +42,12 @@ namespace {
 std::array<double, 9> Bnz{3.45, 3.5, 4.0, 4.25, 0, 0, 0, 0, 0};
 std::array<double, 9> GasAgg{0.5, 0.25, 1.0, 0.75, 0, 0, 0, 0, 0};
 
+// A mode list's choice is served from the event loop, once the list is done.
+void servoScelta()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+}
+
 void StatoPulito()
 {
     ImpostaDefaultConfigScale();
@@ -206,6 +212,7 @@ TEST_F(Iniettori, ModeChoicesPostRequestsOrAreRefused)
         QComboBox* cmb = f->Righe()[2].CmbSelect;
         cmb->setCurrentIndex(c.voce);
         emit cmb->activated(c.voce);
+        servoScelta();
         EXPECT_EQ(ModoInjTarget, c.target);
         EXPECT_EQ(ModoInjRichiesta, c.target >= 0 ? 1 : 0);
         if (c.target >= 0) {
@@ -256,6 +263,7 @@ TEST_F(Iniettori, ClosedWhileItsBoxOrItsBarWaitsTheHandlerLeavesItAlone)
                 QComboBox* cmb = f->Righe()[2].CmbSelect;
                 ASSERT_EQ(cmb->currentIndex(), 0);
                 QTest::keyClick(cmb, Qt::Key_Down);
+                servoScelta();
                 caselle.allaComparsa = nullptr;
                 EXPECT_EQ(caselle.boxes.size(), 1u);
             } else {
@@ -286,6 +294,7 @@ TEST_F(Iniettori, NoSecondChoiceWhileARequestIsServed)
     QComboBox* cmb = f->Righe()[1].CmbSelect;
     cmb->setCurrentIndex(1);
     emit cmb->activated(1);
+    servoScelta();
     ASSERT_EQ(ModoInjRichiesta, 1);
     EXPECT_EQ(QApplication::focusWidget(), f->Righe()[0].TxtInjFuelGas);
 
@@ -453,6 +462,7 @@ TEST_F(Iniettori, RowsFollowTheCylinderCountAndARowBeyondItTakesNothing)
     // Nothing reaches the fourth injector, whatever its hidden controls get.
     quarta.CmbSelect->setCurrentIndex(0);
     emit quarta.CmbSelect->activated(0);
+    servoScelta();
     quarta.HScrTime->setValue(10);
     quarta.CmdDefaultTime->click();
     EXPECT_EQ(ModoInjRichiesta, 0);
@@ -568,6 +578,7 @@ TEST_F(IniettoriSuEcu, AModeListShowsTheModeTheCarHoldsOnceItsRequestEnds)
         QComboBox* cmb = f.Righe()[1].CmbSelect;
         cmb->setFocus();
         QTest::keyClick(cmb, Qt::Key_End); // the last item: Petrol
+        servoScelta();
         ASSERT_EQ(cmb->currentIndex(), 2);
         ASSERT_EQ(ModoInjRichiesta, 1);
         ASSERT_TRUE(servi([] { return ModoInjRichiesta == 0; }));
