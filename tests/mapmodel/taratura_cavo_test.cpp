@@ -1,0 +1,286 @@
+// The calibration bound to its car, on the link bench: the cable pulled and
+// plugged into another car or back into the same one, at the start, mid-run
+// and during the stop, and a close after the cable moved.
+
+#include "mapmodel/BancoTaratura.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Car A (the bench's ECU) and car B, each with its own table and blocks and
+// running engine, behind one cable that is pulled and plugged into either.
+struct TaraturaCavo : TaraturaAuto {
+    EcuSim b;
+    QByteArray proprieA3, proprieA5, chunkA;
+    std::array<int16_t, 192> tabellaA{};
+    QByteArray b2, b3, b5;
+    std::array<int16_t, 192> tabellaB{};
+    // The cable: pulled at a time, plugged into `dopo` some time later.
+    double staccatoUs = -1;
+    EcuSim* dopo = nullptr;
+    double ricollegaDopoUs = 3'000'000;
+    std::function<bool()> staccaQuando;
+
+    void SetUp() override
+    {
+        TaraturaAuto::SetUp();
+        banco.ecu.impostaMatricola("0000000A01");
+        for (int i = 0; i < NumVociTabCorr; ++i)
+            banco.ecu.tabellaCorrezione[size_t(i)] = int16_t(100 + 3 * i);
+        ASSERT_TRUE(LeggiTabellaCorrezione(banco.comm));
+        chunkA = TabellaInChunk(TabCorrezioneEcu);
+        ASSERT_TRUE(InviaRichiestaLettura(banco.comm, 1));
+        ASSERT_TRUE(InviaRichiesta(banco.comm, CreaMsg(HeaderRichiesta, IndirizzoEcu, CMD_READ_DCOL_FL, {})));
+        proprieA3 = banco.ecu.blocco3;
+        proprieA5 = banco.ecu.blocco5;
+        tabellaA = banco.ecu.tabellaCorrezione;
+
+        b.caricaFirmware(QStringLiteral(VT_DATA_DIR "/BIN/6W4410_C.frh"));
+        b.impostaMatricola("0000000B02");
+        b.ritardoCommutazioneUs = 500'000;
+        b.accendiAuto(AutoSim{});
+        b.blocco3[2] = 77;
+        b.blocco5[3] = char(uint8_t(b.blocco5[3]) ^ 1);
+        b.blocco2[11] = char(uint8_t(b.blocco2[11]) ^ 1);
+        for (int i = 0; i < NumVociTabCorr; ++i)
+            b.tabellaCorrezione[size_t(i)] = int16_t(50 + i);
+        b2 = b.blocco2;
+        b3 = b.blocco3;
+        b5 = b.blocco5;
+        tabellaB = b.tabellaCorrezione;
+
+        auto storia = banco.aOgniPasso;
+        banco.aOgniPasso = [this, storia] {
+            if (storia)
+                storia();
+            cavo();
+        };
+    }
+    void TearDown() override
+    {
+        banco.suCom[1] = &banco.ecu;
+        banco.caselle.allaComparsa = nullptr;
+        TaraturaAuto::TearDown();
+    }
+
+    void cavo()
+    {
+        if (staccatoUs < 0 && staccaQuando && staccaQuando()) {
+            staccaQuando = nullptr;
+            banco.suCom.erase(1);
+            staccatoUs = TempoMicrosecondi();
+        }
+        if (staccatoUs >= 0 && dopo && TempoMicrosecondi() >= staccatoUs + ricollegaDopoUs) {
+            banco.suCom[1] = dopo;
+            dopo = nullptr;
+        }
+    }
+    // Pulls the cable now (or when the condition first holds) and plugs it
+    // into e some seconds later.
+    void sposta(EcuSim& e, std::function<bool()> quando = [] { return true; })
+    {
+        staccatoUs = -1;
+        dopo = &e;
+        staccaQuando = std::move(quando);
+    }
+    bool collegata(const EcuSim& e) const
+    {
+        const auto it = banco.suCom.find(1);
+        return it != banco.suCom.end() && it->second == &e;
+    }
+
+    int scrittureIn(const EcuSim& e) const
+    {
+        return e.richieste(CMD_WRT_MEM2) + e.richieste(CMD_WRT_MEM3) + e.richieste(CMD_WRT_MEM5)
+               + e.richieste(CMD_WRT_TBL_COR) + e.richieste(CMD_SET_ECU_SLAVE) + e.richieste(CMD_SET_ECU_RUN);
+    }
+
+    // Nothing of A in B, A's record standing, the box and the page saying
+    // where A was left.
+    void altraEcuLasciata(const EcuSim& altra)
+    {
+        EXPECT_EQ(scrittureIn(altra), 0);
+        EXPECT_EQ(altra.blocco3, b3);
+        EXPECT_EQ(altra.blocco5, b5);
+        EXPECT_EQ(altra.blocco2.mid(11, 2), b2.mid(11, 2));
+        EXPECT_EQ(altra.tabellaCorrezione, tabellaB);
+        EXPECT_EQ(altra.modo(), ModoEcu::Run);
+        EXPECT_EQ(StatoTaratura, TaraStatoInattivo);
+        EXPECT_FALSE(tara->TaraAvviata);
+        EXPECT_FALSE(EcuTenutaInSlave);
+        const QList<RecordInSospeso> r = RecordTaraturaTutti();
+        ASSERT_EQ(r.size(), 1);
+        EXPECT_EQ(r[0].copie.tabella, chunkA);
+        EXPECT_EQ(r[0].copie.blk3, proprieA3);
+        const QString inizio = TestoPropri(TestoProprio::TaraAltraEcu).section(QLatin1Char('('), 0, 0);
+        EXPECT_TRUE(tara->Schermo.LblCalMsg.startsWith(inizio)) << tara->Schermo.LblCalMsg.toStdString();
+        EXPECT_NE(tara->Schermo.LblCalMsg, MsgTara01);
+        EXPECT_TRUE(tara->Schermo.LblCalMsg.contains(NomeFileCopie(r[0].percorso)));
+    }
+    int domande() const
+    {
+        int n = 0;
+        for (const auto& box : banco.caselle.boxes)
+            n += box.buttons == MsgButtons::YesNo;
+        return n;
+    }
+    int boxAltraEcu() const
+    {
+        const QString inizio = TestoPropri(TestoProprio::TaraAltraEcu).section(QLatin1Char('('), 0, 0);
+        int n = 0;
+        for (const auto& box : banco.caselle.boxes)
+            n += box.text.startsWith(inizio);
+        return n;
+    }
+};
+
+} // namespace
+
+// Mid-run, at the start and during the stop, the cable goes from A to B
+// (another serial, or test data that tell none): the run ends with nothing
+// of A written into B, A's record standing and one box naming its file.
+enum class MomentoCavo { InCorsa, InCorsaAutoVuota, AllAvvio, DuranteArresto };
+void PrintTo(MomentoCavo m, std::ostream* os)
+{
+    static const char* const nomi[] = {"mid-run", "mid-run, blank car", "at the start", "during the stop"};
+    *os << nomi[int(m)];
+}
+
+struct TaraturaCavoAltra : TaraturaCavo, ::testing::WithParamInterface<MomentoCavo> {};
+
+TEST_P(TaraturaCavoAltra, MovedToAnotherCarTheRunEndsWritingNothingIntoIt)
+{
+    const MomentoCavo m = GetParam();
+    if (m == MomentoCavo::InCorsaAutoVuota) {
+        // Nothing tells who it is: the installer is asked, and says No.
+        b.datiCollaudo = QByteArray(16, '\xFF');
+        banco.caselle.answers = {MsgResult::No};
+    }
+    if (m == MomentoCavo::AllAvvio) {
+        // Pulled once A told its test data to the start, before its SLAVE.
+        const int letture = banco.ecu.richieste(CMD_READ_DCOL_FL);
+        sposta(b, [this, letture] { return banco.ecu.richieste(CMD_READ_DCOL_FL) > letture; });
+    }
+    ASSERT_TRUE(avvia());
+    if (m != MomentoCavo::AllAvvio) {
+        ASSERT_TRUE(corriFinoA([] { return StatoTaratura == TaraStatoCicloMax && Blk2.StatoAlim == 3; }));
+        ASSERT_EQ(banco.ecu.modo(), ModoEcu::Slave);
+        ASSERT_NE(banco.ecu.tabellaCorrezione, tabellaA); // the run's flat line
+    }
+    if (m == MomentoCavo::InCorsa || m == MomentoCavo::InCorsaAutoVuota)
+        sposta(b);
+    if (m == MomentoCavo::DuranteArresto) {
+        // Pulled as the stop's first write reaches A.
+        const int scritte = banco.ecu.richieste(CMD_WRT_MEM3);
+        sposta(b, [this, scritte] { return banco.ecu.richieste(CMD_WRT_MEM3) > scritte; });
+        tara->CmdCalCancel_Click();
+        tick();
+        tara->CmdCalCancel_Click();
+    }
+    ASSERT_TRUE(corriFinoA([this] { return !vista.timer && collegata(b); }, 400));
+    for (int i = 0; i < 40; ++i)
+        avanti(); // the scheduler and the idle page go on
+    altraEcuLasciata(b);
+    EXPECT_EQ(boxAltraEcu(), 1);
+    EXPECT_EQ(domande(), m == MomentoCavo::InCorsaAutoVuota ? 1 : 0);
+    // A stays where the run left it: in SLAVE once the run held it.
+    EXPECT_EQ(banco.ecu.modo(), m == MomentoCavo::AllAvvio ? ModoEcu::Run : ModoEcu::Slave);
+}
+
+INSTANTIATE_TEST_SUITE_P(Momenti, TaraturaCavoAltra,
+                         ::testing::Values(MomentoCavo::InCorsa, MomentoCavo::InCorsaAutoVuota, MomentoCavo::AllAvvio,
+                                           MomentoCavo::DuranteArresto));
+
+// The same car back, mid-run or during the stop (or, telling no serial,
+// once the installer answered that it is that car): the run goes on, and its
+// stop gives A back exactly its own table and blocks and closes the record.
+enum class RitornoCavo { InCorsa, DuranteArresto, InCorsaSenzaMatricola };
+void PrintTo(RitornoCavo m, std::ostream* os)
+{
+    static const char* const nomi[] = {"mid-run", "during the stop", "mid-run, no serial"};
+    *os << nomi[int(m)];
+}
+
+struct TaraturaCavoStessa : TaraturaCavo, ::testing::WithParamInterface<RitornoCavo> {};
+
+TEST_P(TaraturaCavoStessa, TheSameCarBackGoesOnAndGetsItsOwnBack)
+{
+    const RitornoCavo m = GetParam();
+    if (m == RitornoCavo::InCorsaSenzaMatricola) {
+        banco.ecu.datiCollaudo = QByteArray(16, '\xFF');
+        ASSERT_TRUE(InviaRichiesta(banco.comm, CreaMsg(HeaderRichiesta, IndirizzoEcu, CMD_READ_DCOL_FL, {})));
+        banco.caselle.answers = {MsgResult::Yes};
+    }
+    ASSERT_TRUE(avvia());
+    ASSERT_TRUE(corriFinoA([] { return StatoTaratura == TaraStatoCicloMax && Blk2.StatoAlim == 3; }));
+    if (m == RitornoCavo::DuranteArresto) {
+        const int scritte = banco.ecu.richieste(CMD_WRT_MEM3);
+        sposta(banco.ecu, [this, scritte] { return banco.ecu.richieste(CMD_WRT_MEM3) > scritte; });
+    } else {
+        sposta(banco.ecu);
+        ASSERT_TRUE(corriFinoA([this] { return staccatoUs >= 0 && collegata(banco.ecu); }, 100));
+        ASSERT_TRUE(corriFinoA([] { return StatoTaratura == TaraStatoPausaMax; }, 200));
+        EXPECT_TRUE(tara->TaraAvviata);
+    }
+    tara->CmdCalCancel_Click();
+    tick();
+    tara->CmdCalCancel_Click();
+    ASSERT_TRUE(corriFinoA([this] { return !vista.timer && collegata(banco.ecu); }, 400));
+    for (int i = 0; i < 20; ++i)
+        avanti();
+    EXPECT_EQ(banco.ecu.blocco3, proprieA3);
+    EXPECT_EQ(banco.ecu.blocco5, proprieA5);
+    EXPECT_EQ(banco.ecu.tabellaCorrezione, tabellaA);
+    EXPECT_EQ(banco.ecu.modo(), ModoEcu::Run);
+    EXPECT_EQ(boxAltraEcu(), 0);
+    EXPECT_EQ(domande(), m == RitornoCavo::InCorsaSenzaMatricola ? 1 : 0);
+    EXPECT_TRUE(RecordTaraturaTutti().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Momenti, TaraturaCavoStessa,
+                         ::testing::Values(RitornoCavo::InCorsa, RitornoCavo::DuranteArresto,
+                                           RitornoCavo::InCorsaSenzaMatricola));
+
+// The cable goes from A to B mid-run and the program is closed right after
+// the plug, before the run's tick looked at the line: the close's stop
+// writes nothing into B, asks nothing, A's record stands, and the close's
+// text says where A was left. With A plugged back instead the close's stop
+// gives A its own table and blocks back.
+TEST_F(TaraturaCavo, ACloseAfterTheCableMovedWritesOnlyIntoTheCarTheRunStartedOn)
+{
+    for (const bool stessa : {true, false}) {
+        SCOPED_TRACE(stessa);
+        VistaPrincipale vistaMain;
+        LogicaPrincipale logica{vistaMain};
+        ASSERT_TRUE(avvia());
+        ASSERT_TRUE(corriFinoA([] { return StatoTaratura == TaraStatoCicloMax && Blk2.StatoAlim == 3; }));
+        EcuSim& spina = stessa ? banco.ecu : b;
+        sposta(spina);
+        // The link alone, no tick: the line goes silent, then the cable's
+        // other end answers the link's reopening.
+        ASSERT_TRUE(banco.finoA([&] { return staccatoUs >= 0 && !dopo && collegata(spina)
+                                             && banco.comm.ComState == ComPronto && !banco.comm.RispostaMancata; },
+                                20'000'000));
+        banco.corri(1'500'000);
+        banco.caselle.boxes.clear();
+        RichiestaUscita = true;
+        ASSERT_TRUE(banco.finoA([&] { return logica.PassoScritturaInChiusura(true, tara.get()); }, 10'000'000));
+        RichiestaUscita = false;
+        EXPECT_TRUE(banco.caselle.boxes.empty()); // a close asks nothing; its own box says it
+        const QString testo = logica.TestoNonScritte();
+        if (stessa) {
+            EXPECT_EQ(testo, QString()) << testo.toStdString();
+            EXPECT_EQ(banco.ecu.blocco3, proprieA3);
+            EXPECT_EQ(banco.ecu.tabellaCorrezione, tabellaA);
+            EXPECT_EQ(banco.ecu.modo(), ModoEcu::Run);
+            EXPECT_TRUE(RecordTaraturaTutti().isEmpty());
+            EXPECT_EQ(scrittureIn(b), 0);
+            continue;
+        }
+        altraEcuLasciata(b);
+        EXPECT_TRUE(testo.startsWith(TestoPropri(TestoProprio::TaraAltraEcu).section(QLatin1Char('('), 0, 0)))
+            << testo.toStdString();
+        EXPECT_TRUE(testo.contains(NomeFileCopie(RecordTaraturaTutti().value(0).percorso)));
+    }
+}
