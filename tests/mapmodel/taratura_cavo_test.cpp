@@ -8,6 +8,14 @@
 
 namespace {
 
+// When the cable is moved during a run.
+enum class MomentoCavo { InCorsa, AllAvvio, DuranteArresto };
+void PrintTo(MomentoCavo m, std::ostream* os)
+{
+    static const char* const nomi[] = {"mid-run", "at the start", "during the stop"};
+    *os << nomi[int(m)];
+}
+
 // Car A (the bench's ECU) and car B, each with its own table and blocks and
 // running engine, behind one cable that is pulled and plugged into either.
 struct TaraturaCavo : TaraturaAuto {
@@ -118,6 +126,9 @@ struct TaraturaCavo : TaraturaAuto {
         EXPECT_NE(tara->Schermo.LblCalMsg, MsgTara01);
         EXPECT_TRUE(tara->Schermo.LblCalMsg.contains(NomeFileCopie(r[0].percorso)));
     }
+    // Starts a run on A and moves the cable to e at the moment m, then runs
+    // on until the run is over with e on the line.
+    void CorsaSpostataSu(EcuSim& e, MomentoCavo m);
     int domande() const
     {
         int n = 0;
@@ -137,30 +148,12 @@ struct TaraturaCavo : TaraturaAuto {
 
 } // namespace
 
-// Mid-run, at the start and during the stop, the cable goes from A to B
-// (another serial, or test data that tell none): the run ends with nothing
-// of A written into B, A's record standing and one box naming its file.
-enum class MomentoCavo { InCorsa, InCorsaAutoVuota, AllAvvio, DuranteArresto };
-void PrintTo(MomentoCavo m, std::ostream* os)
+void TaraturaCavo::CorsaSpostataSu(EcuSim& e, MomentoCavo m)
 {
-    static const char* const nomi[] = {"mid-run", "mid-run, blank car", "at the start", "during the stop"};
-    *os << nomi[int(m)];
-}
-
-struct TaraturaCavoAltra : TaraturaCavo, ::testing::WithParamInterface<MomentoCavo> {};
-
-TEST_P(TaraturaCavoAltra, MovedToAnotherCarTheRunEndsWritingNothingIntoIt)
-{
-    const MomentoCavo m = GetParam();
-    if (m == MomentoCavo::InCorsaAutoVuota) {
-        // Nothing tells who it is: the installer is asked, and says No.
-        b.datiCollaudo = QByteArray(16, '\xFF');
-        banco.caselle.answers = {MsgResult::No};
-    }
     if (m == MomentoCavo::AllAvvio) {
         // Pulled once A told its test data to the start, before its SLAVE.
         const int letture = banco.ecu.richieste(CMD_READ_DCOL_FL);
-        sposta(b, [this, letture] { return banco.ecu.richieste(CMD_READ_DCOL_FL) > letture; });
+        sposta(e, [this, letture] { return banco.ecu.richieste(CMD_READ_DCOL_FL) > letture; });
     }
     ASSERT_TRUE(avvia());
     if (m != MomentoCavo::AllAvvio) {
@@ -168,29 +161,98 @@ TEST_P(TaraturaCavoAltra, MovedToAnotherCarTheRunEndsWritingNothingIntoIt)
         ASSERT_EQ(banco.ecu.modo(), ModoEcu::Slave);
         ASSERT_NE(banco.ecu.tabellaCorrezione, tabellaA); // the run's flat line
     }
-    if (m == MomentoCavo::InCorsa || m == MomentoCavo::InCorsaAutoVuota)
-        sposta(b);
+    if (m == MomentoCavo::InCorsa)
+        sposta(e);
     if (m == MomentoCavo::DuranteArresto) {
         // Pulled as the stop's first write reaches A.
         const int scritte = banco.ecu.richieste(CMD_WRT_MEM3);
-        sposta(b, [this, scritte] { return banco.ecu.richieste(CMD_WRT_MEM3) > scritte; });
+        sposta(e, [this, scritte] { return banco.ecu.richieste(CMD_WRT_MEM3) > scritte; });
         tara->CmdCalCancel_Click();
         tick();
         tara->CmdCalCancel_Click();
     }
-    ASSERT_TRUE(corriFinoA([this] { return !vista.timer && collegata(b); }, 400));
+    ASSERT_TRUE(corriFinoA([this, &e] { return !vista.timer && collegata(e); }, 400));
     for (int i = 0; i < 40; ++i)
         avanti(); // the scheduler and the idle page go on
+}
+
+// Mid-run, at the start and during the stop, the cable goes from A to B
+// (another serial): the run ends with nothing of A written into B, A's
+// record standing and one box naming its file.
+struct TaraturaCavoAltra : TaraturaCavo, ::testing::WithParamInterface<MomentoCavo> {};
+
+TEST_P(TaraturaCavoAltra, MovedToAnotherCarTheRunEndsWritingNothingIntoIt)
+{
+    const MomentoCavo m = GetParam();
+    ASSERT_NO_FATAL_FAILURE(CorsaSpostataSu(b, m));
     altraEcuLasciata(b);
     EXPECT_EQ(boxAltraEcu(), 1);
-    EXPECT_EQ(domande(), m == MomentoCavo::InCorsaAutoVuota ? 1 : 0);
+    EXPECT_EQ(domande(), 0);
     // A stays where the run left it: in SLAVE once the run held it.
     EXPECT_EQ(banco.ecu.modo(), m == MomentoCavo::AllAvvio ? ModoEcu::Run : ModoEcu::Slave);
 }
 
 INSTANTIATE_TEST_SUITE_P(Momenti, TaraturaCavoAltra,
-                         ::testing::Values(MomentoCavo::InCorsa, MomentoCavo::InCorsaAutoVuota, MomentoCavo::AllAvvio,
-                                           MomentoCavo::DuranteArresto));
+                         ::testing::Values(MomentoCavo::InCorsa, MomentoCavo::AllAvvio, MomentoCavo::DuranteArresto));
+
+// A told its serial; the cable goes to C, a car whose test data say nothing,
+// mid-run or during the stop. C is another car: nothing asks about it,
+// whatever the installer would answer (Yes; No, as Esc answers a Yes/No box;
+// Enter), nothing of A reaches C, and A's record stands. A plugged back is
+// offered its own settings at the next start, and Yes gives them back.
+enum class Risposta { Si, No, Invio };
+void PrintTo(Risposta r, std::ostream* os)
+{
+    static const char* const nomi[] = {"Yes", "No or Esc", "Enter"};
+    *os << nomi[int(r)];
+}
+
+struct TaraturaCavoVuota : TaraturaCavo, ::testing::WithParamInterface<std::tuple<MomentoCavo, Risposta>> {};
+
+TEST_P(TaraturaCavoVuota, ABlankCarIsAnotherCarAskedNothingAndTheFirstCarIsOfferedItsOwnBack)
+{
+    const auto [m, risposta] = GetParam();
+    b.datiCollaudo = QByteArray(16, '\xFF');
+    if (risposta == Risposta::Invio)
+        banco.caselle.invio = true;
+    else
+        banco.caselle.answers.assign(4, risposta == Risposta::Si ? MsgResult::Yes : MsgResult::No);
+    ASSERT_NO_FATAL_FAILURE(CorsaSpostataSu(b, m));
+    altraEcuLasciata(b);
+    EXPECT_EQ(domande(), 0);
+    EXPECT_EQ(boxAltraEcu(), 1);
+    EXPECT_EQ(banco.ecu.modo(), ModoEcu::Slave);
+
+    // A back: its test data read as a connection reads them, then Start.
+    banco.caselle.boxes.clear();
+    banco.caselle.answers = {MsgResult::Yes};
+    banco.caselle.invio = false;
+    sposta(banco.ecu);
+    ASSERT_TRUE(corriFinoA([this] { return staccatoUs >= 0 && collegata(banco.ecu); }, 100));
+    ASSERT_TRUE(banco.finoA([this] { return banco.comm.ComState == ComPronto && !banco.comm.RispostaMancata; },
+                            20'000'000));
+    ASSERT_TRUE(InviaRichiesta(banco.comm, CreaMsg(HeaderRichiesta, IndirizzoEcu, CMD_READ_DCOL_FL, {})));
+    ASSERT_TRUE(InviaRichiestaLettura(banco.comm, 2));
+    const QList<RecordInSospeso> r = RecordTaraturaTutti();
+    ASSERT_EQ(r.size(), 1);
+    tara->CmdCalStart_Click();
+    EXPECT_EQ(StatoTaratura, TaraStatoInattivo);
+    ASSERT_EQ(banco.caselle.boxes.size(), 2u);
+    EXPECT_EQ(banco.caselle.boxes[0].text, TestoPropri(TestoProprio::TaraRecordAllAvvio)
+                                               .arg(DataCopie(r[0].quando), DescriviFileCopie(r[0].percorso)));
+    EXPECT_EQ(banco.caselle.boxes[1].text,
+              TestoPropri(TestoProprio::TaraRipristinoRiuscito).arg(DescriviFileCopie(r[0].percorso)));
+    EXPECT_EQ(banco.ecu.blocco3, proprieA3);
+    EXPECT_EQ(banco.ecu.blocco5, proprieA5);
+    EXPECT_EQ(banco.ecu.tabellaCorrezione, tabellaA);
+    EXPECT_EQ(banco.ecu.modo(), ModoEcu::Run);
+    EXPECT_TRUE(RecordTaraturaTutti().isEmpty());
+    EXPECT_EQ(scrittureIn(b), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Momenti, TaraturaCavoVuota,
+                         ::testing::Combine(::testing::Values(MomentoCavo::InCorsa, MomentoCavo::DuranteArresto),
+                                            ::testing::Values(Risposta::Si, Risposta::No, Risposta::Invio)));
 
 // The same car back, mid-run or during the stop (or, telling no serial,
 // once the installer answered that it is that car): the run goes on, and its
