@@ -566,9 +566,16 @@ void LogicaTaratura::TaraFine()
         // back. The page then shows the table as the ECU holds it; one that
         // differs from the copies is said once the ECU is in RUN.
         TabellaCorrezione salvata{};
+        const uint32_t silenzi = ObjComm->Silenzi;
         const bool tabella = TabellaDaChunk(copie_.tabella, salvata) && RestituisciTabella(salvata);
         if (!TaraAvviata)
             return; // another car: the line the run replaced stays unwritten
+        if (!tabella && ObjComm && ObjComm->Silenzi != silenzi) {
+            // The line broke under the table: part of it may be the run's
+            // still. The stop runs again from its start, as after a block.
+            fallita(mancanti);
+            return;
+        }
         TabCorrezione = TabCorrezioneEcu;
         RitardoScritturaTabCorr = 0;
 

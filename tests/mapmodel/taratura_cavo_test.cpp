@@ -254,13 +254,15 @@ INSTANTIATE_TEST_SUITE_P(Momenti, TaraturaCavoVuota,
                          ::testing::Combine(::testing::Values(MomentoCavo::InCorsa, MomentoCavo::DuranteArresto),
                                             ::testing::Values(Risposta::Si, Risposta::No, Risposta::Invio)));
 
-// The same car back, mid-run or during the stop (or, telling no serial,
-// once the installer answered that it is that car): the run goes on, and its
-// stop gives A back exactly its own table and blocks and closes the record.
-enum class RitornoCavo { InCorsa, DuranteArresto, InCorsaSenzaMatricola };
+// The same car back, mid-run, during the stop's blocks or its table (or,
+// telling no serial, once the installer answered that it is that car): the
+// run goes on, and its stop gives A back exactly its own table and blocks
+// and closes the record. A table cut after its first chunk is written again
+// whole, as a block is.
+enum class RitornoCavo { InCorsa, DuranteArresto, DuranteTabella, InCorsaSenzaMatricola };
 void PrintTo(RitornoCavo m, std::ostream* os)
 {
-    static const char* const nomi[] = {"mid-run", "during the stop", "mid-run, no serial"};
+    static const char* const nomi[] = {"mid-run", "during the stop", "during the stop's table", "mid-run, no serial"};
     *os << nomi[int(m)];
 }
 
@@ -279,6 +281,15 @@ TEST_P(TaraturaCavoStessa, TheSameCarBackGoesOnAndGetsItsOwnBack)
     if (m == RitornoCavo::DuranteArresto) {
         const int scritte = banco.ecu.richieste(CMD_WRT_MEM3);
         sposta(banco.ecu, [this, scritte] { return banco.ecu.richieste(CMD_WRT_MEM3) > scritte; });
+    } else if (m == RitornoCavo::DuranteTabella) {
+        // Pulled once the table's first chunk went back into A, the rest
+        // still the run's.
+        const int pezzi = banco.ecu.richieste(CMD_WRT_TBL_COR);
+        sposta(banco.ecu, [this, pezzi] {
+            const auto& t = banco.ecu.tabellaCorrezione;
+            return banco.ecu.richieste(CMD_WRT_TBL_COR) > pezzi && std::equal(t.begin(), t.begin() + 48, tabellaA.begin())
+                   && !std::equal(t.begin() + 48, t.end(), tabellaA.begin() + 48);
+        });
     } else {
         sposta(banco.ecu);
         ASSERT_TRUE(corriFinoA([this] { return staccatoUs >= 0 && collegata(banco.ecu); }, 100));
@@ -291,6 +302,7 @@ TEST_P(TaraturaCavoStessa, TheSameCarBackGoesOnAndGetsItsOwnBack)
     ASSERT_TRUE(corriFinoA([this] { return !vista.timer && collegata(banco.ecu); }, 400));
     for (int i = 0; i < 20; ++i)
         avanti();
+    EXPECT_GE(staccatoUs, 0); // the cable was pulled where the case says
     EXPECT_EQ(banco.ecu.blocco3, proprieA3);
     EXPECT_EQ(banco.ecu.blocco5, proprieA5);
     EXPECT_EQ(banco.ecu.tabellaCorrezione, tabellaA);
@@ -302,7 +314,7 @@ TEST_P(TaraturaCavoStessa, TheSameCarBackGoesOnAndGetsItsOwnBack)
 
 INSTANTIATE_TEST_SUITE_P(Momenti, TaraturaCavoStessa,
                          ::testing::Values(RitornoCavo::InCorsa, RitornoCavo::DuranteArresto,
-                                           RitornoCavo::InCorsaSenzaMatricola));
+                                           RitornoCavo::DuranteTabella, RitornoCavo::InCorsaSenzaMatricola));
 
 // The cable goes from A to B mid-run and the program is closed right after
 // the plug, before the run's tick looked at the line: the close's stop
