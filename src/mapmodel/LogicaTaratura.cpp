@@ -69,12 +69,16 @@ LogicaTaratura::LogicaTaratura(VistaTaratura& vista) : vista_(vista)
     Blk5Taratura = Blk5;
     RipristinoPrimaDelRilascio = [this] { Rilascia(); };
     ScritturaTabellaPermessa = [this] { return ScritturaPermessa(); };
+    ConnessioneConclusaTaratura = [this](const QByteArray& collaudo, const QString& esito) {
+        EcuCollegata(collaudo, esito);
+    };
 }
 
 LogicaTaratura::~LogicaTaratura()
 {
     RipristinoPrimaDelRilascio = nullptr;
     ScritturaTabellaPermessa = nullptr;
+    ConnessioneConclusaTaratura = nullptr;
 }
 
 // ------------------------------------------------------------------ the tick
@@ -229,6 +233,9 @@ void LogicaTaratura::CmdCalStart_Click()
         ContatoreAttesa = 0;
         TestoNonRipristinato.clear();
         riavuta_ = false;
+        statoAuto_ = StatoAuto::Intatta;
+        tabellaAuto_ = TabellaAuto::DellaTaratura;
+        lasciata_.reset();
         erroreInizioMostrato_ = false;
         fallimentiFine_ = fallimentiRun_ = 0;
         vista_.AttivaTimer(true);
@@ -375,11 +382,13 @@ void LogicaTaratura::TaraInizio()
         // Bound to the car on the line before anything of it is saved or
         // written; a silent line is tried again on the next tick.
         if (ObjComm) {
-            const AccessoTaratura a = cancello_.Lega(*ObjComm);
+            QString perche;
+            const AccessoTaratura a = cancello_.Lega(*ObjComm, &perche);
             if (a == AccessoTaratura::Muta)
                 return;
             if (a == AccessoTaratura::AltraEcu) {
                 StatoTaratura = TaraStatoInattivo;
+                DiciSullaPagina(perche);
                 return;
             }
         }
@@ -408,6 +417,7 @@ void LogicaTaratura::TaraInizio()
     LineaModSalvata = LineaMod;
     if (Blk2.StatoEcu == 1) {
         EcuTenutaInSlave = true;
+        statoAuto_ = StatoAuto::InSlave;
         StatoTaratura = TaraStatoRiscaldamento;
     } else if (ObjComm && Blk2.StatoEcu == 0 && CambiaStatoEcu()) {
         Blk2.StatoEcu = 1;

@@ -42,6 +42,7 @@ void LogicaTaratura::AbbandonaFine(TestoProprio mancanti)
 {
     RipristinaLinea();
     ScriviLogRxTx(QStringLiteral("Calibration "), QStringLiteral("stop not completed: ") + TestoPropri(mancanti));
+    LasciataSenzaRisposta();
     TestoNonRipristinato = TestoPropri(TestoProprio::TaraNonRipristinati).arg(TestoPropri(mancanti));
     if (!record_.isEmpty())
         TestoNonRipristinato += Crlf + TestoPropri(TestoProprio::TaraLasciata).arg(DescriviFileCopie(record_));
@@ -71,14 +72,18 @@ void LogicaTaratura::TaraFine()
         };
         if (Blk2.StatoEcu != 1) {
             CambiaStatoEcu();
+            if (!TaraAvviata)
+                return; // another car: the run has ended without it
             AttesaMicrosecondi(250000.0);
         }
-        LeggiBlocco2FinoA(1);
-        if (ObjComm->RispostaMancata || !ScritturaPermessa()) {
+        const bool inSlave = LeggiBlocco2FinoA(1);
+        if (!TaraAvviata || ObjComm->RispostaMancata || !ScritturaPermessa()) {
             // The ECU does not answer: nothing of the stop can reach it now.
             fallita(mancanti);
             return;
         }
+        if (inSlave)
+            statoAuto_ = StatoAuto::InSlave;
 
         // Block 3 as it was at the start; an unchanged cylinder count is not
         // sent, so the write does not start a fresh read of everything.
@@ -109,9 +114,13 @@ void LogicaTaratura::TaraFine()
         // differs from the copies is said once the ECU is in RUN.
         TabellaCorrezione salvata{};
         const uint32_t silenzi = ObjComm->Silenzi;
+        if (tabellaAuto_ != TabellaAuto::Restituita)
+            tabellaAuto_ = TabellaAuto::InRestituzione;
         const bool tabella = TabellaDaChunk(copie_.tabella, salvata) && RestituisciTabella(salvata);
         if (!TaraAvviata)
             return; // another car: the line the run replaced stays unwritten
+        if (tabella)
+            tabellaAuto_ = TabellaAuto::Restituita;
         if (!tabella && ObjComm && ObjComm->Silenzi != silenzi) {
             // The line broke under the table: part of it may be the run's
             // still. The stop runs again from its start, as after a block.
@@ -140,7 +149,9 @@ void LogicaTaratura::TaraFine()
             CambiaStatoEcu();
             AttesaMicrosecondi(250000.0);
         }
-        if (LeggiBlocco2FinoA(0)) {
+        if (LeggiBlocco2FinoA(0) && TaraAvviata) {
+            if (ObjComm && cancello_.Continua(*ObjComm))
+                statoAuto_ = StatoAuto::InRun;
             EcuTenutaInSlave = false;
             ChiudiRecordSeRiavuto(blocco5, tabella);
         }

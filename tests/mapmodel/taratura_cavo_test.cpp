@@ -3,16 +3,21 @@
 // and during the stop, and a close after the cable moved.
 
 #include "mapmodel/BancoTaratura.h"
+#include "support/LogicaSuBanco.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-// When the cable is moved during a run.
-enum class MomentoCavo { InCorsa, AllAvvio, DuranteArresto };
+// When the cable is moved during a run: mid-run; at the start, once A told
+// its test data, or once it took the SLAVE; during the stop, once A took its
+// block 3 back, its whole table, the table's read-back, or the RUN.
+enum class MomentoCavo { InCorsa, AllAvvio, AlloSlave, DuranteArresto, DopoTabella, TabellaRiletta, AlRun };
 void PrintTo(MomentoCavo m, std::ostream* os)
 {
-    static const char* const nomi[] = {"mid-run", "at the start", "during the stop"};
+    static const char* const nomi[] = {"mid-run",         "at the start",          "at the SLAVE",
+                                       "during the stop", "after the stop's table", "after the table's read-back",
+                                       "at the stop's RUN"};
     *os << nomi[int(m)];
 }
 
@@ -127,8 +132,9 @@ struct TaraturaCavo : TaraturaAuto {
         EXPECT_TRUE(tara->Schermo.LblCalMsg.contains(NomeFileCopie(r[0].percorso)));
     }
     // Starts a run on A and moves the cable to e at the moment m, then runs
-    // on until the run is over with e on the line.
-    void CorsaSpostataSu(EcuSim& e, MomentoCavo m);
+    // on until the run is over with e on the line. persa: A's answer to the
+    // SLAVE or RUN the cable is pulled at does not come.
+    void CorsaSpostataSu(EcuSim& e, MomentoCavo m, bool persa = false);
     int domande() const
     {
         int n = 0;
@@ -148,52 +154,96 @@ struct TaraturaCavo : TaraturaAuto {
 
 } // namespace
 
-void TaraturaCavo::CorsaSpostataSu(EcuSim& e, MomentoCavo m)
+void TaraturaCavo::CorsaSpostataSu(EcuSim& e, MomentoCavo m, bool persa)
 {
-    if (m == MomentoCavo::AllAvvio) {
-        // Pulled once A told its test data to the start, before its SLAVE.
-        const int letture = banco.ecu.richieste(CMD_READ_DCOL_FL);
-        sposta(e, [this, letture] { return banco.ecu.richieste(CMD_READ_DCOL_FL) > letture; });
-    }
+    // Pulled once A took the request counted here (its answer gets through
+    // unless persa).
+    const auto dopoRichiesta = [this, &e, persa](uint8_t comando, int volte = 1) {
+        const int n = banco.ecu.richieste(comando);
+        if (persa)
+            banco.ecu.aggiungiGuasto({TipoGuasto::Perso, comando, 1});
+        sposta(e, [this, comando, n, volte] { return banco.ecu.richieste(comando) >= n + volte; });
+    };
+    const bool allAvvio = m == MomentoCavo::AllAvvio || m == MomentoCavo::AlloSlave;
+    if (m == MomentoCavo::AllAvvio)
+        dopoRichiesta(CMD_READ_DCOL_FL); // before its SLAVE
+    if (m == MomentoCavo::AlloSlave)
+        dopoRichiesta(CMD_SET_ECU_SLAVE); // its answer lost
     ASSERT_TRUE(avvia());
-    if (m != MomentoCavo::AllAvvio) {
+    if (!allAvvio) {
         ASSERT_TRUE(corriFinoA([] { return StatoTaratura == TaraStatoCicloMax && Blk2.StatoAlim == 3; }));
         ASSERT_EQ(banco.ecu.modo(), ModoEcu::Slave);
         ASSERT_NE(banco.ecu.tabellaCorrezione, tabellaA); // the run's flat line
     }
     if (m == MomentoCavo::InCorsa)
         sposta(e);
-    if (m == MomentoCavo::DuranteArresto) {
-        // Pulled as the stop's first write reaches A.
-        const int scritte = banco.ecu.richieste(CMD_WRT_MEM3);
-        sposta(e, [this, scritte] { return banco.ecu.richieste(CMD_WRT_MEM3) > scritte; });
+    if (m == MomentoCavo::DuranteArresto)
+        dopoRichiesta(CMD_WRT_MEM3); // the stop's first write
+    if (m == MomentoCavo::AlRun)
+        dopoRichiesta(CMD_SET_ECU_RUN); // the stop's last
+    if (m == MomentoCavo::DopoTabella)
+        sposta(e, [this] { return banco.ecu.tabellaCorrezione == tabellaA; });
+    if (m == MomentoCavo::TabellaRiletta)
+        dopoRichiesta(CMD_READ_TBL_COR, 4); // its four chunks read back
+    if (!allAvvio && m != MomentoCavo::InCorsa) {
         tara->CmdCalCancel_Click();
         tick();
         tara->CmdCalCancel_Click();
     }
     ASSERT_TRUE(corriFinoA([this, &e] { return !vista.timer && collegata(e); }, 400));
+    ASSERT_GE(staccatoUs, 0);
     for (int i = 0; i < 40; ++i)
         avanti(); // the scheduler and the idle page go on
 }
 
 // Mid-run, at the start and during the stop, the cable goes from A to B
 // (another serial): the run ends with nothing of A written into B, A's
-// record standing and one box naming its file.
-struct TaraturaCavoAltra : TaraturaCavo, ::testing::WithParamInterface<MomentoCavo> {};
+// record standing and one box naming its file and saying where A was left,
+// as far as A acknowledged it: in SLAVE only once it acknowledged the SLAVE.
+struct CasoAltra {
+    MomentoCavo momento;
+    bool persa; // A's answer to the SLAVE or RUN there does not come
+    TestoProprio dove;
+    ModoEcu modoA; // where A truly is
+};
+void PrintTo(const CasoAltra& c, std::ostream* os)
+{
+    PrintTo(c.momento, os);
+    if (c.persa)
+        *os << ", its answer lost";
+}
+
+struct TaraturaCavoAltra : TaraturaCavo, ::testing::WithParamInterface<CasoAltra> {};
 
 TEST_P(TaraturaCavoAltra, MovedToAnotherCarTheRunEndsWritingNothingIntoIt)
 {
-    const MomentoCavo m = GetParam();
-    ASSERT_NO_FATAL_FAILURE(CorsaSpostataSu(b, m));
+    const CasoAltra c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(CorsaSpostataSu(b, c.momento, c.persa));
     altraEcuLasciata(b);
     EXPECT_EQ(boxAltraEcu(), 1);
     EXPECT_EQ(domande(), 0);
-    // A stays where the run left it: in SLAVE once the run held it.
-    EXPECT_EQ(banco.ecu.modo(), m == MomentoCavo::AllAvvio ? ModoEcu::Run : ModoEcu::Slave);
+    EXPECT_EQ(banco.ecu.modo(), c.modoA);
+    if (c.momento >= MomentoCavo::DopoTabella) {
+        EXPECT_EQ(banco.ecu.tabellaCorrezione, tabellaA);
+    }
+    const QString dove = TestoPropri(c.dove);
+    EXPECT_TRUE(tara->Schermo.LblCalMsg.contains(dove)) << tara->Schermo.LblCalMsg.toStdString();
+    for (const auto& box : banco.caselle.boxes)
+        EXPECT_TRUE(box.text.contains(dove)) << box.text.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Momenti, TaraturaCavoAltra,
-                         ::testing::Values(MomentoCavo::InCorsa, MomentoCavo::AllAvvio, MomentoCavo::DuranteArresto));
+INSTANTIATE_TEST_SUITE_P(
+    Momenti, TaraturaCavoAltra,
+    ::testing::Values(
+        CasoAltra{MomentoCavo::InCorsa, false, TestoProprio::TaraLasciataSlave, ModoEcu::Slave},
+        CasoAltra{MomentoCavo::AllAvvio, false, TestoProprio::TaraLasciataForseSlave, ModoEcu::Run},
+        CasoAltra{MomentoCavo::AlloSlave, false, TestoProprio::TaraLasciataSlave, ModoEcu::Slave},
+        CasoAltra{MomentoCavo::AlloSlave, true, TestoProprio::TaraLasciataForseSlave, ModoEcu::Slave},
+        CasoAltra{MomentoCavo::DuranteArresto, false, TestoProprio::TaraLasciataSlave, ModoEcu::Slave},
+        CasoAltra{MomentoCavo::DopoTabella, false, TestoProprio::TaraLasciataSlaveInParte, ModoEcu::Slave},
+        CasoAltra{MomentoCavo::TabellaRiletta, false, TestoProprio::TaraLasciataSlaveTabella, ModoEcu::Slave},
+        CasoAltra{MomentoCavo::AlRun, false, TestoProprio::TaraLasciataRun, ModoEcu::Run},
+        CasoAltra{MomentoCavo::AlRun, true, TestoProprio::TaraLasciataForseRun, ModoEcu::Run}));
 
 // A told its serial; the cable goes to C, a car whose test data say nothing,
 // mid-run or during the stop. C is another car: nothing asks about it,
@@ -357,4 +407,170 @@ TEST_F(TaraturaCavo, ACloseAfterTheCableMovedWritesOnlyIntoTheCarTheRunStartedOn
             << testo.toStdString();
         EXPECT_TRUE(testo.contains(NomeFileCopie(RecordTaraturaTutti().value(0).percorso)));
     }
+}
+
+// The cable goes from A to another car (B, or C whose test data say
+// nothing) as Start is pressed: the run does not start, nothing is saved or
+// written into either car, and the page says why, naming both.
+struct TaraturaCavoAvvio : TaraturaCavo, ::testing::WithParamInterface<bool> {};
+
+TEST_P(TaraturaCavoAvvio, AStartRefusedForAnotherCarSaysWhyOnThePage)
+{
+    const bool vuota = GetParam();
+    if (vuota)
+        b.datiCollaudo = QByteArray(16, '\xFF');
+    const QString a = MatricolaLeggibile(MatricolaCollaudo(banco.comm.MemoDataCollaudo));
+    sposta(b);
+    ASSERT_TRUE(avvia());
+    ASSERT_TRUE(corriFinoA([this] { return !vista.timer; }, 200));
+    EXPECT_TRUE(collegata(b));
+    // (The test data it told, as the link holds them now.)
+    const QString sullaLinea = vuota ? TestoPropri(TestoProprio::AggNonLoDice)
+                                     : MatricolaLeggibile(MatricolaCollaudo(banco.comm.MemoDataCollaudo));
+    EXPECT_NE(sullaLinea, a);
+    EXPECT_EQ(StatoTaratura, TaraStatoInattivo);
+    EXPECT_EQ(tara->Schermo.LblCalMsg.toStdString(),
+              TestoPropri(TestoProprio::TaraNonAvviata).arg(sullaLinea, a).toStdString());
+    EXPECT_TRUE(RecordTaraturaTutti().isEmpty());
+    EXPECT_EQ(scrittureIn(b), 0);
+    EXPECT_EQ(scrittureIn(banco.ecu), 0);
+    EXPECT_EQ(banco.ecu.modo(), ModoEcu::Run);
+    EXPECT_TRUE(banco.caselle.boxes.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Auto, TaraturaCavoAvvio, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "blank" : "another_serial"; });
+
+// The run ended without A: another car came mid-run (B, or C whose test
+// data say nothing), or the stop met a silence too long for it and gave up
+// (the page says the ECU did not answer) before B came. Then the main
+// window's logic runs the connections: the other car's first (nothing asked,
+// nothing written; where the page said the ECU did not answer, it now says
+// that another car is on the line and where A was left), then A's, which
+// offers A its own settings. Every answer shows its outcome, in a box and on
+// the page, which no longer speaks of another car.
+enum class FineSenzaA { AltraInCorsa, VuotaInCorsa, ArrestoSenzaRisposta };
+void PrintTo(FineSenzaA f, std::ostream* os)
+{
+    static const char* const nomi[] = {"another car mid-run", "a blank car mid-run", "stop given up"};
+    *os << nomi[int(f)];
+}
+
+struct TaraturaCavoRitorno : TaraturaCavo, ::testing::WithParamInterface<std::tuple<FineSenzaA, Risposta>> {
+    VistaPrincipale vistaMain;
+    LogicaPrincipale logica{vistaMain};
+
+    // The main window's timers take over the bench, the cable beside them,
+    // as in the program once the run is over.
+    void avviaPrincipale()
+    {
+        PreparaLogicaSuBanco(banco);
+        logica.StatoIniziale();
+        AvviaTimerSuBanco(banco, logica);
+        auto timer = banco.aOgniPasso;
+        banco.aOgniPasso = [this, timer] {
+            timer();
+            cavo();
+        };
+    }
+    void TearDown() override
+    {
+        banco.aOgniPasso = nullptr;
+        ModelloDallaEcu = false;
+        TaraturaCavo::TearDown();
+    }
+};
+
+TEST_P(TaraturaCavoRitorno, TheFirstCarBackIsOfferedItsOwnAndThePageSaysWhatCameOfIt)
+{
+    const auto [fine, risposta] = GetParam();
+    if (fine == FineSenzaA::ArrestoSenzaRisposta)
+        ricollegaDopoUs = 15'000'000; // longer than the stop's tries
+    if (fine == FineSenzaA::VuotaInCorsa)
+        b.datiCollaudo = QByteArray(16, '\xFF');
+    ASSERT_NO_FATAL_FAILURE(CorsaSpostataSu(b, fine == FineSenzaA::ArrestoSenzaRisposta ? MomentoCavo::DuranteArresto
+                                                                                         : MomentoCavo::InCorsa));
+    const QList<RecordInSospeso> r = RecordTaraturaTutti();
+    ASSERT_EQ(r.size(), 1);
+    const QString altraEcu = TestoPropri(TestoProprio::TaraAltraEcu).section(QLatin1Char('('), 0, 0);
+    const QString nonRisponde = TestoPropri(TestoProprio::TaraNonRipristinati).section(QLatin1Char(':'), 0, 0);
+    ASSERT_TRUE(tara->Schermo.LblCalMsg.startsWith(fine == FineSenzaA::ArrestoSenzaRisposta ? nonRisponde : altraEcu))
+        << tara->Schermo.LblCalMsg.toStdString();
+    EXPECT_EQ(scrittureIn(b), 0);
+
+    // The other car's connection: nothing asked, nothing written.
+    banco.caselle.boxes.clear();
+    ModelloDallaEcu = false;
+    avviaPrincipale();
+    ASSERT_TRUE(banco.finoA([] { return ModelloDallaEcu; }, 30'000'000));
+    banco.corri(2'000'000);
+    EXPECT_TRUE(banco.caselle.boxes.empty());
+    EXPECT_EQ(scrittureIn(b), 0);
+    EXPECT_TRUE(tara->Schermo.LblCalMsg.startsWith(altraEcu)) << tara->Schermo.LblCalMsg.toStdString();
+    EXPECT_TRUE(tara->Schermo.LblCalMsg.contains(TestoPropri(TestoProprio::TaraLasciataSlave)));
+    EXPECT_TRUE(tara->Schermo.LblCalMsg.contains(NomeFileCopie(r[0].percorso)));
+
+    // A's: its own settings offered.
+    if (risposta == Risposta::Invio)
+        banco.caselle.invio = true;
+    else
+        banco.caselle.answers = {risposta == Risposta::Si ? MsgResult::Yes : MsgResult::No};
+    ModelloDallaEcu = false;
+    const int scritteA = scrittureIn(banco.ecu);
+    sposta(banco.ecu);
+    ASSERT_TRUE(banco.finoA([this] { return collegata(banco.ecu); }, 10'000'000));
+    banco.comm.ComState = ComChiuso; // its port opened again, as after a pulled cable
+    ASSERT_TRUE(banco.finoA([this] { return ModelloDallaEcu && banco.caselle.boxes.size() >= 2; }, 30'000'000));
+    banco.corri(2'000'000);
+    ASSERT_EQ(banco.caselle.boxes.size(), 2u);
+    EXPECT_EQ(banco.caselle.boxes[0].text,
+              DomandaRipristinoTaratura(r[0], MatricolaLeggibile(MatricolaCollaudo(banco.comm.MemoDataCollaudo))));
+    const QString esito =
+        risposta == Risposta::Si
+            ? TestoPropri(TestoProprio::TaraRipristinoRiuscito).arg(DescriviFileCopie(r[0].percorso))
+            : TestoPropri(TestoProprio::TaraRipristinoRifiutato).arg(DescriviFileCopie(r[0].percorso));
+    EXPECT_EQ(banco.caselle.boxes[1].text, esito);
+    EXPECT_EQ(banco.caselle.boxes[1].icon, MsgIcon::Information);
+    EXPECT_EQ(tara->Schermo.LblCalMsg, esito);
+    if (risposta == Risposta::Si) {
+        EXPECT_EQ(banco.ecu.tabellaCorrezione, tabellaA);
+        EXPECT_EQ(banco.ecu.blocco3, proprieA3);
+        EXPECT_EQ(banco.ecu.modo(), ModoEcu::Run);
+        EXPECT_TRUE(RecordTaraturaTutti().isEmpty());
+    } else {
+        EXPECT_EQ(scrittureIn(banco.ecu), scritteA);
+        EXPECT_EQ(banco.ecu.modo(), ModoEcu::Slave);
+        EXPECT_EQ(RecordTaraturaTutti().size(), 1);
+    }
+    EXPECT_EQ(scrittureIn(b), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Risposte, TaraturaCavoRitorno,
+                         ::testing::Combine(::testing::Values(FineSenzaA::AltraInCorsa, FineSenzaA::VuotaInCorsa,
+                                                              FineSenzaA::ArrestoSenzaRisposta),
+                                            ::testing::Values(Risposta::Si, Risposta::No, Risposta::Invio)));
+
+// A left SLAVE on its own (the run's hold is counting down) when the cable
+// goes to B and the program is closed: the close's stop, which would first
+// switch A to SLAVE again, finds B there and writes nothing of A into it.
+TEST_F(TaraturaCavo, ACloseWhileTheCarIsOutOfSlaveWritesNothingIntoAnotherCar)
+{
+    VistaPrincipale vistaMain;
+    LogicaPrincipale logica{vistaMain};
+    ASSERT_TRUE(avvia());
+    ASSERT_TRUE(corriFinoA([] { return StatoTaratura == TaraStatoCicloMax && Blk2.StatoAlim == 3; }));
+    banco.ecu.impostaModo(ModoEcu::Run);
+    ASSERT_TRUE(corriFinoA([this] { return Blk2.StatoEcu == 0 && tara->ContatoreAttesa > 0; }, 20));
+    sposta(b);
+    ASSERT_TRUE(banco.finoA([&] { return staccatoUs >= 0 && !dopo && banco.comm.ComState == ComPronto
+                                         && !banco.comm.RispostaMancata; },
+                            20'000'000));
+    banco.corri(1'500'000);
+    banco.caselle.boxes.clear();
+    RichiestaUscita = true;
+    ASSERT_TRUE(banco.finoA([&] { return logica.PassoScritturaInChiusura(true, tara.get()); }, 10'000'000));
+    RichiestaUscita = false;
+    altraEcuLasciata(b);
+    EXPECT_TRUE(logica.TestoNonScritte().startsWith(TestoPropri(TestoProprio::TaraAltraEcu).section(QLatin1Char('('), 0, 0)))
+        << logica.TestoNonScritte().toStdString();
 }

@@ -521,8 +521,8 @@ TEST_F(TaraturaAuto, AStopReadBackThatDiffersIsSaidAndTheRecordStays)
 }
 
 // A calibration left in the car (a close with the ECU silent) is said at
-// the next start and offered: Cancel does nothing, Yes gives the car its own
-// settings back and says so, No starts a run whose accept settles the older
+// the next start and offered: Cancel writes nothing and the page says the
+// settings stay kept, Yes gives the car its own settings back and says so, No starts a run whose accept settles the older
 // record too, so that no connection offers to undo the accepted calibration.
 TEST_F(TaraturaAuto, AStandingRecordIsOfferedAtTheStartAndTheAcceptSettlesIt)
 {
@@ -553,6 +553,9 @@ TEST_F(TaraturaAuto, AStandingRecordIsOfferedAtTheStartAndTheAcceptSettlesIt)
     EXPECT_EQ(banco.caselle.boxes[0].buttons, MsgButtons::YesNoCancel);
     EXPECT_EQ(banco.caselle.boxes[0].predefinito, MsgResult::Cancel);
     EXPECT_EQ(RecordTaraturaTutti().size(), 1);
+    // What came of it, on the page.
+    EXPECT_EQ(tara->Schermo.LblCalMsg,
+              TestoPropri(TestoProprio::TaraRipristinoRifiutato).arg(DescriviFileCopie(r[0].percorso)));
 
     // Yes, and a table that does not read back as it was saved: said, kept.
     banco.ecu.voceTabellaAlterata = 60;
@@ -563,6 +566,7 @@ TEST_F(TaraturaAuto, AStandingRecordIsOfferedAtTheStartAndTheAcceptSettlesIt)
     ASSERT_EQ(banco.caselle.boxes.size(), 2u);
     EXPECT_EQ(banco.caselle.boxes[1].text,
               TestoPropri(TestoProprio::TaraRipristinoMancato).arg(DescriviFileCopie(r[0].percorso)));
+    EXPECT_EQ(tara->Schermo.LblCalMsg, banco.caselle.boxes[1].text);
     EXPECT_EQ(RecordTaraturaTutti().size(), 1);
     EXPECT_EQ(banco.ecu.modo(), ModoEcu::Run); // not left in SLAVE
     banco.ecu.voceTabellaAlterata = -1;
