@@ -1015,11 +1015,14 @@ TEST_F(Chiusura, ACalibrationLeftInASilentEcuIsKeptOnDiskNamedAndOfferedBack)
                 caselle.answers = {MsgResult::No};
             avvia();
             if (a.domanda) {
-                ASSERT_EQ(caselle.boxes.size(), 1u);
+                // The question, then a box that says what came of the answer.
+                ASSERT_EQ(caselle.boxes.size(), 2u);
                 EXPECT_EQ(caselle.boxes[0].text.toStdString(),
                           DomandaRipristinoTaratura(RecordTaraturaTutti().value(0), matricola).toStdString());
                 EXPECT_EQ(caselle.boxes[0].buttons, MsgButtons::YesNo);
                 EXPECT_EQ(caselle.boxes[0].predefinito, MsgResult::No);
+                EXPECT_EQ(caselle.boxes[1].text,
+                          TestoPropri(TestoProprio::TaraRipristinoRifiutato).arg(DescriviFileCopie(record[0].percorso)));
             } else {
                 EXPECT_TRUE(caselle.boxes.empty());
             }
@@ -1056,9 +1059,11 @@ TEST_F(Chiusura, ACalibrationLeftInASilentEcuIsKeptOnDiskNamedAndOfferedBack)
             InstallaAvvioFinestraPrincipale();
             Main(radice.path("BIN"));
             ASSERT_NE(FinestraPrincipale, nullptr);
-            EXPECT_TRUE(AttendiEventi([this] { return caselle.boxes.size() >= 3; }, 180'000));
+            EXPECT_TRUE(AttendiEventi([this] { return caselle.boxes.size() >= 4; }, 180'000));
             caselle.allaComparsa = nullptr;
-            ASSERT_EQ(caselle.boxes.size(), 3u);
+            ASSERT_EQ(caselle.boxes.size(), 4u);
+            EXPECT_EQ(caselle.boxes[3].text,
+                      TestoPropri(TestoProprio::TaraRipristinoRifiutato).arg(DescriviFileCopie(record[0].percorso)));
             EXPECT_EQ(caselle.boxes[1].text,
                       TestoPropri(TestoProprio::TaraRipristinoNonScritto).arg(DescriviFileCopie(record[0].percorso)));
             EXPECT_EQ(RecordTaraturaTutti().size(), 1);
