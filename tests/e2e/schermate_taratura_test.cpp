@@ -50,6 +50,21 @@ void FotoBox(const RecordingMessages::Box& c, QWidget* padre, const QString& nom
 
 const char* Lingua(int lingua) { return lingua == 0 ? "-en" : "-it"; }
 
+// The program's language from its menu (0 English, 1 Italian).
+void ScegliLingua(int lingua)
+{
+    FinestraPrincipale->MnuLngT[lingua]->trigger();
+    LasciaGirare(300);
+}
+
+// A car whose engine runs, at an offset the calibration finds.
+void AutoDaTarare(EcuSim& sim)
+{
+    AutoSim a;
+    a.offsetMs = 1.248;
+    sim.accendiAuto(a);
+}
+
 TEST_F(Schermate, CalibrationSettingsOfferedBack)
 {
     avvia();
@@ -57,8 +72,7 @@ TEST_F(Schermate, CalibrationSettingsOfferedBack)
     ASSERT_TRUE(SalvaCopie(CopieTaraturaCorrenti(ObjComm), nullptr, nullptr, TipoRecord::Taratura));
     for (int lingua : {0, 1}) {
         SCOPED_TRACE(lingua);
-        FinestraPrincipale->MnuLngT[lingua]->trigger();
-        LasciaGirare(300);
+        ScegliLingua(lingua);
         // Asked at the next connection; Enter answers No, and a box says
         // what came of it.
         const FotoMessaggio foto({QStringLiteral("calibration-offer") + QLatin1String(Lingua(lingua)),
@@ -72,8 +86,7 @@ TEST_F(Schermate, CalibrationSettingsOfferedBack)
     for (int lingua : {0, 1}) {
         SCOPED_TRACE(lingua);
         ASSERT_TRUE(SalvaCopie(CopieTaraturaCorrenti(ObjComm), nullptr, nullptr, TipoRecord::Taratura));
-        FinestraPrincipale->MnuLngT[lingua]->trigger();
-        LasciaGirare(300);
+        ScegliLingua(lingua);
         caselle.boxes.clear();
         caselle.answers = {MsgResult::Yes, MsgResult::Ok};
         bool fotografata = false;
@@ -101,8 +114,7 @@ TEST_F(Schermate, CalibrationStartWithSettingsStanding)
     FinestraPrincipale->Pagine.SelezionaTab(TabTaratura);
     for (int lingua : {0, 1}) {
         SCOPED_TRACE(lingua);
-        FinestraPrincipale->MnuLngT[lingua]->trigger();
-        LasciaGirare(300);
+        ScegliLingua(lingua);
         caselle.boxes.clear();
         caselle.answers = {MsgResult::Cancel};
         bool fotografata = false;
@@ -124,16 +136,11 @@ TEST_F(Schermate, CalibrationStartWithSettingsStanding)
 // A stop whose read-back differs from the saved copy: the page says so.
 TEST_F(Schermate, CalibrationStopReadBackDiffers)
 {
-    avvia([](EcuSim& sim) {
-        AutoSim a;
-        a.offsetMs = 1.248;
-        sim.accendiAuto(a);
-    });
+    avvia(AutoDaTarare);
     FinestraPrincipale->Pagine.SelezionaTab(TabTaratura);
     for (int lingua : {0, 1}) {
         SCOPED_TRACE(lingua);
-        FinestraPrincipale->MnuLngT[lingua]->trigger();
-        LasciaGirare(300);
+        ScegliLingua(lingua);
         FinestraPrincipale->Grafici->CmdCalStart->click();
         ASSERT_TRUE(AttendiSchermata([] { return StatoTaratura >= TaraStatoAttesaMin; }, 60000)) << StatoTaratura;
         ecu.conSim([](EcuSim& sim) {
@@ -158,11 +165,7 @@ TEST_F(Schermate, CalibrationStopReadBackDiffers)
 
 TEST_F(Schermate, CalibrationRun)
 {
-    avvia([](EcuSim& sim) {
-        AutoSim a;
-        a.offsetMs = 1.248;
-        sim.accendiAuto(a);
-    });
+    avvia(AutoDaTarare);
     ParametriTaratura.Valore[2] = 4; // ticks of waiting in step 01
     ParametriTaratura.Valore[4] = 4; // ticks above the target speed in step 02
     FinestraPrincipale->Pagine.SelezionaTab(TabTaratura);
@@ -190,17 +193,12 @@ TEST_F(Schermate, CalibrationRun)
 // to another car (the simulated ECU tells another serial once plugged again).
 TEST_F(Schermate, CalibrationEndedForAnotherCar)
 {
-    avvia([](EcuSim& sim) {
-        AutoSim a;
-        a.offsetMs = 1.248;
-        sim.accendiAuto(a);
-    });
+    avvia(AutoDaTarare);
     const QByteArray collaudo = ecu.conSim([](EcuSim& sim) { return sim.datiCollaudo; });
     FinestraPrincipale->Pagine.SelezionaTab(TabTaratura);
     for (int lingua : {0, 1}) {
         SCOPED_TRACE(lingua);
-        FinestraPrincipale->MnuLngT[lingua]->trigger();
-        LasciaGirare(300);
+        ScegliLingua(lingua);
         const int pezzi = ecu.conSim([](EcuSim& sim) { return sim.richieste(CMD_WRT_TBL_COR); });
         FinestraPrincipale->Grafici->CmdCalStart->click();
         ASSERT_TRUE(AttendiSchermata(
@@ -252,8 +250,7 @@ TEST_F(Schermate, CalibrationOtherCarWhereTheFirstWasLeft)
     const QString file = QStringLiteral("BACKUP/TQL16_0000000A01_20250101_120000.ecu");
     for (int lingua : {0, 1}) {
         SCOPED_TRACE(lingua);
-        FinestraPrincipale->MnuLngT[lingua]->trigger();
-        LasciaGirare(300);
+        ScegliLingua(lingua);
         const struct {
             TestoProprio dove;
             const char* nome;
@@ -278,17 +275,12 @@ TEST_F(Schermate, CalibrationOtherCarWhereTheFirstWasLeft)
 // page names it as another car, no longer saying that the ECU did not answer.
 TEST_F(Schermate, CalibrationStopGivenUpThenAnotherCar)
 {
-    avvia([](EcuSim& sim) {
-        AutoSim a;
-        a.offsetMs = 1.248;
-        sim.accendiAuto(a);
-    });
+    avvia(AutoDaTarare);
     const QByteArray collaudo = ecu.conSim([](EcuSim& sim) { return sim.datiCollaudo; });
     FinestraPrincipale->Pagine.SelezionaTab(TabTaratura);
     for (int lingua : {0, 1}) {
         SCOPED_TRACE(lingua);
-        FinestraPrincipale->MnuLngT[lingua]->trigger();
-        LasciaGirare(300);
+        ScegliLingua(lingua);
         FinestraPrincipale->Grafici->CmdCalStart->click();
         ASSERT_TRUE(AttendiSchermata([] { return StatoTaratura >= TaraStatoAttesaMin && EcuTenutaInSlave; }, 60'000));
         ecu.conSim([](EcuSim& sim) {
@@ -339,8 +331,7 @@ TEST_F(Schermate, CalibrationStartRefusedForAnotherCar)
     FinestraPrincipale->Pagine.SelezionaTab(TabTaratura);
     for (int lingua : {0, 1}) {
         SCOPED_TRACE(lingua);
-        FinestraPrincipale->MnuLngT[lingua]->trigger();
-        LasciaGirare(300);
+        ScegliLingua(lingua);
         ecu.conSim([lingua](EcuSim& sim) {
             sim.impostaMatricola(lingua == 0 ? "0000000B02" : "0000000C03");
             return 0;

@@ -131,6 +131,22 @@ struct TaraturaCavo : TaraturaAuto {
         EXPECT_NE(tara->Schermo.LblCalMsg, MsgTara01);
         EXPECT_TRUE(tara->Schermo.LblCalMsg.contains(NomeFileCopie(r[0].percorso)));
     }
+    // The link alone, no tick of the run: the line goes silent, then the
+    // cable's other end e answers the link's reopening; then the program is
+    // closed, its first step (the calibration's stop) within the close's
+    // bound. The boxes left are the close's alone.
+    void ChiudiCon(EcuSim& e, LogicaPrincipale& logica)
+    {
+        ASSERT_TRUE(banco.finoA([&] { return staccatoUs >= 0 && !dopo && collegata(e)
+                                             && banco.comm.ComState == ComPronto && !banco.comm.RispostaMancata; },
+                                20'000'000));
+        banco.corri(1'500'000);
+        banco.caselle.boxes.clear();
+        RichiestaUscita = true;
+        const bool chiusa = banco.finoA([&] { return logica.PassoScritturaInChiusura(true, tara.get()); }, 10'000'000);
+        RichiestaUscita = false;
+        ASSERT_TRUE(chiusa);
+    }
     // Starts a run on A and moves the cable to e at the moment m, then runs
     // on until the run is over with e on the line. persa: A's answer to the
     // SLAVE or RUN the cable is pulled at does not come.
@@ -381,16 +397,7 @@ TEST_F(TaraturaCavo, ACloseAfterTheCableMovedWritesOnlyIntoTheCarTheRunStartedOn
         ASSERT_TRUE(corriFinoA([] { return StatoTaratura == TaraStatoCicloMax && Blk2.StatoAlim == 3; }));
         EcuSim& spina = stessa ? banco.ecu : b;
         sposta(spina);
-        // The link alone, no tick: the line goes silent, then the cable's
-        // other end answers the link's reopening.
-        ASSERT_TRUE(banco.finoA([&] { return staccatoUs >= 0 && !dopo && collegata(spina)
-                                             && banco.comm.ComState == ComPronto && !banco.comm.RispostaMancata; },
-                                20'000'000));
-        banco.corri(1'500'000);
-        banco.caselle.boxes.clear();
-        RichiestaUscita = true;
-        ASSERT_TRUE(banco.finoA([&] { return logica.PassoScritturaInChiusura(true, tara.get()); }, 10'000'000));
-        RichiestaUscita = false;
+        ASSERT_NO_FATAL_FAILURE(ChiudiCon(spina, logica));
         EXPECT_TRUE(banco.caselle.boxes.empty()); // a close asks nothing; its own box says it
         const QString testo = logica.TestoNonScritte();
         if (stessa) {
@@ -562,14 +569,7 @@ TEST_F(TaraturaCavo, ACloseWhileTheCarIsOutOfSlaveWritesNothingIntoAnotherCar)
     banco.ecu.impostaModo(ModoEcu::Run);
     ASSERT_TRUE(corriFinoA([this] { return Blk2.StatoEcu == 0 && tara->ContatoreAttesa > 0; }, 20));
     sposta(b);
-    ASSERT_TRUE(banco.finoA([&] { return staccatoUs >= 0 && !dopo && banco.comm.ComState == ComPronto
-                                         && !banco.comm.RispostaMancata; },
-                            20'000'000));
-    banco.corri(1'500'000);
-    banco.caselle.boxes.clear();
-    RichiestaUscita = true;
-    ASSERT_TRUE(banco.finoA([&] { return logica.PassoScritturaInChiusura(true, tara.get()); }, 10'000'000));
-    RichiestaUscita = false;
+    ASSERT_NO_FATAL_FAILURE(ChiudiCon(b, logica));
     altraEcuLasciata(b);
     EXPECT_TRUE(logica.TestoNonScritte().startsWith(TestoPropri(TestoProprio::TaraAltraEcu).section(QLatin1Char('('), 0, 0)))
         << logica.TestoNonScritte().toStdString();
