@@ -523,11 +523,15 @@ void LogicaPrincipale::TickTimer2()
         vista_.Scarica();
 }
 
-void LogicaPrincipale::OffriRipristinoTaratura()
+namespace {
+
+// A calibration's record that names the ECU on the line offers its own
+// settings back; what came of it, as said ("" when nothing was asked).
+QString EsitoRipristinoTaratura(VistaPrincipale& vista)
 {
     // The calibration's own run gives back what it holds itself.
     if (!ObjComm || RichiestaUscita || ::StatoTaratura != TaraStatoInattivo || EcuTenutaInSlave)
-        return;
+        return {};
     const QString matricola = MatricolaCollaudo(ObjComm->MemoDataCollaudo);
     for (const RecordInSospeso& r : RecordTaraturaPerEcu(matricola)) {
         if (r.stato != StatoCopie::Valide) {
@@ -547,16 +551,41 @@ void LogicaPrincipale::OffriRipristinoTaratura()
         // line is watched while the question is open and through the writes,
         // so that a cable moved meanwhile shows as a silence.
         SorveglianzaAttiva sorveglianza(*ObjComm);
-        if (MostraMessaggio(domanda, TitoloApplicazione, MsgIcon::Question, MsgButtons::YesNo) != MsgResult::Yes)
-            return;
+        if (MostraMessaggio(domanda, TitoloApplicazione, MsgIcon::Question, MsgButtons::YesNo) != MsgResult::Yes) {
+            // No, Enter or Esc: nothing written, and said.
+            const QString testo = RipristinoTaraturaRifiutato(r);
+            if (ObjComm)
+                ObjComm->LoadWDogSend();
+            if (!RichiestaUscita) {
+                MostraMessaggio(testo, TitoloApplicazione, MsgIcon::Information);
+                if (ObjComm)
+                    ObjComm->LoadWDogSend();
+            }
+            return testo;
+        }
         if (!ObjComm || RichiestaUscita)
-            return;
-        RestituisciRecordTaratura(*ObjComm, r, *prova);
+            return {};
+        QString esito;
+        RestituisciRecordTaratura(*ObjComm, r, *prova, &esito);
         // What the ECU holds now is what the pages show.
         TabCorrezioneConosciuta.Adotta(TabCorrezioneEcu);
-        vista_.AggiornaMatriceMod(true);
-        return;
+        vista.AggiornaMatriceMod(true);
+        return esito;
     }
+    return {};
+}
+
+} // namespace
+
+void LogicaPrincipale::OffriRipristinoTaratura()
+{
+    if (!ObjComm || RichiestaUscita)
+        return;
+    const QByteArray collaudo = ObjComm->MemoDataCollaudo;
+    const QString esito = EsitoRipristinoTaratura(vista_);
+    // The Calibration page follows the car the last run was left without.
+    if (ConnessioneConclusaTaratura && !RichiestaUscita)
+        ConnessioneConclusaTaratura(collaudo, esito);
 }
 
 // The end of the first reads. After a fresh connection the page shows a line

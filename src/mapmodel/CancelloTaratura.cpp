@@ -35,7 +35,7 @@ void CancelloTaratura::Sciogli()
     matricola_.clear();
 }
 
-AccessoTaratura CancelloTaratura::Lega(ClsComm& comm)
+AccessoTaratura CancelloTaratura::Lega(ClsComm& comm, QString* perche)
 {
     Sciogli();
     const bool letti = !comm.MemoDataCollaudo.isEmpty();
@@ -53,7 +53,15 @@ AccessoTaratura CancelloTaratura::Lega(ClsComm& comm)
         return AccessoTaratura::Muta;
     }
     if (ora.modo != RitrattoEcu::Modo::Funzionante || (letti && ora.collaudoLetto && ora.matricola != letta)) {
-        Log(QStringLiteral("not started: the ECU on the line is not the one whose settings were read"));
+        const QString nonDice = TestoPropri(TestoProprio::AggNonLoDice);
+        const QString sullaLinea = ora.modo != RitrattoEcu::Modo::Funzionante ? TestoPropri(TestoProprio::AggInBootLoader)
+                                   : ora.matricola.isEmpty()                 ? nonDice
+                                                                             : MatricolaLeggibile(ora.matricola);
+        const QString testo = TestoPropri(TestoProprio::TaraNonAvviata)
+                                  .arg(sullaLinea, letta.isEmpty() ? nonDice : MatricolaLeggibile(letta));
+        Log(testo);
+        if (perche)
+            *perche = testo;
         Sciogli();
         return AccessoTaratura::AltraEcu;
     }

@@ -34,8 +34,9 @@ public:
     // the line, whose settings the program read on this connection (their
     // test data: comm.MemoDataCollaudo as it stands), and starts the watch.
     // AltraEcu when the ECU now tells another serial than those test data
-    // (when they were read).
-    AccessoTaratura Lega(ClsComm& comm);
+    // (when they were read), or does not run its firmware; perche then says
+    // so in the page's words.
+    AccessoTaratura Lega(ClsComm& comm, QString* perche = nullptr);
 
     // Before a write. chiedi: the installer may be asked about an ECU that
     // tells no serial; auto: the settings in hand, as the question names them

@@ -169,7 +169,16 @@ std::optional<ProvaEcu> ProvaRecordTaratura(const ClsComm& comm, const RecordInS
     return ProvaEcu{ora, comm.Silenzi};
 }
 
-bool RestituisciRecordTaratura(ClsComm& comm, const RecordInSospeso& r, const ProvaEcu& prova)
+std::function<void(const QByteArray&, const QString&)> ConnessioneConclusaTaratura;
+
+QString RipristinoTaraturaRifiutato(const RecordInSospeso& r)
+{
+    const QString testo = TestoPropri(TestoProprio::TaraRipristinoRifiutato).arg(DescriviFileCopie(r.percorso));
+    ScriviLogRxTx(QStringLiteral("Calibration "), testo);
+    return testo;
+}
+
+bool RestituisciRecordTaratura(ClsComm& comm, const RecordInSospeso& r, const ProvaEcu& prova, QString* esito)
 {
     const QString file = DescriviFileCopie(r.percorso);
     QString testo;
@@ -187,5 +196,7 @@ bool RestituisciRecordTaratura(ClsComm& comm, const RecordInSospeso& r, const Pr
     }
     ScriviLogRxTx(QStringLiteral("Calibration "), QString(testo).replace(QStringLiteral("\r\n"), QStringLiteral(" ")));
     MostraMessaggio(testo, TitoloApplicazione, riavuto ? MsgIcon::Information : MsgIcon::Warning);
+    if (esito)
+        *esito = testo;
     return riavuto;
 }

@@ -14,9 +14,11 @@
 #include "service/CancelloEcu.h"
 #include "service/CopieAggiornamento.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 class ClsComm;
@@ -72,5 +74,17 @@ std::optional<ProvaEcu> ProvaRecordTaratura(const ClsComm& comm, const RecordInS
 // (RipristinaCopieTaratura) and closes the record, and says how it ended in
 // a box: given back and read back; not written, since the line went silent
 // while the question was open; or not all taken back. The record stays
-// unless it was given back. True when given back.
-bool RestituisciRecordTaratura(ClsComm& comm, const RecordInSospeso& r, const ProvaEcu& prova);
+// unless it was given back. True when given back; esito: the box's text.
+bool RestituisciRecordTaratura(ClsComm& comm, const RecordInSospeso& r, const ProvaEcu& prova,
+                               QString* esito = nullptr);
+
+// A record's question answered without writing (No, Enter, Esc; Cancel at a
+// start): the text that says nothing was written and the settings stay kept,
+// written to the traffic log.
+QString RipristinoTaraturaRifiutato(const RecordInSospeso& r);
+
+// The end of every connection's first reads, told to the calibration while
+// it lives (LogicaTaratura::EcuCollegata): the test data of the ECU on the
+// line, and what the question that offered it a calibration's kept settings
+// came to ("" when none was asked).
+extern std::function<void(const QByteArray& collaudo, const QString& esito)> ConnessioneConclusaTaratura;

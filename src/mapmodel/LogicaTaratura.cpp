@@ -14,6 +14,7 @@
 #include "mapmodel/GraficoModello.h"
 #include "mapmodel/PagineGrafici.h"
 #include "mapmodel/TaraturaAvvio.h"
+#include "mapmodel/TaraturaInterno.h"
 #include "mapmodel/TaraturaRicetta.h"
 #include "mapmodel/TaraturaVerifica.h"
 #include "requests/CorrectionTableEcu.h"
@@ -28,16 +29,12 @@
 
 #include <cmath>
 
+using namespace TaraturaInterno;
+
 namespace {
 
-const QString Crlf = QStringLiteral("\r\n");
 const QString DueRighe = QStringLiteral("\r\n\r\n");
 
-constexpr quint8 AlimBenzina = 0;
-constexpr quint8 AlimGas = 3;
-
-// A stop the link cannot carry is tried this many times, then given up.
-constexpr int MaxTentativiFine = 3;
 // RUN after a run, tried on this many idle ticks before the page gives up.
 constexpr int MaxTentativiRun = 8;
 
@@ -54,8 +51,6 @@ int CampioniCiclo(const int (&primi)[2], int ciclo, int poi) { return ciclo < 2 
 
 double P(int n) { return ParametriTaratura.Valore[size_t(n)]; }
 int Pi(int n) { return ParametriTaratura.Intero(n); }
-
-bool LinkFermo() { return !ObjComm || ObjComm->ComState == ComFermo; }
 
 QString Unisci(std::initializer_list<QString> parti)
 {
@@ -74,12 +69,16 @@ LogicaTaratura::LogicaTaratura(VistaTaratura& vista) : vista_(vista)
     Blk5Taratura = Blk5;
     RipristinoPrimaDelRilascio = [this] { Rilascia(); };
     ScritturaTabellaPermessa = [this] { return ScritturaPermessa(); };
+    ConnessioneConclusaTaratura = [this](const QByteArray& collaudo, const QString& esito) {
+        EcuCollegata(collaudo, esito);
+    };
 }
 
 LogicaTaratura::~LogicaTaratura()
 {
     RipristinoPrimaDelRilascio = nullptr;
     ScritturaTabellaPermessa = nullptr;
+    ConnessioneConclusaTaratura = nullptr;
 }
 
 // ------------------------------------------------------------------ the tick
@@ -234,6 +233,9 @@ void LogicaTaratura::CmdCalStart_Click()
         ContatoreAttesa = 0;
         TestoNonRipristinato.clear();
         riavuta_ = false;
+        statoAuto_ = StatoAuto::Intatta;
+        tabellaAuto_ = TabellaAuto::DellaTaratura;
+        lasciata_.reset();
         erroreInizioMostrato_ = false;
         fallimentiFine_ = fallimentiRun_ = 0;
         vista_.AttivaTimer(true);
@@ -380,11 +382,13 @@ void LogicaTaratura::TaraInizio()
         // Bound to the car on the line before anything of it is saved or
         // written; a silent line is tried again on the next tick.
         if (ObjComm) {
-            const AccessoTaratura a = cancello_.Lega(*ObjComm);
+            QString perche;
+            const AccessoTaratura a = cancello_.Lega(*ObjComm, &perche);
             if (a == AccessoTaratura::Muta)
                 return;
             if (a == AccessoTaratura::AltraEcu) {
                 StatoTaratura = TaraStatoInattivo;
+                DiciSullaPagina(perche);
                 return;
             }
         }
@@ -413,6 +417,7 @@ void LogicaTaratura::TaraInizio()
     LineaModSalvata = LineaMod;
     if (Blk2.StatoEcu == 1) {
         EcuTenutaInSlave = true;
+        statoAuto_ = StatoAuto::InSlave;
         StatoTaratura = TaraStatoRiscaldamento;
     } else if (ObjComm && Blk2.StatoEcu == 0 && CambiaStatoEcu()) {
         Blk2.StatoEcu = 1;
@@ -476,130 +481,6 @@ void LogicaTaratura::TaraAttesaMotore()
     } else {
         --ContatoreAttesa;
     }
-}
-
-void LogicaTaratura::RipristinaLinea()
-{
-    for (int i = 0; i <= 190; ++i)
-        TabCorrezioneEcu[size_t(i)] = TabCorrezioneSalvata[size_t(i)];
-    LineaMod = LineaModSalvata;
-    LimitaOffsetMod(LineaMod);
-    VincolaPuntiMod(LineaMod);
-    vista_.PlottaMatricePuntiMod(false);
-    vista_.AggiornaStatoPuntoMod();
-    vista_.PlottaLineaRifMod();
-    // The table is the saved copy's to give back, not the line's to render:
-    // a write of the run's line still armed is dropped.
-    TabCorrezione = TabCorrezioneEcu;
-    RitardoScritturaTabCorr = 0;
-}
-
-// The stop could not be carried by the link: the model goes back here, the
-// page returns to idle and names what the ECU did not get back.
-void LogicaTaratura::AbbandonaFine(TestoProprio mancanti)
-{
-    RipristinaLinea();
-    ScriviLogRxTx(QStringLiteral("Calibration "), QStringLiteral("stop not completed: ") + TestoPropri(mancanti));
-    TestoNonRipristinato = TestoPropri(TestoProprio::TaraNonRipristinati).arg(TestoPropri(mancanti));
-    if (!record_.isEmpty())
-        TestoNonRipristinato += Crlf + TestoPropri(TestoProprio::TaraLasciata).arg(DescriviFileCopie(record_));
-    TaraAvviata = false;
-    EcuTenutaInSlave = false;
-    fallimentiFine_ = 0;
-    StatoTaratura = TaraStatoInattivo;
-    Messaggio(TestoNonRipristinato);
-}
-
-void LogicaTaratura::TaraFine()
-{
-    Pulsanti(false, true);
-    Messaggio(MsgTara15);
-    if (TaraAvviata) {
-        const bool blocco5 = ObjComm && ObjComm->FirmwareEcuVersNum() > 132;
-        const TestoProprio mancanti = blocco5 ? TestoProprio::TaraMancanti352 : TestoProprio::TaraMancanti32;
-        if (LinkFermo()) {
-            AbbandonaFine(mancanti);
-            return;
-        }
-        auto fallita = [&](TestoProprio cosa) {
-            if (!TaraAvviata)
-                return; // ended for another car: nothing of it is said as not restored
-            if (++fallimentiFine_ >= MaxTentativiFine || LinkFermo())
-                AbbandonaFine(cosa);
-        };
-        if (Blk2.StatoEcu != 1) {
-            CambiaStatoEcu();
-            AttesaMicrosecondi(250000.0);
-        }
-        LeggiBlocco2FinoA(1);
-        if (ObjComm->RispostaMancata || !ScritturaPermessa()) {
-            // The ECU does not answer: nothing of the stop can reach it now.
-            fallita(mancanti);
-            return;
-        }
-
-        // Block 3 as it was at the start; an unchanged cylinder count is not
-        // sent, so the write does not start a fresh read of everything.
-        BloccoParametri3 w3 = Blk3Taratura;
-        if (w3.Cilindri == Blk3.Cilindri)
-            w3.Cilindri = NessunaModificaInteger;
-        const auto c3 = CodificaBlocco3(Blk3, w3);
-        if (!c3 || !ScriviNellaEcu(CreaMsg(HeaderRichiesta, IndirizzoEcu, CMD_WRT_MEM3, c3->Dati))) {
-            fallita(mancanti);
-            return;
-        }
-        Blk3 = c3->Inviato;
-
-        if (blocco5) {
-            const auto c5 = CodificaBlocco5(Blk5, Blk5Taratura);
-            if (!c5
-                || !ScriviNellaEcu(CreaMsg(HeaderRichiesta, IndirizzoEcu, CMD_WRT_MEM5, c5->Dati))) {
-                fallita(TestoProprio::TaraMancanti52);
-                return;
-            }
-            Blk5 = c5->Inviato;
-        }
-
-        RipristinaLinea();
-        // The table saved at the start, as the ECU held it, from the copies
-        // on disk (not from the table the line is rendered into), and read
-        // back. The page then shows the table as the ECU holds it; one that
-        // differs from the copies is said once the ECU is in RUN.
-        TabellaCorrezione salvata{};
-        const bool tabella = TabellaDaChunk(copie_.tabella, salvata) && RestituisciTabella(salvata);
-        if (!TaraAvviata)
-            return; // another car: the line the run replaced stays unwritten
-        TabCorrezione = TabCorrezioneEcu;
-        RitardoScritturaTabCorr = 0;
-
-        // Block 2 as at the start, on petrol. The work-time counters carry
-        // their "no change" marker: the ECU's counters keep the run's time.
-        BloccoParametri2 w2 = Blk2Taratura;
-        w2.MinutiLavoro1 = NessunaModificaContatore;
-        w2.MinutiLavoro2 = NessunaModificaContatore;
-        w2.RichiestaAlim = AlimBenzina;
-        const auto c2 = CodificaBlocco2(Blk2, w2);
-        if (!c2 || !ScriviNellaEcu(CreaMsg(HeaderRichiesta, IndirizzoEcu, CMD_WRT_MEM2, c2->Dati))) {
-            fallita(TestoProprio::TaraMancanti2);
-            return;
-        }
-        Blk2.RichiestaAlim = c2->Inviato.RichiestaAlim;
-        Blk2.AbilCompRpm = c2->Inviato.AbilCompRpm;
-        Blk2.AbilAcqVacum = c2->Inviato.AbilAcqVacum;
-
-        if (Blk2.StatoEcu != 0) {
-            CambiaStatoEcu();
-            AttesaMicrosecondi(250000.0);
-        }
-        if (LeggiBlocco2FinoA(0)) {
-            EcuTenutaInSlave = false;
-            ChiudiRecordSeRiavuto(blocco5, tabella);
-        }
-        TaraAvviata = false;
-        fallimentiFine_ = 0;
-    }
-    StatoTaratura = TaraStatoInattivo;
-    AggiornaBarraPasso();
 }
 
 // ------------------------------------------------------------------ phases

@@ -38,6 +38,7 @@ enum class TestoProprio;
 
 #include <array>
 #include <functional>
+#include <optional>
 
 // States of StatoTaratura.
 enum StatoTara : int {
@@ -131,6 +132,14 @@ public:
 
     // The settings file of this run's standing record ("" when none).
     const QString& RecordAperto() const { return record_; }
+
+    // The end of a connection's first reads: the test data of the ECU on the
+    // line, and what the question that offered it a calibration's kept
+    // settings came to ("" when none was asked). The idle page then says what
+    // holds of the car the last run was left without: that outcome; nothing
+    // more once that car is back; that the ECU on the line is another car
+    // where it said the car did not answer.
+    void EcuCollegata(const QByteArray& collaudo, const QString& esito);
 
     // May the run write the ECU on the line now? True when no run holds a
     // car, or the ECU on the line is the car the run started on (see
@@ -261,6 +270,26 @@ private:
     // when the run may start.
     bool OffriRecordAllAvvio();
     void DiciSullaPagina(const QString& testo);
+
+    // Where the car the run holds stands, as far as it acknowledged: what
+    // the page says of it once another car is on the line.
+    enum class StatoAuto { Intatta, SlaveChiesto, InSlave, RunChiesto, InRun };
+    StatoAuto statoAuto_ = StatoAuto::Intatta;
+    // Its table: the run's, being given back by the stop, or given back and
+    // read back.
+    enum class TabellaAuto { DellaTaratura, InRestituzione, Restituita };
+    TabellaAuto tabellaAuto_ = TabellaAuto::DellaTaratura;
+    // The car a run was left without (another car came, or the stop could
+    // not reach it), while the idle page speaks of it.
+    struct AutoLasciata {
+        QString matricola, identita, record;
+        bool nonRispondeva = false; // the page says it did not answer
+    };
+    std::optional<AutoLasciata> lasciata_;
+    void LasciataSenzaRisposta();
+    // The page's word on another car on the line, and where the car the run
+    // held was left.
+    QString TestoAltraEcu(const AutoLasciata& a) const;
 
     // The car the run is bound to, and the run's writes through it: each
     // passes ScritturaPermessa first and is not sent again after a silence.

@@ -105,8 +105,9 @@ bool LogicaTaratura::OffriRecordAllAvvio()
         case MsgResult::No:
             recordSuperati_ << r.percorso;
             return true;
-        case MsgResult::Yes:
-            if (ObjComm && !RichiestaUscita && RestituisciRecordTaratura(*ObjComm, r, *prova)) {
+        case MsgResult::Yes: {
+            QString esito;
+            if (ObjComm && !RichiestaUscita && RestituisciRecordTaratura(*ObjComm, r, *prova, &esito)) {
                 // The page shows the table the ECU holds now, and its line.
                 TabCorrezione = TabCorrezioneEcu;
                 TabCorrezioneConosciuta.Adotta(TabCorrezioneEcu);
@@ -115,8 +116,13 @@ bool LogicaTaratura::OffriRecordAllAvvio()
                 vista_.PlottaMatricePuntiMod(false);
                 vista_.AggiornaStatoPuntoMod();
             }
+            if (!esito.isEmpty())
+                DiciSullaPagina(esito);
             return false;
+        }
         default:
+            // Nothing written: the page says the settings stay kept.
+            DiciSullaPagina(RipristinoTaraturaRifiutato(r));
             return false;
         }
     }

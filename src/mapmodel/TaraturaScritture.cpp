@@ -51,8 +51,18 @@ bool LogicaTaratura::CambiaStatoEcu()
 {
     if (!ScritturaPermessa())
         return false;
+    // SLAVE from RUN, RUN from SLAVE: once asked, the car may have taken it
+    // even when its answer does not come.
+    const bool slave = Blk2.StatoEcu == 0;
+    if (!slave)
+        statoAuto_ = StatoAuto::RunChiesto;
+    else if (statoAuto_ != StatoAuto::InSlave)
+        statoAuto_ = StatoAuto::SlaveChiesto;
     SenzaRinvio senzaRinvio(*ObjComm);
-    return InviaCambioStatoEcu(*ObjComm);
+    const bool fatto = InviaCambioStatoEcu(*ObjComm);
+    if (fatto)
+        statoAuto_ = slave ? StatoAuto::InSlave : StatoAuto::InRun;
+    return fatto;
 }
 
 bool LogicaTaratura::RestituisciTabella(const TabellaCorrezione& salvata)
@@ -63,11 +73,66 @@ bool LogicaTaratura::RestituisciTabella(const TabellaCorrezione& salvata)
     return RestituisciTabellaCorrezione(*ObjComm, salvata, [this] { return TaraAvviata && ScritturaPermessa(); });
 }
 
+QString LogicaTaratura::TestoAltraEcu(const AutoLasciata& a) const
+{
+    TestoProprio dove = TestoProprio::TaraLasciataIntatta;
+    switch (statoAuto_) {
+    case StatoAuto::Intatta: break;
+    case StatoAuto::SlaveChiesto: dove = TestoProprio::TaraLasciataForseSlave; break;
+    case StatoAuto::InSlave:
+        dove = tabellaAuto_ == TabellaAuto::Restituita       ? TestoProprio::TaraLasciataSlaveTabella
+               : tabellaAuto_ == TabellaAuto::InRestituzione ? TestoProprio::TaraLasciataSlaveInParte
+                                                             : TestoProprio::TaraLasciataSlave;
+        break;
+    case StatoAuto::RunChiesto: dove = TestoProprio::TaraLasciataForseRun; break;
+    case StatoAuto::InRun: dove = TestoProprio::TaraLasciataRun; break;
+    }
+    return TestoPropri(TestoProprio::TaraAltraEcu)
+        .arg(EcuPerDomanda(a.matricola, a.identita), DescriviFileCopie(a.record), TestoPropri(dove));
+}
+
+// The stop could not reach the car: the page says so, and follows that car
+// at the connections to come.
+void LogicaTaratura::LasciataSenzaRisposta()
+{
+    if (cancello_.Legato() && !record_.isEmpty())
+        lasciata_ = AutoLasciata{cancello_.Matricola(), copie_.identita, record_, true};
+}
+
+void LogicaTaratura::EcuCollegata(const QByteArray& collaudo, const QString& esito)
+{
+    if (StatoTaratura != TaraStatoInattivo || TaraAvviata)
+        return; // a run's own car is its gate's to decide
+    const QString matricola = MatricolaCollaudo(collaudo);
+    if (!esito.isEmpty()) {
+        // What became of the settings the question offered back.
+        lasciata_.reset();
+        DiciSullaPagina(esito);
+    } else if (!lasciata_) {
+        return;
+    } else if (!lasciata_->matricola.isEmpty() && matricola == lasciata_->matricola) {
+        // That car is back: what the page said of it no longer holds.
+        lasciata_.reset();
+        TestoNonRipristinato.clear();
+        Messaggio(MsgTara01);
+    } else if (lasciata_->nonRispondeva && !lasciata_->matricola.isEmpty() && !collaudo.isEmpty()) {
+        // Another car answers where the car the run held did not.
+        lasciata_->nonRispondeva = false;
+        DiciSullaPagina(TestoAltraEcu(*lasciata_));
+        ScriviLogRxTx(QStringLiteral("Calibration "),
+                      QString(TestoNonRipristinato).replace(QStringLiteral("\r\n"), QStringLiteral(" ")));
+    } else {
+        return;
+    }
+    Mostra();
+}
+
 void LogicaTaratura::LasciaAdAltraEcu()
 {
-    const QString car = EcuPerDomanda(cancello_.Matricola(), copie_.identita);
+    const AutoLasciata lasciata{cancello_.Matricola(), copie_.identita, record_, false};
     cancello_.Sciogli();
-    const QString testo = TestoPropri(TestoProprio::TaraAltraEcu).arg(car, DescriviFileCopie(record_));
+    const QString testo = TestoAltraEcu(lasciata);
+    lasciata_ = lasciata;
     ScriviLogRxTx(QStringLiteral("Calibration "), QString(testo).replace(QStringLiteral("\r\n"), QStringLiteral(" ")));
     // Nothing of the run is for the ECU on the line: the table write it armed
     // goes nowhere, and the record stays on disk for the car it belongs to.

@@ -68,6 +68,12 @@ VerdettoCancello DecidiCancello(const RitrattoEcu& ora, uint32_t silenziOra, con
     case MomentoCancello::Taratura:
         if (ora.prodotto == Prodotto::Altro || ora.modo != Modo::Funzionante)
             return VerdettoCancello::AltraEcu;
+        // A car that told its serial is never one that tells none: test data
+        // that say nothing are another car's; test data not read leave it
+        // undecided (unless the line stayed unbroken).
+        if (matricolaInMano && !matricolaInMano->isEmpty() && ora.matricola.isEmpty()
+            && !ContinuitaCancello(prova, silenziOra))
+            return ora.collaudoLetto ? VerdettoCancello::AltraEcu : VerdettoCancello::Muta;
         break;
     }
     if (!ora.matricola.isEmpty()) {

@@ -22,7 +22,8 @@
 // date as the file says them); one that names another, or cannot be read,
 // gets nothing.
 // A calibration holds a car that runs its firmware: one in its boot loader,
-// or one that names another product, is another car.
+// or one that names another product, is another car; and where that car told
+// its serial, so is one whose test data say nothing (never asked about).
 
 #include "service/EsameEcu.h"
 

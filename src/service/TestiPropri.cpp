@@ -251,9 +251,21 @@ constexpr TestiLingua Tabella[] = {
       "settings.\r\nNo: it is another car: nothing of the calibration is written into it, and the calibration "
       "ends.\r\n\r\nIs it the car the calibration started on?",
       "The ECU now on the line is not the car this calibration started on (%1): nothing of the calibration was "
-      "written into it, and the calibration has ended.\r\nThe car it started on was left in SLAVE, with the "
-      "calibration's correction table. Its own table and settings are kept in %2 and will be offered back when "
-      "it is connected again.",
+      "written into it, and the calibration has ended.\r\n%3 Its own table and settings are kept in %2 and will be "
+      "offered back when it is connected again.",
+      "The car it started on was left in SLAVE, with the calibration's correction table.",
+      "The car it started on was left in SLAVE while the stop gave it back its own correction table: part of its "
+      "table may still be the calibration's.",
+      "The car it started on was left in SLAVE, with its own correction table given back.",
+      "The car it started on was asked to switch to SLAVE and did not acknowledge it: it may be in SLAVE.",
+      "The car it started on was asked to return to RUN at the end of the stop and did not acknowledge it: it may "
+      "still be in SLAVE.",
+      "The car it started on was put back in RUN.",
+      "The car it started on was not switched to SLAVE: nothing of the calibration was written into it either.",
+      "The calibration did not start: the ECU on the line (%1) is not the one whose settings the program read "
+      "(%2). Nothing was written to it. Press Start again once the program has read the ECU now on the line.",
+      "Nothing was written: the ECU's own correction table and settings stay kept in %1 and will be offered again "
+      "at the next connection and before a calibration starts.",
       "%1, its own settings kept in %2",
       "The ECU did not answer the clear: the next read of its errors shows whether they were cleared.",
       "The ECU did not answer the clear, but the next read shows its errors cleared.",
@@ -532,9 +544,24 @@ constexpr TestiLingua Tabella[] = {
       "arresto le restituisce le sue impostazioni.\r\nNo: \u00e8 un'altra auto: nulla della calibrazione vi viene "
       "scritto, e la calibrazione finisce.\r\n\r\n\u00c8 l'auto su cui la calibrazione \u00e8 partita?",
       "La centralina ora sulla linea non \u00e8 l'auto su cui questa calibrazione \u00e8 partita (%1): nulla della "
-      "calibrazione vi \u00e8 stato scritto, e la calibrazione \u00e8 finita.\r\nL'auto su cui \u00e8 partita \u00e8 "
-      "rimasta in SLAVE, con la tabella di correzione della calibrazione. La sua tabella e le sue impostazioni sono "
-      "conservate in %2 e saranno proposte quando verr\u00e0 collegata di nuovo.",
+      "calibrazione vi \u00e8 stato scritto, e la calibrazione \u00e8 finita.\r\n%3 La sua tabella e le sue "
+      "impostazioni sono conservate in %2 e saranno proposte quando verr\u00e0 collegata di nuovo.",
+      "L'auto su cui \u00e8 partita \u00e8 rimasta in SLAVE, con la tabella di correzione della calibrazione.",
+      "L'auto su cui \u00e8 partita \u00e8 rimasta in SLAVE mentre l'arresto le restituiva la sua tabella di "
+      "correzione: parte della sua tabella pu\u00f2 essere ancora quella della calibrazione.",
+      "L'auto su cui \u00e8 partita \u00e8 rimasta in SLAVE, con la sua tabella di correzione restituita.",
+      "All'auto su cui \u00e8 partita \u00e8 stato chiesto di passare in SLAVE e non lo ha confermato: pu\u00f2 "
+      "essere in SLAVE.",
+      "All'auto su cui \u00e8 partita \u00e8 stato chiesto di tornare in RUN alla fine dell'arresto e non lo ha "
+      "confermato: pu\u00f2 essere ancora in SLAVE.",
+      "L'auto su cui \u00e8 partita \u00e8 stata rimessa in RUN.",
+      "L'auto su cui \u00e8 partita non \u00e8 stata messa in SLAVE: nemmeno in essa \u00e8 stato scritto nulla "
+      "della calibrazione.",
+      "La calibrazione non \u00e8 partita: la centralina sulla linea (%1) non \u00e8 quella di cui il programma ha "
+      "letto le impostazioni (%2). Non vi \u00e8 stato scritto nulla. Premere di nuovo Avvio quando il programma "
+      "avr\u00e0 letto la centralina ora sulla linea.",
+      "Non \u00e8 stato scritto nulla: la tabella di correzione e le impostazioni proprie della centralina restano "
+      "conservate in %1 e saranno proposte di nuovo alla prossima connessione e prima che una calibrazione parta.",
       "%1, con le sue impostazioni conservate in %2",
       "La centralina non ha risposto alla cancellazione: la prossima lettura dei suoi errori mostra se sono stati "
       "cancellati.",

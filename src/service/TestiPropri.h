@@ -182,7 +182,17 @@ enum class TestoProprio {
     TaraRiavuta,          // the stop gave back the saved table and blocks and read them back
     // A calibration's car after a silence of the line.
     TaraConfermaEcu, // %1: the ECU on the line (DescriviEcu), %2: the car and its settings; Yes/No, No the default
-    TaraAltraEcu,    // %1: the car it started on, %2: settings file (DescriviFileCopie); the calibration ended
+    TaraAltraEcu,    // %1: the car it started on, %2: settings file (DescriviFileCopie), %3: where that car was left
+                     // (one of the six below); the calibration ended
+    TaraLasciataSlave,        // SLAVE acknowledged, the calibration's table in it
+    TaraLasciataSlaveInParte, // SLAVE acknowledged, the line broke while the stop gave its own table back
+    TaraLasciataSlaveTabella, // SLAVE acknowledged, its own table given back by the stop
+    TaraLasciataForseSlave,   // SLAVE asked for, not acknowledged
+    TaraLasciataForseRun,     // RUN asked for at the end of the stop, not acknowledged
+    TaraLasciataRun,          // RUN acknowledged
+    TaraLasciataIntatta,      // never asked to switch to SLAVE
+    TaraNonAvviata, // %1: the ECU on the line, %2: the ECU whose settings were read; a start refused
+    TaraRipristinoRifiutato, // %1: settings file; a question that offered them back answered without writing
     TaraAutoInizio,  // %1: the car (its serial, or what it says of itself), %2: settings file (NomeFileCopie)
     // The ECU error window: a clear the ECU did not answer, and what the
     // next read of its errors showed.

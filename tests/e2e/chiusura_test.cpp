@@ -886,9 +886,9 @@ TEST_F(Chiusura, ACloseWithNothingPendingSendsNothingNew)
 // after SIGKILL or a power cut). The car's own table and blocks stand on
 // disk with their record; a close names them, within its bound. With the ECU
 // answering again the next start asks one question: No, and Enter, write
-// nothing and keep the record; an ECU that tells another serial is never
-// asked, one that tells none is asked with what it says of itself; Yes gives
-// the ECU back its table, blocks and RUN, read back, and the record goes.
+// nothing and keep the record; an ECU that tells another serial, or none
+// (the car told its serial), is never asked; Yes gives the ECU back its
+// table, blocks and RUN, read back, and the record goes.
 TEST_F(Chiusura, ACalibrationLeftInASilentEcuIsKeptOnDiskNamedAndOfferedBack)
 {
     ecu.conSim([](EcuSim& sim) {
@@ -993,8 +993,8 @@ TEST_F(Chiusura, ACalibrationLeftInASilentEcuIsKeptOnDiskNamedAndOfferedBack)
         EXPECT_EQ(RecordTaraturaTutti()[0].percorso, record[0].percorso);
         muta(false);
 
-        // Starts that give nothing back: another serial (never asked), no
-        // serial (asked, with what it says of itself; Enter), its own (No).
+        // Starts that give nothing back: another serial and no serial (never
+        // asked), its own (Enter; No).
         struct Avvio {
             QByteArray collaudo;
             bool domanda;
@@ -1002,7 +1002,7 @@ TEST_F(Chiusura, ACalibrationLeftInASilentEcuIsKeptOnDiskNamedAndOfferedBack)
         };
         std::vector<Avvio> avvii = {{collaudo, true, false}};
         if (fine == Fine::BoxChiusura)
-            avvii = {{"TQL16 0000000999", false, false}, {QByteArray(16, '\xFF'), true, true}, {collaudo, true, false}};
+            avvii = {{"TQL16 0000000999", false, false}, {QByteArray(16, '\xFF'), false, false}, {collaudo, true, true}};
         for (const Avvio& a : avvii) {
             SCOPED_TRACE(a.collaudo.toHex().toStdString());
             ecu.conSim([&a](EcuSim& sim) {
@@ -1015,13 +1015,14 @@ TEST_F(Chiusura, ACalibrationLeftInASilentEcuIsKeptOnDiskNamedAndOfferedBack)
                 caselle.answers = {MsgResult::No};
             avvia();
             if (a.domanda) {
-                ASSERT_EQ(caselle.boxes.size(), 1u);
-                const QString chi = a.collaudo == collaudo ? matricola
-                                                           : EcuPerDomanda(QString(), ObjComm->FirmwareEcu);
+                // The question, then a box that says what came of the answer.
+                ASSERT_EQ(caselle.boxes.size(), 2u);
                 EXPECT_EQ(caselle.boxes[0].text.toStdString(),
-                          DomandaRipristinoTaratura(RecordTaraturaTutti().value(0), chi).toStdString());
+                          DomandaRipristinoTaratura(RecordTaraturaTutti().value(0), matricola).toStdString());
                 EXPECT_EQ(caselle.boxes[0].buttons, MsgButtons::YesNo);
                 EXPECT_EQ(caselle.boxes[0].predefinito, MsgResult::No);
+                EXPECT_EQ(caselle.boxes[1].text,
+                          TestoPropri(TestoProprio::TaraRipristinoRifiutato).arg(DescriviFileCopie(record[0].percorso)));
             } else {
                 EXPECT_TRUE(caselle.boxes.empty());
             }
@@ -1032,13 +1033,9 @@ TEST_F(Chiusura, ACalibrationLeftInASilentEcuIsKeptOnDiskNamedAndOfferedBack)
         }
         caselle.invio = false;
         if (fine == Fine::BoxChiusura) {
-            // A blank ECU is asked, and the cable moves while the question is
-            // open: the Yes holds for nothing, nothing is written, and a box
-            // says so. The ECU found after the reconnection is asked afresh (No).
-            ecu.conSim([](EcuSim& sim) {
-                sim.datiCollaudo = QByteArray(16, '\xFF');
-                return 0;
-            });
+            // The cable moves while the question is open: the Yes holds for
+            // nothing, nothing is written, and a box says so. The ECU found
+            // after the reconnection is asked afresh (No).
             caselle.boxes.clear();
             caselle.answers = {MsgResult::Yes, MsgResult::Ok, MsgResult::No};
             bool spostato = false;
@@ -1062,9 +1059,11 @@ TEST_F(Chiusura, ACalibrationLeftInASilentEcuIsKeptOnDiskNamedAndOfferedBack)
             InstallaAvvioFinestraPrincipale();
             Main(radice.path("BIN"));
             ASSERT_NE(FinestraPrincipale, nullptr);
-            EXPECT_TRUE(AttendiEventi([this] { return caselle.boxes.size() >= 3; }, 180'000));
+            EXPECT_TRUE(AttendiEventi([this] { return caselle.boxes.size() >= 4; }, 180'000));
             caselle.allaComparsa = nullptr;
-            ASSERT_EQ(caselle.boxes.size(), 3u);
+            ASSERT_EQ(caselle.boxes.size(), 4u);
+            EXPECT_EQ(caselle.boxes[3].text,
+                      TestoPropri(TestoProprio::TaraRipristinoRifiutato).arg(DescriviFileCopie(record[0].percorso)));
             EXPECT_EQ(caselle.boxes[1].text,
                       TestoPropri(TestoProprio::TaraRipristinoNonScritto).arg(DescriviFileCopie(record[0].percorso)));
             EXPECT_EQ(RecordTaraturaTutti().size(), 1);

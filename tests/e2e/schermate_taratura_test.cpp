@@ -6,7 +6,10 @@
 // the box that says the restore's outcome, of the question a new run asks
 // when such settings stand, and of the page when a stop's read-back differs,
 // in English and Italian. Pictures of the box and the page after the cable
-// went from the car a calibration held to another, in English and Italian.
+// went from the car a calibration held to another, of the box for each place
+// that car may have been left in, of the page once it is back and its
+// question answered, after a stop given up on a silent line and another car
+// next, and after a start refused for another car, in English and Italian.
 
 #include "core/Calibration.h"
 #include "core/Records.h"
@@ -18,7 +21,9 @@
 #include "mapmodel/LogicaTaratura.h"
 #include "mapmodel/PagineGrafici.h"
 #include "service/CopieAggiornamento.h"
+#include "service/TestiPropri.h"
 #include "support/Schermate.h"
+#include "util/GlobFunct.h"
 
 #include <QAction>
 #include <QDir>
@@ -45,6 +50,21 @@ void FotoBox(const RecordingMessages::Box& c, QWidget* padre, const QString& nom
 
 const char* Lingua(int lingua) { return lingua == 0 ? "-en" : "-it"; }
 
+// The program's language from its menu (0 English, 1 Italian).
+void ScegliLingua(int lingua)
+{
+    FinestraPrincipale->MnuLngT[lingua]->trigger();
+    LasciaGirare(300);
+}
+
+// A car whose engine runs, at an offset the calibration finds.
+void AutoDaTarare(EcuSim& sim)
+{
+    AutoSim a;
+    a.offsetMs = 1.248;
+    sim.accendiAuto(a);
+}
+
 TEST_F(Schermate, CalibrationSettingsOfferedBack)
 {
     avvia();
@@ -52,11 +72,11 @@ TEST_F(Schermate, CalibrationSettingsOfferedBack)
     ASSERT_TRUE(SalvaCopie(CopieTaraturaCorrenti(ObjComm), nullptr, nullptr, TipoRecord::Taratura));
     for (int lingua : {0, 1}) {
         SCOPED_TRACE(lingua);
-        FinestraPrincipale->MnuLngT[lingua]->trigger();
-        LasciaGirare(300);
-        // Asked at the next connection; Enter answers No.
-        const FotoMessaggio foto(lingua == 0 ? QStringLiteral("calibration-offer-en")
-                                             : QStringLiteral("calibration-offer-it"));
+        ScegliLingua(lingua);
+        // Asked at the next connection; Enter answers No, and a box says
+        // what came of it.
+        const FotoMessaggio foto({QStringLiteral("calibration-offer") + QLatin1String(Lingua(lingua)),
+                                  QStringLiteral("calibration-declined") + QLatin1String(Lingua(lingua))});
         ecu.staccaCavo();
         ASSERT_TRUE(AttendiSchermata([] { return ConnessioneInCorso; }, 10'000));
         ASSERT_TRUE(ecu.collegaCavo());
@@ -66,8 +86,7 @@ TEST_F(Schermate, CalibrationSettingsOfferedBack)
     for (int lingua : {0, 1}) {
         SCOPED_TRACE(lingua);
         ASSERT_TRUE(SalvaCopie(CopieTaraturaCorrenti(ObjComm), nullptr, nullptr, TipoRecord::Taratura));
-        FinestraPrincipale->MnuLngT[lingua]->trigger();
-        LasciaGirare(300);
+        ScegliLingua(lingua);
         caselle.boxes.clear();
         caselle.answers = {MsgResult::Yes, MsgResult::Ok};
         bool fotografata = false;
@@ -95,8 +114,7 @@ TEST_F(Schermate, CalibrationStartWithSettingsStanding)
     FinestraPrincipale->Pagine.SelezionaTab(TabTaratura);
     for (int lingua : {0, 1}) {
         SCOPED_TRACE(lingua);
-        FinestraPrincipale->MnuLngT[lingua]->trigger();
-        LasciaGirare(300);
+        ScegliLingua(lingua);
         caselle.boxes.clear();
         caselle.answers = {MsgResult::Cancel};
         bool fotografata = false;
@@ -109,22 +127,20 @@ TEST_F(Schermate, CalibrationStartWithSettingsStanding)
         EXPECT_TRUE(AttendiSchermata([&] { return fotografata; }, 10'000));
         caselle.allaComparsa = nullptr;
         EXPECT_EQ(StatoTaratura, TaraStatoInattivo);
+        // The page says nothing was written.
+        LasciaGirare(500);
+        salva(FinestraPrincipale, QStringLiteral("calibration-start-declined-page") + QLatin1String(Lingua(lingua)));
     }
 }
 
 // A stop whose read-back differs from the saved copy: the page says so.
 TEST_F(Schermate, CalibrationStopReadBackDiffers)
 {
-    avvia([](EcuSim& sim) {
-        AutoSim a;
-        a.offsetMs = 1.248;
-        sim.accendiAuto(a);
-    });
+    avvia(AutoDaTarare);
     FinestraPrincipale->Pagine.SelezionaTab(TabTaratura);
     for (int lingua : {0, 1}) {
         SCOPED_TRACE(lingua);
-        FinestraPrincipale->MnuLngT[lingua]->trigger();
-        LasciaGirare(300);
+        ScegliLingua(lingua);
         FinestraPrincipale->Grafici->CmdCalStart->click();
         ASSERT_TRUE(AttendiSchermata([] { return StatoTaratura >= TaraStatoAttesaMin; }, 60000)) << StatoTaratura;
         ecu.conSim([](EcuSim& sim) {
@@ -149,11 +165,7 @@ TEST_F(Schermate, CalibrationStopReadBackDiffers)
 
 TEST_F(Schermate, CalibrationRun)
 {
-    avvia([](EcuSim& sim) {
-        AutoSim a;
-        a.offsetMs = 1.248;
-        sim.accendiAuto(a);
-    });
+    avvia(AutoDaTarare);
     ParametriTaratura.Valore[2] = 4; // ticks of waiting in step 01
     ParametriTaratura.Valore[4] = 4; // ticks above the target speed in step 02
     FinestraPrincipale->Pagine.SelezionaTab(TabTaratura);
@@ -181,16 +193,12 @@ TEST_F(Schermate, CalibrationRun)
 // to another car (the simulated ECU tells another serial once plugged again).
 TEST_F(Schermate, CalibrationEndedForAnotherCar)
 {
-    avvia([](EcuSim& sim) {
-        AutoSim a;
-        a.offsetMs = 1.248;
-        sim.accendiAuto(a);
-    });
+    avvia(AutoDaTarare);
+    const QByteArray collaudo = ecu.conSim([](EcuSim& sim) { return sim.datiCollaudo; });
     FinestraPrincipale->Pagine.SelezionaTab(TabTaratura);
     for (int lingua : {0, 1}) {
         SCOPED_TRACE(lingua);
-        FinestraPrincipale->MnuLngT[lingua]->trigger();
-        LasciaGirare(300);
+        ScegliLingua(lingua);
         const int pezzi = ecu.conSim([](EcuSim& sim) { return sim.richieste(CMD_WRT_TBL_COR); });
         FinestraPrincipale->Grafici->CmdCalStart->click();
         ASSERT_TRUE(AttendiSchermata(
@@ -214,6 +222,126 @@ TEST_F(Schermate, CalibrationEndedForAnotherCar)
         LasciaGirare(500);
         salva(FinestraPrincipale, lingua == 0 ? QStringLiteral("calibration-other-car-page-en")
                                               : QStringLiteral("calibration-other-car-page-it"));
+
+        // The first car back: asked, Enter (No); the page says what came of
+        // it, no longer that another car is on the line.
+        const FotoMessaggio ritorno({QStringLiteral("calibration-car-back-offer") + QLatin1String(Lingua(lingua)),
+                                     QStringLiteral("calibration-car-back-declined") + QLatin1String(Lingua(lingua))});
+        ecu.staccaCavo();
+        ecu.conSim([&collaudo](EcuSim& sim) {
+            sim.datiCollaudo = collaudo;
+            return 0;
+        });
+        LasciaGirare(2000);
+        ASSERT_TRUE(ecu.collegaCavo());
+        ASSERT_TRUE(AttendiSchermata([&] { return ritorno.Vista(); }, 60'000));
+        LasciaGirare(800);
+        salva(FinestraPrincipale, QStringLiteral("calibration-car-back-page") + QLatin1String(Lingua(lingua)));
+        for (const RecordInSospeso& r : RecordTaraturaTutti())
+            ChiudiRecord(r.percorso);
+    }
+}
+
+// The box for each place the car a calibration held may have been left in,
+// as far as it acknowledged, once another car is on the line.
+TEST_F(Schermate, CalibrationOtherCarWhereTheFirstWasLeft)
+{
+    avvia();
+    const QString file = QStringLiteral("BACKUP/TQL16_0000000A01_20250101_120000.ecu");
+    for (int lingua : {0, 1}) {
+        SCOPED_TRACE(lingua);
+        ScegliLingua(lingua);
+        const struct {
+            TestoProprio dove;
+            const char* nome;
+        } casi[] = {
+            {TestoProprio::TaraLasciataSlaveInParte, "table-in-part"},
+            {TestoProprio::TaraLasciataSlaveTabella, "table-back"},
+            {TestoProprio::TaraLasciataForseSlave, "maybe-slave"},
+            {TestoProprio::TaraLasciataForseRun, "maybe-run"},
+            {TestoProprio::TaraLasciataRun, "run"},
+            {TestoProprio::TaraLasciataIntatta, "untouched"},
+        };
+        for (const auto& c : casi) {
+            const QString testo = TestoPropri(TestoProprio::TaraAltraEcu)
+                                      .arg(QStringLiteral("TQL16 0000000A01"), file, TestoPropri(c.dove));
+            FotoBox({testo, TitoloApplicazione, MsgIcon::Warning, MsgButtons::Ok, MsgResult::Ok}, FinestraPrincipale,
+                    QStringLiteral("calibration-other-car-") + QLatin1String(c.nome) + QLatin1String(Lingua(lingua)));
+        }
+    }
+}
+
+// The stop meets a silent line and gives up; then another car answers: the
+// page names it as another car, no longer saying that the ECU did not answer.
+TEST_F(Schermate, CalibrationStopGivenUpThenAnotherCar)
+{
+    avvia(AutoDaTarare);
+    const QByteArray collaudo = ecu.conSim([](EcuSim& sim) { return sim.datiCollaudo; });
+    FinestraPrincipale->Pagine.SelezionaTab(TabTaratura);
+    for (int lingua : {0, 1}) {
+        SCOPED_TRACE(lingua);
+        ScegliLingua(lingua);
+        FinestraPrincipale->Grafici->CmdCalStart->click();
+        ASSERT_TRUE(AttendiSchermata([] { return StatoTaratura >= TaraStatoAttesaMin && EcuTenutaInSlave; }, 60'000));
+        ecu.conSim([](EcuSim& sim) {
+            sim.aggiungiGuasto({TipoGuasto::Perso, -1, -1, 1.0});
+            return 0;
+        });
+        FinestraPrincipale->Grafici->CmdCalCancel->click();
+        LasciaGirare(300);
+        FinestraPrincipale->Grafici->CmdCalCancel->click();
+        LogicaTaratura* t = FinestraPrincipale->Calibrazione;
+        const QString nonRisponde = TestoPropri(TestoProprio::TaraNonRipristinati).section(QLatin1Char(':'), 0, 0);
+        ASSERT_TRUE(AttendiSchermata(
+            [&] { return StatoTaratura == TaraStatoInattivo && t->Schermo.LblCalMsg.startsWith(nonRisponde); },
+            60'000));
+        // Another car behind the cable.
+        ecu.staccaCavo();
+        ecu.conSim([lingua](EcuSim& sim) {
+            sim.azzeraGuasti();
+            sim.impostaMatricola(lingua == 0 ? "0000000B02" : "0000000C03");
+            sim.impostaModo(ModoEcu::Run);
+            return 0;
+        });
+        LasciaGirare(2000);
+        ASSERT_TRUE(ecu.collegaCavo());
+        const QString altra = TestoPropri(TestoProprio::TaraAltraEcu).section(QLatin1Char('('), 0, 0);
+        ASSERT_TRUE(AttendiSchermata([&] { return t->Schermo.LblCalMsg.startsWith(altra); }, 60'000));
+        LasciaGirare(500);
+        salva(FinestraPrincipale, QStringLiteral("calibration-given-up-other-car-page") + QLatin1String(Lingua(lingua)));
+        // The first car back for the next language, its record given up.
+        ecu.staccaCavo();
+        ecu.conSim([&collaudo](EcuSim& sim) {
+            sim.datiCollaudo = collaudo;
+            return 0;
+        });
+        for (const RecordInSospeso& r : RecordTaraturaTutti())
+            ChiudiRecord(r.percorso);
+        LasciaGirare(2000);
+        ASSERT_TRUE(ecu.collegaCavo());
+        ASSERT_TRUE(AttendiSchermata([] { return FirmwareVerificato && !ConnessioneInCorso; }, 60'000));
+    }
+}
+
+// A start while the ECU on the line tells another serial than the one whose
+// settings were read: the page says why the calibration did not start.
+TEST_F(Schermate, CalibrationStartRefusedForAnotherCar)
+{
+    avvia();
+    FinestraPrincipale->Pagine.SelezionaTab(TabTaratura);
+    for (int lingua : {0, 1}) {
+        SCOPED_TRACE(lingua);
+        ScegliLingua(lingua);
+        ecu.conSim([lingua](EcuSim& sim) {
+            sim.impostaMatricola(lingua == 0 ? "0000000B02" : "0000000C03");
+            return 0;
+        });
+        FinestraPrincipale->Grafici->CmdCalStart->click();
+        LogicaTaratura* t = FinestraPrincipale->Calibrazione;
+        const QString rifiuto = TestoPropri(TestoProprio::TaraNonAvviata).section(QLatin1Char('('), 0, 0);
+        ASSERT_TRUE(AttendiSchermata([&] { return t->Schermo.LblCalMsg.startsWith(rifiuto); }, 30'000));
+        LasciaGirare(500);
+        salva(FinestraPrincipale, QStringLiteral("calibration-start-refused-page") + QLatin1String(Lingua(lingua)));
     }
 }
 

@@ -18,6 +18,8 @@
 #include <QDir>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QPointer>
+#include <QStringList>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -54,30 +56,33 @@ protected:
 
     // While it lives, the program's boxes are real ones: the first to open
     // is saved as VT_SCREENS_DIR/nome.png, then answered with Enter (its
-    // default button).
+    // default button); given several names, as many boxes in turn.
     class FotoMessaggio {
     public:
-        explicit FotoMessaggio(const QString& nome) : prima_(&messageService())
+        explicit FotoMessaggio(const QString& nome) : FotoMessaggio(QStringList{nome}) {}
+        explicit FotoMessaggio(const QStringList& nomi) : prima_(&messageService())
         {
             setMessageService(&vere_);
-            QObject::connect(&guarda_, &QTimer::timeout, [this, nome] {
+            QObject::connect(&guarda_, &QTimer::timeout, [this, nomi] {
                 auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-                if (vista_ || !box || !box->isVisible())
+                if (viste_ >= nomi.size() || !box || !box->isVisible() || box == ultimo_)
                     return;
-                vista_ = true;
-                salva(box, nome);
+                ultimo_ = box;
+                salva(box, nomi[viste_++]);
                 QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key_Return);
             });
             guarda_.start(300);
+            tutte_ = int(nomi.size());
         }
         ~FotoMessaggio() { setMessageService(prima_); }
-        bool Vista() const { return vista_; }
+        bool Vista() const { return viste_ >= tutte_; }
 
     private:
         MessageService* prima_;
         MessaggiQt vere_{true}; // a real box, even offscreen
         QTimer guarda_;
-        bool vista_ = false;
+        int viste_ = 0, tutte_ = 1;
+        QPointer<QMessageBox> ultimo_; // the box just answered, while it closes
     };
 
     // A box the recorder took, saved as the program shows it (a headless run
