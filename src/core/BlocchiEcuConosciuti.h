@@ -34,6 +34,8 @@ enum : unsigned {
     Blocco5 = 1u << 1,
     Blocco2 = 1u << 2,
     Tabella = 1u << 3,
+    Configurazione = 1u << 4, // a configuration file queued for loading
+    CancPunti = 1u << 5,      // the sampled points' clears (Map page)
 };
 }
 
@@ -108,6 +110,14 @@ void BloccoInviatoAllaEcu(int id, const QByteArray& dati);
 extern unsigned ModificheScartate;
 // Takes the mask (and clears it).
 unsigned PrendiModificheScartate();
+// A write of block id (2, 3 or 5) dropped before it was set (a question's
+// Yes given for another ECU than the one on the line): kept with its fields,
+// as CampiDaScrivere names them, for the window to name.
+void NotaModificaScartata(int id, const QStringList& campi);
+// The configuration file dropped with ScritturaPendente::Configurazione, not
+// yet named. Takes it (and clears it).
+extern QString ConfigurazioneScartata;
+QString PrendiConfigurazioneScartata();
 
 // The fields of a to-write copy that hold an edit (not their "no change"
 // marker), by their names in the record ("SwtchTemp", "ModoInj"), in the

@@ -1,5 +1,7 @@
 #include "service/FrmSetExpert.h"
 
+#include "core/BlocchiEcuConosciuti.h"
+#include "core/EcuDelleScritture.h"
 #include "core/Records.h"
 #include "core/Requests.h"
 #include "core/ScaleSettings.h"
@@ -578,12 +580,18 @@ void FrmSetExpert::ChkSingleChComm_Click()
 
 void FrmSetExpert::CmdClearHoursCnt_Click()
 {
+    // The answer holds only for the ECU it was asked about.
+    const quint64 ecu = EcuDeiValori;
     const MsgResult r = MostraMessaggio(TestoPropri(TestoProprio::ExpertAzzeraOre), windowTitle(), MsgIcon::Question,
                                         MsgButtons::YesNo);
     if (ObjComm)
         ObjComm->LoadWDogSend();
     if (r != MsgResult::Yes)
         return;
+    if (ecu != EcuDeiValori) {
+        NotaModificaScartata(2, {QStringLiteral("MinutiLavoro1"), QStringLiteral("MinutiLavoro2")});
+        return;
+    }
     Blk2DaScrivere.MinutiLavoro1 = -1.0;
     Blk2DaScrivere.MinutiLavoro2 = -1.0;
     AggiornaOre(0.0, 0.0);
@@ -592,11 +600,16 @@ void FrmSetExpert::CmdClearHoursCnt_Click()
 
 void FrmSetExpert::CmdChangeStatoEcu_Click()
 {
+    const quint64 ecu = EcuDeiValori;
     const QString testo = TestoPropri(Blk2.StatoEcu == 1 ? TestoProprio::ExpertInRun : TestoProprio::ExpertInSlave);
     const MsgResult r = MostraMessaggio(testo, windowTitle(), MsgIcon::Question, MsgButtons::YesNo);
     if (ObjComm)
         ObjComm->LoadWDogSend();
-    if (r == MsgResult::Yes)
+    if (r != MsgResult::Yes)
+        return;
+    if (ecu != EcuDeiValori)
+        NotaModificaScartata(2, {QStringLiteral("StatoEcu")});
+    else
         RichiestaCambioStatoEcu = true;
 }
 
