@@ -2,7 +2,10 @@
 // Whether an edit of a parameter block (2, 3 or 5) still pending belongs to
 // the ECU on the line. An edit is made on the block as the program last had
 // it from an ECU; after a reconnection the ECU found there may be another, or
-// one whose block changed behind the program's back.
+// one whose block changed behind the program's back. Which car it is, its
+// serial decides first (core/EcuDelleScritture.h: another car has every
+// pending edit dropped before its blocks are read); what follows is the
+// contents' side, for the car itself.
 //
 // So each block remembers the form the ECU was last read to hold and every
 // form written to it since (a write may land even when its reply is lost).

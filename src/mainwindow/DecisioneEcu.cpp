@@ -57,22 +57,15 @@ QString ScrittureInAttesa()
 
 } // namespace
 
-void DecisioneEcu::LineaInterrotta()
-{
-    ::LineaInterrotta();
-    esaminata_.reset();
-}
+void DecisioneEcu::LineaInterrotta() { ::LineaInterrotta(); }
 
 bool DecisioneEcu::Decidi(ClsComm& comm, bool chiedi)
 {
     if (!esaminata_) {
-        // Accepted without a look at who it is: look now.
-        if (comm.ComState != ComPronto)
-            return false;
-        const RitrattoEcu r = RitraiEcu(comm);
-        if (r.modo == RitrattoEcu::Modo::Muta || r.altraPorta)
-            return false;
-        esaminata_ = ProvaEcu{r, comm.Silenzi};
+        // No check has looked at an ECU yet (one accepted without it): there
+        // is no car to weigh it against, and nothing to tell it by.
+        StessaEcuSullaLinea();
+        return true;
     }
     const ProvaEcu ora = *esaminata_;
     VerdettoCancello v = DecidiEcuDeiValori(ora.ritratto, ora.silenzi, valori_);

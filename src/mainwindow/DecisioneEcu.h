@@ -18,16 +18,17 @@ class ClsComm;
 class DecisioneEcu {
 public:
     // What the check read of the ECU on the line, and the line's silence
-    // count right after.
+    // count right after (it stays until the next check reads again).
     void Esaminata(const RitrattoEcu& ecu, uint32_t silenzi) { esaminata_ = ProvaEcu{ecu, silenzi}; }
     // The line broke: whatever answers next is weighed before any write.
     void LineaInterrotta();
-    // Weighs the ECU on the line (reads what it says of itself first when the
-    // check did not). chiedi: a question may be shown (never at a close,
-    // where only the line or a serial can tell). True when it is the car of
-    // the values; false when it is another car (what waited is dropped), or
-    // when nothing could be decided (the line broke meanwhile: EcuDaDecidere
-    // stays, and the next acceptance decides).
+    // Weighs the ECU on the line against the car of the values, from what
+    // the check last read of it (the firmware update's and the recovery's
+    // own gates hold that ECU through their breaks of the line). chiedi: a question may be shown (never at a close, where
+    // only the line or a serial can tell). True when it is the car of the
+    // values; false when it is another car (what waited is dropped), or when
+    // nothing could be decided (the line broke while the question was open:
+    // EcuDaDecidere stays, and the next acceptance decides).
     bool Decidi(ClsComm& comm, bool chiedi);
     // How the car of the values was last shown to be on the line (none
     // before the first ECU).

@@ -413,15 +413,18 @@ void LogicaPrincipale::TickTimer2()
 
     vista_.ElaboraMsgCom();
 
-    if (!FirmwareVerificato || EcuDaDecidere) {
-        if (!FirmwareVerificato)
-            VerificaFirmwareEcu();
-        // Nothing is written to it until it is weighed against the car the
-        // waiting writes were made for.
+    // An ECU accepted is weighed against the car the waiting writes were made
+    // for before anything is written to it.
+    const auto decidi = [this] {
         if (FirmwareVerificato && EcuDaDecidere && ObjComm && !decisione_.Decidi(*ObjComm, true)
             && FileConfigInAttesa.isEmpty())
             CaricamentoInCorso = false;
-    } else {
+    };
+    decidi(); // (accepted otherwise than by the check below)
+    if (!FirmwareVerificato) {
+        VerificaFirmwareEcu();
+        decidi();
+    } else if (!EcuDaDecidere) {
         // A link lost during the wait leaves the completion to the next
         // connection (which has raised the flags again).
         if (LetturaIniziale && LettureInizialiServite()) {

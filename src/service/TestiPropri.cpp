@@ -191,7 +191,7 @@ constexpr TestiLingua Tabella[] = {
       "values they were made on, so they were not written to it and are dropped: %1.",
       "clear of the sampled points (Map page)",
       "configuration file %1",
-      "These edits were made for the ECU that was on the line before and are still to be written: %1.\r\n"
+      "These edits were made for the ECU that was on the line before and are still to be written: %1.\r\n\r\n"
       "Neither that ECU nor the one on the line now tells a serial in its test data, so the program cannot tell "
       "whether it is the same car.\r\nThe ECU on the line: %2.\r\n\r\nYes: it is the same car; the edits are "
       "written into it.\r\nNo: the edits are dropped and nothing is written.\r\n\r\nWrite the edits into the ECU "
@@ -442,7 +442,7 @@ constexpr TestiLingua Tabella[] = {
       "cancellazione dei punti campionati (pagina Mappa)",
       "file di configurazione %1",
       "Queste modifiche erano state fatte per la centralina che era prima sulla linea e devono ancora essere "
-      "scritte: %1.\r\nN\u00e9 quella centralina n\u00e9 quella ora sulla linea dicono una matricola nei dati di "
+      "scritte: %1.\r\n\r\nN\u00e9 quella centralina n\u00e9 quella ora sulla linea dicono una matricola nei dati di "
       "collaudo, quindi il programma non pu\u00f2 sapere se \u00e8 la stessa auto.\r\nLa centralina sulla linea: "
       "%2.\r\n\r\nS\u00ec: \u00e8 la stessa auto; le modifiche vi vengono scritte.\r\nNo: le modifiche sono "
       "annullate e non viene scritto nulla.\r\n\r\nScrivere le modifiche nella centralina sulla linea?",

@@ -7,6 +7,8 @@
 #include "core/CorrectionTable.h"
 #include "core/Records.h"
 #include "link/Frames.h"
+#include "mapmodel/PaginaModello.h"
+#include "mapmodel/PagineGrafici.h"
 #include "mainwindow/LogicaPrincipale.h"
 #include "requests/ConfigCommands.h"
 #include "service/DialoghiFile.h"
@@ -15,6 +17,8 @@
 #include "support/FinestraSuBanco.h"
 
 #include <QAction>
+#include <QPushButton>
+#include <QTest>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -153,6 +157,57 @@ TEST_F(CaricamentoAuto, AFileChosenWhileNoEcuAnswersGoesOnlyIntoTheCarItWasChose
             sposta(&a);
             ASSERT_TRUE(connessa());
         }
+    }
+}
+
+// A file chosen in the File menu's dialog, or the factory configuration
+// confirmed in Reset All's questions, while the cable went to another car:
+// the choice was made for the car before. Nothing is queued, the other car
+// gets nothing, and the file is named as dropped.
+TEST_F(CaricamentoAuto, AChoiceMadeWhileTheCableWentToAnotherCarQueuesNothing)
+{
+    struct Caso {
+        const char* nome;
+        bool fabbrica;
+    };
+    for (const Caso& c : {Caso{"the File menu's dialog", false}, Caso{"Reset All's questions", true}}) {
+        SCOPED_TRACE(c.nome);
+        banco.caselle.boxes.clear();
+        b.azzeraConteggi();
+        bool spostata = false;
+        const auto altraAuto = [&] {
+            if (spostata)
+                return;
+            spostata = true;
+            sposta(&b);
+            ASSERT_TRUE(connessa());
+        };
+        QString scelto = file;
+        if (c.fabbrica) {
+            scelto = PercorsoDefaultXar();
+            // Yes to the factory configuration, No to saving the current one first.
+            banco.caselle.answers = {MsgResult::Yes, MsgResult::No};
+            banco.caselle.allaComparsa = altraAuto;
+            QTest::mouseClick(w->Grafici->Modello->CmdReserVar, Qt::LeftButton);
+            banco.caselle.allaComparsa = nullptr;
+        } else {
+            setDialogoFile([&](QWidget*, const RichiestaDialogo&) {
+                altraAuto();
+                return file;
+            });
+            carica();
+        }
+        ASSERT_TRUE(spostata);
+        EXPECT_TRUE(FileConfigInAttesa.isEmpty());
+        banco.corri(3'000'000);
+        for (uint8_t cmd : {CMD_WRT_MEM2, CMD_WRT_MEM3, CMD_WRT_MEM5, CMD_WRT_TBL_COR, CMD_SAVE_FLASH})
+            EXPECT_EQ(b.richieste(cmd), 0) << int(cmd);
+        const QString nomi = banco.caselle.boxes.empty() ? QString() : banco.caselle.boxes.back().text;
+        EXPECT_TRUE(nomi.startsWith(Inizio(TestoProprio::ModificheNonDellaEcu))) << nomi.toStdString();
+        EXPECT_TRUE(nomi.contains(TestoPropri(TestoProprio::ChiusuraConfigurazione).arg(QFileInfo(scelto).fileName())))
+            << nomi.toStdString();
+        sposta(&a); // the next row starts on the first car
+        ASSERT_TRUE(connessa());
     }
 }
 

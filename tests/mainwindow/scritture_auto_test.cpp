@@ -37,6 +37,7 @@
 
 #include <array>
 #include <initializer_list>
+#include <ostream>
 #include <tuple>
 #include <vector>
 
@@ -94,6 +95,8 @@ struct Caso {
     bool domanda = false;     // a question's Yes: the cable moves while it is open
     bool impostazioni = true; // it changes the car's blocks or table
 };
+
+void PrintTo(const Caso& c, std::ostream* os) { *os << c.nome; }
 
 const Caso Casi[] = {
     {"ModelingArrow",
