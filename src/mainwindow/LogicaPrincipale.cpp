@@ -413,6 +413,9 @@ void LogicaPrincipale::TickTimer2()
 
     vista_.ElaboraMsgCom();
 
+    // A file queued otherwise than by the load commands is recorded as queued
+    // now (for the car of the values, and whether an ECU was on the line).
+    CodaConfigurazione();
     // An ECU accepted is weighed against the car the waiting writes were made
     // for before anything is written to it.
     const auto decidi = [this] {

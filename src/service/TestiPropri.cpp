@@ -451,7 +451,7 @@ constexpr TestiLingua Tabella[] = {
       "quando la sua centralina risponde.",
       "Il file di configurazione %1 non \u00e8 stato caricato per intero: %2.\r\nScritto nella centralina: %3."
       "\r\nNon scritto: %4.\r\n\r\nIl caricamento \u00e8 stato abbandonato.",
-      "Il file di configurazione %1, scelto alle %2, \u00e8 stato scritto nella centralina alle %3 e salvato in "
+      "Il file di configurazione %1, scelto il %2, \u00e8 stato scritto nella centralina il %3 e salvato in "
       "essa.\r\nLa centralina sulla linea: %4.",
       "la centralina ha rifiutato la scrittura",
       "la centralina non ha risposto",

@@ -67,16 +67,19 @@ TEST_F(SchermateAuto, ALoadCutShortOrGivenUp)
     for (const Caso& c : {Caso{"load-cut-short-", TipoGuasto::Perso}, Caso{"load-given-up-", TipoGuasto::Stato}}) {
         for (int l : {0, 1}) {
             lingua(l);
-            const FotoMessaggio foto(QLatin1String(c.nome) + QLatin1String(Lingue[l]));
-            ecu.conSim([&](EcuSim& sim) {
-                Guasto g;
-                g.tipo = c.guasto;
-                g.comando = CMD_WRT_MEM5;
-                sim.aggiungiGuasto(g);
-                return 0;
-            });
-            FileConfigInAttesa = f;
-            EXPECT_TRUE(AttendiSchermata([&] { return foto.Vista(); }, 60'000));
+            {
+                const FotoMessaggio foto(QLatin1String(c.nome) + QLatin1String(Lingue[l]));
+                ecu.conSim([&](EcuSim& sim) {
+                    Guasto g;
+                    g.tipo = c.guasto;
+                    g.comando = CMD_WRT_MEM5;
+                    sim.aggiungiGuasto(g);
+                    return 0;
+                });
+                FileConfigInAttesa = f;
+                EXPECT_TRUE(AttendiSchermata([&] { return foto.Vista(); }, 60'000));
+            }
+            // (The boxes that follow are answered unseen.)
             ecu.conSim([](EcuSim& sim) {
                 sim.azzeraGuasti();
                 return 0;
