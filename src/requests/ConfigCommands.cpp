@@ -39,18 +39,28 @@ namespace {
 
 ConfigurazioneInCoda g_coda;
 
+// The file queued now, for ecu; it waits when no ECU accepted is on the line.
+void Registra(const QString& file, quint64 ecu)
+{
+    g_coda = {file, ecu, QDateTime::currentDateTime(), !FirmwareVerificato || EcuDaDecidere};
+}
+
+// Kept for the window to name as dropped.
+void Scarta(const QString& file)
+{
+    ConfigurazioneScartata = file;
+    ModificheScartate |= ScritturaPendente::Configurazione;
+}
+
 // The file chosen as its dialog or question was shown for ecu goes into the
 // queue, unless another car came on the line meanwhile: the choice was made
 // for the car before, and is named as dropped.
 void Accoda(const QString& file, quint64 ecu)
 {
-    if (ecu != 0 && ecu != EcuDeiValori) {
-        ConfigurazioneScartata = file;
-        ModificheScartate |= ScritturaPendente::Configurazione;
-        return;
-    }
+    if (ecu != 0 && ecu != EcuDeiValori)
+        return Scarta(file);
     FileConfigInAttesa = file;
-    g_coda = {file, ecu, QDateTime::currentDateTime(), !FirmwareVerificato || EcuDaDecidere};
+    Registra(file, ecu);
 }
 
 } // namespace
@@ -60,7 +70,7 @@ const ConfigurazioneInCoda& CodaConfigurazione()
     if (FileConfigInAttesa.isEmpty())
         g_coda = {};
     else if (g_coda.file != FileConfigInAttesa)
-        g_coda = {FileConfigInAttesa, EcuDeiValori, QDateTime::currentDateTime(), !FirmwareVerificato || EcuDaDecidere};
+        Registra(FileConfigInAttesa, EcuDeiValori);
     return g_coda;
 }
 
@@ -154,8 +164,7 @@ void ConfigurazionePerAltraEcu()
     }
     if (FileConfigInAttesa.isEmpty())
         return;
-    ConfigurazioneScartata = FileConfigInAttesa;
-    ModificheScartate |= ScritturaPendente::Configurazione;
+    Scarta(FileConfigInAttesa);
     FileConfigInAttesa.clear();
     g_coda = {};
     g_fileTentato.clear();
