@@ -12,6 +12,7 @@ BloccoEcuConosciuto Blk2Conosciuto(StessoBlocco2);
 BloccoEcuConosciuto Blk3Conosciuto(StessoBlocco);
 BloccoEcuConosciuto Blk5Conosciuto(StessoBlocco);
 unsigned ModificheScartate = 0;
+QString ConfigurazioneScartata;
 
 namespace {
 
@@ -229,15 +230,49 @@ void BloccoLettoDallaEcu(int id, const QByteArray& dati)
     ScartaModificaBlocco(id);
 }
 
+namespace {
+
+unsigned BitBlocco(int id)
+{
+    switch (id) {
+    case 2: return ScritturaPendente::Blocco2;
+    case 3: return ScritturaPendente::Blocco3;
+    case 5: return ScritturaPendente::Blocco5;
+    default: return 0;
+    }
+}
+
+void AggiungiCampiScartati(int id, const QStringList& campi)
+{
+    QStringList& tutti = campiScartati[id];
+    for (const QString& c : campi)
+        if (!tutti.contains(c))
+            tutti << c;
+}
+
+} // namespace
+
+void NotaModificaScartata(int id, const QStringList& campi)
+{
+    if (BitBlocco(id) == 0)
+        return;
+    AggiungiCampiScartati(id, campi);
+    ModificheScartate |= BitBlocco(id);
+}
+
+QString PrendiConfigurazioneScartata()
+{
+    QString f;
+    f.swap(ConfigurazioneScartata);
+    return f;
+}
+
 void ScartaModificaBlocco(int id)
 {
     if (!ModificaBloccoInSospeso(id))
         return;
     const auto scarta = [id](auto& daScrivere, double& ritardo, bool& scrittura, unsigned bit) {
-        QStringList& campi = campiScartati[id];
-        for (const QString& c : CampiDaScrivere(daScrivere))
-            if (!campi.contains(c))
-                campi << c;
+        AggiungiCampiScartati(id, CampiDaScrivere(daScrivere));
         AzzeraDaScrivere(daScrivere);
         ritardo = 0;
         scrittura = false;

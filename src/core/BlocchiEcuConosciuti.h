@@ -2,7 +2,10 @@
 // Whether an edit of a parameter block (2, 3 or 5) still pending belongs to
 // the ECU on the line. An edit is made on the block as the program last had
 // it from an ECU; after a reconnection the ECU found there may be another, or
-// one whose block changed behind the program's back.
+// one whose block changed behind the program's back. Which car it is, its
+// serial decides first (core/EcuDelleScritture.h: another car has every
+// pending edit dropped before its blocks are read); what follows is the
+// contents' side, for the car itself.
 //
 // So each block remembers the form the ECU was last read to hold and every
 // form written to it since (a write may land even when its reply is lost).
@@ -34,6 +37,8 @@ enum : unsigned {
     Blocco5 = 1u << 1,
     Blocco2 = 1u << 2,
     Tabella = 1u << 3,
+    Configurazione = 1u << 4, // a configuration file queued for loading
+    CancPunti = 1u << 5,      // the sampled points' clears (Map page)
 };
 }
 
@@ -108,6 +113,14 @@ void BloccoInviatoAllaEcu(int id, const QByteArray& dati);
 extern unsigned ModificheScartate;
 // Takes the mask (and clears it).
 unsigned PrendiModificheScartate();
+// A write of block id (2, 3 or 5) dropped before it was set (a question's
+// Yes given for another ECU than the one on the line): kept with its fields,
+// as CampiDaScrivere names them, for the window to name.
+void NotaModificaScartata(int id, const QStringList& campi);
+// The configuration file dropped with ScritturaPendente::Configurazione, not
+// yet named. Takes it (and clears it).
+extern QString ConfigurazioneScartata;
+QString PrendiConfigurazioneScartata();
 
 // The fields of a to-write copy that hold an edit (not their "no change"
 // marker), by their names in the record ("SwtchTemp", "ModoInj"), in the

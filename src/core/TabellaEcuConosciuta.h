@@ -5,7 +5,8 @@
 // found in the ECU, and every form sent since (a write may land even when its
 // reply is lost, and a write cut short leaves some chunks new and others old).
 //
-// A fresh connection asks whether the ECU found there holds, in every chunk,
+// A fresh connection, once its ECU was taken for the car the line was made
+// for (core/EcuDelleScritture.h), asks whether that ECU holds, in every chunk,
 // one of those forms. Then an edit of the line was made on values it holds,
 // and its write may go on. Otherwise it is another ECU, or one whose table
 // changed behind the program's back: the edit must not reach it, and the line

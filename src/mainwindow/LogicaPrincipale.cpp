@@ -5,6 +5,7 @@
 #include "core/BlocchiEcuConosciuti.h"
 #include "core/Codecs.h"
 #include "core/CorrectionTable.h"
+#include "core/EcuDelleScritture.h"
 #include "core/InjectorModes.h"
 #include "core/Records.h"
 #include "core/Requests.h"
@@ -33,6 +34,7 @@
 #include "util/SceltaService.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <functional>
 #include <optional>
@@ -101,6 +103,10 @@ void LogicaPrincipale::StatoIniziale()
     RichiestaLetturaBlk5 = RichiestaLetturaDatiCollaudo = RichiestaLetturaTabCorr = true;
     ConnessioneInCorso = LetturaIniziale = true;
     NuovaConnessioneModello();
+    // No car's values yet: whoever answers first is weighed as after any
+    // break, and is the first.
+    EcuDeiValori = 0;
+    decisione_.LineaInterrotta();
 }
 
 void LogicaPrincipale::NuovaConnessioneModello()
@@ -242,9 +248,6 @@ void LogicaPrincipale::LettureInizialiInChiusura()
 
 bool LogicaPrincipale::IdentitaInChiusura(ClsComm& comm)
 {
-    // The test data last read are the ECU's before the reconnection (unless
-    // a check that did not pass read this one's already: then they agree).
-    const QString matricolaPrima = MatricolaCollaudo(comm.MemoDataCollaudo);
     if (!scritturaChiusura_.LinkPronto(comm) || !LeggiFirmware(comm) || !scritturaChiusura_.LinkPronto(comm))
         return false;
     const EsameEcu esame = EsaminaEcu(comm);
@@ -255,17 +258,16 @@ bool LogicaPrincipale::IdentitaInChiusura(ClsComm& comm)
     // A check passes only on an ECU whose firmware version is the file's.
     const bool nostra = ecu.modo == RitrattoEcu::Modo::Funzionante && ecu.prodotto == RitrattoEcu::Prodotto::Questo
         && comm.FirmwareEcuVersNum() == comm.FirmwareFleVersNum();
-    const bool altraMatricola = !matricolaPrima.isEmpty() && !ecu.matricola.isEmpty() && ecu.matricola != matricolaPrima;
-    if (!nostra || altraMatricola) {
+    if (!nostra) {
         ScriviLogRxTx(QStringLiteral("CLOSE "), QStringLiteral("another ECU on the line: ") + DescriviEcu(ecu));
-        for (int id : {3, 5, 2})
-            ScartaModificaBlocco(id);
-        if (RitardoScritturaTabCorr > 0) {
-            RitardoScritturaTabCorr = 0;
-            ModificheScartate |= ScritturaPendente::Tabella;
-        }
+        ConfigurazionePerAltraEcu();
+        AltraEcuSullaLinea();
         return false;
     }
+    // Who it is, by the gate of every write; no question at a close.
+    decisione_.Esaminata(ecu, comm.Silenzi);
+    if (!decisione_.Decidi(comm, false))
+        return false;
     // What the check would conclude; nothing else of it runs at a close.
     FirmwareVerificato = true;
     return true;
@@ -281,7 +283,8 @@ QString LogicaPrincipale::TestoNonScritte() const
         righe << testoTaratura_;
     if (scartate != 0)
         righe << TestoPropri(TestoProprio::ChiusuraScartate)
-                     .arg(NomiScritture(scartate, scritturaChiusura_.CampiScartati()));
+                     .arg(NomiScritture(scartate, scritturaChiusura_.CampiScartati(),
+                                        scritturaChiusura_.ConfigurazioneScartata()));
     if (m != 0) {
         // Block 5 holding the band alone is named as the band.
         QMap<int, QStringList> campi;
@@ -315,7 +318,7 @@ bool SoloBandaMappa(const QStringList& campi)
     return true;
 }
 
-QString NomiScritture(unsigned m, const QMap<int, QStringList>& campi)
+QString NomiScritture(unsigned m, const QMap<int, QStringList>& campi, const QString& configurazione)
 {
     struct Nome {
         unsigned bit;
@@ -327,6 +330,7 @@ QString NomiScritture(unsigned m, const QMap<int, QStringList>& campi)
         {ScritturaPendente::Blocco5, 5, TestoProprio::ChiusuraBlocco5},
         {ScritturaPendente::Blocco2, 2, TestoProprio::ChiusuraBlocco2},
         {ScritturaPendente::Tabella, 0, TestoProprio::ChiusuraTabella},
+        {ScritturaPendente::CancPunti, 0, TestoProprio::ChiusuraCancPunti},
     };
     QStringList elenco;
     bool conCampi = false;
@@ -344,6 +348,8 @@ QString NomiScritture(unsigned m, const QMap<int, QStringList>& campi)
         elenco << (didascalie.isEmpty() ? TestoPropri(n.testo)
                                         : TestoPropri(n.testo) + QStringLiteral(": ") + didascalie.join(QStringLiteral(", ")));
     }
+    if (m & ScritturaPendente::Configurazione)
+        elenco << TestoPropri(TestoProprio::ChiusuraConfigurazione).arg(QFileInfo(configurazione).fileName());
     // Settings listed after their block: the blocks apart by semicolons.
     return elenco.join(conCampi ? QStringLiteral("; ") : QStringLiteral(", "));
 }
@@ -378,6 +384,7 @@ void LogicaPrincipale::TickTimer1()
         RichiestaLetturaBlk1 = RichiestaLetturaBlk2 = RichiestaLetturaBlk3 = RichiestaLetturaBlk5 = true;
         RichiestaLetturaTabCorr = true;
         NuovaConnessioneModello();
+        decisione_.LineaInterrotta();
         RichiestaPuntiGas = RichiestaPuntiBnz = true;
         FirmwareVerificato = false;
         LetturaIniziale = ConnessioneInCorso = RichiestaLetturaDatiCollaudo = true;
@@ -415,8 +422,10 @@ void LogicaPrincipale::ApplicaModificheOffline()
         if (auto c = CodificaBlocco3(Blk3, Blk3DaScrivere))
             Blk3 = c->Inviato;
     }
-    if (RitardoScritturaTabCorr == 2.0)
+    if (RitardoScritturaTabCorr == 2.0) {
         CalcolaCorrezioneLocale();
+        modelloModificatoOffline_ = true;
+    }
     if (!FileConfigInAttesa.isEmpty())
         vista_.ApriConfigurazione(FileConfigInAttesa);
 
@@ -456,9 +465,21 @@ void LogicaPrincipale::TickTimer2()
 
     vista_.ElaboraMsgCom();
 
+    // A file queued otherwise than by the load commands is recorded as queued
+    // now (for the car of the values, and whether an ECU was on the line).
+    CodaConfigurazione();
+    // An ECU accepted is weighed against the car the waiting writes were made
+    // for before anything is written to it.
+    const auto decidi = [this] {
+        if (FirmwareVerificato && EcuDaDecidere && ObjComm && !decisione_.Decidi(*ObjComm, true)
+            && FileConfigInAttesa.isEmpty())
+            CaricamentoInCorso = false;
+    };
+    decidi(); // (accepted otherwise than by the check below)
     if (!FirmwareVerificato) {
         VerificaFirmwareEcu();
-    } else {
+        decidi();
+    } else if (!EcuDaDecidere) {
         // A link lost during the wait leaves the completion to the next
         // connection (which has raised the flags again).
         if (LetturaIniziale && LettureInizialiServite()) {
@@ -512,8 +533,8 @@ void LogicaPrincipale::TickTimer2()
     // over and the pages show its values (a close names them itself).
     if (ModificheScartate != 0 && !LetturaIniziale && !RichiestaUscita) {
         const unsigned scartate = PrendiModificheScartate();
-        const QString testo =
-            TestoPropri(TestoProprio::ModificheNonDellaEcu).arg(NomiScritture(scartate, PrendiCampiScartati()));
+        const QString testo = TestoPropri(TestoProprio::ModificheNonDellaEcu)
+                                  .arg(NomiScritture(scartate, PrendiCampiScartati(), PrendiConfigurazioneScartata()));
         ScriviLogRxTx(QStringLiteral("DROPPED "), testo);
         vista_.NominaModificheScartate(testo);
     }
@@ -600,13 +621,19 @@ void LogicaPrincipale::PrendiModelloDellaEcu()
     const bool tieni = ModelloDallaEcu ? scritturaInAttesa || vista_.TastoPremuto()
                                        : scritturaInAttesa && TabCorrezioneConosciuta.Riconosciuta();
     if (!tieni) {
-        if (scritturaInAttesa)
+        // A line edited offline that the ECU's own replaces is named with
+        // the edits dropped, unless it gives the table the ECU holds.
+        TabellaCorrezione offline = TabCorrezioneEcu;
+        if (modelloModificatoOffline_ && !ModelloDallaEcu)
+            CalcolaCorrezione(offline, LineaMod);
+        if (scritturaInAttesa || TabellaInChunk(offline) != TabellaInChunk(TabCorrezioneEcu))
             ModificheScartate |= ScritturaPendente::Tabella;
         RitardoScritturaTabCorr = 0;
         vista_.AggiornaMatriceMod(true);
         TabCorrezioneConosciuta.Adotta(TabCorrezioneEcu);
     }
     ModelloDallaEcu = true;
+    modelloModificatoOffline_ = false;
     vista_.AggiornaAttesaModello();
 }
 
@@ -644,8 +671,14 @@ void LogicaPrincipale::Slot0()
                     if (rinunciata) {
                         RitardoScritturaTabCorr = 0;
                         vista_.AggiornaMatriceMod(true); // the ECU's own line again
-                    } else {
+                    } else if (TabellaInChunk(TabCorrezioneEcu) != TabellaInChunk(TabCorrezione)) {
+                        // A write whose every chunk the ECU acknowledged stands
+                        // when its read-back is cut off (the table in use is then
+                        // what the ECU holds): only a table the ECU may not hold
+                        // is tried again.
                         RitardoScritturaTabCorr = 10.0;
+                    } else if (RitardoScritturaTabCorr < 2) {
+                        RitardoScritturaTabCorr = 0;
                     }
                 } else if (RitardoScritturaTabCorr < 2) {
                     RitardoScritturaTabCorr = 0;
@@ -662,8 +695,7 @@ void LogicaPrincipale::Slot1()
         ContaRitardoBlocco(RitardoScritturaBlk5, RichiestaLetturaBlk5, RichiestaScritturaBlk5);
     if (!TaraturaLeggeStato())
         RichiestaLetturaBlk1 = true;
-    ServiConfigurazioneInAttesa(CaricamentoInCorso,
-                                [this](const QString& file) { return vista_.ApriConfigurazione(file); });
+    ServiCaricamento();
     vista_.VisualizzaLambda();
     const int tab = vista_.TabCorrente();
     if (tab == 1)
@@ -801,6 +833,7 @@ void LogicaPrincipale::VerificaFirmwareEcu()
         return;
     RitrattoEcu ecuSullaLinea = RitrattoDaEsame(esame);
     IdentitaInRitratto(comm, true, ecuSullaLinea);
+    decisione_.Esaminata(ecuSullaLinea, comm.Silenzi);
     // An ECU that runs its firmware normally is never locked out by a record.
     const bool sana = ecuSullaLinea.modo == RitrattoEcu::Modo::Funzionante
         && ecuSullaLinea.prodotto == RitrattoEcu::Prodotto::Questo;

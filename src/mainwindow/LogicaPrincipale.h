@@ -5,6 +5,7 @@
 // supplies the hooks of VistaPrincipale.
 
 #include "link/LinkStateMachine.h"
+#include "mainwindow/DecisioneEcu.h"
 #include "mainwindow/VistaPrincipale.h"
 #include "requests/ScritturaInChiusura.h"
 #include "service/EsameEcu.h"
@@ -115,17 +116,28 @@ private:
     // what the check reads (the ECU's firmware identity, its mode and test
     // data), read without a question or a box. True when the ECU on the line
     // runs our firmware as the file has it (as the ECU before did, which the
-    // check had passed) and tells no other serial than the ECU before: its
-    // table and blocks then decide, as after the check. Another ECU has every
-    // pending edit dropped, named as made for the ECU before; a read that
-    // fails or that the close's bound cuts off leaves them pending (named as
-    // not confirmed). Sends and waits.
+    // check had passed) and the gate of the writes takes it for the car the
+    // edits were made for (DecisioneEcu, without a question): its table and
+    // blocks then decide, as after the check. Another ECU has every pending
+    // edit dropped, named as made for the ECU before; a read that fails or
+    // that the close's bound cuts off leaves them pending (named as not
+    // confirmed). Sends and waits.
     bool IdentitaInChiusura(ClsComm& comm);
+    // The queued configuration's turn (slot 1), with what its outcome says.
+    void ServiCaricamento();
     // At a connection, once its first reads told who the ECU is: a
     // calibration's record that names it offers its own settings back.
     void OffriRipristinoTaratura();
 
     VistaPrincipale& vista_;
+    // Whether the ECU accepted on the line is the car of the values.
+    DecisioneEcu decisione_;
+    // The model line was edited while offline (applied to the table of the
+    // program only): the line of the ECU found at the next connection
+    // replaces it, and that is said.
+    bool modelloModificatoOffline_ = false;
+    // The queued configuration (file and when) whose cut-short try was said.
+    QString caricamentoInterrotto_;
     // The ECU and records whose recovery the installer declined in this run.
     QString recuperoDeclinato_;
     ScritturaInChiusura scritturaChiusura_;
@@ -145,8 +157,10 @@ bool LettureInizialiServite();
 // The names of the writes of a ScritturaPendente mask, joined, in the
 // language of the program's own texts; a block with fields in campi (by
 // block id, as CampiDaScrivere names them) is followed by the captions the
-// windows show for them (mainwindow/DidascalieCampi.h).
-QString NomiScritture(unsigned scritture, const QMap<int, QStringList>& campi = {});
+// windows show for them (mainwindow/DidascalieCampi.h); configurazione: the
+// file a ScritturaPendente::Configurazione stands for.
+QString NomiScritture(unsigned scritture, const QMap<int, QStringList>& campi = {},
+                      const QString& configurazione = {});
 // The writes and clears given up after the ECU refused them
 // (RichiesteRinunciate), named as NomiScritture names writes, the clears by
 // their fuel.

@@ -1,11 +1,14 @@
 #include "requests/ConfigCommands.h"
 
+#include "core/BlocchiEcuConosciuti.h"
 #include "core/ConfigFiles.h"
 #include "core/CorrectionTable.h"
+#include "core/EcuDelleScritture.h"
 #include "core/Records.h"
 #include "core/Requests.h"
 #include "core/StatoProgramma.h"
 #include "link/ClsComm.h"
+#include "link/SendWait.h"
 #include "requests/ConfigFilesEcu.h"
 #include "requests/Scheduler.h"
 #include "util/Clock.h"
@@ -32,15 +35,56 @@ QString Dialogo(const std::function<QString()>& dialogo)
 
 } // namespace
 
+namespace {
+
+ConfigurazioneInCoda g_coda;
+
+// The file queued now, for ecu; it waits when no ECU accepted is on the line.
+void Registra(const QString& file, quint64 ecu)
+{
+    g_coda = {file, ecu, QDateTime::currentDateTime(), !FirmwareVerificato || EcuDaDecidere};
+}
+
+// Kept for the window to name as dropped.
+void Scarta(const QString& file)
+{
+    ConfigurazioneScartata = file;
+    ModificheScartate |= ScritturaPendente::Configurazione;
+}
+
+// The file chosen as its dialog or question was shown for ecu goes into the
+// queue, unless another car came on the line meanwhile: the choice was made
+// for the car before, and is named as dropped.
+void Accoda(const QString& file, quint64 ecu)
+{
+    if (ecu != 0 && ecu != EcuDeiValori)
+        return Scarta(file);
+    FileConfigInAttesa = file;
+    Registra(file, ecu);
+}
+
+} // namespace
+
+const ConfigurazioneInCoda& CodaConfigurazione()
+{
+    if (FileConfigInAttesa.isEmpty())
+        g_coda = {};
+    else if (g_coda.file != FileConfigInAttesa)
+        Registra(FileConfigInAttesa, EcuDeiValori);
+    return g_coda;
+}
+
 QString ScegliFileConfigurazione(const AzioniConfigurazione& azioni) { return Dialogo(azioni.dialogoApri); }
 
 void ComandoCaricaConfigurazione(const AzioniConfigurazione& azioni)
 {
     if (!FileConfigInAttesa.isEmpty())
         return;
-    FileConfigInAttesa = ScegliFileConfigurazione(azioni);
-    if (!FileEsiste(FileConfigInAttesa))
-        FileConfigInAttesa.clear();
+    const quint64 ecu = EcuDeiValori;
+    const QString file = ScegliFileConfigurazione(azioni);
+    // (A load queued meanwhile, from a box left open, keeps its turn.)
+    if (FileEsiste(file) && FileConfigInAttesa.isEmpty())
+        Accoda(file, ecu);
 }
 
 namespace {
@@ -87,6 +131,7 @@ void ComandoConfigurazioneDefault(const AzioniConfigurazione& azioni)
 {
     if (!FileConfigInAttesa.isEmpty())
         return;
+    const quint64 ecu = EcuDeiValori;
     const QString percorso = PercorsoDefaultXar();
     if (!FileEsiste(percorso)) {
         FileMancante(percorso);
@@ -106,40 +151,64 @@ void ComandoConfigurazioneDefault(const AzioniConfigurazione& azioni)
     }
     // A load queued meanwhile (from the File menu while a box was open) keeps its turn.
     if (FileConfigInAttesa.isEmpty())
-        FileConfigInAttesa = percorso;
+        Accoda(percorso, ecu);
 }
 
-void ServiConfigurazioneInAttesa(bool& caricamentoInCorso, const std::function<bool(const QString&)>& apri)
+void ConfigurazionePerAltraEcu()
 {
+    if (EcuDeiValori == 0)
+        return; // no car before: a file queued now is for this one
+    if (g_gasDaRidare) {
+        g_gasDaRidare = false;
+        NotaModificaScartata(2, {QStringLiteral("RichiestaAlim")});
+    }
     if (FileConfigInAttesa.isEmpty())
         return;
+    Scarta(FileConfigInAttesa);
+    FileConfigInAttesa.clear();
+    g_coda = {};
+    g_fileTentato.clear();
+}
+
+EsitoCodaConfigurazione ServiConfigurazioneInAttesa(bool& caricamentoInCorso,
+                                                    const std::function<bool(const QString&)>& apri,
+                                                    const std::function<QString()>& testoAbbandono)
+{
+    if (FileConfigInAttesa.isEmpty())
+        return EsitoCodaConfigurazione::Nessuna;
+    CodaConfigurazione(); // a file queued otherwise is recorded as queued now
     const QString file = FileConfigInAttesa;
     if (file != g_fileTentato) {
         g_fileTentato = file;
         g_tentativi = 0;
     }
     caricamentoInCorso = true;
+    UltimeScrittureConfigurazione = {};
     if (apri && apri(file)) {
         FileConfigInAttesa.clear();
         caricamentoInCorso = false;
         g_fileTentato.clear();
-        return;
+        return EsitoCodaConfigurazione::Caricata;
     }
     if (FileConfigInAttesa != file) { // taken out of the queue by the load itself
         caricamentoInCorso = false;
         g_fileTentato.clear();
         RidaiGas();
-        return;
+        return EsitoCodaConfigurazione::Uscita;
     }
-    if (++g_tentativi < MaxTentativiCaricamento)
-        return; // the next try runs on petrol as well
+    g_coda.attesa = true;
+    // A write the ECU refused is its answer: trying the file again would
+    // write the same blocks again and meet the same refusal.
+    if (++g_tentativi < MaxTentativiCaricamento && !UltimeScrittureConfigurazione.rifiutata)
+        return EsitoCodaConfigurazione::DaRitentare; // the next try runs on petrol as well
     FileConfigInAttesa.clear();
     caricamentoInCorso = false;
     g_fileTentato.clear();
     RidaiGas();
-    MostraMessaggio(MsgComunicazione, TitoloApplicazione, MsgIcon::Warning);
+    MostraMessaggio(testoAbbandono ? testoAbbandono() : MsgComunicazione, TitoloApplicazione, MsgIcon::Warning);
     if (ObjComm)
         ObjComm->LoadWDogSend();
+    return EsitoCodaConfigurazione::Abbandonata;
 }
 
 bool ComandoSalvaConfigurazione(const AzioniConfigurazione& azioni)
@@ -193,6 +262,11 @@ bool ApriConfigurazione(const QString& percorso, const AzioniConfigurazione& azi
     }
     if (risultato)
         risultato = InviaSalvaFlash(comm);
+    if (!risultato && esito == EsitoCaricamento::Riuscito) {
+        // Every part was written; it was not read back or not saved.
+        UltimeScrittureConfigurazione.nonSalvata = true;
+        UltimeScrittureConfigurazione.rifiutata = UltimaRichiestaRifiutata();
+    }
     if (risultato && eraGas) {
         ProceduraBlocco2(); // back to gas
     } else if (eraGas) {

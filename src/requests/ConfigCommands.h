@@ -9,7 +9,9 @@
 // the main scheduler (online) or the link pump (offline) hands it to
 // ApriConfigurazione.
 
+#include <QDateTime>
 #include <QString>
+#include <QtGlobal>
 
 #include <functional>
 
@@ -30,12 +32,36 @@ struct AzioniConfigurazione {
     std::function<QString()> dialogoSalva;
 };
 
+// A configuration file in the queue (FileConfigInAttesa) is for the ECU whose
+// values the program held as its dialog or question opened
+// (core/EcuDelleScritture.h): one queued before any ECU was accepted goes to
+// the first one. quando: when it was queued. attesa: it waited (queued while
+// no ECU was accepted, or a try of it was cut short), so that once written
+// the installer is told when and into which ECU.
+struct ConfigurazioneInCoda {
+    QString file;
+    quint64 ecu = 0;
+    QDateTime quando;
+    bool attesa = false;
+};
+// The record of the file queued now (file "" when none is); a file queued
+// otherwise than by the commands below is taken as queued now.
+const ConfigurazioneInCoda& CodaConfigurazione();
+// Another car is on the line (before it gets its number): a file queued for
+// the car before leaves the queue, kept for the window to name
+// (ScritturaPendente::Configurazione, ConfigurazioneScartata), and so does
+// the gas its failed tries owed that car. A file queued before any ECU was
+// accepted stays, for this one.
+void ConfigurazionePerAltraEcu();
+
 // Lets pending events run, shows the open dialog, then restarts the link's
 // reply deadline (the time in the dialog does not count against a reply).
 QString ScegliFileConfigurazione(const AzioniConfigurazione& azioni);
 
 // "Load configuration": when nothing is queued, queues the chosen file (a
-// cancelled dialog or a file that does not exist queues nothing).
+// cancelled dialog or a file that does not exist queues nothing). A file
+// chosen while another car came on the line is not queued: the dialog was
+// opened for the car before (it is named as dropped).
 void ComandoCaricaConfigurazione(const AzioniConfigurazione& azioni);
 // "Reset All": when nothing is queued, queues LNG/Default.Xar, which
 // replaces the ECU's whole configuration. It asks first (MsgConfigFabbrica,
@@ -43,7 +69,9 @@ void ComandoCaricaConfigurazione(const AzioniConfigurazione& azioni);
 // (MsgSalvaPrimaDiFabbrica, Yes/No/Cancel: Yes saves through the save
 // command and queues only when the file was written, No queues without
 // saving, Cancel queues nothing). A missing file is reported in a box before
-// any question and nothing is queued.
+// any question and nothing is queued. The answers hold only for the ECU they
+// were asked about: when another car came on the line meanwhile nothing is
+// queued (it is named as dropped).
 void ComandoConfigurazioneDefault(const AzioniConfigurazione& azioni);
 // "Save configuration": save dialog, then SalvaFileConfigurazione and the
 // caption; a cancelled dialog does nothing. True when the file was written.
@@ -72,10 +100,24 @@ bool ApriConfigurazione(const QString& percorso, const AzioniConfigurazione& azi
 // slot, this many times in a row at most.
 constexpr int MaxTentativiCaricamento = 5;
 
+// How a turn of the queue ended.
+enum class EsitoCodaConfigurazione {
+    Nessuna,     // nothing queued
+    Caricata,    // loaded: the queue is empty
+    DaRitentare, // the try failed; the file stays queued for the next run
+    Uscita,      // the load took the file out of the queue (damaged, missing)
+    Abbandonata, // given up: the queue is empty
+};
+
 // The main scheduler's turn at a queued configuration: with
 // caricamentoInCorso raised it hands FileConfigInAttesa to apri; success
 // clears the queue and the flag. A file that left the queue (damaged or
-// missing) clears the flag as well; after MaxTentativiCaricamento failures
-// in a row the load is given up: the gas a failed try owes is asked for,
-// MsgComunicazione is shown, the queue and the flag are cleared.
-void ServiConfigurazioneInAttesa(bool& caricamentoInCorso, const std::function<bool(const QString&)>& apri);
+// missing) clears the flag as well. A try that the ECU refused
+// (UltimeScrittureConfigurazione, requests/ConfigFilesEcu.h) is not
+// repeated, and after MaxTentativiCaricamento failures in a row the load is
+// given up as well: the gas a failed try owes is asked for, a box shows
+// testoAbbandono() (MsgComunicazione without it), the queue and the flag are
+// cleared. A failed try marks the queued file as having waited.
+EsitoCodaConfigurazione ServiConfigurazioneInAttesa(bool& caricamentoInCorso,
+                                                    const std::function<bool(const QString&)>& apri,
+                                                    const std::function<QString()>& testoAbbandono = {});

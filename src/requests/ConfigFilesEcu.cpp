@@ -1,11 +1,13 @@
 #include "requests/ConfigFilesEcu.h"
 
+#include "core/BlocchiEcuConosciuti.h"
 #include "core/Codecs.h"
 #include "core/ConfigFiles.h"
 #include "core/Requests.h"
 #include "core/ScaleSettings.h"
 #include "link/ClsComm.h"
 #include "link/Frames.h"
+#include "link/SendWait.h"
 #include "requests/Scheduler.h"
 #include "util/GlobFunct.h"
 #include "util/LineFiles.h"
@@ -15,6 +17,8 @@
 
 #include <QDir>
 #include <QFile>
+
+ScrittureConfigurazione UltimeScrittureConfigurazione;
 
 namespace {
 
@@ -57,6 +61,7 @@ EsitoCaricamento CaricaConfigurazione(const QString& percorso, ClsComm& comm)
 
 EsitoCaricamento CaricaConfigurazione(const QString& percorso, const QByteArray& testo, ClsComm& comm)
 {
+    UltimeScrittureConfigurazione = {};
     ContenutoConfigurazione c;
     QString errore;
     if (!AnalizzaConfigurazione(testo, c, &errore)) {
@@ -103,40 +108,43 @@ EsitoCaricamento CaricaConfigurazione(const QString& percorso, const QByteArray&
     if (comm.ComState == ComFermo)
         return EsitoCaricamento::Offline;
 
+    ScrittureConfigurazione& esito = UltimeScrittureConfigurazione;
+    const bool blocco5 = comm.FirmwareEcuVersNum() > 132;
+    const unsigned parti = ScritturaPendente::Blocco2 | ScritturaPendente::Blocco3
+        | (blocco5 ? unsigned(ScritturaPendente::Blocco5) : 0u) | ScritturaPendente::Tabella;
+    // What the ECU took and what not, and why the rest did not go.
+    auto fallita = [&] {
+        esito.nonScritte = parti & ~esito.scritte;
+        esito.rifiutata = UltimaRichiestaRifiutata();
+        RileggiTutto(comm);
+        return EsitoCaricamento::ScritturaFallita;
+    };
     if (!ScriviBloccoIntero(comm, CMD_WRT_MEM2, Blk2,
                             [](const auto& a, const auto& b) { return CodificaBlocco2(a, b); })) {
         ripristina(true, true, true);
-        RileggiTutto(comm);
-        return EsitoCaricamento::ScritturaFallita;
+        return fallita();
     }
+    esito.scritte |= ScritturaPendente::Blocco2;
     if (!ScriviBloccoIntero(comm, CMD_WRT_MEM3, Blk3,
                             [](const auto& a, const auto& b) { return CodificaBlocco3(a, b); })) {
         ripristina(false, true, true);
-        RileggiTutto(comm);
-        return EsitoCaricamento::ScritturaFallita;
+        return fallita();
     }
-    if (comm.FirmwareEcuVersNum() > 132
-        && !ScriviBloccoIntero(comm, CMD_WRT_MEM5, Blk5,
-                               [](const auto& a, const auto& b) { return CodificaBlocco5(a, b); })) {
-        ripristina(false, false, true);
-        RileggiTutto(comm);
-        return EsitoCaricamento::ScritturaFallita;
+    esito.scritte |= ScritturaPendente::Blocco3;
+    if (blocco5) {
+        if (!ScriviBloccoIntero(comm, CMD_WRT_MEM5, Blk5,
+                                [](const auto& a, const auto& b) { return CodificaBlocco5(a, b); })) {
+            ripristina(false, false, true);
+            return fallita();
+        }
+        esito.scritte |= ScritturaPendente::Blocco5;
     }
     // The file's table stays the table in use after a failed write: the load
     // stays queued and writes it again at its next try, like any other edit
-    // the ECU has not taken yet. The user hears of it once per file.
-    static QString tabellaNonScritta;
-    if (!EseguiScritturaTabella(comm)) {
-        RileggiTutto(comm);
-        if (tabellaNonScritta != percorso) {
-            tabellaNonScritta = percorso;
-            MostraMessaggio(TestoTradotto("The correction table of the file could not be written to the ECU.\r\n"
-                                          "It is kept and written again at the next try."),
-                            TitoloApplicazione, MsgIcon::Warning);
-        }
-        return EsitoCaricamento::ScritturaFallita;
-    }
-    tabellaNonScritta.clear();
+    // the ECU has not taken yet.
+    if (!EseguiScritturaTabella(comm))
+        return fallita();
+    esito.scritte |= ScritturaPendente::Tabella;
     return EsitoCaricamento::Riuscito;
 }
 

@@ -18,6 +18,21 @@ enum class EsitoCaricamento {
     ScritturaFallita// a write to the ECU failed: unwritten blocks restored, reads raised
 };
 
+// What the last load got into the ECU: the parts of the file the ECU
+// acknowledged and those it did not (ScritturaPendente bits,
+// core/BlocchiEcuConosciuti.h: blocks 2, 3 and 5, the correction table),
+// whether the ECU refused the request it stopped at (else it did not
+// answer), and whether, every part written, the table's read-back or the
+// save in the ECU's flash did not get through (ApriConfigurazione). Empty
+// when nothing was sent.
+struct ScrittureConfigurazione {
+    unsigned scritte = 0;
+    unsigned nonScritte = 0;
+    bool rifiutata = false;
+    bool nonSalvata = false;
+};
+extern ScrittureConfigurazione UltimeScrittureConfigurazione;
+
 // Checks the whole file first (block lines of the right hex length, each
 // table followed by exactly 192 numbers, blocks 2 and 3 and both tables
 // present, every value within what the ECU holds: never cut to fit); a

@@ -3,6 +3,7 @@
 #include "core/BlocchiEcuConosciuti.h"
 #include "core/Codecs.h"
 #include "core/CorrectionTable.h"
+#include "core/EcuDelleScritture.h"
 #include "core/Records.h"
 #include "core/Requests.h"
 #include "core/ScaleSettings.h"
@@ -314,7 +315,9 @@ bool CancellaPuntiGas(ClsComm& comm) { return InviaComando(comm, CMD_CANC_SMPL_G
 
 void GestioneRichiesteEcu(ClsComm& comm)
 {
-    if (comm.ComState != ComPronto || !FirmwareVerificato)
+    // Nothing goes to an ECU that has not been weighed against the car the
+    // writes waiting here were made for (core/EcuDelleScritture.h).
+    if (comm.ComState != ComPronto || !FirmwareVerificato || EcuDaDecidere)
         return;
 
     // A block's write waits for its read, and an edit from before a new

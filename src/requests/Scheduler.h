@@ -73,8 +73,9 @@ QMap<int, QStringList> PrendiCampiRinunciati();
 bool RifiutoScritturaTabella(bool riuscita, bool rifiutata, const QByteArray& tabella);
 
 // ---- the scheduler ------------------------------------------------------------
-// Serves at most one raised flag, and only while the link is idle and the
-// connected ECU's firmware has been accepted.
+// Serves at most one raised flag, and only while the link is idle, the
+// connected ECU's firmware has been accepted and that ECU has been weighed
+// against the car the waiting writes are for (EcuDaDecidere clear).
 void GestioneRichiesteEcu(ClsComm& comm);
 
 // ---- the senders (true when the request, the last one where there are two,

@@ -2,6 +2,7 @@
 
 #include "core/BlocchiEcuConosciuti.h"
 #include "core/CorrectionTable.h"
+#include "core/EcuDelleScritture.h"
 #include "core/ModelLine.h"
 #include "core/Records.h"
 #include "core/Requests.h"
@@ -151,6 +152,7 @@ bool ScritturaInChiusura::Passo(ClsComm* comm, bool libero, const std::function<
     nonScritte_ = ScrittureInSospeso(comm);
     scartate_ = PrendiModificheScartate();
     campiScartati_ = PrendiCampiScartati();
+    configurazioneScartata_ = PrendiConfigurazioneScartata();
     conclusa_ = true;
     return true;
 }
@@ -161,7 +163,7 @@ void ScritturaInChiusura::Scrivi(ClsComm& comm)
 {
     unsigned tentate = 0;
     for (;;) {
-        if (!LinkPronto(comm) || !FirmwareVerificato)
+        if (!LinkPronto(comm) || !FirmwareVerificato || EcuDaDecidere)
             return;
         // What may not be written now is not tried: it stays pending, and
         // is named.

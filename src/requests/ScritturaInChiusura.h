@@ -14,9 +14,10 @@
 //
 // An edit goes out only into the ECU it was made for, as every other write:
 // over a line unbroken since the ECU's values were read, or after a
-// reconnection once the connection's first reads are over and found the
-// block or table the edit was made on (core/BlocchiEcuConosciuti.h,
-// core/TabellaEcuConosciuta.h). A close during those first reads first
+// reconnection once the ECU on the line was weighed against the car the edit
+// was made for (core/EcuDelleScritture.h) and the connection's first reads
+// are over and found the block or table the edit was made on
+// (core/BlocchiEcuConosciuti.h, core/TabellaEcuConosciuta.h). A close during those first reads first
 // serves the reads that decide its writes and ends them (a step to run
 // first, below), then writes by that rule; before the connection's firmware
 // check has passed, those reads begin with what the check reads to tell who
@@ -78,8 +79,10 @@ public:
     // Once concluded: the edits dropped because the ECU on the line does not
     // hold what they were made on, not named before (mask).
     unsigned Scartate() const { return scartate_; }
-    // Their fields, by block id (see core/BlocchiEcuConosciuti.h).
+    // Their fields, by block id (see core/BlocchiEcuConosciuti.h), and the
+    // configuration file among them.
     const QMap<int, QStringList>& CampiScartati() const { return campiScartati_; }
+    const QString& ConfigurazioneScartata() const { return configurazioneScartata_; }
 
 private:
     void Scrivi(ClsComm& comm);
@@ -90,4 +93,5 @@ private:
     unsigned nonScritte_ = 0;
     unsigned scartate_ = 0;
     QMap<int, QStringList> campiScartati_;
+    QString configurazioneScartata_;
 };

@@ -217,6 +217,23 @@ constexpr TestiLingua Tabella[] = {
       "meanwhile): they were not written and are dropped: %1. The pages show this ECU's own values.",
       "These edits were made for the ECU that was on the line before; the ECU on the line now does not hold the "
       "values they were made on, so they were not written to it and are dropped: %1.",
+      "clear of the sampled points (Map page)",
+      "configuration file %1",
+      "These edits were made for the ECU that was on the line before and are still to be written: %1.\r\n\r\n"
+      "Neither that ECU nor the one on the line now tells a serial in its test data, so the program cannot tell "
+      "whether it is the same car.\r\nThe ECU on the line: %2.\r\n\r\nYes: it is the same car; the edits are "
+      "written into it.\r\nNo: the edits are dropped and nothing is written.\r\n\r\nWrite the edits into the ECU "
+      "on the line?",
+      "Loading the configuration file %1 was cut short: %2.\r\nWritten into the ECU: %3.\r\nNot written: %4."
+      "\r\n\r\nThe file stays queued: it is loaded again, into this car only, when its ECU answers.",
+      "The configuration file %1 was not loaded whole: %2.\r\nWritten into the ECU: %3.\r\nNot written: %4."
+      "\r\n\r\nThe load has been given up.",
+      "The configuration file %1, chosen at %2, was written into the ECU at %3 and saved in it.\r\n"
+      "The ECU on the line: %4.",
+      "the ECU refused the write",
+      "the ECU did not answer",
+      "nothing",
+      "the read-back and the save in the ECU's flash",
       "The calibration did not start: the ECU's own correction table and settings could not be saved in %1 "
       "(%2). Nothing was sent to the ECU.",
       "The ECU was left in calibration (SLAVE, with the calibration's correction table). Its own table and "
@@ -507,6 +524,24 @@ constexpr TestiLingua Tabella[] = {
       "i valori di questa centralina.",
       "Queste modifiche erano state fatte per la centralina che era prima sulla linea; la centralina ora sulla "
       "linea non contiene i valori su cui sono state fatte, quindi non vi sono state scritte e sono annullate: %1.",
+      "cancellazione dei punti campionati (pagina Mappa)",
+      "file di configurazione %1",
+      "Queste modifiche erano state fatte per la centralina che era prima sulla linea e devono ancora essere "
+      "scritte: %1.\r\n\r\nN\u00e9 quella centralina n\u00e9 quella ora sulla linea dicono una matricola nei dati di "
+      "collaudo, quindi il programma non pu\u00f2 sapere se \u00e8 la stessa auto.\r\nLa centralina sulla linea: "
+      "%2.\r\n\r\nS\u00ec: \u00e8 la stessa auto; le modifiche vi vengono scritte.\r\nNo: le modifiche sono "
+      "annullate e non viene scritto nulla.\r\n\r\nScrivere le modifiche nella centralina sulla linea?",
+      "Il caricamento del file di configurazione %1 \u00e8 stato interrotto: %2.\r\nScritto nella centralina: "
+      "%3.\r\nNon scritto: %4.\r\n\r\nIl file resta in coda: viene caricato di nuovo, solo in questa auto, "
+      "quando la sua centralina risponde.",
+      "Il file di configurazione %1 non \u00e8 stato caricato per intero: %2.\r\nScritto nella centralina: %3."
+      "\r\nNon scritto: %4.\r\n\r\nIl caricamento \u00e8 stato abbandonato.",
+      "Il file di configurazione %1, scelto il %2, \u00e8 stato scritto nella centralina il %3 e salvato in "
+      "essa.\r\nLa centralina sulla linea: %4.",
+      "la centralina ha rifiutato la scrittura",
+      "la centralina non ha risposto",
+      "niente",
+      "la rilettura e il salvataggio nella flash della centralina",
       "La calibrazione non \u00e8 partita: la tabella di correzione e le impostazioni proprie della centralina non "
       "hanno potuto essere salvate in %1 (%2). Alla centralina non \u00e8 stato inviato nulla.",
       "La centralina \u00e8 rimasta in calibrazione (SLAVE, con la tabella di correzione della calibrazione). La sua "
@@ -602,11 +637,6 @@ constexpr Traduzione TraduzioniSotto[] = {
      "Check the connection: the ECU is still in SLAVE mode.",
      "Il cambio di alimentazione non \u00e8 stato completato e non \u00e8 stato possibile riportare la centralina in "
      "modalit\u00e0 RUN.\r\nControllare il collegamento: la centralina \u00e8 ancora in modalit\u00e0 SLAVE."},
-    {"it",
-     "The correction table of the file could not be written to the ECU.\r\n"
-     "It is kept and written again at the next try.",
-     "Non \u00e8 stato possibile scrivere nella centralina la tabella di correzione del file.\r\n"
-     "Viene conservata e scritta di nuovo al prossimo tentativo."},
     {"it", "The configuration file cannot be loaded:\r\n%1\r\n\r\n%2\r\n\r\nNothing has been changed.",
      "Il file di configurazione non pu\u00f2 essere caricato:\r\n%1\r\n\r\n%2\r\n\r\nNon \u00e8 stato cambiato nulla."},
     {"it", "The configuration could not be saved to\r\n%1\r\n\r\n%2",

@@ -167,6 +167,25 @@ enum class TestoProprio {
     // The close: edits held back from the ECU on the line because they were
     // made for the one on the line before.
     ChiusuraScartate, // %1: what was held back (the names above, joined)
+    // More names of writes, beside the four above.
+    ChiusuraCancPunti,
+    ChiusuraConfigurazione, // %1: the file's name
+    // After a break of the line, neither the car the edits were made for nor
+    // the ECU on the line tells a serial. %1: what waits (the names above,
+    // joined), %2: the ECU on the line (DescriviEcu); Yes/No, No the default.
+    DomandaStessaEcu,
+    // A queued configuration file: a try cut short (it stays queued), a load
+    // given up, a load written after it waited. %1: the file's name; %2: why
+    // (one of the two below), %3: what was written (the names above, or
+    // CaricamentoNiente), %4: what was not; for the last, %2: when it was
+    // chosen, %3: when it was written, %4: the ECU on the line (DescriviEcu).
+    CaricamentoInterrotto,
+    CaricamentoAbbandonato,
+    CaricamentoScrittoDopo,
+    CaricamentoRifiutato,
+    CaricamentoSenzaRisposta,
+    CaricamentoNiente,
+    CaricamentoSalvataggio, // what is not done when every part was written: the read-back and the save
     // The calibration's copy of what it replaces in the ECU, on disk.
     TaraCopieNonSalvate,  // %1: folder, %2: why; the calibration does not start
     TaraLasciata,         // %1: settings file (DescriviFileCopie); a close left the ECU in calibration

@@ -2,6 +2,7 @@
 // damaged file from changing anything, the default-file adaptation, and the
 // load of a file into the simulated ECU through the real link.
 
+#include "core/BlocchiEcuConosciuti.h"
 #include "core/Codecs.h"
 #include "core/ConfigFiles.h"
 #include "core/CorrectionTable.h"
@@ -529,7 +530,9 @@ TEST_F(CaricamentoSuEcu, WriteStoppedHalfWayRestoresAndRereads)
     EXPECT_EQ(reg.timer2, (std::vector<bool>{false, true}));
 }
 
-TEST_F(CaricamentoSuEcu, FailedTableWriteKeepsTheFilesTableForTheNextTryAndSaysSoOnce)
+// The load itself says nothing: the queue's owner tells the installer once
+// what the try got into the ECU (mainwindow), from what it records.
+TEST_F(CaricamentoSuEcu, FailedTableWriteKeepsTheFilesTableForTheNextTryAndRecordsWhatWasWritten)
 {
     const TabellaCorrezione delFile = TabCorrezione;
     TabCorrezione.fill(0);
@@ -545,16 +548,24 @@ TEST_F(CaricamentoSuEcu, FailedTableWriteKeepsTheFilesTableForTheNextTryAndSaysS
             ASSERT_NEAR(TabCorrezione[n], delFile[n], 0.0005) << n;
         EXPECT_TRUE(RichiestaLetturaTabCorr);
         EXPECT_EQ(b.ecu.salvataggiFlash(), 0);
+        const ScrittureConfigurazione& s = UltimeScrittureConfigurazione;
+        EXPECT_TRUE(s.nonScritte & ScritturaPendente::Tabella);
+        EXPECT_FALSE(s.rifiutata); // no answer
+        if (prova == 0) { // (the second try meets the link reopening after the silence)
+            EXPECT_EQ(s.scritte,
+                      unsigned(ScritturaPendente::Blocco2 | ScritturaPendente::Blocco3 | ScritturaPendente::Blocco5));
+            EXPECT_EQ(s.nonScritte, unsigned(ScritturaPendente::Tabella));
+        }
     }
-    ASSERT_EQ(b.caselle.boxes.size(), 1u); // told once, not at every try
-    EXPECT_TRUE(b.caselle.boxes[0].text.contains("correction table")) << b.caselle.boxes[0].text.toStdString();
+    EXPECT_TRUE(b.caselle.boxes.empty());
 
     // The next try after the fault has gone writes it.
     b.ecu.azzeraGuasti();
     EXPECT_TRUE(ApriConfigurazione(FileConfigInAttesa, reg.azioni()));
     AttesoNellEcu();
     EXPECT_EQ(b.ecu.salvataggiFlash(), 1);
-    EXPECT_EQ(b.caselle.boxes.size(), 1u);
+    EXPECT_EQ(UltimeScrittureConfigurazione.nonScritte, 0u);
+    EXPECT_TRUE(b.caselle.boxes.empty());
 }
 
 TEST_F(CaricamentoSuEcu, OfflineLoadSendsNothingAndShowsTheFile)

@@ -227,6 +227,8 @@ TEST_F(LogicaConEcu, FailedModelLineWriteIsRetried)
     g.comando = CMD_WRT_TBL_COR;
     g.volte = 50;
     banco.ecu.aggiungiGuasto(g);
+    // An edit of the line: a table the ECU does not hold.
+    LineaMod.Offset += 3 * PassoTempoGas;
     RitardoScritturaTabCorr = 2.0;
     ASSERT_TRUE(finoA([] { return RitardoScritturaTabCorr == 10.0; }, 3'000'000));
     banco.ecu.azzeraGuasti();

@@ -1,0 +1,41 @@
+#pragma once
+// Which ECU the program's values, and every write made from them, are for.
+//
+// The pages show the values of one ECU: the one last accepted on the line
+// (its number below). Whatever is made from them is for that ECU, also when
+// it is made while no ECU answers: an edit waiting in a to-write copy or in
+// the model line, an injector-mode request, a RUN/SLAVE request, a fuel swap,
+// the sampled points' clears, a question's Yes, a configuration file queued
+// by the installer.
+//
+// After every break of the line the ECU that answers is weighed against it,
+// by the same gate as the firmware update's and the calibration's writes
+// (service/CancelloScritture.h), before anything is written to it
+// (EcuDaDecidere holds the writes meanwhile). The same car keeps its number.
+// Another car gets a new one, and what waits for the old number is dropped
+// and named: it never reaches the other car. A question asked of one ECU
+// (EcuDeiValori taken as it opens) holds only while that number stays.
+
+#include <QtGlobal>
+
+// The number of the ECU whose values the program holds; 0 until the first
+// ECU was accepted.
+extern quint64 EcuDeiValori;
+// The ECU on the line has not been weighed since the line last broke:
+// nothing is written to it meanwhile.
+extern bool EcuDaDecidere;
+
+// The line broke (the link closed, stopped or is reopening): whatever answers
+// next is weighed before any write.
+void LineaInterrotta();
+// The ECU on the line was weighed and is the car of the values.
+void StessaEcuSullaLinea();
+// Another car (or the first one) is on the line: every write still waiting
+// for the car before is dropped and kept for the window to name
+// (ModificheScartate, core/BlocchiEcuConosciuti.h), and the ECU on the line
+// gets a new number. (A configuration file waiting in the queue is the
+// caller's: requests/ConfigCommands.h.)
+void AltraEcuSullaLinea();
+// Something made for the car of the values still waits to be written (what
+// AltraEcuSullaLinea would drop).
+bool ScrittureDellEcuInSospeso();

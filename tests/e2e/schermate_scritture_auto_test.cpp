@@ -1,0 +1,126 @@
+// Pictures of what the program says about writes and the car they are for,
+// in English and Italian: the question about a car that tells no serial
+// after a break, with an edit waiting; a configuration load cut short by a
+// silence and one given up at a refusal; a load written after it waited for
+// its car; and the edits dropped for another car, a queued configuration and
+// a clear of the sampled points among them. See support/Schermate.h;
+// scripts/screens.sh runs them.
+
+#include "core/ConfigFiles.h"
+#include "core/Records.h"
+#include "core/Requests.h"
+#include "core/StatoProgramma.h"
+#include "ecusim/EcuSim.h"
+#include "link/Frames.h"
+#include "support/Schermate.h"
+
+#include <QAction>
+
+namespace {
+
+const char* const Lingue[2] = {"en", "it"};
+
+struct SchermateAuto : Schermate {
+    void lingua(int l)
+    {
+        FinestraPrincipale->MnuLngT[l]->trigger();
+        LasciaGirare(300);
+    }
+    // A file of the car's own settings with a switch-over temperature of its own.
+    QString file()
+    {
+        const BloccoParametri3 b3 = Blk3;
+        Blk3.SwtchTemp = Blk3.SwtchTemp == 40 ? 45 : 40;
+        const QString f = radice.path(QStringLiteral("auto.par"));
+        EXPECT_TRUE(SalvaFileConfigurazione(f));
+        Blk3 = b3;
+        return f;
+    }
+};
+
+TEST_F(SchermateAuto, TheQuestionAboutACarThatTellsNoSerial)
+{
+    avvia([](EcuSim& sim) { sim.datiCollaudo = QByteArray(16, ' '); });
+    for (int l : {0, 1}) {
+        lingua(l);
+        const FotoMessaggio foto(QStringLiteral("car-question-") + QLatin1String(Lingue[l]));
+        ecu.staccaCavo();
+        Blk3DaScrivere.SwtchTemp = Blk3.SwtchTemp + 3;
+        RitardoScritturaBlk3 = 1.0;
+        ASSERT_TRUE(AttendiSchermata([] { return ConnessioneInCorso; }, 10'000));
+        ASSERT_TRUE(ecu.collegaCavo());
+        EXPECT_TRUE(AttendiSchermata([&] { return foto.Vista(); }, 30'000));
+        // (Enter answers No: the edit is dropped, and that box is not kept.)
+        const FotoMessaggio nome(QStringLiteral("car-question-dropped-") + QLatin1String(Lingue[l]));
+        EXPECT_TRUE(AttendiSchermata([&] { return nome.Vista(); }, 30'000));
+    }
+}
+
+TEST_F(SchermateAuto, ALoadCutShortOrGivenUp)
+{
+    avvia();
+    const QString f = file();
+    struct Caso {
+        const char* nome;
+        TipoGuasto guasto;
+    };
+    for (const Caso& c : {Caso{"load-cut-short-", TipoGuasto::Perso}, Caso{"load-given-up-", TipoGuasto::Stato}}) {
+        for (int l : {0, 1}) {
+            lingua(l);
+            {
+                const FotoMessaggio foto(QLatin1String(c.nome) + QLatin1String(Lingue[l]));
+                ecu.conSim([&](EcuSim& sim) {
+                    Guasto g;
+                    g.tipo = c.guasto;
+                    g.comando = CMD_WRT_MEM5;
+                    sim.aggiungiGuasto(g);
+                    return 0;
+                });
+                FileConfigInAttesa = f;
+                EXPECT_TRUE(AttendiSchermata([&] { return foto.Vista(); }, 60'000));
+            }
+            // (The boxes that follow are answered unseen.)
+            ecu.conSim([](EcuSim& sim) {
+                sim.azzeraGuasti();
+                return 0;
+            });
+            ASSERT_TRUE(AttendiSchermata([] { return FileConfigInAttesa.isEmpty(); }, 60'000));
+            ASSERT_TRUE(AttendiSchermata([] { return FirmwareVerificato && !ConnessioneInCorso; }, 30'000));
+        }
+    }
+}
+
+TEST_F(SchermateAuto, ALoadWrittenAfterItWaitedAndOneDroppedForAnotherCar)
+{
+    avvia();
+    const QString f = file();
+    for (int l : {0, 1}) {
+        lingua(l);
+        {
+            const FotoMessaggio foto(QStringLiteral("load-written-later-") + QLatin1String(Lingue[l]));
+            ecu.staccaCavo();
+            ASSERT_TRUE(AttendiSchermata([] { return ConnessioneInCorso; }, 10'000));
+            FileConfigInAttesa = f;
+            LasciaGirare(2000);
+            ASSERT_TRUE(ecu.collegaCavo());
+            EXPECT_TRUE(AttendiSchermata([&] { return foto.Vista(); }, 60'000));
+        }
+        {
+            // The file and a clear of the gas samples, as the cable goes to another car.
+            const FotoMessaggio foto(QStringLiteral("edits-dropped-load-") + QLatin1String(Lingue[l]));
+            ecu.staccaCavo();
+            ASSERT_TRUE(AttendiSchermata([] { return ConnessioneInCorso; }, 10'000));
+            FileConfigInAttesa = f;
+            RichiestaCancPuntiGas = true;
+            ecu.conSim([l](EcuSim& sim) {
+                sim.impostaMatricola(l == 0 ? "0000654321" : "0000123456");
+                return 0;
+            });
+            ASSERT_TRUE(ecu.collegaCavo());
+            EXPECT_TRUE(AttendiSchermata([&] { return foto.Vista(); }, 60'000));
+            ASSERT_TRUE(AttendiSchermata([] { return FirmwareVerificato && !ConnessioneInCorso; }, 30'000));
+        }
+    }
+}
+
+} // namespace
