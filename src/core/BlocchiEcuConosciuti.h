@@ -1,11 +1,14 @@
 #pragma once
-// Whether an edit of a parameter block (2, 3 or 5) still pending belongs to
-// the ECU on the line. An edit is made on the block as the program last had
-// it from an ECU; after a reconnection the ECU found there may be another, or
-// one whose block changed behind the program's back. Which car it is, its
-// serial decides first (core/EcuDelleScritture.h: another car has every
-// pending edit dropped before its blocks are read); what follows is the
-// contents' side, for the car itself.
+// Whether an edit of a parameter block (2, 3 or 5) still pending may go into
+// the ECU on the line. Which car is on the line is not decided here, nor by
+// what its blocks hold: after every break the gate of the writes
+// (core/EcuDelleScritture.h) decides it from what the ECU tells of itself (a
+// serial decides; a car without one is the same only over an unbroken line or
+// on the installer's answer), and another car has every pending edit dropped
+// before its blocks are read. What is left here is the same car's side: its
+// block may have changed behind the program's back (another program, a
+// reset), and an edit made on the old values must not land on new ones. The
+// contents can only drop an edit, never let one through to another car.
 //
 // So each block remembers the form the ECU was last read to hold and every
 // form written to it since (a write may land even when its reply is lost).

@@ -11,7 +11,14 @@
 // After every break of the line the ECU that answers is weighed against it,
 // by the same gate as the firmware update's and the calibration's writes
 // (service/CancelloScritture.h), before anything is written to it
-// (EcuDaDecidere holds the writes meanwhile). The same car keeps its number.
+// (EcuDaDecidere holds the writes meanwhile). What the ECU tells of itself
+// decides, never what its blocks or table hold: a serial that says something
+// decides; a car that told a serial is never taken for one that tells none,
+// nor the other way round; a car without a serial is the same only over a
+// line unbroken since it was shown to be, or on the installer's answer. The
+// contents' checks (core/BlocchiEcuConosciuti.h, core/TabellaEcuConosciuta.h)
+// come after, for the same car only, and can only drop an edit. The same car
+// keeps its number.
 // Another car gets a new one, and what waits for the old number is dropped
 // and named: it never reaches the other car. A question asked of one ECU
 // (EcuDeiValori taken as it opens) holds only while that number stays.

@@ -5,12 +5,15 @@
 // found in the ECU, and every form sent since (a write may land even when its
 // reply is lost, and a write cut short leaves some chunks new and others old).
 //
-// A fresh connection, once its ECU was taken for the car the line was made
-// for (core/EcuDelleScritture.h), asks whether that ECU holds, in every chunk,
-// one of those forms. Then an edit of the line was made on values it holds,
-// and its write may go on. Otherwise it is another ECU, or one whose table
-// changed behind the program's back: the edit must not reach it, and the line
-// is taken from the table it holds (Adotta).
+// Which car is on the line is not decided here, nor by what its table holds:
+// after every break the gate of the writes (core/EcuDelleScritture.h) decides
+// it from what the ECU tells of itself, and another car has the line's edit
+// dropped before its table is read. For the same car a fresh connection asks
+// whether it holds, in every chunk, one of those forms. Then an edit of the
+// line was made on values it holds, and its write may go on. Otherwise its
+// table changed behind the program's back: the edit must not reach it, and the
+// line is taken from the table it holds (Adotta). The contents can only drop
+// an edit, never let one through to another car.
 
 #include "core/CorrectionTable.h"
 
