@@ -97,6 +97,7 @@ public:
     void VisualizzaTemperature() override;
     void VisualizzaTensione() override;
     void CambiaCilindri() override;
+    bool ConfigurazioneDaRimostrare() override;
     void AbilitaIniettoriCilindri() override;
     PannelliPrincipali* Pannelli = nullptr;
     // ----

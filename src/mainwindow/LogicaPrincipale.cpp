@@ -726,7 +726,9 @@ void LogicaPrincipale::Slot3()
 
 void LogicaPrincipale::Slot4()
 {
-    if (Blocco3Cambiato)
+    // The Configuration page follows the car: a read that changed what it
+    // holds, edits written, taken back or dropped.
+    if (Blocco3Cambiato || vista_.ConfigurazioneDaRimostrare())
         vista_.CambiaCilindri();
     vista_.VisualizzaTemperature();
     vista_.VisualizzaTensione();

@@ -3,6 +3,7 @@
 #include "mainwindow/LogicaConfigurazione.h"
 
 #include "core/BlocchiEcuConosciuti.h"
+#include "core/Codecs.h"
 #include "core/Records.h"
 #include "core/Requests.h"
 #include "core/ScaleSettings.h"
@@ -287,17 +288,32 @@ void PaginaConfigurazione::RiempiCmbSwtchDelay()
     RiempimentoInCorso = true;
     {
         const QSignalBlocker blocco(CmbSwtchDelay);
-        const VociScelte ritardo = VociRitardo(CmbSwtchTemp->currentText(), Blk3.SwtchDelay);
+        const VociScelte ritardo =
+            VociRitardo(CmbSwtchTemp->currentText(), ConModifiche(Blk3, Blk3DaScrivere).SwtchDelay);
         RiempiVoci(CmbSwtchDelay, ritardo.voci);
         CmbSwtchDelay->setCurrentIndex(ritardo.scelta);
     }
     RiempimentoInCorso = false;
 }
 
+bool PaginaConfigurazione::ValoriDaRimostrare() const
+{
+    // Lists never set to a car's values yet are left to the connection.
+    if (!mostrato3_ || !mostrato5_)
+        return false;
+    return !(*mostrato3_ == ConModifiche(Blk3, Blk3DaScrivere)) || !(*mostrato5_ == ConModifiche(Blk5, Blk5DaScrivere));
+}
+
 void PaginaConfigurazione::AggiornaComboConfigurazione()
 {
     RiempimentoInCorso = true;
-    const ScelteConfigurazione s = ScelteDaBlocchi(liste_, Blk3, Blk5);
+    // The screen shows what the car gets: what it holds, with what is still
+    // to be written into it.
+    const BloccoParametri3 b3 = ConModifiche(Blk3, Blk3DaScrivere);
+    const BloccoParametri5 b5 = ConModifiche(Blk5, Blk5DaScrivere);
+    mostrato3_ = b3;
+    mostrato5_ = b5;
+    const ScelteConfigurazione s = ScelteDaBlocchi(liste_, b3, b5);
     auto scegli = [](QComboBox* c, std::optional<int> indice) {
         if (indice)
             Seleziona(c, *indice);
@@ -322,8 +338,8 @@ void PaginaConfigurazione::AggiornaComboConfigurazione()
         const QSignalBlocker b(o);
         o->setAutoExclusive(false);
     }
-    OptTypFuel[0]->setChecked(Blk3.TypFuel == 0);
-    OptTypFuel[1]->setChecked(Blk3.TypFuel == 1);
+    OptTypFuel[0]->setChecked(b3.TypFuel == 0);
+    OptTypFuel[1]->setChecked(b3.TypFuel == 1);
     for (QRadioButton* o : OptTypFuel)
         o->setAutoExclusive(true);
 

@@ -13,11 +13,14 @@
 
 #include "mainwindow/LogicaConfigurazione.h"
 
+#include "core/Records.h"
+
 #include <QString>
 #include <QWidget>
 
 #include <array>
 #include <functional>
+#include <optional>
 
 struct RigheConfigurazione;
 class QComboBox;
@@ -51,8 +54,12 @@ public:
     // Rebuilds the switch-over delay list for the chosen temperature and
     // selects the item of the current delay.
     void RiempiCmbSwtchDelay();
-    // Selects in every control the entry of the current block 3 and block 5.
+    // Selects in every control the entry of block 3 and block 5 as the ECU
+    // holds them with the edits still to be written.
     void AggiornaComboConfigurazione();
+    // What the ECU holds, or the edits to be written, differ from what the
+    // lists were last set to (a read, a write taken back, edits dropped).
+    bool ValoriDaRimostrare() const;
     // Refreshes the page after the cylinder count or block 3 may have changed.
     void CambiaCilindri();
     // Keeps the injector modes and injector times of block 3 consistent.
@@ -122,5 +129,8 @@ private:
     void CostruisciControlli();
 
     ListeConfigurazione liste_; // what the lists show
+    // The blocks the lists were last set to.
+    std::optional<BloccoParametri3> mostrato3_;
+    std::optional<BloccoParametri5> mostrato5_;
 
 };

@@ -12,5 +12,11 @@ VerdettoCancello DecidiEcuDeiValori(const RitrattoEcu& ora, uint32_t silenziOra,
     const std::optional<QString> matricola =
         prima.collaudoLetto ? std::optional<QString>(prima.matricola) : std::nullopt;
     // The car's writes go into a running car, as the calibration's do.
-    return DecidiCancello(ora, silenziOra, valori, matricola, MomentoCancello::Taratura);
+    const VerdettoCancello v = DecidiCancello(ora, silenziOra, valori, matricola, MomentoCancello::Taratura);
+    // Test data not read after a break leave a calibration waiting for them;
+    // the edits waiting for their car are the installer's to give or drop.
+    if (v == VerdettoCancello::Muta && ora.modo == RitrattoEcu::Modo::Funzionante && !ora.altraPorta
+        && !ora.collaudoLetto)
+        return VerdettoCancello::Chiedi;
+    return v;
 }

@@ -225,6 +225,7 @@ TEST_F(AutoSullaLinea, AnInjectorModeRequestDoesNotFollowTheCableToAnotherCar)
     QComboBox* lista = Iniettori(*w).Righe()[1].CmbSelect;
     lista->setFocus();
     QTest::keyClick(lista, Qt::Key_End); // Petrol
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall); // the list's choice is served
     ASSERT_NE(ModoInjRichiesta, 0);
     b.azzeraConteggi();
     sposta(&b);
@@ -356,6 +357,26 @@ TEST_F(AutoSullaLinea, ABlankCarIsTheSameOnlyOnTheInstallersAnswer)
             banco.corri(1'000'000);
         }
     }
+}
+
+// A Configuration list's pick pending across a break shows on the page while
+// the program reconnects, and the page shows what the car holds once it took
+// it (the read-back after the write), not what it held before.
+TEST_F(AutoSullaLinea, TheConfigurationPageShowsWhatTheCarGetsAcrossABreak)
+{
+    QComboBox* lista = w->Pannelli->Configurazione->CmbSwtchTemp;
+    const QString prima = lista->currentText();
+    schedulerFermo = true;
+    Passo(lista);
+    const QString scelto = lista->currentText();
+    ASSERT_NE(scelto, prima);
+    a.azzeraConteggi();
+    sposta(&a);
+    ASSERT_TRUE(connessa());
+    EXPECT_EQ(lista->currentText(), scelto);
+    banco.corri(3'000'000);
+    EXPECT_EQ(a.richieste(CMD_WRT_MEM3), 1);
+    EXPECT_EQ(lista->currentText(), scelto);
 }
 
 } // namespace
