@@ -463,7 +463,7 @@ void PrintTo(FineSenzaA f, std::ostream* os)
     *os << nomi[int(f)];
 }
 
-struct TaraturaCavoRitorno : TaraturaCavo, ::testing::WithParamInterface<std::tuple<FineSenzaA, Risposta>> {
+struct TaraturaCavoPrincipale : TaraturaCavo {
     VistaPrincipale vistaMain;
     LogicaPrincipale logica{vistaMain};
 
@@ -487,6 +487,9 @@ struct TaraturaCavoRitorno : TaraturaCavo, ::testing::WithParamInterface<std::tu
         TaraturaCavo::TearDown();
     }
 };
+
+struct TaraturaCavoRitorno : TaraturaCavoPrincipale,
+                             ::testing::WithParamInterface<std::tuple<FineSenzaA, Risposta>> {};
 
 TEST_P(TaraturaCavoRitorno, TheFirstCarBackIsOfferedItsOwnAndThePageSaysWhatCameOfIt)
 {
@@ -556,6 +559,36 @@ INSTANTIATE_TEST_SUITE_P(Risposte, TaraturaCavoRitorno,
                          ::testing::Combine(::testing::Values(FineSenzaA::AltraInCorsa, FineSenzaA::VuotaInCorsa,
                                                               FineSenzaA::ArrestoSenzaRisposta),
                                             ::testing::Values(Risposta::Si, Risposta::No, Risposta::Invio)));
+
+// Another car came mid-run; A's record no longer stands when A is plugged
+// back: nothing is asked, and the page no longer says that another car is
+// on the line.
+TEST_F(TaraturaCavoPrincipale, TheFirstCarBackWithNothingToOfferClearsThePage)
+{
+    ASSERT_NO_FATAL_FAILURE(CorsaSpostataSu(b, MomentoCavo::InCorsa));
+    const QList<RecordInSospeso> r = RecordTaraturaTutti();
+    ASSERT_EQ(r.size(), 1);
+    ChiudiRecord(r[0].percorso);
+    banco.caselle.boxes.clear();
+    ModelloDallaEcu = false;
+    avviaPrincipale();
+    ASSERT_TRUE(banco.finoA([] { return ModelloDallaEcu; }, 30'000'000));
+    const QString altraEcu = TestoPropri(TestoProprio::TaraAltraEcu).section(QLatin1Char('('), 0, 0);
+    ASSERT_TRUE(tara->Schermo.LblCalMsg.startsWith(altraEcu)) << tara->Schermo.LblCalMsg.toStdString();
+
+    ModelloDallaEcu = false;
+    const int scritteA = scrittureIn(banco.ecu);
+    sposta(banco.ecu);
+    ASSERT_TRUE(banco.finoA([this] { return collegata(banco.ecu); }, 10'000'000));
+    banco.comm.ComState = ComChiuso; // its port opened again, as after a pulled cable
+    ASSERT_TRUE(banco.finoA([] { return ModelloDallaEcu; }, 30'000'000));
+    banco.corri(2'000'000);
+    EXPECT_TRUE(banco.caselle.boxes.empty());
+    EXPECT_EQ(tara->Schermo.LblCalMsg.toStdString(), MsgTara01.toStdString());
+    EXPECT_TRUE(tara->TestoNonRipristinato.isEmpty());
+    EXPECT_EQ(scrittureIn(banco.ecu), scritteA);
+    EXPECT_EQ(scrittureIn(b), 0);
+}
 
 // A left SLAVE on its own (the run's hold is counting down) when the cable
 // goes to B and the program is closed: the close's stop, which would first
