@@ -331,7 +331,11 @@ void FrmZB316::AggiornaIndicatoriStato() { Pannelli->Valori->AggiornaIndicatoriS
 void FrmZB316::VisualizzaPressione() { Pannelli->Valori->VisualizzaPressione(); }
 void FrmZB316::VisualizzaTemperature() { Pannelli->Valori->VisualizzaTemperature(); }
 void FrmZB316::VisualizzaTensione() { Pannelli->Valori->VisualizzaTensione(); }
-bool FrmZB316::ConfigurazioneDaRimostrare() { return Pannelli->Configurazione->ValoriDaRimostrare(); }
+void FrmZB316::SeguiConfigurazione()
+{
+    if (Pannelli->Configurazione->SeguiValori() && frmInjSet)
+        frmInjSet->MostraTipo(Pannelli->Configurazione->CmbTpyInj->currentText());
+}
 void FrmZB316::CambiaCilindri()
 {
     Pannelli->Configurazione->CambiaCilindri();

@@ -97,7 +97,7 @@ public:
     void VisualizzaTemperature() override;
     void VisualizzaTensione() override;
     void CambiaCilindri() override;
-    bool ConfigurazioneDaRimostrare() override;
+    void SeguiConfigurazione() override;
     void AbilitaIniettoriCilindri() override;
     PannelliPrincipali* Pannelli = nullptr;
     // ----

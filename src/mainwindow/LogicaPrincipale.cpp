@@ -726,10 +726,11 @@ void LogicaPrincipale::Slot3()
 
 void LogicaPrincipale::Slot4()
 {
+    if (Blocco3Cambiato)
+        vista_.CambiaCilindri();
     // The Configuration page follows the car: a read that changed what it
     // holds, edits written, taken back or dropped.
-    if (Blocco3Cambiato || vista_.ConfigurazioneDaRimostrare())
-        vista_.CambiaCilindri();
+    vista_.SeguiConfigurazione();
     vista_.VisualizzaTemperature();
     vista_.VisualizzaTensione();
     const int tab = vista_.TabCorrente();

@@ -304,6 +304,15 @@ bool PaginaConfigurazione::ValoriDaRimostrare() const
     return !(*mostrato3_ == ConModifiche(Blk3, Blk3DaScrivere)) || !(*mostrato5_ == ConModifiche(Blk5, Blk5DaScrivere));
 }
 
+bool PaginaConfigurazione::SeguiValori()
+{
+    if (!ValoriDaRimostrare())
+        return false;
+    AggiornaComboConfigurazione();
+    RiempiCmbSwtchDelay();
+    return true;
+}
+
 void PaginaConfigurazione::AggiornaComboConfigurazione()
 {
     RiempimentoInCorso = true;

@@ -60,6 +60,8 @@ public:
     // What the ECU holds, or the edits to be written, differ from what the
     // lists were last set to (a read, a write taken back, edits dropped).
     bool ValoriDaRimostrare() const;
+    // Sets the lists again when they differ; true when it did.
+    bool SeguiValori();
     // Refreshes the page after the cylinder count or block 3 may have changed.
     void CambiaCilindri();
     // Keeps the injector modes and injector times of block 3 consistent.

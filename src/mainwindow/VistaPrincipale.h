@@ -19,9 +19,9 @@ public:
 
     // configuration page
     virtual void CambiaCilindri() {}
-    // The page's lists were set to other values than the ECU's with the
-    // edits still to be written (CambiaCilindri shows them again).
-    virtual bool ConfigurazioneDaRimostrare() { return false; }
+    // The page's lists show again what the ECU holds with the edits still to
+    // be written, when that changed since they were set.
+    virtual void SeguiConfigurazione() {}
     virtual void AbilitaIniettoriCilindri() {}
 
     // Map, Modeling and Calibration pages
