@@ -57,10 +57,9 @@ public:
     // Selects in every control the entry of block 3 and block 5 as the ECU
     // holds them with the edits still to be written.
     void AggiornaComboConfigurazione();
-    // What the ECU holds, or the edits to be written, differ from what the
-    // lists were last set to (a read, a write taken back, edits dropped).
-    bool ValoriDaRimostrare() const;
-    // Sets the lists again when they differ; true when it did.
+    // Sets the lists again when what the ECU holds, or the edits to be
+    // written, differ from what they were last set to (a read, a write taken
+    // back, edits dropped); true when it did.
     bool SeguiValori();
     // Refreshes the page after the cylinder count or block 3 may have changed.
     void CambiaCilindri();
@@ -129,6 +128,7 @@ protected:
 
 private:
     void CostruisciControlli();
+    bool ValoriDaRimostrare() const;
 
     ListeConfigurazione liste_; // what the lists show
     // The blocks the lists were last set to.
