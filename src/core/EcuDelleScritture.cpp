@@ -7,6 +7,7 @@
 
 quint64 EcuDeiValori = 0;
 bool EcuDaDecidere = false;
+SlaveDato SlaveDallExpert;
 
 namespace {
 
