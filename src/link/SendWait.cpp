@@ -55,7 +55,7 @@ void rinviaOFallisci(ClsComm& comm, const char* testo, bool rifiuto = false)
         // The ECU answered: the link stays on its port, ready.
         comm.ComState = ComPronto;
         if (VistaEsperto)
-            MostraMessaggio(QString::fromLatin1(testo), TitoloApplicazione, MsgIcon::Critical, MsgButtons::Ok);
+            MostraAvviso(QString::fromLatin1(testo), TitoloApplicazione, MsgIcon::Critical);
         return;
     }
     if (comm.FlagRicercaCom != 255) {
@@ -69,7 +69,7 @@ void rinviaOFallisci(ClsComm& comm, const char* testo, bool rifiuto = false)
     // is open, says what the box says.
     comm.ComState = ComErrore;
     if (VistaEsperto)
-        MostraMessaggio(QString::fromLatin1(testo), TitoloApplicazione, MsgIcon::Critical, MsgButtons::Ok);
+        MostraAvviso(QString::fromLatin1(testo), TitoloApplicazione, MsgIcon::Critical);
 }
 
 } // namespace
