@@ -8,6 +8,7 @@
 // the program's next start must read it back; an edit the ECU does not take
 // is named; a close with nothing to write sends nothing.
 
+#include "core/ConfigFiles.h"
 #include "core/CorrectionTable.h"
 #include "core/ModelLine.h"
 #include "core/Records.h"
@@ -28,6 +29,7 @@
 #include "requests/ScritturaInChiusura.h"
 #include "requests/Startup.h"
 #include "service/CopieAggiornamento.h"
+#include "service/DialoghiFile.h"
 #include "service/FrmSetExpert.h"
 #include "service/TestiPropri.h"
 #include "support/BlocchiEcu.h"
@@ -1187,6 +1189,54 @@ TEST_F(Chiusura, ACalibrationsCarSwappedForAnotherGetsNothingAndTheCloseSaysWher
             return 0;
         });
         ASSERT_TRUE(ChiudiRecord(record[0].percorso));
+    }
+}
+
+// A configuration file loaded while the ECU is silent, and the program closed
+// while the load waits for it: the load is given up, and said so (in a box,
+// or on standard error after a signal); nothing says the file stays queued,
+// since nothing is left to load it once the program has ended.
+TEST_F(Chiusura, ACloseDuringALoadThatWaitsForASilentEcuGivesTheLoadUp)
+{
+    for (Via via : {Via::BoxChiusura, Via::Sigterm}) {
+        SCOPED_TRACE(Nome(via));
+        caselle.boxes.clear();
+        avvia();
+        const BloccoParametri3 b3 = Blk3;
+        Blk3.SwtchTemp = Blk3.SwtchTemp == 40 ? 45 : 40;
+        const QString file = radice.path(QStringLiteral("auto.par"));
+        ASSERT_TRUE(SalvaFileConfigurazione(file));
+        Blk3 = b3;
+        setDialogoFile([&file](QWidget*, const RichiestaDialogo&) { return file; });
+        FinestraPrincipale->MnuFileLoadConf->trigger();
+        if (DaSegnale(via))
+            testing::internal::CaptureStderr();
+        // The ECU falls silent as the load begins; the close comes while the
+        // load waits for it.
+        QElapsedTimer muta;
+        chiudi(via, [&] {
+            if (!muta.isValid() && FinestraPrincipale->logica.CaricamentoInCorso) {
+                ecu.conSim([](EcuSim& sim) {
+                    sim.aggiungiGuasto({TipoGuasto::Perso, -1, -1, 1.0});
+                    return 0;
+                });
+                muta.start();
+            }
+            return muta.isValid() && muta.elapsed() > 300 && RichiestaInVolo() != 0;
+        });
+        QString detto = DaSegnale(via) ? QString::fromStdString(testing::internal::GetCapturedStderr()) : "";
+        setDialogoFile({});
+        for (const auto& b : caselle.boxes)
+            detto += b.text;
+        const QString nome = QFileInfo(file).fileName();
+        EXPECT_FALSE(detto.contains(InizioTesto(TestoProprio::CaricamentoInterrotto) + nome)) << detto.toStdString();
+        EXPECT_TRUE(detto.contains(InizioTesto(TestoProprio::CaricamentoAbbandonato) + nome)) << detto.toStdString();
+        EXPECT_TRUE(FileConfigInAttesa.isEmpty());
+        ecu.conSim([](EcuSim& sim) {
+            sim.azzeraGuasti();
+            return 0;
+        });
+        FileConfigInAttesa.clear();
     }
 }
 
