@@ -517,8 +517,8 @@ void LogicaPrincipale::TickTimer2()
                 LetturaIniziale = false;
                 ConnessioneInCorso = false;
                 AbilSommaTempoInj = ConfrontaDataFirmware();
-                if (connessione && !OffriRipristinoTaratura())
-                    OffriRunAllaConnessione();
+                if (connessione)
+                    OffriRunAllaConnessione(OffriRipristinoTaratura());
             }
         }
         for (int k = 0; k < 6; ++k) {

@@ -141,8 +141,9 @@ private:
     QString RidaiRunExpert(bool chiusura);
     // At a connection, once its first reads are over: a car that reports
     // SLAVE, which no procedure of ours holds there, is offered RUN (see
-    // mainwindow/SlaveDellExpert.h).
-    void OffriRunAllaConnessione();
+    // mainwindow/SlaveDellExpert.h). taraturaOfferta: a calibration's record
+    // offered this car its own settings back (RUN among them).
+    void OffriRunAllaConnessione(bool taraturaOfferta);
 
     VistaPrincipale& vista_;
     // Whether the ECU accepted on the line is the car of the values.

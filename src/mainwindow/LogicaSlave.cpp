@@ -55,7 +55,7 @@ QString LogicaPrincipale::RidaiRunExpert(bool chiusura)
     return testo;
 }
 
-void LogicaPrincipale::OffriRunAllaConnessione()
+void LogicaPrincipale::OffriRunAllaConnessione(bool taraturaOfferta)
 {
     if (!ObjComm || RichiestaUscita || !FirmwareVerificato || EcuDaDecidere)
         return;
@@ -76,8 +76,9 @@ void LogicaPrincipale::OffriRunAllaConnessione()
         if (!slave_.Lasciato())
             return;
     }
-    // A procedure of ours that holds it there gives it back itself.
-    if (::StatoTaratura != TaraStatoInattivo || EcuTenutaInSlave || StatoProceduraBlocco2 == 2)
+    // A procedure of ours that holds it there gives it back itself, and so
+    // does a calibration's record that just offered it its own settings.
+    if (taraturaOfferta || ::StatoTaratura != TaraStatoInattivo || EcuTenutaInSlave || StatoProceduraBlocco2 == 2)
         return;
     const quint64 ecu = EcuDeiValori;
     const uint32_t silenzi = comm.Silenzi;

@@ -11,11 +11,16 @@
 // car is on the line; where it cannot be, the car is named as left in SLAVE
 // (as perhaps left there when it did not acknowledge a switch) and stays held.
 // At a connection, once its first reads are over, a car that reports SLAVE in
-// block 2 while no procedure of ours holds it there is offered RUN: a car
-// named as left, and any other found in SLAVE, whatever left it there. The car
-// tells itself whether it is in SLAVE, so the offer needs nothing kept on
-// disk: a car the close left in SLAVE is offered RUN at its first connection
-// after the next start. A held car that reports RUN is let go.
+// block 2 while no procedure of ours holds it there is offered RUN (a
+// question whose Yes writes; No, its default, leaves it in SLAVE, held from
+// then on): the car named as left, and any other car found in SLAVE, since
+// whatever left it there (this page, a calibration whose own settings are no
+// longer offered, a fuel change that could not finish) is ours to give back.
+// A calibration's record that offers the car its own settings at that
+// connection offers RUN with them. The car tells itself whether it is in
+// SLAVE, so the offer needs nothing kept on disk: a car a close left in SLAVE
+// is offered RUN at its first connection after the next start. A held car
+// that reports RUN is let go.
 
 #include "service/CancelloEcu.h"
 
