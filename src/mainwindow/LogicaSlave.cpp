@@ -98,8 +98,16 @@ void LogicaPrincipale::OffriRunAllaConnessione(bool taraturaOfferta)
     comm.LoadWDogSend();
     if (RichiestaUscita || ecu != EcuDeiValori || comm.Silenzi != silenzi || !FirmwareVerificato || EcuDaDecidere)
         return; // about an ECU that may have gone: its next connection asks again
-    // In SLAVE on the program's line: ours to give back from now on.
-    slave_.Prendi(decisione_.Valori());
-    if (si && slave_.RidaiRun(comm))
+    if (!si) {
+        // Left as it is; a car held stays ours to give back.
+        if (tenuta)
+            slave_.Ritrovato();
+        return;
+    }
+    // Asked RUN: ours until it took.
+    if (!tenuta)
+        slave_.Prendi(decisione_.Valori());
+    slave_.Ritrovato();
+    if (slave_.RidaiRun(comm))
         Annota(QStringLiteral("RUN given back and read back"));
 }

@@ -11,7 +11,7 @@
 #include "service/TestiPropri.h"
 #include "util/GlobFunct.h"
 
-bool SlaveDellExpert::Tenuto() { return SlaveDallExpert.ecu != 0; }
+bool SlaveDellExpert::Tenuto() { return SlaveDallExpert.tenuto; }
 
 bool SlaveDellExpert::SullaLinea(const ClsComm& comm)
 {
@@ -47,7 +47,7 @@ void SlaveDellExpert::Segui(const std::optional<ProvaEcu>& valori)
 
 void SlaveDellExpert::Prendi(const std::optional<ProvaEcu>& valori)
 {
-    SlaveDallExpert = {EcuDeiValori, false};
+    SlaveDallExpert = {true, EcuDeiValori, false};
     auto_ = valori;
     numeroAuto_ = EcuDeiValori;
     lasciato_ = false;

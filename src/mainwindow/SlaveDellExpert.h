@@ -12,8 +12,8 @@
 // (as perhaps left there when it did not acknowledge a switch) and stays held.
 // At a connection, once its first reads are over, a car that reports SLAVE in
 // block 2 while no procedure of ours holds it there is offered RUN (a
-// question whose Yes writes; No, its default, leaves it in SLAVE, held from
-// then on): the car named as left, and any other car found in SLAVE, since
+// question whose Yes writes; No, its default, leaves it as it is: a held car
+// stays held): the car named as left, and any other car found in SLAVE, since
 // whatever left it there (this page, a calibration whose own settings are no
 // longer offered, a fuel change that could not finish) is ours to give back.
 // A calibration's record that offers the car its own settings at that
@@ -49,7 +49,8 @@ public:
     // The car of the values (shown on the line as valori) is held from now
     // on: it is in SLAVE and ours to give back.
     void Prendi(const std::optional<ProvaEcu>& valori);
-    // The held car was weighed on the line at a connection: not left any more.
+    // The held car was on the line again and left in SLAVE there: held, not
+    // left any more.
     void Ritrovato() { lasciato_ = false; }
     // Gives the held car RUN (sent once, not again after a silence) and reads
     // its block 2 to see that it took. True when it reads back RUN: the car

@@ -336,11 +336,11 @@ void GestioneRichiesteEcu(ClsComm& comm)
         // when its answer does not come.
         const bool slave = Blk2.StatoEcu == 0;
         RichiestaCambioStatoEcu = !InviaCambioStatoEcu(comm);
-        const bool questa = SlaveDallExpert.ecu == EcuDeiValori;
+        const bool questa = SlaveDallExpert.tenuto && SlaveDallExpert.ecu == EcuDeiValori;
         if (slave && !RichiestaCambioStatoEcu)
-            SlaveDallExpert = {EcuDeiValori, false};
+            SlaveDallExpert = {true, EcuDeiValori, false};
         else if (slave && !questa)
-            SlaveDallExpert = {EcuDeiValori, true};
+            SlaveDallExpert = {true, EcuDeiValori, true};
         else if (!slave && questa && !RichiestaCambioStatoEcu)
             SlaveDallExpert = {};
         else if (!slave && questa)

@@ -998,7 +998,8 @@ TEST_F(Chiusura, ACalibrationLeftInASilentEcuIsKeptOnDiskNamedAndOfferedBack)
         muta(false);
 
         // Starts that give nothing back: another serial and no serial (never
-        // asked), its own (Enter; No).
+        // asked of the calibration's settings; found in SLAVE, offered RUN
+        // alone: No), its own (Enter; No).
         struct Avvio {
             QByteArray collaudo;
             bool domanda;
@@ -1028,7 +1029,9 @@ TEST_F(Chiusura, ACalibrationLeftInASilentEcuIsKeptOnDiskNamedAndOfferedBack)
                 EXPECT_EQ(caselle.boxes[1].text,
                           TestoPropri(TestoProprio::TaraRipristinoRifiutato).arg(DescriviFileCopie(record[0].percorso)));
             } else {
-                EXPECT_TRUE(caselle.boxes.empty());
+                ASSERT_EQ(caselle.boxes.size(), 1u);
+                EXPECT_TRUE(caselle.boxes[0].text.startsWith(InizioTesto(TestoProprio::ExpertOffriRun)))
+                    << caselle.boxes[0].text.toStdString();
             }
             EXPECT_EQ(RecordTaraturaTutti().size(), 1);
             EXPECT_TRUE(piatta());

@@ -5,8 +5,10 @@
 // edits of block 3, one of the configuration page and one of the Expert
 // window, pending as the cable goes to another car), at once or by a close
 // during that car's first reads, and the box of a close that could not give
-// a silent ECU back what the calibration took, in Italian. See
-// support/Schermate.h; scripts/screens.sh runs them.
+// a silent ECU back what the calibration took, in Italian; and, in English
+// and Italian, the box of a close that could not give RUN back to the car the
+// Expert page switched to SLAVE, and the question that offers that car RUN at
+// the next start. See support/Schermate.h; scripts/screens.sh runs them.
 
 #include "core/Records.h"
 #include "core/Requests.h"
@@ -16,6 +18,8 @@
 #include "mainwindow/PagineMain.h"
 #include "mapmodel/LogicaTaratura.h"
 #include "mapmodel/PagineGrafici.h"
+#include "service/FrmSetExpert.h"
+#include "support/ExpertSbloccato.h"
 #include "support/Schermate.h"
 #include "util/MessageService.h"
 
@@ -180,4 +184,72 @@ TEST_F(Schermate, CalibrationLeftInASilentEcuAtTheClose)
     AttendiSchermata([&] { return !w || w->Scaricata(); }, 30'000);
     caselle.allaComparsa = nullptr;
     EXPECT_TRUE(fotografata);
+}
+
+TEST_F(Schermate, ExpertSlaveLeftAtTheCloseAndOfferedRunAtTheNextStart)
+{
+    const auto muta = [this](bool m) {
+        ecu.conSim([m](EcuSim& sim) {
+            sim.azzeraGuasti();
+            if (m)
+                sim.aggiungiGuasto({TipoGuasto::Perso, -1, -1, 1.0});
+            return 0;
+        });
+    };
+    // The close box, and the window gone.
+    const auto chiudi = [] {
+        QPointer<FrmZB316> w = FinestraPrincipale;
+        w->close();
+        AttendiSchermata([&] { return !w || w->Scaricata(); }, 30'000);
+        AttendiSchermata([&] { return w.isNull(); }, 2000);
+    };
+    const auto riavvia = [this] {
+        RichiestaUscita = false;
+        FirmwareVerificato = false;
+        ImpostaSenzaDomande(false);
+        avviaFinestra();
+        FinestraPrincipale->resize(1024, 740);
+    };
+    for (int lingua : {0, 1}) {
+        SCOPED_TRACE(lingua);
+        const QString lng = lingua == 0 ? QStringLiteral("en") : QStringLiteral("it");
+        if (lingua == 0) {
+            avvia();
+        } else {
+            riavvia();
+            ASSERT_TRUE(AttendiSchermata([] { return FirmwareVerificato && !ConnessioneInCorso; }, 30'000));
+        }
+        FinestraPrincipale->MnuLngT[lingua]->trigger();
+        LasciaGirare(300);
+        // SLAVE from the Expert page, then the ECU falls silent and the
+        // program is closed.
+        QPointer<FrmSetExpert> expert = ApriExpertSecondoLivello(FinestraPrincipale);
+        ASSERT_TRUE(expert);
+        caselle.answers = {MsgResult::Yes};
+        expert->CmdChangeStatoEcu->click();
+        ASSERT_TRUE(AttendiSchermata(
+            [this] { return ecu.conSim([](EcuSim& sim) { return sim.modo() == ModoEcu::Slave; }); }, 10'000));
+        expert->close();
+        muta(true);
+        bool fotografata = false;
+        caselle.allaComparsa = [&] {
+            salvaCasella(caselle.boxes.back(), QStringLiteral("close-slave-left-") + lng);
+            fotografata = true;
+        };
+        chiudi();
+        caselle.allaComparsa = nullptr;
+        EXPECT_TRUE(fotografata);
+        caselle.boxes.clear();
+        muta(false);
+
+        // The next start: the car, in SLAVE, is offered RUN (Enter: No).
+        {
+            const FotoMessaggio foto(QStringLiteral("slave-offer-run-") + lng);
+            riavvia();
+            EXPECT_TRUE(AttendiSchermata([&] { return foto.Vista(); }, 30'000));
+        }
+        // Closed with the line sound: RUN given back.
+        chiudi();
+        EXPECT_EQ(ecu.conSim([](EcuSim& sim) { return sim.modo(); }), ModoEcu::Run);
+    }
 }
