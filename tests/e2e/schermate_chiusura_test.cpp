@@ -14,7 +14,9 @@
 #include "core/Requests.h"
 #include "core/StatoProgramma.h"
 #include "ecusim/EcuSim.h"
+#include "link/ClsComm.h"
 #include "link/Frames.h"
+#include "link/LinkStateMachine.h"
 #include "mainwindow/PagineMain.h"
 #include "mapmodel/LogicaTaratura.h"
 #include "mapmodel/PagineGrafici.h"
@@ -188,14 +190,6 @@ TEST_F(Schermate, CalibrationLeftInASilentEcuAtTheClose)
 
 TEST_F(Schermate, ExpertSlaveLeftAtTheCloseAndOfferedRunAtTheNextStart)
 {
-    const auto muta = [this](bool m) {
-        ecu.conSim([m](EcuSim& sim) {
-            sim.azzeraGuasti();
-            if (m)
-                sim.aggiungiGuasto({TipoGuasto::Perso, -1, -1, 1.0});
-            return 0;
-        });
-    };
     // The close box, and the window gone.
     const auto chiudi = [] {
         QPointer<FrmZB316> w = FinestraPrincipale;
@@ -221,8 +215,8 @@ TEST_F(Schermate, ExpertSlaveLeftAtTheCloseAndOfferedRunAtTheNextStart)
         }
         FinestraPrincipale->MnuLngT[lingua]->trigger();
         LasciaGirare(300);
-        // SLAVE from the Expert page, then the ECU falls silent and the
-        // program is closed.
+        // SLAVE from the Expert page, then the cable pulled and the program
+        // closed.
         QPointer<FrmSetExpert> expert = ApriExpertSecondoLivello(FinestraPrincipale);
         ASSERT_TRUE(expert);
         caselle.answers = {MsgResult::Yes};
@@ -230,7 +224,8 @@ TEST_F(Schermate, ExpertSlaveLeftAtTheCloseAndOfferedRunAtTheNextStart)
         ASSERT_TRUE(AttendiSchermata(
             [this] { return ecu.conSim([](EcuSim& sim) { return sim.modo() == ModoEcu::Slave; }); }, 10'000));
         expert->close();
-        muta(true);
+        ecu.staccaCavo();
+        ASSERT_TRUE(AttendiSchermata([] { return ObjComm->ComState != ComPronto; }, 10'000));
         bool fotografata = false;
         caselle.allaComparsa = [&] {
             salvaCasella(caselle.boxes.back(), QStringLiteral("close-slave-left-") + lng);
@@ -240,7 +235,7 @@ TEST_F(Schermate, ExpertSlaveLeftAtTheCloseAndOfferedRunAtTheNextStart)
         caselle.allaComparsa = nullptr;
         EXPECT_TRUE(fotografata);
         caselle.boxes.clear();
-        muta(false);
+        ASSERT_TRUE(ecu.collegaCavo());
 
         // The next start: the car, in SLAVE, is offered RUN (Enter: No).
         {
@@ -248,8 +243,12 @@ TEST_F(Schermate, ExpertSlaveLeftAtTheCloseAndOfferedRunAtTheNextStart)
             riavvia();
             EXPECT_TRUE(AttendiSchermata([&] { return foto.Vista(); }, 30'000));
         }
-        // Closed with the line sound: RUN given back.
+        // No leaves it as it is, and nothing of this run holds it.
         chiudi();
-        EXPECT_EQ(ecu.conSim([](EcuSim& sim) { return sim.modo(); }), ModoEcu::Run);
+        ecu.conSim([](EcuSim& sim) {
+            EXPECT_EQ(sim.modo(), ModoEcu::Slave);
+            sim.impostaModo(ModoEcu::Run);
+            return 0;
+        });
     }
 }
