@@ -109,6 +109,20 @@ struct FinestraView : ViewSuBanco {
         const auto d = std::find_if(v.begin(), v.end(), [&](const DatiRealTime& x) { return std::abs(x.TimeMs - ms) <= 1.0; });
         return d == v.end() ? nullptr : &*d;
     }
+    // The samples of a found in b (within 1 ms), each with b's engine speed;
+    // how many were found.
+    static size_t stessiGiri(const std::vector<DatiRealTime>& a, const std::vector<DatiRealTime>& b)
+    {
+        size_t trovati = 0;
+        for (const DatiRealTime& x : a) {
+            const DatiRealTime* y = campioneAl(b, x.TimeMs);
+            if (!y)
+                continue;
+            ++trovati;
+            EXPECT_EQ(x.Giri, y->Giri) << x.TimeMs;
+        }
+        return trovati;
+    }
     // The samples of a saved recording.
     static std::vector<DatiRealTime> campioniDi(const QString& file)
     {
@@ -272,15 +286,7 @@ TEST_F(FinestraView, CylinderFrameSetsTheFactorAndTheCountsComeBackAtClose)
             ASSERT_GT(riaperti.size(), 1u);
             EXPECT_EQ(riaperti[1].TimeMs > primaMs, c.daCapo) << "the recording starts at the change";
             EXPECT_EQ(radice().read(QStringLiteral("BIN/RxTx_Last.TXT")) != ultimo, c.daCapo);
-            size_t confrontati = 0;
-            for (const DatiRealTime& r : riaperti) {
-                const DatiRealTime* d = campioneAl(live, r.TimeMs);
-                if (!d)
-                    continue;
-                ++confrontati;
-                EXPECT_EQ(r.Giri, d->Giri) << r.TimeMs;
-            }
-            EXPECT_GE(confrontati + 2, live.size()) << "every sample shown is in the file";
+            EXPECT_GE(stessiGiri(riaperti, live) + 2, live.size()) << "every sample shown is in the file";
         }
         EXPECT_EQ(Blk3.Cilindri, 4);
         EXPECT_EQ(Blk3.Bobine, 2);
@@ -354,15 +360,7 @@ TEST_F(FinestraView, ACylinderChangeDuringARecordingOffersThePartBefore)
         if (c.scelto && !c.discoPieno) {
             EXPECT_EQ(caselle().boxes.size(), 1u);
             const std::vector<DatiRealTime> salvati = campioniDi(file);
-            size_t confrontati = 0;
-            for (const DatiRealTime& d : prima) {
-                const DatiRealTime* r = campioneAl(salvati, d.TimeMs);
-                if (!r)
-                    continue;
-                ++confrontati;
-                EXPECT_EQ(r->Giri, d.Giri) << d.TimeMs;
-            }
-            EXPECT_GE(confrontati + 1, prima.size()) << "every sample shown before the change";
+            EXPECT_GE(stessiGiri(prima, salvati) + 1, prima.size()) << "every sample shown before the change";
             EXPECT_LE(salvati.back().TimeMs, prima.back().TimeMs + 1.0) << "none after it";
         }
         if (c.discoPieno) {
