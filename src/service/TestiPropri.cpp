@@ -207,6 +207,16 @@ constexpr TestiLingua Tabella[] = {
       "%1 is an incomplete recording: the traffic log could not be written (%2), so it holds only its first %3 s.",
       "There is no recording to save.",
       "Cylinders & Coils",
+      "%1 has no %2 in its header: the default, %3, is used.",
+      "%1 has %2 lines of the %3 in its header: the first, %4, is used.",
+      "engine-speed factor ([K_gm])",
+      "lambda factor ([K_Lambda])",
+      "The cylinders or coils chosen change the engine-speed factor: the recording starts again with the new "
+      "factor, so that it replays as shown.\r\n\r\n"
+      "Save the part recorded before the change?\r\n"
+      "(No: it is kept only in %1, until the next recording or change of cylinders replaces it.)",
+      "The viewer's settings cannot be saved to %1: %2\r\n"
+      "The file keeps the settings it held; the changes hold until the viewer is closed.",
       "Traffic log not written: %1",
       "The ECU did not confirm these edits before the program closed; they may not have been written: %1.",
       "block 3 (installation settings)",
@@ -512,6 +522,17 @@ constexpr TestiLingua Tabella[] = {
       "quindi contiene solo i suoi primi %3 s.",
       "Non c'\u00e8 alcuna registrazione da salvare.",
       "Cilindri e bobine",
+      "%1 non ha il %2 nella sua intestazione: si usa quello predefinito, %3.",
+      "%1 ha %2 righe del %3 nella sua intestazione: si usa la prima, %4.",
+      "fattore dei giri ([K_gm])",
+      "fattore della lambda ([K_Lambda])",
+      "I cilindri o le bobine scelti cambiano il fattore dei giri: la registrazione ricomincia con il nuovo "
+      "fattore, cos\u00ec che si rivede come \u00e8 stata mostrata.\r\n\r\n"
+      "Salvare la parte registrata prima del cambio?\r\n"
+      "(No: resta solo in %1, finch\u00e9 la prossima registrazione o il prossimo cambio dei cilindri non la "
+      "sostituisce.)",
+      "Impossibile salvare le impostazioni del visualizzatore in %1: %2\r\n"
+      "Il file conserva le impostazioni che aveva; le modifiche valgono fino alla chiusura del visualizzatore.",
       "Registro del traffico non scritto: %1",
       "La centralina non ha confermato queste modifiche prima della chiusura del programma; potrebbero non essere "
       "state scritte: %1.",
