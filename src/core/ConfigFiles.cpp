@@ -121,7 +121,8 @@ QString CampoFuoriScalaBlocco3(const QByteArray& dati, int cilindriCaricati)
                 .arg(qlonglong(giri))
                 .arg(bobine)
                 .arg(cilindri)
-                .arg(Parola16(inviata.value_or(0)));
+                .arg(Parola16(inviata.value_or(0))
+                     + (inviata == 65535 ? TestoTradotto(" (no switch-over speed)") : QString()));
     }
     // The six level thresholds: words from byte 40, low byte first, 0 to 32767.
     constexpr int PrimaSoglia = 40;

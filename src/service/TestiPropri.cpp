@@ -689,6 +689,7 @@ constexpr Traduzione TraduzioniSotto[] = {
            "go out as the word %6: the ECU would be sent another value.",
      "l'impostazione \"%1\" del blocco B3 contiene la parola %2, %3 giri/min, che con %4 bobine e %5 cilindri "
      "verrebbe inviata come la parola %6: alla centralina verrebbe inviato un altro valore."},
+    {"it", " (no switch-over speed)", " (nessun regime di commutazione)"},
     {"it", "the section %1 is here a second time (the first is at line %2): a configuration file holds each section "
            "once.",
      "la sezione %1 compare qui una seconda volta (la prima \u00e8 alla riga %2): un file di configurazione contiene "
