@@ -13,7 +13,7 @@ class ClsComm;
 enum class EsitoCaricamento {
     Riuscito,       // read, and (online) every write to the ECU succeeded
     FileMancante,   // the file does not exist: nothing changed, nothing shown
-    FileDanneggiato,// the file failed its checks: nothing changed, one box shown
+    FileDanneggiato,// the file failed its checks or cannot be read: nothing changed, one box shown
     Offline,        // the link is stopped: the current copies hold the file, nothing was sent
     ScritturaFallita// a write to the ECU failed: unwritten blocks restored, reads raised
 };
