@@ -185,6 +185,20 @@ struct Scritture {
     ~Scritture() { ImpostaFunzioneInvio({}); }
 };
 
+// A refused file: nothing sent, the ECU's block as it was, one box naming
+// the line.
+void AttesoRifiuto(BancoLink& b, EsitoCaricamento esito, const Scritture& inviate, const QByteArray& ecuPrima,
+                   const QByteArray& ecuOra, int riga)
+{
+    EXPECT_EQ(esito, EsitoCaricamento::FileDanneggiato);
+    EXPECT_TRUE(inviate.dati.empty());
+    EXPECT_TRUE(b.ecu.richiesteRicevute().empty());
+    EXPECT_EQ(ecuOra, ecuPrima);
+    ASSERT_EQ(b.caselle.boxes.size(), 1u);
+    EXPECT_TRUE(b.caselle.boxes[0].text.contains(QStringLiteral("Line %1:").arg(riga)))
+        << b.caselle.boxes[0].text.toStdString();
+}
+
 uint8_t ComandoScrittura(int blocco)
 {
     return blocco == 2 ? CMD_WRT_MEM2 : blocco == 3 ? CMD_WRT_MEM3 : CMD_WRT_MEM5;
@@ -208,13 +222,7 @@ TEST_F(ParoleAgliEstremi, EachWordReachesTheEcuWithItsMeaningOrTheFileIsRefusedW
             Scritture inviate;
             const EsitoCaricamento esito = CaricaConfigurazione(par, b.comm);
             if (Rifiutata(c, parola)) {
-                EXPECT_EQ(esito, EsitoCaricamento::FileDanneggiato);
-                EXPECT_TRUE(inviate.dati.empty());
-                EXPECT_TRUE(b.ecu.richiesteRicevute().empty());
-                EXPECT_EQ(BloccoEcu(c.blocco), primaEcu);
-                ASSERT_EQ(b.caselle.boxes.size(), 1u);
-                EXPECT_TRUE(b.caselle.boxes[0].text.contains(QStringLiteral("Line %1:").arg(r + 1)))
-                    << b.caselle.boxes[0].text.toStdString();
+                AttesoRifiuto(b, esito, inviate, primaEcu, BloccoEcu(c.blocco), r + 1);
                 continue;
             }
             ASSERT_EQ(esito, EsitoCaricamento::Riuscito);
@@ -327,13 +335,7 @@ TEST_F(ParoleAgliEstremi, SwitchOverWordsAtTheTopOfTheirRangeGoOutWithTheirSpeed
         const EsitoCaricamento esito = CaricaConfigurazione(b.radice.path(nome), b.comm);
         if (SwtchSenzaSignificato(c.parola, c.bobine, c.cilindri, cilindriEcu)) {
             ++rifiutate;
-            EXPECT_EQ(esito, EsitoCaricamento::FileDanneggiato);
-            EXPECT_TRUE(inviate.dati.empty());
-            EXPECT_TRUE(b.ecu.richiesteRicevute().empty());
-            EXPECT_EQ(b.ecu.blocco3, primaEcu);
-            ASSERT_EQ(b.caselle.boxes.size(), 1u);
-            EXPECT_TRUE(b.caselle.boxes[0].text.contains(QStringLiteral("Line %1:").arg(r + 1)))
-                << b.caselle.boxes[0].text.toStdString();
+            AttesoRifiuto(b, esito, inviate, primaEcu, b.ecu.blocco3, r + 1);
             continue;
         }
         ASSERT_EQ(esito, EsitoCaricamento::Riuscito);
