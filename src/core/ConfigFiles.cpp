@@ -289,14 +289,17 @@ QString PercheFileNonLeggibile(const QString& percorso)
 {
     // Looked at as FileEsiste looks, without waiting on whatever is there.
     const QByteArray nome = QFile::encodeName(percorso);
-    const auto sistema = [](int e) { return TestoTradotto("It cannot be read: %1.").arg(QString::fromLocal8Bit(std::strerror(e))); };
+    const auto sistema = [](int e) {
+        return TestoTradotto("It cannot be read: %1.").arg(QString::fromLocal8Bit(std::strerror(e)));
+    };
     struct stat st {};
     if (::stat(nome.constData(), &st) != 0) {
         const int e = errno;
         if (e == ENOENT || e == ENOTDIR)
             return TestoTradotto("The file does not exist.");
-        return e == EACCES ? TestoTradotto("The program is not allowed to read it (see the permissions of its folder).")
-                           : sistema(e);
+        return e == EACCES
+                   ? TestoTradotto("The program is not allowed to read it (see the permissions of its folder).")
+                   : sistema(e);
     }
     if (S_ISDIR(st.st_mode))
         return TestoTradotto("It is a folder, not a file.");
@@ -308,8 +311,9 @@ QString PercheFileNonLeggibile(const QString& percorso)
         return TestoTradotto("It cannot be read.");
     }
     const int e = errno;
-    return e == EACCES || e == EPERM ? TestoTradotto("The program is not allowed to read it (see the file's permissions).")
-                                     : sistema(e);
+    return e == EACCES || e == EPERM
+               ? TestoTradotto("The program is not allowed to read it (see the file's permissions).")
+               : sistema(e);
 }
 
 QByteArray LeggiConfigurazione(QIODevice& file)
