@@ -82,8 +82,17 @@ void ComandoCaricaConfigurazione(const AzioniConfigurazione& azioni)
         return;
     const quint64 ecu = EcuDeiValori;
     const QString file = ScegliFileConfigurazione(azioni);
+    if (file.isEmpty())
+        return; // cancelled
+    if (!FileEsiste(file)) {
+        // Chosen, but it cannot be read: said, and nothing is queued.
+        SegnalaFileDanneggiato(file, PercheFileNonLeggibile(file));
+        if (ObjComm)
+            ObjComm->LoadWDogSend();
+        return;
+    }
     // (A load queued meanwhile, from a box left open, keeps its turn.)
-    if (FileEsiste(file) && FileConfigInAttesa.isEmpty())
+    if (FileConfigInAttesa.isEmpty())
         Accoda(file, ecu);
 }
 
@@ -237,7 +246,7 @@ bool ApriConfigurazione(const QString& percorso, const AzioniConfigurazione& azi
     const QString file = percorso; // percorso may be the queue itself
     // A file that cannot be loaded changes nothing, the fuel included: its
     // load only reports it.
-    if (!offline && Blk2.StatoAlim == 3 && FileConfigurazioneIntegro(file)) {
+    if (!offline && Blk2.StatoAlim == 3 && FileConfigurazioneIntegro(file, CilindriDefaultXar(file, comm))) {
         ProceduraBlocco2(); // asks for petrol
         eraGas = true;
     }

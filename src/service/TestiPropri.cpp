@@ -706,6 +706,26 @@ constexpr Traduzione TraduzioniSotto[] = {
     {"it", "The file holds no block B3.", "Il file non contiene il blocco B3."},
     {"it", "The file holds no table [COR].", "Il file non contiene la tabella [COR]."},
     {"it", "The file holds no table [ADT].", "Il file non contiene la tabella [ADT]."},
+    {"it", "the setting \"%1\" of block B3 holds the word %2, %3 rpm, which with %4 coils and %5 cylinders would "
+           "go out as the word %6: the ECU would be sent another value.",
+     "l'impostazione \"%1\" del blocco B3 contiene la parola %2, %3 giri/min, che con %4 bobine e %5 cilindri "
+     "verrebbe inviata come la parola %6: alla centralina verrebbe inviato un altro valore."},
+    {"it", " (no switch-over speed)", " (nessun regime di commutazione)"},
+    {"it", "the section %1 is here a second time (the first is at line %2): a configuration file holds each section "
+           "once.",
+     "la sezione %1 compare qui una seconda volta (la prima \u00e8 alla riga %2): un file di configurazione contiene "
+     "ogni sezione una volta sola."},
+    {"it", "the block %1 is here a second time (the first is at line %2): a configuration file holds each block once.",
+     "il blocco %1 compare qui una seconda volta (il primo \u00e8 alla riga %2): un file di configurazione contiene "
+     "ogni blocco una volta sola."},
+    {"it", "It is a folder, not a file.", "\u00c8 una cartella, non un file."},
+    {"it", "It is not a file but a device or a pipe.", "Non \u00e8 un file ma un dispositivo o una pipe."},
+    {"it", "The program is not allowed to read it (see the file's permissions).",
+     "Il programma non ha il permesso di leggerlo (vedere i permessi del file)."},
+    {"it", "The program is not allowed to read it (see the permissions of its folder).",
+     "Il programma non ha il permesso di leggerlo (vedere i permessi della sua cartella)."},
+    {"it", "It cannot be read: %1.", "Non pu\u00f2 essere letto: %1."},
+    {"it", "It cannot be read.", "Non pu\u00f2 essere letto."},
     // Map files.
     {"it", "The map file cannot be loaded:\r\n%1\r\n\r\n%2\r\n\r\nThe map has not been changed.",
      "Il file della mappa non pu\u00f2 essere caricato:\r\n%1\r\n\r\n%2\r\n\r\nLa mappa non \u00e8 stata "
