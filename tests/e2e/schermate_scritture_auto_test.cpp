@@ -3,7 +3,8 @@
 // after a break, with an edit waiting; a configuration load cut short by a
 // silence and one given up at a refusal; a load written after it waited for
 // its car; and the edits dropped for another car, a queued configuration and
-// a clear of the sampled points among them. See support/Schermate.h;
+// a clear of the sampled points among them, and a gas level threshold with
+// an injector type. See support/Schermate.h;
 // scripts/screens.sh runs them.
 
 #include "core/ConfigFiles.h"
@@ -120,6 +121,29 @@ TEST_F(SchermateAuto, ALoadWrittenAfterItWaitedAndOneDroppedForAnotherCar)
             EXPECT_TRUE(AttendiSchermata([&] { return foto.Vista(); }, 60'000));
             ASSERT_TRUE(AttendiSchermata([] { return FirmwareVerificato && !ConnessioneInCorso; }, 30'000));
         }
+    }
+}
+
+// A gas level threshold moved and an injector type chosen, pending as the
+// cable goes to another car: the drop names each by its own caption.
+TEST_F(SchermateAuto, ALevelThresholdAndAnInjectorTypeDroppedForAnotherCar)
+{
+    avvia();
+    for (int l : {0, 1}) {
+        lingua(l);
+        const FotoMessaggio foto(QStringLiteral("edits-dropped-level-") + QLatin1String(Lingue[l]));
+        ecu.staccaCavo();
+        ASSERT_TRUE(AttendiSchermata([] { return ConnessioneInCorso; }, 10'000));
+        Blk3DaScrivere.SoglieLivello[2] = int16_t(Blk3.SoglieLivello[2] + 16);
+        Blk3DaScrivere.TpyInj = Blk3.TpyInj == 0 ? 1 : 0;
+        RitardoScritturaBlk3 = 4.0;
+        ecu.conSim([l](EcuSim& sim) {
+            sim.impostaMatricola(l == 0 ? "0000654321" : "0000123456");
+            return 0;
+        });
+        ASSERT_TRUE(ecu.collegaCavo());
+        EXPECT_TRUE(AttendiSchermata([&] { return foto.Vista(); }, 60'000));
+        ASSERT_TRUE(AttendiSchermata([] { return FirmwareVerificato && !ConnessioneInCorso; }, 30'000));
     }
 }
 
