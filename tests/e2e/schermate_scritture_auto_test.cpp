@@ -17,6 +17,8 @@
 
 #include <QAction>
 
+#include <functional>
+
 namespace {
 
 const char* const Lingue[2] = {"en", "it"};
@@ -36,6 +38,23 @@ struct SchermateAuto : Schermate {
         EXPECT_TRUE(SalvaFileConfigurazione(f));
         Blk3 = b3;
         return f;
+    }
+    // The cable pulled, the writes made pending, and the cable plugged into a
+    // car with another serial (each language's row its own): the picture
+    // (name & language) of the box that names them as dropped.
+    void scrittureAdAltraAuto(const QString& nome, int l, const std::function<void()>& inSospeso)
+    {
+        const FotoMessaggio foto(nome + QLatin1String(Lingue[l]));
+        ecu.staccaCavo();
+        ASSERT_TRUE(AttendiSchermata([] { return ConnessioneInCorso; }, 10'000));
+        inSospeso();
+        ecu.conSim([l](EcuSim& sim) {
+            sim.impostaMatricola(l == 0 ? "0000654321" : "0000123456");
+            return 0;
+        });
+        ASSERT_TRUE(ecu.collegaCavo());
+        EXPECT_TRUE(AttendiSchermata([&] { return foto.Vista(); }, 60'000));
+        ASSERT_TRUE(AttendiSchermata([] { return FirmwareVerificato && !ConnessioneInCorso; }, 30'000));
     }
 };
 
@@ -108,18 +127,10 @@ TEST_F(SchermateAuto, ALoadWrittenAfterItWaitedAndOneDroppedForAnotherCar)
         }
         {
             // The file and a clear of the gas samples, as the cable goes to another car.
-            const FotoMessaggio foto(QStringLiteral("edits-dropped-load-") + QLatin1String(Lingue[l]));
-            ecu.staccaCavo();
-            ASSERT_TRUE(AttendiSchermata([] { return ConnessioneInCorso; }, 10'000));
-            FileConfigInAttesa = f;
-            RichiestaCancPuntiGas = true;
-            ecu.conSim([l](EcuSim& sim) {
-                sim.impostaMatricola(l == 0 ? "0000654321" : "0000123456");
-                return 0;
-            });
-            ASSERT_TRUE(ecu.collegaCavo());
-            EXPECT_TRUE(AttendiSchermata([&] { return foto.Vista(); }, 60'000));
-            ASSERT_TRUE(AttendiSchermata([] { return FirmwareVerificato && !ConnessioneInCorso; }, 30'000));
+            ASSERT_NO_FATAL_FAILURE(scrittureAdAltraAuto(QStringLiteral("edits-dropped-load-"), l, [&f] {
+                FileConfigInAttesa = f;
+                RichiestaCancPuntiGas = true;
+            }));
         }
     }
 }
@@ -131,19 +142,11 @@ TEST_F(SchermateAuto, ALevelThresholdAndAnInjectorTypeDroppedForAnotherCar)
     avvia();
     for (int l : {0, 1}) {
         lingua(l);
-        const FotoMessaggio foto(QStringLiteral("edits-dropped-level-") + QLatin1String(Lingue[l]));
-        ecu.staccaCavo();
-        ASSERT_TRUE(AttendiSchermata([] { return ConnessioneInCorso; }, 10'000));
-        Blk3DaScrivere.SoglieLivello[2] = int16_t(Blk3.SoglieLivello[2] + 16);
-        Blk3DaScrivere.TpyInj = Blk3.TpyInj == 0 ? 1 : 0;
-        RitardoScritturaBlk3 = 4.0;
-        ecu.conSim([l](EcuSim& sim) {
-            sim.impostaMatricola(l == 0 ? "0000654321" : "0000123456");
-            return 0;
-        });
-        ASSERT_TRUE(ecu.collegaCavo());
-        EXPECT_TRUE(AttendiSchermata([&] { return foto.Vista(); }, 60'000));
-        ASSERT_TRUE(AttendiSchermata([] { return FirmwareVerificato && !ConnessioneInCorso; }, 30'000));
+        ASSERT_NO_FATAL_FAILURE(scrittureAdAltraAuto(QStringLiteral("edits-dropped-level-"), l, [] {
+            Blk3DaScrivere.SoglieLivello[2] = int16_t(Blk3.SoglieLivello[2] + 16);
+            Blk3DaScrivere.TpyInj = Blk3.TpyInj == 0 ? 1 : 0;
+            RitardoScritturaBlk3 = 4.0;
+        }));
     }
 }
 
