@@ -10,7 +10,9 @@
 # runtime folder (XDG_RUNTIME_DIR) the tests share a private one, removed at
 # the end. The run ends with a line that says whether everything passed, or
 # which step failed, and a count line "Summary: N passed, N failed" (the tests
-# of both suites and the fuzz targets); it exits non-zero on any failure.
+# of both suites, the demo's self-test and the fuzz targets: what the line
+# above it lists); it exits non-zero on any failure. Before each suite a line
+# says that its end-to-end tests come first (alone on a small machine).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/runtime-privata.sh
