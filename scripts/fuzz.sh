@@ -92,8 +92,8 @@ done
 
 if [ ${#lenti[@]} -gt 0 ]; then
   elenco=$(printf '%s, ' "${lenti[@]}")
-  echo "fuzz: ${#lenti[@]} of ${#names[@]} targets ran below the 3,000 runs a second aimed at: ${elenco%, }." \
-       "That is information, not a failure: larger inputs cost more, and a busy machine slows every target."
+  echo "fuzz: ${#lenti[@]} of ${#names[@]} targets ran fewer than the 3,000 runs a second aimed at: ${elenco%, };" \
+       "this is information, not a failure (a busy machine slows every target)."
 fi
 
 if [ ${#failed[@]} -gt 0 ]; then
