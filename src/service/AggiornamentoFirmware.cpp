@@ -402,6 +402,8 @@ void AggiornamentoFirmware::aggiornamento()
         for (const QString& r : chiudere)
             messaggio += Crlf + TestoPropri(*perche).arg(DescriviFileCopie(r));
         chiudere.clear();
+    } else {
+        messaggio += chiudiRecordSuperati(chiudere);
     }
     for (const QString& r : chiudere) {
         QString errore;
@@ -416,4 +418,47 @@ void AggiornamentoFirmware::aggiornamento()
     Stato.escVisibile = true;
     Stato.barraVisibile = false;
     aggiorna();
+}
+
+QString AggiornamentoFirmware::chiudiRecordSuperati(QStringList& chiudere)
+{
+    // The car now holds, verified, the settings given back: every older
+    // record of that car (by the serial those settings carry) is settled by
+    // them, its file kept. Settings that name no car, or that are the state
+    // an update left in a car, settle nothing else. The files this window
+    // saved are newer and stay. Should one not close, the record of the
+    // settings given back stays too, so that an older one is never offered
+    // alone as the car's own.
+    const QString matricola = copie_.valide ? MatricolaCopie(copie_) : QString();
+    if (matricola.isEmpty() || statoLasciatoDaUnAggiornamento(copie_))
+        return {};
+    QStringList propri = CopieProprieRipristino();
+    if (!copieProprie_.isEmpty())
+        propri << copieProprie_;
+    QString testo;
+    bool restano = false;
+    for (const RecordInSospeso& r : RecordInSospesoTutti()) {
+        if ((r.tipo != TipoRecord::Aggiornamento && r.tipo != TipoRecord::PrimaDiUnRecupero)
+            || !r.DiMatricola(matricola) || chiudere.contains(r.percorso) || propri.contains(r.percorso)
+            || r.quando.toSecsSinceEpoch() >= copie_.quando.toSecsSinceEpoch())
+            continue;
+        QString errore;
+        if (ChiudiRecord(r.percorso, &errore)) {
+            ScriviLogRxTx(QStringLiteral("UPDATE "), QStringLiteral("older record closed: ") + NomeFileCopie(r.percorso));
+            continue;
+        }
+        restano = true;
+        const QString nota = TestoPropri(TestoProprio::AggRecordNonChiuso).arg(DescriviFileCopie(r.percorso), errore);
+        ScriviLogRxTx(QStringLiteral("UPDATE "), QString(nota).replace(Crlf, QStringLiteral(" ")));
+        testo += Crlf + nota;
+    }
+    if (restano) {
+        for (const QString& r : std::as_const(chiudere)) {
+            const QString nota = TestoPropri(TestoProprio::AggRecordTenuto).arg(DescriviFileCopie(r));
+            ScriviLogRxTx(QStringLiteral("UPDATE "), QString(nota).replace(Crlf, QStringLiteral(" ")));
+            testo += Crlf + nota;
+        }
+        chiudere.clear();
+    }
+    return testo;
 }

@@ -104,7 +104,7 @@ QString DescriviFileCopie(const QString& percorso);
 bool ChiudiRecord(const QString& percorsoCopie, QString* errore = nullptr);
 
 // The settings files named by a standing record of an update or recovery,
-// newest first, whether or not they can still be read (a calibration's
+// newest first by the record files' times, whether or not they can still be read (a calibration's
 // records are not among them: RecordTaraturaTutti), and those of records
 // that do not say what they stand for, so that they are shown as damaged.
 QStringList CopieInSospeso();
@@ -126,8 +126,10 @@ struct RecordInSospeso {
     // It is the record of the ECU whose test data tell this serial.
     bool DiMatricola(const QString& m) const { return !m.isEmpty() && matricola && *matricola == m; }
 };
+// The standing records of updates and recoveries (those of CopieInSospeso),
+// newest first by when each was saved (quando), whatever the files' times.
 QList<RecordInSospeso> RecordInSospesoTutti();
-// The standing records of calibrations (TipoRecord::Taratura), newest first.
+// The standing records of calibrations (TipoRecord::Taratura), the same way.
 QList<RecordInSospeso> RecordTaraturaTutti();
 
 // The serial a record or settings file shows (MatricolaLeggibile), back to
