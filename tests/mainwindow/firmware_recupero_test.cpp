@@ -630,7 +630,7 @@ TEST_F(Recupero, TheChooserOrdersEachGroupByTheDateItsRowsShow)
             // Each file's time runs against its date: the oldest is the newest file.
             const QDateTime adesso = QDateTime::currentDateTime();
             int n = 0;
-            for (const QString& p : {u2, p2, u3, p1, u1})
+            for (const QString& p : {u1, p1, u3, p2, u2})
                 ora(p, adesso.addSecs(-600 * ++n));
             attese = {u2, u3, u1, p2, p1};
             blocco3Primo = blocco3;
