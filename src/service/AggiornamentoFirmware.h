@@ -246,9 +246,12 @@ private:
     std::optional<TestoProprio> recordRestaPerche() const;
     // The record of the settings in hand, named as what stays: "" without one.
     QString testoRecordResta() const;
-    // After a verified write-back: closes every older record of the car
-    // whose settings were given back (by their serial, older by the date
-    // they were saved), save those in chiudere and those this window saved;
+    // The standing records older than the settings in hand of the car they
+    // belong to (by their serial, older by the date they were saved), but
+    // theirs; none when those settings name no car or are the state an
+    // update left in a car.
+    QStringList recordPiuVecchi() const;
+    // After a verified write-back: closes the records of recordSuperati_;
     // when one of them cannot be closed, clears chiudere (those records stay
     // too). What is to be said of it ("" nothing).
     QString chiudiRecordSuperati(QStringList& chiudere);
@@ -329,6 +332,7 @@ private:
     // otherwise (none: it tells the one written).
     std::optional<QString> matricolaTornata_;
     QStringList recordPropri_;   // records of the settings this window read and wrote back (closed once verified)
+    QStringList recordSuperati_; // the car's older records as the write-back began (closed once verified)
     // The line's silence count when what the ECU on it holds was last known
     // to be safe: read as the settings in hand, or saved to its own file
     // (none: not by this window).
