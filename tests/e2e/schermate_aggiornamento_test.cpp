@@ -582,7 +582,7 @@ protected:
         // record of the settings just given back stays beside it.
         nuovaRiga();
         ImpostaLinguaTestiPropri(QString::fromLatin1(lingua));
-        banco.ecu.impostaMatricola("0000000A01");
+        banco.ecu.datiCollaudo = QByteArray("TQL16 0000000A01");
         const QString vecchio = salvaComeRecord(5 * 3600);
         banco.aOgniPasso = [&, fatto = false]() mutable {
             if (fatto || banco.ecu.richieste(CMD_WRT_MEM2) == 0)
