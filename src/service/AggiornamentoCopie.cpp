@@ -53,17 +53,6 @@ bool ParteScritta(const QByteArray& tenuta, const QByteArray& scritta)
     return 2 * uguali > tenuta.size() / 2;
 }
 
-// What an ECU held is the state that an update of these settings leaves in a
-// car it erased and had not finished writing back, by the write-back's own
-// steps: blocks 2 and 3 first (block 2 but the bytes the ECU owns: the erase
-// leaves the blocks as they were, the car's own, which are these settings'),
-// then the correction table's parts in order, then the test data. So its
-// blocks are these settings'; its table is a run of parts that hold these
-// settings' parts (as the car stored them) followed by a run of erased
-// parts (every byte 0x00 or every byte 0xFF); its test data are these
-// settings' or erased; and something of these settings is not in it yet
-// (an erased part where theirs is not, or erased test data where theirs
-// are not). Nothing in it is a car's own beyond what the update wrote.
 // An ECU holds just the settings in hand: blocks, table and test data, and
 // block 5 where theirs is a car's own. Settings read from firmware below 133
 // carry LNG/Default.Xar's block 5 (that firmware keeps none): whatever the
@@ -81,6 +70,17 @@ bool TieneLeImpostazioni(const CopieUpdate& tenute, const CopieUpdate& scritte)
     return StesseImpostazioni(senzaBlocco5, scritte);
 }
 
+// What an ECU held is the state that an update of these settings leaves in a
+// car it erased and had not finished writing back, by the write-back's own
+// steps: blocks 2 and 3 first (block 2 but the bytes the ECU owns: the erase
+// leaves the blocks as they were, the car's own, which are these settings'),
+// then the correction table's parts in order, then the test data. So its
+// blocks are these settings'; its table is a run of parts that hold these
+// settings' parts (as the car stored them) followed by a run of erased
+// parts (every byte 0x00 or every byte 0xFF); its test data are these
+// settings' or erased; and something of these settings is not in it yet
+// (an erased part where theirs is not, or erased test data where theirs
+// are not). Nothing in it is a car's own beyond what the update wrote.
 bool StatoLasciatoDa(const CopieUpdate& tenute, const CopieUpdate& scritte)
 {
     if (!tenute.valide || !scritte.valide || !Blocco2ComeScritto(tenute.blk2, scritte.blk2)

@@ -7,8 +7,9 @@
 // BACKUP/ of the installation tree, named by the ECU's test-data record (its
 // serial) and the time: "<serial>_<yyyyMMdd_HHmmss>.ecu". Beside it a small
 // record "<same name>.pending" says that the update is in progress; only a
-// completed and verified update removes the record. The settings files stay:
-// an installer may want them later.
+// completed and verified update removes the record (its own, and those of
+// the same car's older settings, which the settings it gave back settle).
+// The settings files stay: an installer may want them later.
 //
 // File form: key lines in square brackets, each followed by its value line;
 // binary values as upper-case hex digits, the serial shown printable (bytes
