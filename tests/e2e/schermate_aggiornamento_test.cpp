@@ -588,9 +588,7 @@ protected:
             if (fatto || banco.ecu.richieste(CMD_WRT_MEM2) == 0)
                 return;
             fatto = true;
-            const QString r = vecchio.chopped(4) + QStringLiteral(".pending");
-            QFile::remove(r);
-            QDir().mkpath(r + QStringLiteral("/x"));
+            RecordNonRimovibile(vecchio);
         };
         {
             FrmUpdate finestra(nullptr, banco.comm, false);
@@ -603,17 +601,8 @@ protected:
     // ago, with their record.
     QString salvaComeRecord(int etaS)
     {
-        CopieUpdate c;
-        c.blk2 = banco.ecu.blocco2;
-        c.blk3 = banco.ecu.blocco3;
-        c.blk5 = banco.ecu.blocco5;
-        c.tabella = ChunkDi(banco.ecu.tabellaCorrezione);
-        c.datiCollaudo = CreaMsg(0x42, 0x01, CMD_READ_DCOL_FL, QByteArray(1, '\0') + banco.ecu.datiCollaudo);
-        c.identita = banco.comm.FirmwareEcu;
-        c.quando = QDateTime::currentDateTime().addSecs(-etaS);
-        c.valide = true;
         QString p;
-        EXPECT_TRUE(SalvaCopie(c, &p, nullptr));
+        EXPECT_TRUE(SalvaCopie(CopieDellAuto(banco.ecu, banco.comm.FirmwareEcu, etaS), &p, nullptr));
         return p;
     }
 };

@@ -267,9 +267,7 @@ TEST_F(Cancello, AVerifiedUpdateClosesTheCarsOlderRecordsOrKeepsItsOwnBesideThem
             if (fatto || banco.ecu.richieste(CMD_WRT_MEM2) == 0)
                 return;
             fatto = true;
-            const QString record = aggiornamento.chopped(4) + QStringLiteral(".pending");
-            QFile::remove(record);
-            QDir().mkpath(record + QStringLiteral("/x"));
+            RecordNonRimovibile(aggiornamento);
         };
         aggiorna();
         banco.aOgniPasso = nullptr;

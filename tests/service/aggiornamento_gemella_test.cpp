@@ -361,17 +361,8 @@ TEST_F(Gemella, AnUpdateOfAHalfWrittenCarKeepsWhatItReadAsAFileOnly)
         SCOPED_TRACE(completa ? "verified" : "the write end unanswered");
         nuovaRiga();
         banco.ecu.impostaMatricola("0000000A01");
-        CopieUpdate sue;
-        sue.blk2 = banco.ecu.blocco2;
-        sue.blk3 = banco.ecu.blocco3;
-        sue.blk5 = banco.ecu.blocco5;
-        sue.tabella = ChunkDi(banco.ecu.tabellaCorrezione);
-        sue.datiCollaudo = CreaMsg(0x42, 0x01, CMD_READ_DCOL_FL, QByteArray(1, '\0') + banco.ecu.datiCollaudo);
-        sue.identita = banco.comm.FirmwareEcu;
-        sue.quando = QDateTime::currentDateTime().addSecs(-3600);
-        sue.valide = true;
         QString record;
-        ASSERT_TRUE(SalvaCopie(sue, &record, nullptr));
+        ASSERT_TRUE(SalvaCopie(CopieDellAuto(banco.ecu, banco.comm.FirmwareEcu, 3600), &record, nullptr));
         for (int n = 96; n < 192; ++n)
             banco.ecu.tabellaCorrezione[size_t(n)] = 0;
         tabella = banco.ecu.tabellaCorrezione;
