@@ -394,6 +394,11 @@ QList<RecordInSospeso> recordInSospeso(const QStringList& copie)
         }
         l.append(r);
     }
+    // Newest first by the date each one was saved (what its row shows),
+    // whatever the files' own times: records copied or restored into BACKUP
+    // carry the time of the copy.
+    std::stable_sort(l.begin(), l.end(),
+                     [](const RecordInSospeso& a, const RecordInSospeso& b) { return a.quando > b.quando; });
     return l;
 }
 } // namespace

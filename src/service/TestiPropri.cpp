@@ -183,6 +183,12 @@ constexpr TestiLingua Tabella[] = {
       "otherwise, so that it no longer tells the ones they were saved with. Nothing more was written to it.",
       "What an ECU confirmed after a break of the line held before these settings were written into it is saved in "
       "%1, with a record of its own: the next start offers it as such.",
+      "Before its erase, what this ECU held was the state an earlier update had left in it (erased, or partly "
+      "written back): it is kept in %1 as a file only, never offered as a car's settings.",
+      "The record of %1 stays while an older record of this car stands: the next start asks about both.",
+      "The firmware update did not complete. What the car held was the state an earlier update had left in it "
+      "(erased, or partly written back): it is kept in %1 as a file only, never offered as a car's settings.\r\n"
+      "The program ends now; at the next start it offers to write the firmware again.",
       "%1 holds what an ECU confirmed after a break of the line held then: the state this update had left in it "
       "(erased, or partly written back). It is kept as a file and never offered as a car's settings.",
       "The ECU did not clear its errors",
@@ -495,6 +501,15 @@ constexpr TestiLingua Tabella[] = {
       "Ci\u00f2 che una centralina confermata dopo un'interruzione della linea conteneva prima che le venissero "
       "scritte queste impostazioni \u00e8 salvato in %1, con una registrazione propria: il prossimo avvio lo propone "
       "come tale.",
+      "Prima della cancellazione, ci\u00f2 che questa centralina conteneva era lo stato in cui un aggiornamento "
+      "precedente l'aveva lasciata (cancellata, o riscritta in parte): \u00e8 conservato in %1 solo come file, mai "
+      "proposto come impostazioni di un'auto.",
+      "La registrazione di %1 resta finch\u00e9 resta una registrazione pi\u00f9 vecchia di questa auto: il "
+      "prossimo avvio chiede di entrambe.",
+      "L'aggiornamento del firmware non \u00e8 stato completato. Ci\u00f2 che l'auto conteneva era lo stato in cui "
+      "un aggiornamento precedente l'aveva lasciata (cancellata, o riscritta in parte): \u00e8 conservato in %1 solo "
+      "come file, mai proposto come impostazioni di un'auto.\r\n"
+      "Il programma ora termina; al prossimo avvio propone di scrivere di nuovo il firmware.",
       "%1 contiene ci\u00f2 che una centralina confermata dopo un'interruzione della linea conteneva allora: lo "
       "stato in cui questo aggiornamento l'aveva lasciata (cancellata, o riscritta in parte). Viene conservato come "
       "file e non viene mai proposto come impostazioni di un'auto.",

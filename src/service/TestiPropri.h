@@ -132,6 +132,9 @@ enum class TestoProprio {
     AggCollaudoTornato, // %1: the serial it tells now, %2: the serial written; the ECU stored the test data otherwise
     AggEcuAppenaScritta, // %1: its serial; the ECU just written, that stored the test data otherwise, on the line again
     UscitaCopiaConfermata, // %1: file; the exit's box: what an ECU confirmed after a break held, with its record
+    AggStatoLasciatoPrima, // %1: file; what the ECU held before its erase: the state an earlier update left, a file only
+    AggRecordTenuto, // %1: file; the record of the settings given back stays while an older one of the car stands
+    UscitaInterrottaSoloFile, // %1: file; UscitaInterrotta when what the car held is kept as a file only
     UscitaStatoLasciato, // %1: file; the exit's box: the state this update left in an ECU, kept as a file only
     // The ECU error window: the ECU refused to clear its errors.
     ErroriNonCancellati,
