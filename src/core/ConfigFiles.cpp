@@ -5,6 +5,7 @@
 #include "core/StatoProgramma.h"
 #include "util/Cp1252.h"
 #include "util/GlobFunct.h"
+#include "util/LetturaFile.h"
 #include "util/LineFiles.h"
 #include "util/MessageService.h"
 #include "util/NumeroSistema.h"
@@ -269,11 +270,10 @@ bool AnalizzaConfigurazione(const QByteArray& testo, ContenutoConfigurazione& c,
 
 bool FileConfigurazioneIntegro(const QString& percorso)
 {
-    QFile file(percorso);
+    QFile file;
     ContenutoConfigurazione c;
     QString errore;
-    return FileEsiste(percorso) && file.open(QIODevice::ReadOnly)
-           && AnalizzaConfigurazione(LeggiConfigurazione(file), c, &errore);
+    return ApriFileLettura(file, percorso) && AnalizzaConfigurazione(LeggiConfigurazione(file), c, &errore);
 }
 
 bool DecodificaBloccoFile(int blocco, const QString& hex)
@@ -352,14 +352,16 @@ std::optional<QByteArray> TestoConfigurazione()
 
 bool CaricaConfigurazioneSenzaInvio(const QString& percorso)
 {
-    if (!FileEsiste(percorso)) {
-        SegnalaFileDanneggiato(percorso, TestoTradotto("The file does not exist."));
+    ContenutoConfigurazione c;
+    QFile file;
+    QString errore;
+    ErroreFile illeggibile;
+    if (!ApriFileLettura(file, percorso, &illeggibile)) {
+        SegnalaFileDanneggiato(percorso, illeggibile.mancante() ? TestoTradotto("The file does not exist.")
+                                                                : illeggibile.Motivo());
         return false;
     }
-    ContenutoConfigurazione c;
-    QFile file(percorso);
-    QString errore;
-    if (!file.open(QIODevice::ReadOnly) || !AnalizzaConfigurazione(LeggiConfigurazione(file), c, &errore)) {
+    if (!AnalizzaConfigurazione(LeggiConfigurazione(file), c, &errore)) {
         SegnalaFileDanneggiato(percorso, errore);
         return false;
     }
@@ -384,14 +386,16 @@ bool CaricaConfigurazioneSenzaInvio(const QString& percorso)
 
 void CaricaBlocco5DaFile(const QString& percorso)
 {
-    if (!FileEsiste(percorso)) {
-        MostraMessaggio(QStringLiteral("SISTEM ERROR\r\n\r\nFile: ") + percorso + QStringLiteral(" not found!"),
-                        QStringLiteral("SYSTEM ERROR"), MsgIcon::Critical);
+    QFile file;
+    ErroreFile errore;
+    if (!ApriFileLettura(file, percorso, &errore)) {
+        if (errore.mancante())
+            MostraMessaggio(QStringLiteral("SISTEM ERROR\r\n\r\nFile: ") + percorso + QStringLiteral(" not found!"),
+                            QStringLiteral("SYSTEM ERROR"), MsgIcon::Critical);
+        else
+            SegnalaFileDanneggiato(percorso, errore.Motivo());
         return;
     }
-    QFile file(percorso);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
     CaricaBlocco5DaTesto(LeggiConfigurazione(file));
 }
 

@@ -10,6 +10,7 @@
 #include "link/SendWait.h"
 #include "requests/Scheduler.h"
 #include "util/GlobFunct.h"
+#include "util/LetturaFile.h"
 #include "util/LineFiles.h"
 #include "util/MessageService.h"
 #include "util/TestiTradotti.h"
@@ -48,12 +49,16 @@ bool ScriviBloccoIntero(ClsComm& comm, uint8_t comando, Blocco& corrente, Codifi
 
 EsitoCaricamento CaricaConfigurazione(const QString& percorso, ClsComm& comm)
 {
-    if (!FileEsiste(percorso))
-        return EsitoCaricamento::FileMancante;
-
-    QFile file(percorso);
-    if (!file.open(QIODevice::ReadOnly))
-        return EsitoCaricamento::FileMancante;
+    // Only a regular file is read: a folder, a FIFO or a file that cannot
+    // be opened is refused at once, with why.
+    QFile file;
+    ErroreFile errore;
+    if (!ApriFileLettura(file, percorso, &errore)) {
+        if (errore.mancante())
+            return EsitoCaricamento::FileMancante;
+        SegnalaFileDanneggiato(percorso, errore.Motivo());
+        return EsitoCaricamento::FileDanneggiato;
+    }
     const QByteArray testo = LeggiConfigurazione(file);
     file.close();
     return CaricaConfigurazione(percorso, testo, comm);
