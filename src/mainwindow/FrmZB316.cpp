@@ -45,6 +45,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QDir>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCloseEvent>
@@ -621,8 +622,11 @@ void FrmZB316::Form_Activate()
     if (n < 0)
         return;
     boxDizionario_ = true;
-    MostraMessaggio(QStringLiteral("Dictionary error: ") + ObjLingue.NomeLingua(n), QString(), MsgIcon::Critical,
-                    MsgButtons::Ok);
+    // The language whose entries differ, and the file (a dictionary cut
+    // short ends one early).
+    MostraMessaggio(QStringLiteral("Dictionary error: ") + ObjLingue.NomeLingua(n) + QStringLiteral("\r\n")
+                        + QDir::toNativeSeparators(ObjLingue.PathDizionario()),
+                    QString(), MsgIcon::Critical, MsgButtons::Ok);
     // The window becomes active again as the box goes: that is not a new
     // activation.
     QTimer::singleShot(300, this, [this] { boxDizionario_ = false; });
