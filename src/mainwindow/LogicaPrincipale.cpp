@@ -408,7 +408,12 @@ PassoLinkAtteso LogicaPrincipale::ProssimoTickTimer1(double ora) const
 
 void LogicaPrincipale::ApplicaModificheOffline()
 {
-    if (RitardoScritturaBlk2 == 1.0) {
+    // Offline, every edit the pages show goes into the values a saved file
+    // holds, whatever its block (the Map page's band and the switch-over
+    // sequence are block 5) and however it is pending: its countdown armed
+    // (the gas-offset and level bars arm more than 1.0), its write flag
+    // raised after a write that failed, or its fields alone set.
+    if (ModificaBloccoInSospeso(2)) {
         if (auto c = CodificaBlocco2(Blk2, Blk2DaScrivere))
             Blk2 = c->Inviato;
     }
@@ -417,13 +422,17 @@ void LogicaPrincipale::ApplicaModificheOffline()
     // the current copy like any other block-3 edit.
     if (ModoInjRichiesta == 2)
         GestioneModoIniettori();
-    // Any armed block-3 countdown is a pending edit (the gas-offset bars arm
-    // more than 1.0); a pending cylinder count is one as well.
-    if (RitardoScritturaBlk3 > 0 || Blk3DaScrivere.Cilindri != NessunaModificaInteger) {
+    if (ModificaBloccoInSospeso(3)) {
         if (auto c = CodificaBlocco3(Blk3, Blk3DaScrivere))
             Blk3 = c->Inviato;
     }
-    if (RitardoScritturaTabCorr == 2.0) {
+    if (ModificaBloccoInSospeso(5)) {
+        if (auto c = CodificaBlocco5(Blk5, Blk5DaScrivere))
+            Blk5 = c->Inviato;
+    }
+    // The model line's edit, also one whose write is waiting to be tried
+    // again.
+    if (RitardoScritturaTabCorr > 0) {
         CalcolaCorrezioneLocale();
         modelloModificatoOffline_ = true;
     }

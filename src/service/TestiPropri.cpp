@@ -207,6 +207,16 @@ constexpr TestiLingua Tabella[] = {
       "%1 is an incomplete recording: the traffic log could not be written (%2), so it holds only its first %3 s.",
       "There is no recording to save.",
       "Cylinders & Coils",
+      "%1 has no %2 in its header: the default, %3, is used.",
+      "%1 has %2 lines of the %3 in its header: the first, %4, is used.",
+      "engine-speed factor ([K_gm])",
+      "lambda factor ([K_Lambda])",
+      "The cylinders or coils chosen change the engine-speed factor: the recording starts again with the new "
+      "factor, so that it replays as shown.\r\n\r\n"
+      "Save the part recorded before the change?\r\n"
+      "(No: it is kept only in %1, until the next recording or change of cylinders replaces it.)",
+      "The viewer's settings cannot be saved to %1: %2\r\n"
+      "The file keeps the settings it held; the changes hold until the viewer is closed.",
       "Traffic log not written: %1",
       "The ECU did not confirm these edits before the program closed; they may not have been written: %1.",
       "block 3 (installation settings)",
@@ -512,6 +522,17 @@ constexpr TestiLingua Tabella[] = {
       "quindi contiene solo i suoi primi %3 s.",
       "Non c'\u00e8 alcuna registrazione da salvare.",
       "Cilindri e bobine",
+      "%1 non ha il %2 nella sua intestazione: si usa quello predefinito, %3.",
+      "%1 ha %2 righe del %3 nella sua intestazione: si usa la prima, %4.",
+      "fattore dei giri ([K_gm])",
+      "fattore della lambda ([K_Lambda])",
+      "I cilindri o le bobine scelti cambiano il fattore dei giri: la registrazione ricomincia con il nuovo "
+      "fattore, cos\u00ec che si rivede come \u00e8 stata mostrata.\r\n\r\n"
+      "Salvare la parte registrata prima del cambio?\r\n"
+      "(No: resta solo in %1, finch\u00e9 la prossima registrazione o il prossimo cambio dei cilindri non la "
+      "sostituisce.)",
+      "Impossibile salvare le impostazioni del visualizzatore in %1: %2\r\n"
+      "Il file conserva le impostazioni che aveva; le modifiche valgono fino alla chiusura del visualizzatore.",
       "Registro del traffico non scritto: %1",
       "La centralina non ha confermato queste modifiche prima della chiusura del programma; potrebbero non essere "
       "state scritte: %1.",
@@ -685,6 +706,26 @@ constexpr Traduzione TraduzioniSotto[] = {
     {"it", "The file holds no block B3.", "Il file non contiene il blocco B3."},
     {"it", "The file holds no table [COR].", "Il file non contiene la tabella [COR]."},
     {"it", "The file holds no table [ADT].", "Il file non contiene la tabella [ADT]."},
+    {"it", "the setting \"%1\" of block B3 holds the word %2, %3 rpm, which with %4 coils and %5 cylinders would "
+           "go out as the word %6: the ECU would be sent another value.",
+     "l'impostazione \"%1\" del blocco B3 contiene la parola %2, %3 giri/min, che con %4 bobine e %5 cilindri "
+     "verrebbe inviata come la parola %6: alla centralina verrebbe inviato un altro valore."},
+    {"it", " (no switch-over speed)", " (nessun regime di commutazione)"},
+    {"it", "the section %1 is here a second time (the first is at line %2): a configuration file holds each section "
+           "once.",
+     "la sezione %1 compare qui una seconda volta (la prima \u00e8 alla riga %2): un file di configurazione contiene "
+     "ogni sezione una volta sola."},
+    {"it", "the block %1 is here a second time (the first is at line %2): a configuration file holds each block once.",
+     "il blocco %1 compare qui una seconda volta (il primo \u00e8 alla riga %2): un file di configurazione contiene "
+     "ogni blocco una volta sola."},
+    {"it", "It is a folder, not a file.", "\u00c8 una cartella, non un file."},
+    {"it", "It is not a file but a device or a pipe.", "Non \u00e8 un file ma un dispositivo o una pipe."},
+    {"it", "The program is not allowed to read it (see the file's permissions).",
+     "Il programma non ha il permesso di leggerlo (vedere i permessi del file)."},
+    {"it", "The program is not allowed to read it (see the permissions of its folder).",
+     "Il programma non ha il permesso di leggerlo (vedere i permessi della sua cartella)."},
+    {"it", "It cannot be read: %1.", "Non pu\u00f2 essere letto: %1."},
+    {"it", "It cannot be read.", "Non pu\u00f2 essere letto."},
     // Map files.
     {"it", "The map file cannot be loaded:\r\n%1\r\n\r\n%2\r\n\r\nThe map has not been changed.",
      "Il file della mappa non pu\u00f2 essere caricato:\r\n%1\r\n\r\n%2\r\n\r\nLa mappa non \u00e8 stata "

@@ -154,6 +154,15 @@ enum class TestoProprio {
     ViewRegistrazioneIncompleta, // %1: file name, %2: why, %3: whole seconds held; such a recording opened
     ViewNienteDaSalvare,    // Save with no recording shown
     ViewCilindriBobine,     // the title of the cylinder and coil frame
+    // A recording opened whose header lacks a factor or holds it twice.
+    ViewFattoreAssente,     // %1: file name, %2: the factor (one of the two below), %3: the default, used
+    ViewFattoreDoppio,      // %1: file name, %2: how many times, %3: the factor, %4: the first's value, used
+    ViewNomeKGm,
+    ViewNomeKLambda,
+    // Cylinders changed during a recording: it starts again; Yes/No, Yes saves
+    // the part before. %1: the file that keeps it otherwise (RxTx_Last.TXT).
+    ViewRiavvioCilindri,
+    ViewImpostazioniNonSalvate, // %1: path of the viewer's settings file, %2: why
     LogNonScrittoStato,     // %1: why; the status line while the traffic log is not written
     // The close: edits the ECU did not acknowledge before the program closed.
     ChiusuraNonScritte,     // %1: what was not written (the names below, joined)

@@ -18,8 +18,10 @@
 #include "mapmodel/LogicaMappa.h"
 #include "requests/ConfigFilesEcu.h"
 #include "service/FrmSetExpert.h"
+#include "service/DialoghiFile.h"
 #include "service/FrmStartUp.h"
 #include "support/AlPostoDelFile.h"
+#include "support/SolaLettura.h"
 #include "util/LetturaFile.h"
 #include "util/Lingue.h"
 
@@ -78,8 +80,9 @@ TEST_F(Schermate, SettingsFilesRefusedAndAboutBox)
 }
 
 // The boxes of files refused for what they hold: a configuration whose
-// switch-over speed word is no engine speed and one written with the other
-// decimal mark, map files of binary junk and of a 2 MB line, and an Expert
+// switch-over speed word is no engine speed, one whose speed the word cannot
+// carry back, one with a section twice, one written with the other decimal
+// mark and one the program may not read, map files of binary junk and of a 2 MB line, and an Expert
 // layout that would move the first level's window off the screen.
 TEST_F(Schermate, FilesRefusedSayWhyInTheInstallersWords)
 {
@@ -90,6 +93,23 @@ TEST_F(Schermate, FilesRefusedSayWhyInTheInstallersWords)
     ASSERT_GT(b3, 0);
     senzaGiri.replace(b3 + 2 + 8, 4, "0000"); // the switch-over speed word
     radice.write("SAMPLES/senza-giri.par", senzaGiri);
+    // 2 coils, 4 cylinders, switch-over word FFFE: 114 rpm, which would go
+    // out as FFFF (none).
+    QByteArray lenta = fabbrica;
+    lenta.replace(b3 + 2, 4, "0204");
+    lenta.replace(b3 + 2 + 8, 4, "FEFF");
+    radice.write("SAMPLES/troppo-lenta.par", lenta);
+    // A second [BLK3] (2 coils, 6 cylinders) after the first.
+    QByteArray doppia = fabbrica;
+    const qsizetype fineB3 = doppia.indexOf("\r\n", b3) + 2;
+    QByteArray secondo = doppia.mid(b3, fineB3 - b3);
+    secondo.replace(2, 4, "0206");
+    doppia.insert(fineB3, "[BLK3]\r\n" + secondo);
+    radice.write("SAMPLES/due-blk3.par", doppia);
+    // A file the program may not read, chosen in Load configuration.
+    radice.write("SAMPLES/chiusi/chiuso.par", fabbrica);
+    const QString chiuso = radice.path("SAMPLES/chiusi/chiuso.par");
+    ASSERT_TRUE(QFile::setPermissions(chiuso, {}));
     QByteArray punto = fabbrica;
     const qsizetype cor = punto.indexOf("[COR]\r\n") + 7;
     punto.replace(cor, punto.indexOf("\r\n", cor) - cor, "2.5");
@@ -108,11 +128,24 @@ TEST_F(Schermate, FilesRefusedSayWhyInTheInstallersWords)
         FinestraPrincipale->MnuLngT[lingua]->trigger();
         LasciaGirare(300);
         const std::pair<const char*, const char*> configurazioni[] = {
-            {"config-no-engine-speed", "SAMPLES/senza-giri.par"}, {"config-decimal-mark", "SAMPLES/punto.par"}};
+            {"config-no-engine-speed", "SAMPLES/senza-giri.par"},
+            {"config-decimal-mark", "SAMPLES/punto.par"},
+            {"config-speed-too-low-for-the-word", "SAMPLES/troppo-lenta.par"},
+            {"config-section-twice", "SAMPLES/due-blk3.par"}};
         for (const auto& [nome, file] : configurazioni) {
             FotoMessaggio foto(QLatin1String(nome) + suffisso);
             EXPECT_EQ(CaricaConfigurazione(radice.path(QLatin1String(file)), *ObjComm), EsitoCaricamento::FileDanneggiato);
             EXPECT_TRUE(foto.Vista());
+        }
+        {
+            // Root reads whatever a file's mode says: the run does without that.
+            CartellaSolaLettura senzaPrivilegi(radice.path("SAMPLES/chiusi"));
+            setDialogoFile([&](QWidget*, const RichiestaDialogo&) { return chiuso; });
+            FotoMessaggio foto(QStringLiteral("config-cannot-be-read") + suffisso);
+            FinestraPrincipale->MnuFileLoadConf_Click();
+            EXPECT_TRUE(foto.Vista());
+            setDialogoFile({});
+            EXPECT_TRUE(FileConfigInAttesa.isEmpty());
         }
         const std::pair<const char*, const char*> mappe[] = {{"map-file-junk", "SAMPLES/spazzatura.cal"},
                                                               {"map-file-long-line", "SAMPLES/lunga.cal"}};

@@ -24,6 +24,7 @@
 #include "service/WindowUtils.h"
 #include "support/AlPostoDelFile.h"
 #include "support/GuiApp.h"
+#include "support/SolaLettura.h"
 #include "support/TestSupport.h"
 #include "util/LetturaFile.h"
 #include "util/Lingue.h"
@@ -40,6 +41,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -150,9 +152,15 @@ class AlPosto : public FileNonPresi, public ::testing::WithParamInterface<AlPost
 
 TEST_P(AlPosto, EachReaderRefusesItAtOnceNamingTheFile)
 {
-    if (GetParam() == AlPostoDelFile::SenzaPermesso && PermessiIgnorati())
-        GTEST_SKIP() << "runs as root, who reads a file whatever its permissions say (the files whose reads fail "
-                        "stand for it)";
+    // Root reads a file whatever its mode says: without the permission the
+    // readers run without the capabilities that pass over it.
+    std::optional<PermessiRispettati> permessi;
+    if (GetParam() == AlPostoDelFile::SenzaPermesso) {
+        permessi.emplace();
+        if (PermessiIgnorati())
+            GTEST_SKIP() << "this user reads a file whatever its mode says, and cannot do without that (the files "
+                            "whose reads fail stand for it)";
+    }
     for (const Lettore& l : lettori()) {
         SCOPED_TRACE(l.file);
         caselle.boxes.clear();

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include <chrono>
+#include <cstdlib>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -21,7 +22,20 @@ const char* NomeAlPosto(AlPostoDelFile cosa)
     return "?";
 }
 
-bool PermessiIgnorati() { return ::geteuid() == 0; }
+bool PermessiIgnorati()
+{
+    char nome[] = "/tmp/vt_permessi_XXXXXX";
+    const int fd = ::mkstemp(nome);
+    if (fd < 0)
+        return false;
+    ::fchmod(fd, 0);
+    ::close(fd);
+    const int prova = ::open(nome, O_RDONLY | O_CLOEXEC);
+    if (prova >= 0)
+        ::close(prova);
+    ::unlink(nome);
+    return prova >= 0;
+}
 
 GuardiaFifo::GuardiaFifo(const QString& percorso, int limiteMs) : percorso_(percorso)
 {

@@ -16,12 +16,13 @@ enum class AlPostoDelFile {
     Fifo,
     Cartella,
     Illeggibile,   // opens, every read fails (EIO): a link to /proc/self/mem, whose first page is never mapped
-    SenzaPermesso, // mode 000: root reads it all the same
+    SenzaPermesso, // mode 000: root reads it all the same, unless PermessiRispettati
 };
 
 const char* NomeAlPosto(AlPostoDelFile cosa);
 
-// True when the running user can read a file without read permission (root).
+// True when the calling thread can read a file without read permission (root
+// with its capabilities; see PermessiRispettati in support/SolaLettura.h).
 bool PermessiIgnorati();
 
 // Watches a FIFO: after limiteMs, and for as long as the guard lives, a

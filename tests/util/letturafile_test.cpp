@@ -2,6 +2,7 @@
 // and no further than the file can hold.
 
 #include "support/AlPostoDelFile.h"
+#include "support/SolaLettura.h"
 #include "support/TestSupport.h"
 #include "util/LetturaFile.h"
 
@@ -101,10 +102,12 @@ TEST(LetturaFile, OnlyARegularFileIsReadAndNoFurtherThanItsBound)
 
 TEST(LetturaFile, AFileWithoutReadPermissionIsRefusedWithWhy)
 {
-    if (PermessiIgnorati())
-        GTEST_SKIP() << "runs as root, who reads a file whatever its permissions say (the reads that fail are "
-                        "tested with a file whose reads fail)";
     TempRoot root(false);
+    // Root reads a file whatever its mode says: here it does without that.
+    PermessiRispettati permessi;
+    if (PermessiIgnorati())
+        GTEST_SKIP() << "this user reads a file whatever its mode says, and cannot do without that (the reads that "
+                        "fail are tested with a file whose reads fail)";
     const QString p = root.path(QStringLiteral("LNG/chiuso"));
     MettiAlPosto(p, AlPostoDelFile::SenzaPermesso);
     ErroreFile e;
