@@ -5,6 +5,7 @@
 #include "core/StatoProgramma.h"
 #include "util/Cp1252.h"
 #include "util/GlobFunct.h"
+#include "util/LetturaFile.h"
 #include "util/LineFiles.h"
 #include "util/MessageService.h"
 #include "util/NumeroSistema.h"
@@ -352,10 +353,10 @@ bool AnalizzaConfigurazione(const QByteArray& testo, ContenutoConfigurazione& c,
 
 bool FileConfigurazioneIntegro(const QString& percorso, int cilindriCaricati)
 {
-    QFile file(percorso);
+    QFile file;
     ContenutoConfigurazione c;
     QString errore;
-    return FileEsiste(percorso) && file.open(QIODevice::ReadOnly)
+    return ApriFileLettura(file, percorso)
            && AnalizzaConfigurazione(LeggiConfigurazione(file), c, &errore, cilindriCaricati);
 }
 
@@ -436,8 +437,8 @@ std::optional<QByteArray> TestoConfigurazione()
 bool CaricaConfigurazioneSenzaInvio(const QString& percorso)
 {
     ContenutoConfigurazione c;
-    QFile file(percorso);
-    if (!FileEsiste(percorso) || !file.open(QIODevice::ReadOnly)) {
+    QFile file;
+    if (!ApriFileLettura(file, percorso)) {
         SegnalaFileDanneggiato(percorso, PercheFileNonLeggibile(percorso));
         return false;
     }
@@ -467,14 +468,16 @@ bool CaricaConfigurazioneSenzaInvio(const QString& percorso)
 
 void CaricaBlocco5DaFile(const QString& percorso)
 {
-    if (!FileEsiste(percorso)) {
-        MostraMessaggio(QStringLiteral("SISTEM ERROR\r\n\r\nFile: ") + percorso + QStringLiteral(" not found!"),
-                        QStringLiteral("SYSTEM ERROR"), MsgIcon::Critical);
+    QFile file;
+    ErroreFile errore;
+    if (!ApriFileLettura(file, percorso, &errore)) {
+        if (errore.mancante())
+            MostraMessaggio(QStringLiteral("SISTEM ERROR\r\n\r\nFile: ") + percorso + QStringLiteral(" not found!"),
+                            QStringLiteral("SYSTEM ERROR"), MsgIcon::Critical);
+        else
+            SegnalaFileDanneggiato(percorso, errore.Motivo());
         return;
     }
-    QFile file(percorso);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
     CaricaBlocco5DaTesto(LeggiConfigurazione(file));
 }
 

@@ -32,6 +32,7 @@
 #include "util/GlobFunct.h"
 #include "util/MessageService.h"
 #include "util/SceltaService.h"
+#include "util/TestiTradotti.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -809,8 +810,12 @@ void LogicaPrincipale::VerificaFirmwareEcu()
 
     // Searching, this runs 71 times a second for as long as no ECU answers:
     // the file is looked at once a second then, and before every use.
-    if (FileFirmwareDaGuardare(comm.ComState == ComPronto) && !FileFirmwareUtilizzabile(PathFirmwareDefault)) {
-        BoxFirmware(PathFirmwareDefault + QStringLiteral(" ") + Crlf + MsgFirmwareMancante);
+    QString perche; // why a firmware file that is there cannot be read
+    if (FileFirmwareDaGuardare(comm.ComState == ComPronto) && !FileFirmwareUtilizzabile(PathFirmwareDefault, &perche)) {
+        BoxFirmware(PathFirmwareDefault + QStringLiteral(" ") + Crlf
+                    + (perche.isEmpty() ? MsgFirmwareMancante
+                                        : TestoTradotto("The firmware file cannot be read: %1 The program will close.")
+                                              .arg(perche)));
         FirmwareVerificato = false;
         comm.LoadWDogSend();
         RichiestaUscita = true;

@@ -252,7 +252,7 @@ bool PaginaConfigurazione::eventFilter(QObject* o, QEvent* e)
 
 void PaginaConfigurazione::RiempiCmbSwtch()
 {
-    RiempiCmbSwtch(LeggiRigheConfigurazione(PercorsoRoot(QStringLiteral("LNG/ConfigScale.ini"))));
+    RiempiCmbSwtch(LeggiFileConfigScale());
 }
 
 void PaginaConfigurazione::RiempiCmbSwtch(const RigheConfigurazione& file)

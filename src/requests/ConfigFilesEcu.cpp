@@ -10,6 +10,7 @@
 #include "link/SendWait.h"
 #include "requests/Scheduler.h"
 #include "util/GlobFunct.h"
+#include "util/LetturaFile.h"
 #include "util/LineFiles.h"
 #include "util/MessageService.h"
 #include "util/TestiTradotti.h"
@@ -49,12 +50,14 @@ bool ScriviBloccoIntero(ClsComm& comm, uint8_t comando, Blocco& corrente, Codifi
 
 EsitoCaricamento CaricaConfigurazione(const QString& percorso, ClsComm& comm)
 {
-    QFile file(percorso);
-    if (!FileEsiste(percorso) || !file.open(QIODevice::ReadOnly)) {
-        if (!QFileInfo::exists(percorso))
+    // Only a regular file is read: a folder, a FIFO or a file that cannot
+    // be read is refused at once; there, but not to be read, it is said like
+    // any other file that cannot be loaded.
+    QFile file;
+    ErroreFile errore;
+    if (!ApriFileLettura(file, percorso, &errore)) {
+        if (errore.mancante())
             return EsitoCaricamento::FileMancante;
-        // There, but it cannot be read: said like any other file that cannot
-        // be loaded.
         SegnalaFileDanneggiato(percorso, PercheFileNonLeggibile(percorso));
         return EsitoCaricamento::FileDanneggiato;
     }

@@ -24,7 +24,6 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QGroupBox>
-#include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -360,10 +359,8 @@ void FrmView::Form_Load()
     PosizioneFinestra = 1;
     SecondiDivisione = 5.0;
     acquisizione->ChiusuraRichiesta = false;
-    const QString img4 = PercorsoRoot(QStringLiteral("LNG/img4.img"));
-    if (FileEsiste(img4)) {
-        QImageReader r(img4);
-        const QImage i = r.read();
+    {
+        const QImage i = CaricaImmagineFile(QStringLiteral("LNG/img4.img"), "The window shows no picture.");
         if (!i.isNull())
             PctCommutatore->setPixmap(QPixmap::fromImage(i).scaled(PctCommutatore->size() - QSize(4, 4),
                                                                    Qt::KeepAspectRatio, Qt::SmoothTransformation));

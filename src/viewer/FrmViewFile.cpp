@@ -6,6 +6,7 @@
 #include "service/DialoghiFile.h"
 #include "service/TestiPropri.h"
 #include "util/Clock.h"
+#include "util/LetturaFile.h"
 #include "util/MessageService.h"
 #include "util/NumeroSistema.h"
 #include "util/Paths.h"
@@ -57,14 +58,20 @@ void FrmView::CmdOpen_Click()
     const QString scelto = DialogoApri(this, cartellaSamples(),
                                        QStringLiteral("View Files  (*.vfl)|*.vfl|Text Files  (*.txt)|*.txt"));
     rinviaScadenza();
-    if (scelto.isEmpty() || !FileExists(scelto))
+    if (scelto.isEmpty() || !QFileInfo::exists(scelto))
         return; // cancelled, or gone since the dialog: nothing changes
-    if (TipoFileRegistrazione(scelto) == TipoRegistrazione::Sconosciuto) {
-        QFile f(scelto);
+    // Only a regular file is read: a folder, a FIFO or a device is refused
+    // at once, with why.
+    QString illeggibile;
+    bool leggibile = false;
+    {
+        QFile f;
+        leggibile = ApriFileLettura(f, scelto, illeggibile);
+    }
+    if (!leggibile || TipoFileRegistrazione(scelto) == TipoRegistrazione::Sconosciuto) {
         const QString nome = QFileInfo(scelto).fileName();
-        MostraMessaggio(f.open(QIODevice::ReadOnly)
-                            ? TestoPropri(TestoProprio::ViewNonRegistrazione).arg(nome)
-                            : TestoPropri(TestoProprio::ViewNonLeggibile).arg(nome, f.errorString()),
+        MostraMessaggio(leggibile ? TestoPropri(TestoProprio::ViewNonRegistrazione).arg(nome)
+                                  : TestoPropri(TestoProprio::ViewNonLeggibile).arg(nome, illeggibile),
                         QStringLiteral("View"), MsgIcon::Warning);
         return;
     }
@@ -186,9 +193,10 @@ bool FrmView::CaricaFile(const QString& percorso, int direzione)
             RiapriLogRxTx();
         if (!r.letto) {
             campioni.BufferCampioni = std::move(vecchi);
-            QFile f(percorso);
+            QFile f;
+            QString perche;
             riprova(QStringLiteral("CaricaLogRxTx_Err:"),
-                    f.open(QIODevice::ReadOnly) ? QStringLiteral("read error") : f.errorString());
+                    ApriFileLettura(f, percorso, perche) ? QStringLiteral("read error") : perche);
             return false;
         }
         costantiCaricate_ = k;

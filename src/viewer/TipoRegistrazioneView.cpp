@@ -3,6 +3,7 @@
 #include "viewer/LetturaRighe.h"
 
 #include "util/Cp1252.h"
+#include "util/LetturaFile.h"
 #include "util/NumeroSistema.h"
 
 #include <QFile>
@@ -29,8 +30,8 @@ TipoRegistrazione TipoRigaRegistrazione(QByteArrayView riga)
 
 TipoRegistrazione TipoFileRegistrazione(const QString& percorso)
 {
-    QFile f(percorso);
-    if (!f.open(QIODevice::ReadOnly))
+    QFile f;
+    if (!ApriFileLettura(f, percorso))
         return TipoRegistrazione::Sconosciuto;
     TipoRegistrazione tipo = TipoRegistrazione::Sconosciuto;
     perRigaFile(f, [&](QByteArrayView riga) {
@@ -122,8 +123,8 @@ CostantiLog LeggiCostantiLog(QByteArrayView inizio)
 
 CostantiLog CaricaCostantiRxTx(const QString& percorso)
 {
-    QFile f(percorso);
-    if (!f.open(QIODevice::ReadOnly))
+    QFile f;
+    if (!ApriFileLettura(f, percorso))
         return {};
     // Fields are searched until the first one ending past byte 1000; the
     // value line after a key may run a little further.
@@ -170,8 +171,8 @@ bool MarcaIncompleta(QByteArrayView coda, int64_t* ms, QString* perche)
 
 bool LeggiMarcaIncompleta(const QString& percorso, int64_t* ms, QString* perche)
 {
-    QFile f(percorso);
-    if (!f.open(QIODevice::ReadOnly) || !f.seek(std::max<qint64>(f.size() - CodaMarca, 0)))
+    QFile f;
+    if (!ApriFileLettura(f, percorso) || !f.seek(std::max<qint64>(f.size() - CodaMarca, 0)))
         return false;
     return MarcaIncompleta(f.read(CodaMarca), ms, perche);
 }

@@ -2,23 +2,31 @@
 // cannot be used: a configuration file holding a correction the ECU cannot
 // hold or a word it would be sent as another, a configuration that cannot be
 // saved (and why), map files that are not whole, Expert layout files that
-// would hide the password box or move the page off the screen; and the About
-// box with its system line
+// would hide the password box or move the page off the screen, files that
+// cannot be taken at all (a FIFO, a folder, junk, a 60 MB line) and the menus
+// a dictionary that holds nothing leaves; and the About box with its system
+// line
 // (see support/Schermate.h; scripts/screens.sh runs it).
 
 #include "support/Schermate.h"
 
 #include "core/ConfigFiles.h"
 #include "core/MappedPoints.h"
+#include "core/ScaleSettings.h"
 #include "link/ClsComm.h"
+#include "link/Firmware.h"
 #include "mapmodel/LogicaMappa.h"
 #include "requests/ConfigFilesEcu.h"
 #include "service/FrmSetExpert.h"
 #include "service/DialoghiFile.h"
 #include "service/FrmStartUp.h"
+#include "support/AlPostoDelFile.h"
 #include "support/SolaLettura.h"
+#include "util/LetturaFile.h"
+#include "util/Lingue.h"
 
 #include <QFile>
+#include <QMenu>
 
 TEST_F(Schermate, SettingsFilesRefusedAndAboutBox)
 {
@@ -161,4 +169,83 @@ TEST_F(Schermate, FilesRefusedSayWhyInTheInstallersWords)
         LasciaGirare(300);
     }
     FinestraPrincipale->MnuLngT[0]->trigger();
+}
+
+// The boxes of files that cannot be taken at all, and the menus a dictionary
+// that cannot be taken leaves: the calibration settings file as a FIFO, the
+// link settings as junk, a dictionary of one 60 MB line, the flash ranges as
+// a folder, a map file chosen that is a FIFO; the main window's menus with
+// the controls' names where the dictionary has no caption.
+TEST_F(Schermate, FilesThatCannotBeTakenAreSaidWithWhy)
+{
+    avvia();
+    const QString scala = radice.path("LNG/ConfigScale.ini");
+    const QByteArray scalaSpedita = radice.read("LNG/ConfigScale.ini");
+    for (const int lingua : {0, 1}) {
+        const QString suffisso = lingua == 0 ? QString() : QStringLiteral("-it");
+        FinestraPrincipale->MnuLngT[lingua]->trigger();
+        LasciaGirare(300);
+        DimenticaFileSegnalati();
+        {
+            const auto guardia = MettiAlPosto(scala, AlPostoDelFile::Fifo);
+            FotoMessaggio foto(QStringLiteral("file-configscale-fifo") + suffisso);
+            LeggiConfigScale();
+            EXPECT_TRUE(foto.Vista());
+            EXPECT_FALSE(guardia->sbloccata());
+        }
+        QFile::remove(scala);
+        radice.write("LNG/ConfigScale.ini", scalaSpedita);
+        LeggiConfigScale();
+        {
+            radice.write("BIN/SetCom.altro", "\x7f" "ELF junk, no settings\r\n");
+            FotoMessaggio foto(QStringLiteral("file-setcom-junk") + suffisso);
+            ClsComm altro;
+            altro.ReadSetCom(QStringLiteral("BIN/SetCom.altro"));
+            EXPECT_TRUE(foto.Vista());
+        }
+        {
+            radice.write("LNG/V5.altro", "###\r\n");
+            QFile f(radice.path("LNG/V5.altro"));
+            ASSERT_TRUE(f.resize(60 * 1024 * 1024));
+            ClsLingue altro;
+            altro.setPathDizionario(radice.path("LNG/V5.altro"));
+            altro.setPathAttualeLingua(radice.path("LNG/V5.con"));
+            FotoMessaggio foto(QStringLiteral("file-dictionary-60mb") + suffisso);
+            altro.LoadDizionario();
+            EXPECT_TRUE(foto.Vista());
+        }
+        {
+            const QString cartella = radice.path("BIN/Flash.altro");
+            MettiAlPosto(cartella, AlPostoDelFile::Cartella);
+            QList<RangeFlash> ranges;
+            ErroreFile errore;
+            EXPECT_FALSE(LeggiRangeFlash(cartella, ranges, &errore));
+            FotoMessaggio foto(QStringLiteral("file-flash-ranges-folder") + suffisso);
+            SegnalaFlashIni(cartella, errore);
+            EXPECT_TRUE(foto.Vista());
+        }
+        {
+            const auto guardia = MettiAlPosto(radice.path("SAMPLES/tubo.cal"), AlPostoDelFile::Fifo);
+            FotoMessaggio foto(QStringLiteral("file-map-fifo") + suffisso);
+            EXPECT_FALSE(ComandiMappa::ApriFileMappa(radice.path("SAMPLES/tubo.cal")));
+            EXPECT_TRUE(foto.Vista());
+            EXPECT_FALSE(guardia->sbloccata());
+        }
+    }
+    FinestraPrincipale->MnuLngT[0]->trigger();
+    LasciaGirare(300);
+
+    // The menus with a dictionary that holds nothing: each keeps a caption.
+    ClsLingue spedito = ObjLingue;
+    ObjLingue = ClsLingue();
+    FinestraPrincipale->CaricaTestiLingua(0);
+    LasciaGirare(300);
+    salva(FinestraPrincipale, QStringLiteral("menus-without-dictionary"));
+    FinestraPrincipale->MnuView->popup(FinestraPrincipale->mapToGlobal(QPoint(60, 20)));
+    LasciaGirare(400);
+    salva(FinestraPrincipale->MnuView, QStringLiteral("menus-without-dictionary-view"));
+    FinestraPrincipale->MnuView->hide();
+    ObjLingue = spedito;
+    FinestraPrincipale->CaricaTestiLingua(0);
+    LasciaGirare(300);
 }

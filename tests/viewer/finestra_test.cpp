@@ -188,7 +188,7 @@ TEST_F(FinestraView, OnlineGoesLiveAtOnceAndClosingAsksThenClosesInTheSameTick)
     EXPECT_FALSE(w.SldSample->isHidden());
 }
 
-TEST_F(FinestraView, FuelPictureFromItsFileOrNoneWithoutABox)
+TEST_F(FinestraView, FuelPictureFromItsFileNoneWhenMissingAndSaidWhenDamaged)
 {
     offline();
     {
@@ -196,14 +196,22 @@ TEST_F(FinestraView, FuelPictureFromItsFileOrNoneWithoutABox)
         EXPECT_FALSE(w.PctCommutatore->pixmap().isNull()) << "the shipped picture";
     }
     for (const QByteArray& danno : {QByteArray(), QByteArray("not a picture")}) {
+        caselle().boxes.clear();
         if (danno.isEmpty())
             radice().remove(QStringLiteral("LNG/img4.img"));
         else
             radice().write(QStringLiteral("LNG/img4.img"), danno);
         FrmView w(nullptr);
         EXPECT_TRUE(w.PctCommutatore->pixmap().isNull());
+        // A missing picture is no fault; one that cannot be shown is said,
+        // naming it.
+        if (danno.isEmpty()) {
+            EXPECT_TRUE(caselle().boxes.empty());
+        } else {
+            ASSERT_EQ(caselle().boxes.size(), 1u);
+            EXPECT_TRUE(caselle().boxes[0].text.contains(QStringLiteral("img4.img")));
+        }
     }
-    EXPECT_TRUE(caselle().boxes.empty());
 }
 
 TEST_F(FinestraView, SettingFrameOnlyWithShiftCtrlAlt)
