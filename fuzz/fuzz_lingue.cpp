@@ -33,6 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // The program's own dictionary object, which feeds the message texts.
     ClsLingue& lingue = ObjLingue;
+    // The check that refuses a dictionary before it is read (empty, a line
+    // too long, no language), then the reading itself.
+    ClsLingue::VerificaTestoDizionario(diz);
     lingue.LeggiDizionario(diz);
     VerificaDizionario();
     const int id = ClsLingue::IdLinguaDaTesto(con.isEmpty() ? conSpedito : con);

@@ -119,6 +119,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const CostantiLog k = LeggiCostantiLog(testo);
     if (!(k.KGm > 0.0) || !(k.KLambda > 0.0) || !(k.KGm <= KGmMassimo) || !(k.KLambda <= KLambdaMassimo))
         std::abort();
+    // A key not found keeps its default, with nothing to say of its value.
+    if (k.righeKGm < 0 || k.righeKLambda < 0 || (k.righeKGm == 0 && (k.KGm != KGmPredefinito || k.erroreKGm))
+        || (k.righeKLambda == 0 && k.KLambda != KLambdaPredefinito)
+        || (k.righeKGm + k.righeKLambda == 0 && !k.errore.isEmpty()))
+        std::abort();
     qsizetype inizio = 0;
     for (;;) {
         const qsizetype lf = testo.indexOf('\n', inizio);

@@ -14,8 +14,8 @@
 # crash, a leak, undefined behaviour or a hang stops the run of that target;
 # the script then names the input file and fails after the other targets ran.
 # Quiet when everything passes, except for one line per target with its
-# executions and executions a second; a rate below 3000 a second is said in
-# plain words on that line (not failed: on a busy machine every target is slower).
+# executions and executions a second, and one closing line that names the
+# targets below the 3,000 a second aimed at (information, not a failure).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/runtime-privata.sh
@@ -62,6 +62,7 @@ export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan-suppressions.tx
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 mkdir -p "$BUILD_DIR/fuzz-artifacts"
 failed=()
+lenti=()
 for name in "${names[@]}"; do
   exe="$BUILD_DIR/fuzz/fuzz_$name"
   [ -x "$exe" ] || { echo "fuzz: no target fuzz_$name" >&2; failed+=("$name"); continue; }
@@ -76,19 +77,24 @@ for name in "${names[@]}"; do
         "$work" "fuzz/corpus/$name" >"$log" 2>&1; then
     runs=$(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || true)
     rate=$(grep -m1 -o 'stat::average_exec_per_sec: *[0-9]*' "$log" | grep -o '[0-9]*$' || true)
-    # The rate is information: below the 3000 a second aimed at, the run
-    # is flagged, not failed (a busy machine slows every target).
-    note=""
+    # The rate is information: a target below the 3000 a second aimed at is
+    # named once at the end, not failed (a busy machine slows every target).
     if [ -z "$rate" ] || [ "$rate" -lt 3000 ]; then
-      note=" (fewer than the 3,000 a second aimed at: a busy machine slows every target; not a failure)"
+      lenti+=("$name (${rate:-?})")
     fi
-    echo "fuzz $name: ${runs:-?} runs, ${rate:-?} a second$note, no failure"
+    echo "fuzz $name: ${runs:-?} runs, ${rate:-?} a second, no failure"
   else
     echo "fuzz $name: FAILED" >&2
     grep -E 'ERROR|runtime error|SUMMARY|Test unit written|^ +#[0-9]+ ' "$log" | head -40 >&2
     failed+=("$name")
   fi
 done
+
+if [ ${#lenti[@]} -gt 0 ]; then
+  elenco=$(printf '%s, ' "${lenti[@]}")
+  echo "fuzz: ${#lenti[@]} of ${#names[@]} targets ran fewer than the 3,000 runs a second aimed at: ${elenco%, };" \
+       "this is information, not a failure (a busy machine slows every target)."
+fi
 
 if [ ${#failed[@]} -gt 0 ]; then
   echo "fuzz: failures in: ${failed[*]} (inputs in $BUILD_DIR/fuzz-artifacts, logs in $BUILD_DIR/fuzz-work)" >&2

@@ -2,16 +2,17 @@
 # outcome does not scroll away with the suites' own summaries.
 #
 # Each step says what it is with riassunto_passo before it runs; the output of
-# the suites (ctest) and of the fuzz runs is kept in logs under a temporary
-# folder (riassunto_log NAME gives its path). At the end riassunto_fine, given
-# the script's exit status, reads the logs and prints
+# the suites (ctest), of the demo's self-test and of the fuzz runs is kept in
+# logs under a temporary folder (riassunto_log NAME gives its path). At the end
+# riassunto_fine, given the script's exit status, reads the logs and prints
 #
-#   All passed: 901 tests (plain), 901 tests (sanitizers), the demo's self-test, 14 fuzz targets
-#   Summary: 1802 passed, 0 failed
+#   All passed: 1022 tests (plain), 1022 tests (sanitizers), the demo's self-test, 14 fuzz targets
+#   Summary: 2059 passed, 0 failed
 #
 # or, after a failure, the step that failed and what of it, then the same
-# count line (at least one failed). The count line is ctest's tests of both
-# builds and the fuzz targets.
+# count line (at least one failed). The count line adds up what the line above
+# it lists: ctest's tests of both builds, the demo's self-test (one) and the
+# fuzz targets.
 
 riassunto_inizio() {
   VT_RIASSUNTO=$(mktemp -d "${TMPDIR:-/tmp}/vt-test-logs.XXXXXX")
@@ -47,6 +48,18 @@ riassunto_fine() {
     if [ "$f" -gt 0 ]; then dettaglio+=" $f of $t tests failed (${suite%%:*}; named above by ctest);"; fi
     p="" f="" t=""
   done
+  # The demo's self-test: one, passed when it said so (run.sh --self-test's
+  # closing line), failed when it ran and did not.
+  local autotest_log autotest=""
+  autotest_log=$(riassunto_log autotest)
+  if [ -f "$autotest_log" ]; then
+    if [ "$(riassunto_conta '^run.sh --self-test: a Ctrl-C ended the demo cleanly' "$autotest_log")" -gt 0 ]; then
+      passati=$((passati + 1))
+      autotest="the demo's self-test,"
+    else
+      falliti=$((falliti + 1))
+    fi
+  fi
   local fuzz_log puliti=0 rotti=0
   fuzz_log=$(riassunto_log fuzz)
   # As fuzz.sh says them: one line a target.
@@ -59,10 +72,10 @@ riassunto_fine() {
   fi
   echo
   if [ "$rc" -eq 0 ]; then
-    echo "All passed: ${parti[*]/%/,} the demo's self-test, $puliti fuzz targets"
+    echo "All passed: ${parti[*]/%/,}${autotest:+ $autotest} $puliti fuzz targets"
   else
-    # A step that is no suite (the build, the layers, the self-test) counts
-    # as one failure of its own.
+    # A step that is no suite (the build, the layers) counts as one failure
+    # of its own.
     [ "$falliti" -gt 0 ] || falliti=1
     dettaglio=${dettaglio%;}
     echo "FAILED in $VT_PASSO (exit status $rc):${dettaglio:- see its messages above}"

@@ -10,8 +10,9 @@
 #
 # Ctrl-C (or a SIGTERM to this script) ends the program first, the way its
 # close box does (the ECU given back, the traffic log closed), then the
-# simulated ECU and the virtual display; the script then exits with the
-# program's status, 0 after a clean end. For that the simulated ECU and the
+# simulated ECU and the virtual display; the script then says that the
+# program has ended and with which status, and exits with that status, 0 after
+# a clean end. For that the simulated ECU and the
 # virtual display run in sessions of their own, out of the terminal's reach,
 # and the program is told to end by this script.
 # "scripts/run.sh --self-test" runs the demo headless in a private tree, sends
@@ -27,9 +28,9 @@ scripts/setup.sh --plain
 BUILD_DIR=${BUILD_DIR:-build}
 
 # Runs the program in the tree $1, in a virtual display when there is none,
-# with a private runtime folder when none is set, and returns its exit status.
-# Ctrl-C or SIGTERM asks the program to end (it ends as its close box would)
-# and waits for it.
+# with a private runtime folder when none is set, and returns its exit status,
+# which its last line gives. Ctrl-C or SIGTERM asks the program to end (it ends
+# as its close box would) and waits for it.
 avvia() {
   local albero=$1
   local -a display=()
@@ -74,7 +75,17 @@ avvia() {
     for _ in $(seq 100); do kill -0 "$server" 2>/dev/null || break; sleep 0.05; done
   fi
   fine_runtime_privata
+  fine_detta "$stato"
   return "$stato"
+}
+
+# The line that closes a run of the program (the self-test looks for it).
+fine_detta() {
+  if [ "$1" = 0 ]; then
+    echo "The program has ended (exit status 0: a clean end)."
+  else
+    echo "The program has ended (exit status $1)."
+  fi
 }
 
 # The value on the line after a key of the link settings file, trimmed
@@ -128,7 +139,8 @@ discendenti() {
 # session starts it (no runtime folder), in a private tree and temporary
 # folder, ended by a Ctrl-C sent as a terminal sends it, to its whole process
 # group. Fails unless the demo said that the program polls the simulated ECU,
-# the program ran in the virtual display, the run exits 0,
+# the program ran in the virtual display, the run exits 0 and its last line
+# says that the program has ended with that status, the run
 # says nothing of a broken X11 connection or a missing runtime folder, and
 # leaves no process of its own, no port lock file holding the program's PID
 # and nothing in its temporary folder behind.
@@ -167,6 +179,10 @@ self_test() {
   grep -q '^DISPLAY=' <<<"$ambiente" && ! grep -q '^QT_QPA_PLATFORM=' <<<"$ambiente" ||
     difetti+=("the program did not run in the virtual display on Qt's own platform for it")
   [ "$stato" = 0 ] || difetti+=("it exited with status $stato")
+  local ultima attesa
+  ultima=$(tail -n 1 "$tmp/out")
+  attesa=$(fine_detta "$stato")
+  [ "$ultima" = "$attesa" ] || difetti+=("its last line was \"$ultima\", not \"$attesa\"")
   grep -q "X11" "$tmp/out" && difetti+=("it reported a broken X11 connection")
   grep -q "XDG_RUNTIME_DIR" "$tmp/out" && difetti+=("Qt found no runtime folder (XDG_RUNTIME_DIR)")
   [ -z "$(ls -A "$tmp/tmp")" ] ||
@@ -183,8 +199,8 @@ self_test() {
     sed 's/^/    /' "$tmp/out" >&2
     exit 1
   fi
-  echo "run.sh --self-test: a Ctrl-C ended the demo cleanly (exit status 0; program, simulated ECU and" \
-       "virtual display gone, no port lock or temporary file left); its last lines:"
+  echo "run.sh --self-test: a Ctrl-C ended the demo cleanly (exit status 0, which its last line says; program," \
+       "simulated ECU and virtual display gone, no port lock or temporary file left); its last lines:"
   tail -n 3 "$tmp/out" | sed 's/^/  /'
 }
 

@@ -210,6 +210,22 @@ bool ModificaBloccoInSospeso(int id)
     }
 }
 
+void DisarmaSenzaModifiche(int id)
+{
+    const auto disarma = [](const auto& daScrivere, const auto& vuoto, double& ritardo, bool& scrittura) {
+        if (!(daScrivere == vuoto))
+            return;
+        ritardo = 0;
+        scrittura = false;
+    };
+    if (id == 2)
+        disarma(Blk2DaScrivere, DaScrivereVuoto2(), RitardoScritturaBlk2, RichiestaScritturaBlk2);
+    else if (id == 3 && ModoInjRichiesta == 0)
+        disarma(Blk3DaScrivere, DaScrivereVuoto3(), RitardoScritturaBlk3, RichiestaScritturaBlk3);
+    else if (id == 5)
+        disarma(Blk5DaScrivere, DaScrivereVuoto5(), RitardoScritturaBlk5, RichiestaScritturaBlk5);
+}
+
 void NuovaConnessioneBlocchi()
 {
     for (int id : {2, 3, 5})

@@ -98,6 +98,11 @@ BloccoEcuConosciuto* BloccoConosciuto(int id);
 // An edit of block id is pending (its countdown running, its write flag
 // raised, or a field of its to-write copy set).
 bool ModificaBloccoInSospeso(int id);
+// Block id (2, 3 or 5) whose to-write copy holds no edit any more (a control
+// moved back to the value read): its countdown and write flag go down, and
+// nothing is written for it; for block 3 not while an injector-mode request
+// steps it.
+void DisarmaSenzaModifiche(int id);
 // All three blocks: a new connection; its first reads are over.
 void NuovaConnessioneBlocchi();
 void LettureConcluseBlocchi();

@@ -1,5 +1,6 @@
 #include "core/Calibration.h"
 
+#include "core/ScaleSettings.h"
 #include "util/GlobFunct.h"
 #include "util/LineFiles.h"
 #include "util/Numeri.h"
@@ -73,21 +74,22 @@ TipoParametriTaratura ParametriTaraturaDefault()
     return p;
 }
 
-void LeggiParametriTaratura()
-{
-    LeggiParametriTaratura(LeggiRigheConfigurazione(PercorsoRoot(QStringLiteral("LNG/ConfigScale.ini"))));
-}
+void LeggiParametriTaratura() { LeggiParametriTaratura(LeggiFileConfigScale()); }
 
 void LeggiParametriTaratura(const RigheConfigurazione& file)
 {
     ParametriTaratura = ParametriTaraturaDefault();
-    if (!file.esiste)
+    if (!file.esiste) {
+        SegnalaConfigScale(QStringLiteral("LeggiParametriTaratura_Err"),
+                           QStringLiteral("Calibration parameters error"), file, false);
         return;
+    }
     const QList<QStringView>& righe = file.righe;
 
     const int h = righe.indexOf(ChiaveSezione);
     if (h < 0) {
-        VisualizzaErrore(QStringLiteral("LeggiParametriTaratura_Err"), QStringLiteral("Calibration parameters error"),
+        VisualizzaErrore(QStringLiteral("LeggiParametriTaratura_Err"),
+                         TestoInConfigScale(QStringLiteral("Calibration parameters error")),
                          ErroreEsecuzione{ErrIndiceFuori, ChiaveSezione + QStringLiteral(" not found, defaults kept")});
         return;
     }
@@ -133,7 +135,8 @@ void LeggiParametriTaratura(const RigheConfigurazione& file)
                 descrizione += QChar(u'0' + mancanti[i] / 10);
             descrizione += QChar(u'0' + mancanti[i] % 10);
         }
-        VisualizzaErrore(QStringLiteral("LeggiParametriTaratura_Err"), QStringLiteral("Calibration parameters error"),
+        VisualizzaErrore(QStringLiteral("LeggiParametriTaratura_Err"),
+                         TestoInConfigScale(QStringLiteral("Calibration parameters error")),
                          ErroreEsecuzione{ErrIndiceFuori, descrizione});
     }
 }

@@ -235,6 +235,20 @@ float FattoreGiri()
     return FattoreGiri(Blk3.Bobine, Blk3.Cilindri);
 }
 
+double GiriSwtchDaParola(long parola, double kgm)
+{
+    return parola == 65535 ? 0.0 : double(giriDaPeriodo(kgm, parola));
+}
+
+std::optional<long> ParolaSwtchDaGiri(double giri, double kgm)
+{
+    if (giri == 0.0)
+        return 65535; // no switch-over speed
+    if (!(kgm > 0.0) || !std::isfinite(kgm) || !std::isfinite(giri))
+        return std::nullopt;
+    return long(ArrotondaPari(std::clamp(kgm / giri, 0.0, 65535.0)));
+}
+
 // ================================================================= decoders
 
 bool DecodificaDatiRealTime(const QByteArray& risposta)
@@ -312,8 +326,7 @@ bool DecodificaBlocco3(const QByteArray& risposta)
     K_gm = FattoreGiri();
 
     b.SwtchTemp = l.u16();
-    const long w = l.u16();
-    b.SwtchRpm = (w == 65535) ? 0.0 : double(giriDaPeriodo(K_gm, w));
+    b.SwtchRpm = GiriSwtchDaParola(l.u16(), K_gm);
     b.TpyInj = uint8_t(l.u8());
     b.TypFuel = uint8_t(l.u8());
     b.InjTempo1 = l.u16() * K_Time_Inj;
@@ -494,14 +507,10 @@ std::optional<Codifica<BloccoParametri3>> CodificaBlocco3(const BloccoParametri3
     s.b32(m.Bobine);
     s.b32(m.Cilindri);
     s.w32(m.SwtchTemp);
-    if (m.SwtchRpm == 0.0)
-        s.w32(65535.0); // no switch-over speed
-    else if (!(kgm > 0.0) || !std::isfinite(kgm) || !std::isfinite(m.SwtchRpm))
+    if (const std::optional<long> parola = ParolaSwtchDaGiri(m.SwtchRpm, kgm))
+        s.w32(double(*parola));
+    else
         s.fallisci();
-    else {
-        const double q = kgm / m.SwtchRpm;
-        s.w32(q > 65535.0 ? 65535.0 : q);
-    }
     s.b32(m.TpyInj);
     s.b32(m.TypFuel);
     s.wd(s.scala(m.InjTempo1, K_Time_Inj));

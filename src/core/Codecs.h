@@ -81,6 +81,15 @@ void AzzeraCampiInviati(BloccoParametri5& daScrivere, const BloccoParametri5& in
 
 // ---- engine-speed factor ---------------------------------------------------------
 
+// The switch-over speed and its period word in block 3. The word w stands for
+// kgm / w rpm (rounded, halves to even); 65535 and 0 stand for none (0 rpm).
+double GiriSwtchDaParola(long parola, double kgm);
+// The word the block-3 encoder sends for a switch-over speed: 65535 for none
+// (0 rpm), else kgm / giri rounded (halves to even) and held to 0..65535, so
+// that a speed too low for the word goes out as 65535, none. Empty when kgm
+// or giri is no usable number.
+std::optional<long> ParolaSwtchDaGiri(double giri, double kgm);
+
 // coils x 240000000 / (cylinders x 16) in single precision; 1.0 when either
 // count is outside 1..8. The first form uses Blk3.
 float FattoreGiri();

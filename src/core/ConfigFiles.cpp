@@ -5,6 +5,7 @@
 #include "core/StatoProgramma.h"
 #include "util/Cp1252.h"
 #include "util/GlobFunct.h"
+#include "util/LetturaFile.h"
 #include "util/LineFiles.h"
 #include "util/MessageService.h"
 #include "util/NumeroSistema.h"
@@ -14,11 +15,18 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QLocale>
 #include <QStringList>
 
 #include <algorithm>
 #include <optional>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 TabellaCorrezione TabADT{};
 
@@ -64,6 +72,9 @@ QString NomeCampo(int blocco, const char* campo)
     return didascalia.isEmpty() ? nome : didascalia;
 }
 
+// A 16-bit word as four hex digits, most significant first.
+QString Parola16(long parola) { return QStringLiteral("%1").arg(parola, 4, 16, QLatin1Char('0')).toUpper(); }
+
 QString FuoriIntervalloBlocco3(const QString& campo, int valore, int minimo, int massimo)
 {
     return TestoTradotto("the setting \"%1\" of block B3 holds %2, outside %3 to %4.")
@@ -75,8 +86,10 @@ QString FuoriIntervalloBlocco3(const QString& campo, int valore, int minimo, int
 
 // A field of a block-3 payload the program cannot take as it stands: the
 // decoder would put another value in its place, or the encoder would send
-// another word. Empty when every one fits.
-QString CampoFuoriScalaBlocco3(const QByteArray& dati)
+// another word. cilindriCaricati: the cylinder count the load gives the block
+// (the factory file adapted to the ECU), 0 for the file's own. Empty when
+// every one fits.
+QString CampoFuoriScalaBlocco3(const QByteArray& dati, int cilindriCaricati)
 {
     // Coils and cylinders: bytes 0 and 1, 1 to 8.
     const char* const conteggi[] = {"Bobine", "Cilindri"};
@@ -93,6 +106,25 @@ QString CampoFuoriScalaBlocco3(const QByteArray& dati)
         return TestoTradotto("the setting \"%1\" of block B3 holds the word %2, which is no engine speed: the ECU "
                              "would be sent another value.")
             .arg(NomeCampo(3, "SwtchRpm"), QStringLiteral("0000"));
+    // Any other word is held as the speed it stands for with the file's coils
+    // and cylinders, and goes out as that speed with the counts the ECU gets:
+    // a speed the word cannot carry would be clamped to FFFF (none) or 0000.
+    if (ParolaSwtchRpm + 1 < dati.size()) {
+        const long parola = quint8(dati[ParolaSwtchRpm]) | (quint8(dati[ParolaSwtchRpm + 1]) << 8);
+        const int bobine = quint8(dati[0]);
+        const int cilindri = cilindriCaricati > 0 ? cilindriCaricati : quint8(dati[1]);
+        const double giri = GiriSwtchDaParola(parola, FattoreGiri(bobine, quint8(dati[1])));
+        const std::optional<long> inviata = ParolaSwtchDaGiri(giri, FattoreGiri(bobine, cilindri));
+        if (giri != 0.0 && (!inviata || *inviata <= 0 || *inviata >= 65535))
+            return TestoTradotto("the setting \"%1\" of block B3 holds the word %2, %3 rpm, which with %4 coils and "
+                                 "%5 cylinders would go out as the word %6: the ECU would be sent another value.")
+                .arg(NomeCampo(3, "SwtchRpm"), Parola16(parola))
+                .arg(qlonglong(giri))
+                .arg(bobine)
+                .arg(cilindri)
+                .arg(Parola16(inviata.value_or(0))
+                     + (inviata == 65535 ? TestoTradotto(" (no switch-over speed)") : QString()));
+    }
     // The six level thresholds: words from byte 40, low byte first, 0 to 32767.
     constexpr int PrimaSoglia = 40;
     for (int i = 0; i < 6; ++i) {
@@ -127,17 +159,36 @@ bool IsNumero(const QString& riga)
 }
 
 // Reads and checks the whole file. On failure *errore names the line.
-bool Analizza(const QStringList& righe, ContenutoConfigurazione& c, QString* errore)
+bool Analizza(const QStringList& righe, ContenutoConfigurazione& c, QString* errore, int cilindriCaricati)
 {
     auto fallisci = [&](int riga, const QString& testo) {
         *errore = riga > 0 ? TestoTradotto("Line %1: %2").arg(riga).arg(testo) : testo;
         return false;
     };
+    // The line of each section head and block line met so far: a file holds
+    // each once, and a second one would silently take the place of the first.
+    QHash<QString, int> viste;
     for (int i = 0; i < righe.size(); ++i) {
         const QString t = righe[i].trimmed();
         const int numero = i + 1;
         if (t.isEmpty())
             continue;
+        const bool sezione = t.startsWith(QLatin1Char('[')) && t.endsWith(QLatin1Char(']'));
+        const bool bloccoRiga = t.startsWith(QLatin1String("B2")) || t.startsWith(QLatin1String("B3"))
+                                || t.startsWith(QLatin1String("B5"));
+        if (sezione || bloccoRiga) {
+            const QString nome = sezione ? t : t.left(2);
+            if (const int prima = viste.value(nome); prima > 0)
+                return fallisci(numero, (sezione ? TestoTradotto("the section %1 is here a second time (the first is "
+                                                                 "at line %2): a configuration file holds each "
+                                                                 "section once.")
+                                                 : TestoTradotto("the block %1 is here a second time (the first is at "
+                                                                 "line %2): a configuration file holds each block "
+                                                                 "once."))
+                                            .arg(nome)
+                                            .arg(prima));
+            viste.insert(nome, numero);
+        }
         if (t.startsWith(QLatin1String("B2")) || t.startsWith(QLatin1String("B3"))
             || t.startsWith(QLatin1String("B5"))) {
             const QChar tipo = t.at(1);
@@ -154,7 +205,8 @@ bool Analizza(const QStringList& righe, ContenutoConfigurazione& c, QString* err
                                            .arg(tipo)
                                            .arg(lunghezze.first() * 2));
             if (tipo == QLatin1Char('3')) {
-                if (const QString campo = CampoFuoriScalaBlocco3(HexToStringa(hex)); !campo.isEmpty())
+                if (const QString campo = CampoFuoriScalaBlocco3(HexToStringa(hex), cilindriCaricati);
+                    !campo.isEmpty())
                     return fallisci(numero, campo);
             }
             if (tipo == QLatin1Char('2'))
@@ -234,12 +286,44 @@ void SegnalaFileDanneggiato(const QString& percorso, const QString& errore)
                     TitoloApplicazione, MsgIcon::Critical);
 }
 
+QString PercheFileNonLeggibile(const QString& percorso)
+{
+    // Looked at as FileEsiste looks, without waiting on whatever is there.
+    const QByteArray nome = QFile::encodeName(percorso);
+    const auto sistema = [](int e) {
+        return TestoTradotto("It cannot be read: %1.").arg(QString::fromLocal8Bit(std::strerror(e)));
+    };
+    struct stat st {};
+    if (::stat(nome.constData(), &st) != 0) {
+        const int e = errno;
+        if (e == ENOENT || e == ENOTDIR)
+            return TestoTradotto("The file does not exist.");
+        return e == EACCES
+                   ? TestoTradotto("The program is not allowed to read it (see the permissions of its folder).")
+                   : sistema(e);
+    }
+    if (S_ISDIR(st.st_mode))
+        return TestoTradotto("It is a folder, not a file.");
+    if (!S_ISREG(st.st_mode))
+        return TestoTradotto("It is not a file but a device or a pipe.");
+    const int fd = ::open(nome.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd >= 0) {
+        ::close(fd);
+        return TestoTradotto("It cannot be read.");
+    }
+    const int e = errno;
+    return e == EACCES || e == EPERM
+               ? TestoTradotto("The program is not allowed to read it (see the file's permissions).")
+               : sistema(e);
+}
+
 QByteArray LeggiConfigurazione(QIODevice& file)
 {
     return LeggiAlPiu(file, MassimoFileConfigurazione + 1);
 }
 
-bool AnalizzaConfigurazione(const QByteArray& testo, ContenutoConfigurazione& c, QString* errore)
+bool AnalizzaConfigurazione(const QByteArray& testo, ContenutoConfigurazione& c, QString* errore,
+                            int cilindriCaricati)
 {
     // Only as much as a configuration file can hold is looked at.
     const QByteArrayView letti = QByteArrayView(testo).first(std::min(testo.size(), MassimoFileConfigurazione + 1));
@@ -264,16 +348,16 @@ bool AnalizzaConfigurazione(const QByteArray& testo, ContenutoConfigurazione& c,
                                .arg(MassimoFileConfigurazione));
         return false;
     }
-    return Analizza(righe, c, errore);
+    return Analizza(righe, c, errore, cilindriCaricati);
 }
 
-bool FileConfigurazioneIntegro(const QString& percorso)
+bool FileConfigurazioneIntegro(const QString& percorso, int cilindriCaricati)
 {
-    QFile file(percorso);
+    QFile file;
     ContenutoConfigurazione c;
     QString errore;
-    return FileEsiste(percorso) && file.open(QIODevice::ReadOnly)
-           && AnalizzaConfigurazione(LeggiConfigurazione(file), c, &errore);
+    return ApriFileLettura(file, percorso)
+           && AnalizzaConfigurazione(LeggiConfigurazione(file), c, &errore, cilindriCaricati);
 }
 
 bool DecodificaBloccoFile(int blocco, const QString& hex)
@@ -352,14 +436,14 @@ std::optional<QByteArray> TestoConfigurazione()
 
 bool CaricaConfigurazioneSenzaInvio(const QString& percorso)
 {
-    if (!FileEsiste(percorso)) {
-        SegnalaFileDanneggiato(percorso, TestoTradotto("The file does not exist."));
+    ContenutoConfigurazione c;
+    QFile file;
+    if (!ApriFileLettura(file, percorso)) {
+        SegnalaFileDanneggiato(percorso, PercheFileNonLeggibile(percorso));
         return false;
     }
-    ContenutoConfigurazione c;
-    QFile file(percorso);
     QString errore;
-    if (!file.open(QIODevice::ReadOnly) || !AnalizzaConfigurazione(LeggiConfigurazione(file), c, &errore)) {
+    if (!AnalizzaConfigurazione(LeggiConfigurazione(file), c, &errore)) {
         SegnalaFileDanneggiato(percorso, errore);
         return false;
     }
@@ -384,14 +468,16 @@ bool CaricaConfigurazioneSenzaInvio(const QString& percorso)
 
 void CaricaBlocco5DaFile(const QString& percorso)
 {
-    if (!FileEsiste(percorso)) {
-        MostraMessaggio(QStringLiteral("SISTEM ERROR\r\n\r\nFile: ") + percorso + QStringLiteral(" not found!"),
-                        QStringLiteral("SYSTEM ERROR"), MsgIcon::Critical);
+    QFile file;
+    ErroreFile errore;
+    if (!ApriFileLettura(file, percorso, &errore)) {
+        if (errore.mancante())
+            MostraMessaggio(QStringLiteral("SISTEM ERROR\r\n\r\nFile: ") + percorso + QStringLiteral(" not found!"),
+                            QStringLiteral("SYSTEM ERROR"), MsgIcon::Critical);
+        else
+            SegnalaFileDanneggiato(percorso, errore.Motivo());
         return;
     }
-    QFile file(percorso);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
     CaricaBlocco5DaTesto(LeggiConfigurazione(file));
 }
 

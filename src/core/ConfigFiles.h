@@ -63,16 +63,23 @@ struct ContenutoConfigurazione {
 // each table followed by exactly 192 numbers, blocks 2 and 3 and both tables
 // present, every correction within the ECU's signed word, block 3's coil and
 // cylinder counts 1 to 8, its level thresholds within their field and a
-// switch-over speed word that is an engine speed). On failure *errore names
+// switch-over speed word that is an engine speed and goes out to the ECU as
+// that speed, not clamped to none, each section head and block line once).
+// cilindriCaricati: the cylinder count the load gives block 3 (the factory
+// file adapted to the ECU), 0 for the file's own. On failure *errore names
 // the line and, for a block's field, the caption the windows show for it.
-bool AnalizzaConfigurazione(const QByteArray& testo, ContenutoConfigurazione& c, QString* errore);
+bool AnalizzaConfigurazione(const QByteArray& testo, ContenutoConfigurazione& c, QString* errore,
+                            int cilindriCaricati = 0);
 // Whether the file exists and passes AnalizzaConfigurazione; nothing is shown.
-bool FileConfigurazioneIntegro(const QString& percorso);
+bool FileConfigurazioneIntegro(const QString& percorso, int cilindriCaricati = 0);
 // Decodes a block line's hex (block 2, 3 or 5) into the block's current copy,
 // through the block's decoder; false when it does not decode.
 bool DecodificaBloccoFile(int blocco, const QString& hex);
 // The box of a file that cannot be loaded (nothing has been changed).
 void SegnalaFileDanneggiato(const QString& percorso, const QString& errore);
+// Why a file cannot be opened for reading, in the installer's words (it is
+// missing, a folder, not to be read by the program, or the system's reason).
+QString PercheFileNonLeggibile(const QString& percorso);
 
 // The caption the windows show for a field of a block (by the names
 // CampiDaScrivere gives), in the language in use: the windows give the

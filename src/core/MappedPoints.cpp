@@ -4,6 +4,7 @@
 #include "core/ScaleSettings.h"
 #include "util/Cp1252.h"
 #include "util/GlobFunct.h"
+#include "util/LetturaFile.h"
 #include "util/LineFiles.h"
 #include "util/MessageService.h"
 #include "util/Numeri.h"
@@ -270,9 +271,10 @@ bool SoloSpazi(QByteArrayView riga)
 
 bool CaricaFilePunti(const QString& percorso)
 {
-    QFile f(percorso);
-    if (!f.open(QIODevice::ReadOnly))
-        return RifiutaFilePunti(percorso, 0, f.errorString());
+    QFile f;
+    QString perche;
+    if (!ApriFileLettura(f, percorso, perche))
+        return RifiutaFilePunti(percorso, 0, perche);
     return CaricaPuntiDaDispositivo(percorso, f);
 }
 

@@ -1,10 +1,14 @@
 #include "core/ScaleSettings.h"
 
 #include "util/GlobFunct.h"
+#include "util/LetturaFile.h"
 #include "util/LineFiles.h"
 #include "util/NumeroSistema.h"
 #include "util/Paths.h"
+#include "util/TestiTradotti.h"
 
+
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <iterator>
@@ -112,16 +116,63 @@ bool leggiBande(QStringView valore, QList<std::int32_t>& minimi, QList<std::int3
 
 } // namespace
 
-void LeggiConfigScale()
+QString PercorsoConfigScale() { return PercorsoRoot(QStringLiteral("LNG/ConfigScale.ini")); }
+
+RigheConfigurazione LeggiFileConfigScale()
 {
-    LeggiConfigScale(LeggiRigheConfigurazione(PercorsoRoot(QStringLiteral("LNG/ConfigScale.ini"))));
+    const QString percorso = PercorsoConfigScale();
+    RigheConfigurazione file = LeggiRigheConfigurazione(percorso, MassimoFileConfigScale);
+    if (!file.esiste)
+        return file;
+    // A key line is a name in square brackets; a file without any is not
+    // this file (junk, a text of another kind) and gives nothing to any
+    // reader.
+    const bool chiave = std::any_of(file.righe.cbegin(), file.righe.cend(), [](QStringView r) {
+        return r.size() >= 3 && r.startsWith(QLatin1Char('[')) && r.endsWith(QLatin1Char(']'));
+    });
+    if (chiave || !file.ok) {
+        FileLettoBene(percorso);
+        return file;
+    }
+    RigheConfigurazione vuoto;
+    vuoto.errore = file.righe.isEmpty() || (file.righe.size() == 1 && file.righe[0].isEmpty())
+                       ? ErroreFile::Di(ErroreFile::Tipo::Vuoto)
+                       : ErroreFile::DiContenuto("it holds no key line (a name in square brackets such as "
+                                                 "[K_Time_Inj_us]): it is not a settings file of this program.");
+    return vuoto;
 }
+
+bool SegnalaConfigScale(const QString& etichetta, const QString& testo, const RigheConfigurazione& file,
+                        bool seManca)
+{
+    if (file.esiste || (file.errore.mancante() && !seManca))
+        return false;
+    const QString percorso = PercorsoConfigScale();
+    const ErroreFile e = file.errore.presente() ? file.errore : ErroreFile::Di(ErroreFile::Tipo::Mancante);
+    if (!DaSegnalare(percorso, e))
+        return false;
+    Avvisa([=] {
+        VisualizzaErrore(etichetta,
+                         TestoFileNonUsato(percorso, e,
+                                           TestoTradotto("The program uses its built-in settings instead; the "
+                                                         "lists that come from this file stay empty."))
+                             + QStringLiteral("\r\n\r\n") + testo,
+                         ErroreEsecuzione{});
+    });
+    return true;
+}
+
+QString TestoInConfigScale(const QString& testo) { return TestoNelFile(PercorsoConfigScale(), testo); }
+
+void LeggiConfigScale() { LeggiConfigScale(LeggiFileConfigScale()); }
 
 void LeggiConfigScale(const RigheConfigurazione& file)
 {
     ImpostaDefaultConfigScale();
-    if (!file.esiste)
+    if (!file.esiste) {
+        SegnalaConfigScale(QStringLiteral("LeggiConfigScale_Err"), QStringLiteral("Config scale error"), file, false);
         return;
+    }
     Guasto guasto;
     if (!file.ok)
         guasto.segna(ErrTipoNonValido, QStringLiteral("Unreadable scrambled line"));
@@ -208,6 +259,11 @@ void LeggiConfigScale(const RigheConfigurazione& file)
         i += (sStep == QLatin1String(trovata->nome)) ? 1 : 2;
     }
 
-    if (guasto.presente)
-        VisualizzaErrore(QStringLiteral("LeggiConfigScale_Err"), QStringLiteral("Config scale error"), guasto.errore);
+    if (guasto.presente) {
+        const ErroreEsecuzione errore = guasto.errore;
+        Avvisa([errore] {
+            VisualizzaErrore(QStringLiteral("LeggiConfigScale_Err"), TestoInConfigScale(QStringLiteral("Config scale error")),
+                             errore);
+        });
+    }
 }

@@ -55,3 +55,22 @@ void LeggiConfigScale(const RigheConfigurazione& file);
 
 // Only the defaults (no file).
 void ImpostaDefaultConfigScale();
+
+// LNG/ConfigScale.ini, as every reader of it takes it: its lines when it is a
+// regular file of at most MassimoFileConfigScale bytes (the scrambled form
+// writes four digits a character) that holds at least one key line. A file
+// that cannot be read, is empty or holds no key line at all is taken as a
+// missing one (esiste false), its errore saying why.
+inline constexpr qint64 MassimoFileConfigScale = 4 * 1024 * 1024;
+QString PercorsoConfigScale();
+RigheConfigurazione LeggiFileConfigScale();
+// A reader's box for a ConfigScale.ini it could not take (file.esiste false):
+// its label and text, with the file, why and what the program uses instead.
+// The same failure is said once, whichever reader meets it first; a missing
+// file is said only with seManca (the readers whose missing file is an
+// error). True when the box was shown.
+bool SegnalaConfigScale(const QString& etichetta, const QString& testo, const RigheConfigurazione& file,
+                        bool seManca);
+// The text of a reader's box about a value of ConfigScale.ini: the file named
+// before the reader's own text.
+QString TestoInConfigScale(const QString& testo);

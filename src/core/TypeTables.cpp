@@ -12,7 +12,6 @@ QList<TipoLambda> TabTipoLambda{TipoLambda{QStringLiteral("NULL"), 0, 0.001, {}}
 
 namespace {
 
-QString percorsoConfig() { return PercorsoRoot(QStringLiteral("LNG/ConfigScale.ini")); }
 
 // Walks the lines of one reader run and keeps its first fault.
 class Lettore {
@@ -117,12 +116,15 @@ void ImpostaTabLevelGasTypeIniziale()
     TabLevelGasType = {r};
 }
 
-void IniziaLevelGasType() { IniziaLevelGasType(LeggiRigheConfigurazione(percorsoConfig())); }
+void IniziaLevelGasType() { IniziaLevelGasType(LeggiFileConfigScale()); }
 
 void IniziaLevelGasType(const RigheConfigurazione& file)
 {
-    if (!file.esiste)
+    if (!file.esiste) {
+        SegnalaConfigScale(QStringLiteral("IniziaLevelGasType_Err"), QStringLiteral("Config level sensor error"),
+                           file, false);
         return;
+    }
     Lettore l(file.righe);
     PerOgniSezione(l, file, QLatin1StringView("[GasLevel_"), [&](int nn, qsizetype& i) {
         TabLevelGasType.resize(nn + 1);
@@ -157,16 +159,23 @@ void IniziaLevelGasType(const RigheConfigurazione& file)
         return true;
     });
     if (l.guasto())
-        VisualizzaErrore(QStringLiteral("IniziaLevelGasType_Err"), QStringLiteral("Config level sensor error"),
-                         l.errore());
+        VisualizzaErrore(QStringLiteral("IniziaLevelGasType_Err"),
+                         TestoInConfigScale(QStringLiteral("Config level sensor error")), l.errore());
 }
 
-void IniziaTipoInj() { IniziaTipoInj(LeggiRigheConfigurazione(percorsoConfig())); }
+void IniziaTipoInj() { IniziaTipoInj(LeggiFileConfigScale()); }
 
 void IniziaTipoInj(const RigheConfigurazione& file)
 {
-    if (!file.esiste)
+    // A file there but not to be taken (junk, empty) gives no type, as one
+    // without sections.
+    if (!file.esiste && !file.errore.mancante() && file.errore.presente())
+        TabTipoInj = {TipoInj{}};
+    if (!file.esiste) {
+        SegnalaConfigScale(QStringLiteral("IniziaTipoInj_Err"), QStringLiteral("Config injector type error"), file,
+                           false);
         return;
+    }
     TabTipoInj = {TipoInj{}};
     Lettore l(file.righe);
     PerOgniSezione(l, file, QLatin1StringView("[InjType_"), [&](int, qsizetype& i) {
@@ -203,12 +212,13 @@ void IniziaTipoInj(const RigheConfigurazione& file)
     if (TabTipoInj.size() >= 2)
         TabTipoInj.removeLast();
     if (l.guasto())
-        VisualizzaErrore(QStringLiteral("IniziaTipoInj_Err"), QStringLiteral("Config injector type error"), l.errore());
+        VisualizzaErrore(QStringLiteral("IniziaTipoInj_Err"), TestoInConfigScale(QStringLiteral("Config injector type error")),
+                         l.errore());
 }
 
 void IniziaTipoLambda(const QString& nomeNessunaSonda)
 {
-    IniziaTipoLambda(LeggiRigheConfigurazione(percorsoConfig()), nomeNessunaSonda);
+    IniziaTipoLambda(LeggiFileConfigScale(), nomeNessunaSonda);
 }
 
 void IniziaTipoLambda(const RigheConfigurazione& file, const QString& nomeNessunaSonda)
@@ -218,8 +228,11 @@ void IniziaTipoLambda(const RigheConfigurazione& file, const QString& nomeNessun
     TabTipoLambda.resize(1);
     TabTipoLambda[0] = TipoLambda{QStringLiteral("NULL"), 0, 0.001, {}};
 
-    if (!file.esiste)
+    if (!file.esiste) {
+        SegnalaConfigScale(QStringLiteral("IniziaTipoLambda_Err"), QStringLiteral("Config lambda sensor error"), file,
+                           false);
         return;
+    }
     Lettore l(file.righe);
     PerOgniSezione(l, file, QLatin1StringView("[Lambda_"), [&](int nn, qsizetype& i) {
         TabTipoLambda.resize(nn + 1);
@@ -253,8 +266,8 @@ void IniziaTipoLambda(const RigheConfigurazione& file, const QString& nomeNessun
         return true;
     });
     if (l.guasto())
-        VisualizzaErrore(QStringLiteral("IniziaTipoLambda_Err"), QStringLiteral("Config lambda sensor error"),
-                         l.errore());
+        VisualizzaErrore(QStringLiteral("IniziaTipoLambda_Err"),
+                         TestoInConfigScale(QStringLiteral("Config lambda sensor error")), l.errore());
 }
 
 int IndiceLevelGasType(int id)

@@ -243,8 +243,11 @@ public:
     // ------------------------------------------------------ settings file
     bool ReadSetCom(const QString& pathIni = QStringLiteral("BIN/SetCom.ini"));
     bool WriteSetCom(const QString& pathIni = QStringLiteral("BIN/SetCom.ini"));
-    // What ReadSetCom does with the bytes of a settings file that exists.
-    void ReadSetComDaTesto(const QByteArray& testo);
+    // What ReadSetCom does with the bytes of a settings file that exists
+    // (its path, for the boxes; empty: BIN/SetCom.ini). A file that holds
+    // none of the keys (empty, junk) is said and its defaults are those of a
+    // missing file: the link searches for the ECU.
+    void ReadSetComDaTesto(const QByteArray& testo, const QString& percorso = QString());
     // The bytes WriteSetCom writes (after filling the empty settings with
     // their defaults, as it does).
     QByteArray TestoSetCom();

@@ -55,13 +55,9 @@ qint64 leggiHex(QStringView s)
     return v;
 }
 
-bool leggiFile(const QString& percorso, QByteArray& dati)
+bool leggiFile(const QString& percorso, qint64 limite, QByteArray& dati, ErroreFile* errore = nullptr)
 {
-    QFile f(percorso);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    dati = f.readAll();
-    return f.error() == QFileDevice::NoError;
+    return LeggiFileLimitato(percorso, limite, &dati, errore);
 }
 
 // "H" and 8 hex digits, read as an address.
@@ -103,16 +99,21 @@ int bcd(uint8_t b) { return ((b >> 4) > 9 || (b & 0x0F) > 9) ? -1 : (b >> 4) * 1
 
 // ---------------------------------------------------------------- ranges
 
-bool LeggiRangeFlash(const QString& percorso, QList<RangeFlash>& ranges)
+bool LeggiRangeFlash(const QString& percorso, QList<RangeFlash>& ranges, ErroreFile* errore)
 {
     QByteArray dati;
-    if (!QFile::exists(percorso) || !leggiFile(percorso, dati))
+    if (!leggiFile(percorso, MassimoFileFlashIni, dati, errore))
         return false;
-    return LeggiRangeFlashDaTesto(dati, ranges);
+    return LeggiRangeFlashDaTesto(dati, ranges, errore);
 }
 
-bool LeggiRangeFlashDaTesto(const QByteArray& dati, QList<RangeFlash>& ranges)
+bool LeggiRangeFlashDaTesto(const QByteArray& dati, QList<RangeFlash>& ranges, ErroreFile* errore)
 {
+    auto rifiuta = [errore](const ErroreFile& e) {
+        if (errore)
+            *errore = e;
+        return false;
+    };
     const QStringList righe = RigheTesto(dati, true);
     QList<RangeFlash> letti;
     for (int i = 0; i < righe.size(); ++i) {
@@ -121,17 +122,38 @@ bool LeggiRangeFlashDaTesto(const QByteArray& dati, QList<RangeFlash>& ranges)
             continue;
         waiter().processOnce();
         RangeFlash rf;
-        if (letti.size() >= MaxRangeFlash || r.size() < 9 || !leggiIndirizzoH(QStringView(r).left(9), rf.inizio)
+        if (letti.size() >= MaxRangeFlash)
+            return rifiuta(ErroreFile::DiContenuto("it holds more than %1 flash ranges.",
+                                                   {QString::number(MaxRangeFlash)}));
+        if (r.size() < 9 || !leggiIndirizzoH(QStringView(r).left(9), rf.inizio)
             || !leggiIndirizzoH(QStringView(r).right(9), rf.fine))
-            return false;
+            return rifiuta(ErroreFile::DiContenuto("line %1 is not a flash range (H and 8 hexadecimal digits at "
+                                                   "its start and at its end).",
+                                                   {QString::number(i + 1)}));
         if (rf.fine < rf.inizio || (!letti.isEmpty() && rf.inizio <= letti.last().fine))
-            return false;
+            return rifiuta(ErroreFile::DiContenuto("line %1: the range ends before it starts, or overlaps the one "
+                                                   "before it.",
+                                                   {QString::number(i + 1)}));
         letti.append(rf);
     }
-    if (letti.isEmpty() || letti.last().fine - letti.first().inizio + 1 > MaxLunghezzaImmagine)
-        return false;
+    if (letti.isEmpty())
+        return rifiuta(dati.trimmed().isEmpty() ? ErroreFile::Di(ErroreFile::Tipo::Vuoto)
+                                                : ErroreFile::DiContenuto("it holds no flash range."));
+    if (letti.last().fine - letti.first().inizio + 1 > MaxLunghezzaImmagine)
+        return rifiuta(ErroreFile::DiContenuto("the flash ranges span more than %1 bytes.",
+                                               {QString::number(MaxLunghezzaImmagine)}));
     ranges = letti;
+    if (errore)
+        *errore = {};
     return true;
+}
+
+qint64 MassimoFileFirmware(const QList<RangeFlash>& ranges)
+{
+    // A record of one data byte: "S2", count, six address digits, two data
+    // digits, checksum and CR LF are 16 characters.
+    const qint64 immagine = ranges.isEmpty() ? MaxLunghezzaImmagine : ranges.last().fine - ranges.first().inizio + 1;
+    return 4 * (16 * immagine + 4096) + 64;
 }
 
 // ---------------------------------------------------------------- file lines
@@ -142,11 +164,10 @@ QStringList RigheFileFirmware(const QString& percorso, bool* codificato, bool* o
         *codificato = false;
     if (ok)
         *ok = true;
-    if (!QFile::exists(percorso))
-        return {};
     QByteArray dati;
-    if (!leggiFile(percorso, dati)) {
-        if (ok)
+    ErroreFile errore;
+    if (!leggiFile(percorso, MassimoFileFirmware({}), dati, &errore)) {
+        if (ok && !errore.mancante())
             *ok = false;
         return {};
     }
@@ -176,11 +197,12 @@ EsitoFirmware AnalizzaFileFirmware(const QString& percorso, const QList<RangeFla
 {
     esito = FileFirmware();
     esito.adrFrmwarEcu = adrPredefinito;
-    if (!QFile::exists(percorso))
-        return EsitoFirmware::Mancante;
     QByteArray dati;
-    if (!leggiFile(percorso, dati)) {
-        esito.errore = TestoTradotto("the file cannot be read");
+    ErroreFile errore;
+    if (!leggiFile(percorso, MassimoFileFirmware(ranges), dati, &errore)) {
+        if (errore.mancante())
+            return EsitoFirmware::Mancante;
+        esito.errore = errore.Motivo();
         return EsitoFirmware::Danneggiato;
     }
     // Pending events run once while the file is read.
@@ -354,11 +376,17 @@ QString TestoFirmwareDanneggiato(const QString& percorso, const FileFirmware& es
     return t + esito.errore;
 }
 
+namespace {
+QByteArray improntaDi(const QString& percorso);
+} // namespace
+
 void SegnalaFirmwareDanneggiato(const QString& percorso, const FileFirmware& esito)
 {
-    QByteArray dati;
-    leggiFile(percorso, dati);
-    SegnalaFirmwareDanneggiato(percorso, dati, esito);
+    // Told apart by the file's identity and the fault found (a second read
+    // of a file that could not be read, or of a large one, is spared).
+    SegnalaFirmwareDanneggiato(percorso,
+                               improntaDi(percorso) + QByteArray::number(esito.rigaErrore) + esito.errore.toUtf8(),
+                               esito);
 }
 
 void SegnalaFirmwareDanneggiato(const QString& percorso, const QByteArray& dati, const FileFirmware& esito)
@@ -411,6 +439,17 @@ ImprontaFile improntaFile(const QString& percorso)
     return i;
 }
 
+QByteArray improntaDi(const QString& percorso)
+{
+    const ImprontaFile i = improntaFile(percorso);
+    QByteArray b;
+    for (const qint64 v : {qint64(i.esiste), qint64(i.dispositivo), qint64(i.inode), qint64(i.dimensione),
+                           qint64(i.modifica.tv_sec), qint64(i.modifica.tv_nsec), qint64(i.cambio.tv_sec),
+                           qint64(i.cambio.tv_nsec)})
+        b += QByteArray::number(v) + ' ';
+    return b;
+}
+
 // A verdict on the firmware file that holds while neither the file nor the
 // flash ranges change.
 struct VerdettoInCache {
@@ -452,29 +491,52 @@ bool FileFirmwareDanneggiato(const QString& percorso)
 
     bool danneggiato = false;
     QList<RangeFlash> listaRanges;
-    if (LeggiRangeFlash(flashIni, listaRanges)) {
+    ErroreFile errore;
+    if (LeggiRangeFlash(flashIni, listaRanges, &errore)) {
         FileFirmware esito;
         danneggiato = AnalizzaFileFirmware(percorso, listaRanges, QStringLiteral("00FFE000"), esito)
                       == EsitoFirmware::Danneggiato;
         if (danneggiato)
             SegnalaFirmwareDanneggiato(percorso, esito);
+        FileLettoBene(flashIni);
+    } else {
+        SegnalaFlashIni(flashIni, errore);
     }
     return cache.tieni(percorso, firmware, ranges, danneggiato);
 }
 
-bool FileFirmwareUtilizzabile(const QString& percorso)
+bool FileFirmwareUtilizzabile(const QString& percorso, QString* perche)
 {
     // Asked on every scheduler tick until an ECU has passed the check, also
     // while no ECU answers: one stat() of each file, the rest only when one
     // of them changed.
+    if (perche)
+        perche->clear();
     const ImprontaFile firmware = improntaFile(percorso);
     if (!firmware.esiste)
         return false;
     const ImprontaFile ranges = improntaFile(PercorsoRoot(QStringLiteral("BIN/Flash.ini")));
     static VerdettoInCache cache;
-    if (cache.vale(percorso, firmware, ranges))
-        return cache.esito;
-    return cache.tieni(percorso, firmware, ranges, FileEsiste(percorso) && !FileFirmwareDanneggiato(percorso));
+    static ErroreFile illeggibile; // why the file of the verdict kept cannot be read
+    if (!cache.vale(percorso, firmware, ranges)) {
+        QFile f;
+        illeggibile = {};
+        const bool apribile = ApriFileLettura(f, percorso, &illeggibile);
+        cache.tieni(percorso, firmware, ranges, apribile && !FileFirmwareDanneggiato(percorso));
+    }
+    if (perche && illeggibile.presente() && !illeggibile.mancante())
+        *perche = illeggibile.Motivo();
+    return cache.esito;
+}
+
+void SegnalaFlashIni(const QString& percorso, const ErroreFile& errore)
+{
+    if (!DaSegnalare(percorso, errore))
+        return;
+    MostraMessaggio(TestoFileNonUsato(percorso, errore,
+                                      TestoTradotto("Without the flash ranges the firmware file cannot be checked: "
+                                                    "no ECU passes the firmware check until the file is mended.")),
+                    QStringLiteral(" Firmware "), MsgIcon::Critical, MsgButtons::Ok);
 }
 
 // ---------------------------------------------------------------- descriptors

@@ -14,6 +14,8 @@
 // its line) and is then treated like a missing one: nothing of it reaches
 // the flash image.
 
+#include "util/LetturaFile.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -40,14 +42,26 @@ struct RangeFlash {
     qint64 fine = 0;
 };
 
+// The most a "Flash.ini" holds: MaxRangeFlash lines and empty ones, each
+// line two addresses and whatever stands between them.
+constexpr qint64 MassimoFileFlashIni = 64 * 1024;
+
 // Reads the flash ranges of a "Flash.ini" file: one range per non-empty
 // line, starting with "H" and 8 hex digits and ending the same way. False
-// when the file is missing, holds no range or more than MaxRangeFlash, a line
+// when the file is missing, cannot be read or is longer than
+// MassimoFileFlashIni, holds no range or more than MaxRangeFlash, a line
 // does not read as two addresses, or the ranges are not in ascending order
-// without overlaps (start <= end, each above the one before).
-bool LeggiRangeFlash(const QString& percorso, QList<RangeFlash>& ranges);
+// without overlaps (start <= end, each above the one before); *errore (when
+// given) says why.
+bool LeggiRangeFlash(const QString& percorso, QList<RangeFlash>& ranges, ErroreFile* errore = nullptr);
 // The same on the file's bytes, read already.
-bool LeggiRangeFlashDaTesto(const QByteArray& dati, QList<RangeFlash>& ranges);
+bool LeggiRangeFlashDaTesto(const QByteArray& dati, QList<RangeFlash>& ranges, ErroreFile* errore = nullptr);
+
+// The most a firmware file for these ranges can hold: every byte of the
+// image in a record of its own, the records around them and the descriptor
+// lines, in the scrambled form (four digits a character). Without ranges,
+// for the largest image.
+qint64 MassimoFileFirmware(const QList<RangeFlash>& ranges);
 
 // ------------------------------------------------------------ firmware file
 
@@ -93,14 +107,21 @@ void SegnalaFirmwareDanneggiato(const QString& percorso, const QByteArray& dati,
 // True when the file exists and fails its checks against the ranges of
 // "BIN/Flash.ini" (reported once, naming the line). The firmware check treats
 // such a file like a missing one. False for a sound file, a missing file, or
-// when the flash ranges cannot be read (LeggiFirmware then fails quietly).
+// when the flash ranges cannot be read (said once for each version of
+// "BIN/Flash.ini": without them no ECU passes the firmware check).
 bool FileFirmwareDanneggiato(const QString& percorso);
 
-// True when the file exists, opens for reading and is not damaged (FileEsiste
-// and not FileFirmwareDanneggiato). The answer is kept while neither the file
-// nor "BIN/Flash.ini" changes (inode, size, modification and change times):
-// asking again costs one stat() of each.
-bool FileFirmwareUtilizzabile(const QString& percorso);
+// True when the file exists, opens for reading as a regular file and is not
+// damaged (not FileFirmwareDanneggiato). The answer is kept while neither the
+// file nor "BIN/Flash.ini" changes (inode, size, modification and change
+// times): asking again costs one stat() of each. When the file is there but
+// cannot be read (a folder, a FIFO, no permission), *perche (when given) says
+// why; it is empty for a missing or a damaged file.
+bool FileFirmwareUtilizzabile(const QString& percorso, QString* perche = nullptr);
+
+// The box of a "BIN/Flash.ini" that cannot be taken (errore says why), once
+// for the same failure of the file.
+void SegnalaFlashIni(const QString& percorso, const ErroreFile& errore);
 
 // ------------------------------------------------------------ descriptors
 

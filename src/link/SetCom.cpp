@@ -4,10 +4,13 @@
 #include "link/TrafficLog.h"
 #include "util/Cp1252.h"
 #include "util/GlobFunct.h"
+#include "util/LetturaFile.h"
 #include "util/LineFiles.h"
 #include "util/MessageService.h"
 #include "util/Paths.h"
+#include "util/TestiTradotti.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -104,6 +107,13 @@ QString decimale(double v)
 constexpr long ErrFineFile = 62;   // a key line without its value line
 constexpr long ErrAccessoFile = 75; // the file cannot be read
 
+// The handle file holds one number.
+constexpr qint64 MassimoFileHandle = 4096;
+
+// The most a link settings file holds: twelve keys and their values (a path
+// among them), each written many times over.
+constexpr qint64 MassimoFileSetCom = 64 * 1024;
+
 // An integer value of a settings line: digits with an optional sign (and an
 // optional decimal part, rounded half to even), within [minimo, massimo].
 // Fails with the number of the conversion error.
@@ -173,32 +183,23 @@ void FileHandleVerificaChiusura()
     if (::stat(p.nativo.constData(), &st) != 0)
         return;
     // The recorded handle is only read: it is left alone (see the header).
-    // A regular file is read with plain calls; anything else, or a file that
-    // cannot be opened, goes through QFile, whose text the box gives.
-    if (S_ISREG(st.st_mode)) {
-        const int fd = ::open(p.nativo.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-        if (fd >= 0) {
-            char riga[64];
-            while (::read(fd, riga, sizeof riga) > 0) {
-            }
-            ::close(fd);
-            return;
-        }
-    }
-    QFile f(p.percorso);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        MostraMessaggio(QStringLiteral("FileHandleVerificaChiusura: ") + f.errorString(), TitoloApplicazione,
-                        MsgIcon::None, MsgButtons::Ok);
-        return;
-    }
-    f.readAll();
+    // Anything but a regular file of one line, or a file that cannot be
+    // read, is said with why.
+    QByteArray riga;
+    ErroreFile errore;
+    if (!LeggiFileLimitato(p.percorso, MassimoFileHandle, &riga, &errore) && !errore.mancante())
+        MostraMessaggio(QStringLiteral("FileHandleVerificaChiusura: ") + QDir::toNativeSeparators(p.percorso)
+                            + QStringLiteral(": ") + errore.Motivo(),
+                        TitoloApplicazione, MsgIcon::None, MsgButtons::Ok);
 }
 
 // ------------------------------------------------------------ settings file
 
 namespace {
 
-void RiportaSetCom(bool& riportato, long numero, const QString& descrizione)
+// A value of the file that cannot be read: the box names the file and says
+// that the setting keeps its default.
+void RiportaSetCom(bool& riportato, const QString& percorso, long numero, const QString& descrizione)
 {
     if (riportato)
         return;
@@ -206,7 +207,27 @@ void RiportaSetCom(bool& riportato, long numero, const QString& descrizione)
     ErroreEsecuzione e;
     e.numero = numero;
     e.descrizione = descrizione;
-    VisualizzaErrore(QStringLiteral("ReadSetCom_Err") + QString::number(numero), QString(), e);
+    Avvisa([=] {
+        VisualizzaErrore(QStringLiteral("ReadSetCom_Err") + QString::number(numero),
+                         TestoNelFile(percorso, TestoTradotto("a setting cannot be read: it keeps its default."))
+                             + QStringLiteral("\r\n\r\n"),
+                         e);
+    });
+}
+
+// A file that cannot be taken at all: its defaults are those of a missing
+// file (the link searches for the ECU), said with why.
+void RiportaSetComInutile(const QString& percorso, const ErroreFile& errore, long numero)
+{
+    const QString etichetta = QStringLiteral("ReadSetCom_Err") + (numero ? QString::number(numero) : QString());
+    Avvisa([=] {
+        VisualizzaErrore(etichetta,
+                         TestoFileNonUsato(percorso, errore,
+                                           TestoTradotto("The link searches for the ECU on the USB cable and on "
+                                                         "COM1 to COM9, with the default settings."))
+                             + QStringLiteral("\r\n\r\n"),
+                         ErroreEsecuzione{});
+    });
 }
 
 } // namespace
@@ -231,37 +252,31 @@ bool ClsComm::ReadSetCom(const QString& pathIni)
 {
     DefaultSetCom();
     const QString percorso = percorsoIni(pathIni);
-    bool riportato = false; // at most one box per reading
-    auto riporta = [&](long numero, const QString& descrizione) { RiportaSetCom(riportato, numero, descrizione); };
-
-    if (!FileEsiste(percorso)) {
-        if (QFileInfo::exists(percorso)) {
-            // There, but it cannot be read: report it and keep the defaults.
-            riporta(ErrAccessoFile, QStringLiteral("Path/File access error"));
-            MemoDatiCom = false;
-        } else {
-            MemoDatiCom = true;
-        }
+    QByteArray testo;
+    ErroreFile errore;
+    if (!LeggiFileLimitato(percorso, MassimoFileSetCom, &testo, &errore)) {
+        // Missing: the defaults, and the file is written once the ECU
+        // answers. There but not to be taken: reported, the defaults stay.
+        MemoDatiCom = errore.mancante();
+        if (!errore.mancante())
+            RiportaSetComInutile(percorso, errore, ErrAccessoFile);
         AttesaGlobale_usec = AttesaGlobaleDefault_usec;
         return false;
     }
-
-    QFile f(percorso);
-    if (!f.open(QIODevice::ReadOnly)) {
-        riporta(ErrAccessoFile, f.errorString());
-        AttesaGlobale_usec = AttesaGlobaleDefault_usec;
-        return false;
-    }
-    ReadSetComDaTesto(f.readAll());
+    ReadSetComDaTesto(testo, percorso);
     return false;
 }
 
-void ClsComm::ReadSetComDaTesto(const QByteArray& testo)
+void ClsComm::ReadSetComDaTesto(const QByteArray& testo, const QString& percorsoFile)
 {
     DefaultSetCom();
     FlagRicercaCom = 255;
+    const QString percorso = percorsoFile.isEmpty() ? percorsoIni(QStringLiteral("BIN/SetCom.ini")) : percorsoFile;
     bool riportato = false; // at most one box per reading
-    auto riporta = [&](long numero, const QString& descrizione) { RiportaSetCom(riportato, numero, descrizione); };
+    auto riporta = [&](long numero, const QString& descrizione) {
+        RiportaSetCom(riportato, percorso, numero, descrizione);
+    };
+    bool trovata = false; // a key of the file was found
 
     const QStringList linee = RigheTesto(testo, true);
 
@@ -281,6 +296,7 @@ void ClsComm::ReadSetComDaTesto(const QByteArray& testo)
         }
         if (chiave < 0)
             continue;
+        trovata = true;
         if (i + 1 >= fine) {
             riporta(ErrFineFile, QStringLiteral("Input past end of file"));
             break;
@@ -328,6 +344,17 @@ void ClsComm::ReadSetComDaTesto(const QByteArray& testo)
         }
         if (errore != 0)
             riporta(errore, errore == ErrOverflow ? QStringLiteral("Overflow") : QStringLiteral("Type mismatch"));
+    }
+    if (!trovata) {
+        // Not a settings file (empty, junk): a fixed port it cannot name is
+        // no choice; the link searches, as without a file.
+        FlagRicercaCom = 0;
+        RiportaSetComInutile(percorso,
+                             testo.trimmed().isEmpty()
+                                 ? ErroreFile::Di(ErroreFile::Tipo::Vuoto)
+                                 : ErroreFile::DiContenuto("it holds none of the link settings (a key such as "
+                                                           "[Comport] with its value on the next line)."),
+                             0);
     }
     MemoDatiCom = false;
     AttesaGlobale_usec = AttesaGlobaleDefault_usec;

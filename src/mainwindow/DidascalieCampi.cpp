@@ -3,6 +3,7 @@
 #include "core/ConfigFiles.h"
 #include "mainwindow/FrmZB316.h"
 #include "service/FrmInjSet.h"
+#include "service/FrmLevelSetting.h"
 #include "service/FrmSetExpert.h"
 
 #include <QAbstractButton>
@@ -41,7 +42,7 @@ const std::vector<ControlloCampo>& ControlliCampi()
         {3, "Cilindri", F::Principale, "LblSwtchCilindri"},
         {3, "Bobine", F::Principale, "LblSwtchBobine"},
         {3, "TpyGLS", F::Principale, "LblTypGLS"},
-        {3, "SoglieLivello", F::Principale, "LblTypGLS"},
+        {3, "SoglieLivello", F::Livello, "LblGasLevel"},
         {3, "TpyInj", F::Principale, "LblTypInj"},
         {3, "InjTempo1", F::Principale, "LblTypInj"},
         {3, "InjTempo2", F::Principale, "LblTypInj"},
@@ -99,6 +100,7 @@ QString DidascaliaCampo(int blocco, const QString& campo)
         }
         case FinestraCampo::Expert: return FrmSetExpert::Didascalia(nome).trimmed();
         case FinestraCampo::Iniettori: return FrmInjSet::Didascalia(nome).trimmed();
+        case FinestraCampo::Livello: return FrmLevelSetting::Didascalia(nome).trimmed();
         }
     }
     return {};

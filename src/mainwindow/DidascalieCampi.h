@@ -4,7 +4,7 @@
 // CampiDaScrivere gives), the control whose caption names it on the page or
 // window where the installer edits it. The caption is taken from the same
 // source that captions the control (the main window's own control, the
-// Expert window's and the injector window's caption tables), so the two
+// Expert, injector and gas level windows' caption tables), so the two
 // cannot drift apart.
 
 #include <QString>
@@ -16,6 +16,7 @@ enum class FinestraCampo {
     Principale, // the main window's pages
     Expert,     // the Expert window
     Iniettori,  // the injector window
+    Livello,    // the gas level sensor window
 };
 
 struct ControlloCampo {

@@ -45,6 +45,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QDir>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCloseEvent>
@@ -279,7 +280,9 @@ void FrmZB316::RiempiMnuLingue()
             MnuLngT << a;
         }
         MnuLngT[i]->setVisible(true);
-        MnuLngT[i]->setText(ObjLingue.NomeLingua(i));
+        // A language without a name keeps an item that can be seen.
+        const QString nome = ObjLingue.NomeLingua(i);
+        MnuLngT[i]->setText(nome.isEmpty() ? QStringLiteral("MnuLngT_%1").arg(i) : nome);
         connect(MnuLngT[i], &QAction::triggered, this, [this, i] { MnuLngT_Click(i); });
     }
 }
@@ -294,28 +297,31 @@ void FrmZB316::CaricaTestiLingua(int IdLingua)
     // The texts follow the choice even when the current-language file could
     // not be written (or is missing): a window without captions helps nobody.
     const int L = LinguaMostrata = IdLingua;
-    auto voce = [L](int n) { return ObjLingue.VoceDizionario(L, n); };
+    // A caption the dictionary does not hold shows the control's name: the
+    // menus stay whole whatever the dictionary holds.
+    auto voce = [L](int n, const char* chiave) { return DidascaliaLingua(L, n, QString::fromLatin1(chiave)); };
     ImpostaLinguaTestiPropri(ObjLingue.NomeLingua(L)); // our texts outside the dictionary, Qt's dialogs
 
     const int E = ApplicaMessaggiLingua(L);
     setWindowTitle(TitoloApplicazione);
-    MnuFileLoadConf->setText(voce(1));
-    MnuFileSaveConf->setText(voce(2));
-    MnuFileEsc->setText(voce(3));
-    MnuView->setTitle(voce(4));
+    MnuFileLoadConf->setText(voce(1, "MnuFileLoadConf"));
+    MnuFileSaveConf->setText(voce(2, "MnuFileSaveConf"));
+    MnuFileEsc->setText(voce(3, "MnuFileEsc"));
+    MnuView->setTitle(voce(4, "MnuView"));
     const int viste[5] = {2, 3, 4, 0, 1};
+    const char* const chiaviViste[5] = {"MnuViewTab_2", "MnuViewTab_3", "MnuViewTab_4", "MnuViewTab_0", "MnuViewTab_1"};
     for (int k = 0; k < 5; ++k) {
-        MnuViewTab[viste[k]]->setText(voce(5 + k));
+        MnuViewTab[viste[k]]->setText(voce(5 + k, chiaviViste[k]));
     }
     MnuViewTab[4]->setVisible(SstMain->isTabVisible(0));
     // The tabs are captioned like the View items that select them (item i
     // selects tab 4 - i), so that every page can be found by its name.
     for (int k = 0; k < 5; ++k)
         SstMain->setTabText(k, MnuViewTab[4 - k]->text().remove(QLatin1Char('&')));
-    MnuPjct->setTitle(voce(10));
-    MnuDevice->setTitle(voce(11));
-    MnuLng->setTitle(voce(12));
-    CmdErrInj->setText(voce(E + 1));
+    MnuPjct->setTitle(voce(10, "MnuPjct"));
+    MnuDevice->setTitle(voce(11, "MnuDevice"));
+    MnuLng->setTitle(voce(12, "MnuLng"));
+    CmdErrInj->setText(voce(E + 1, "CmdErrInj"));
     ApplicaTestiControlli(this, TestiControlliLingua(L, E)); // the other controls' captions, by name
     ApplicaTestiControlli(SstMain, TestiPropriControlli()); // and those the dictionary has no entry for
     DisponiPannelloParametri(); // the panel's captions sized to their new texts
@@ -636,8 +642,11 @@ void FrmZB316::Form_Activate()
     if (n < 0)
         return;
     boxDizionario_ = true;
-    MostraMessaggio(QStringLiteral("Dictionary error: ") + ObjLingue.NomeLingua(n), QString(), MsgIcon::Critical,
-                    MsgButtons::Ok);
+    // The language whose entries differ, and the file (a dictionary cut
+    // short ends one early).
+    MostraMessaggio(QStringLiteral("Dictionary error: ") + ObjLingue.NomeLingua(n) + QStringLiteral("\r\n")
+                        + QDir::toNativeSeparators(ObjLingue.PathDizionario()),
+                    QString(), MsgIcon::Critical, MsgButtons::Ok);
     // The window becomes active again as the box goes: that is not a new
     // activation.
     QTimer::singleShot(300, this, [this] { boxDizionario_ = false; });
@@ -647,6 +656,7 @@ void FrmZB316::Form_Activate()
 
 void InstallaAvvioFinestraPrincipale()
 {
+    ScegliLinguaAvvio = [] { ImpostaLinguaTestiPropri(ObjLingue.NomeLingua(LinguaValida(ObjLingue.IdLingua()))); };
     MostraFinestraPrincipale = [] {
         InstallaContaAttese();
         auto* w = new FrmZB316();

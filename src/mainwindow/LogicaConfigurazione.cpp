@@ -255,8 +255,12 @@ ListeConfigurazione LeggiListeConfigurazione(const RigheConfigurazione& file)
     lista(l.SwtchSeq, QStringLiteral("[SEQUENZA COMMUTAZIONE]"), [] { return Predefinite().sequenza; },
           decimiSistema);
 
-    if (errore)
-        VisualizzaErrore(QStringLiteral("RiempiCmbSwtch_Err"), QStringLiteral("Config error"));
+    // A file that cannot be taken (missing among them) is said once with
+    // why; a bad value of a file read is said naming it.
+    if (!esiste)
+        SegnalaConfigScale(QStringLiteral("RiempiCmbSwtch_Err"), QStringLiteral("Config error"), file, true);
+    else if (errore)
+        VisualizzaErrore(QStringLiteral("RiempiCmbSwtch_Err"), TestoInConfigScale(QStringLiteral("Config error")));
     return l;
 }
 

@@ -32,6 +32,7 @@
 #include "util/GlobFunct.h"
 #include "util/MessageService.h"
 #include "util/SceltaService.h"
+#include "util/TestiTradotti.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -431,7 +432,12 @@ PassoLinkAtteso LogicaPrincipale::ProssimoTickTimer1(double ora) const
 
 void LogicaPrincipale::ApplicaModificheOffline()
 {
-    if (RitardoScritturaBlk2 == 1.0) {
+    // Offline, every edit the pages show goes into the values a saved file
+    // holds, whatever its block (the Map page's band and the switch-over
+    // sequence are block 5) and however it is pending: its countdown armed
+    // (the gas-offset and level bars arm more than 1.0), its write flag
+    // raised after a write that failed, or its fields alone set.
+    if (ModificaBloccoInSospeso(2)) {
         if (auto c = CodificaBlocco2(Blk2, Blk2DaScrivere))
             Blk2 = c->Inviato;
     }
@@ -440,13 +446,17 @@ void LogicaPrincipale::ApplicaModificheOffline()
     // the current copy like any other block-3 edit.
     if (ModoInjRichiesta == 2)
         GestioneModoIniettori();
-    // Any armed block-3 countdown is a pending edit (the gas-offset bars arm
-    // more than 1.0); a pending cylinder count is one as well.
-    if (RitardoScritturaBlk3 > 0 || Blk3DaScrivere.Cilindri != NessunaModificaInteger) {
+    if (ModificaBloccoInSospeso(3)) {
         if (auto c = CodificaBlocco3(Blk3, Blk3DaScrivere))
             Blk3 = c->Inviato;
     }
-    if (RitardoScritturaTabCorr == 2.0) {
+    if (ModificaBloccoInSospeso(5)) {
+        if (auto c = CodificaBlocco5(Blk5, Blk5DaScrivere))
+            Blk5 = c->Inviato;
+    }
+    // The model line's edit, also one whose write is waiting to be tried
+    // again.
+    if (RitardoScritturaTabCorr > 0) {
         CalcolaCorrezioneLocale();
         modelloModificatoOffline_ = true;
     }
@@ -828,8 +838,12 @@ void LogicaPrincipale::VerificaFirmwareEcu()
 
     // Searching, this runs 71 times a second for as long as no ECU answers:
     // the file is looked at once a second then, and before every use.
-    if (FileFirmwareDaGuardare(comm.ComState == ComPronto) && !FileFirmwareUtilizzabile(PathFirmwareDefault)) {
-        BoxFirmware(PathFirmwareDefault + QStringLiteral(" ") + Crlf + MsgFirmwareMancante);
+    QString perche; // why a firmware file that is there cannot be read
+    if (FileFirmwareDaGuardare(comm.ComState == ComPronto) && !FileFirmwareUtilizzabile(PathFirmwareDefault, &perche)) {
+        BoxFirmware(PathFirmwareDefault + QStringLiteral(" ") + Crlf
+                    + (perche.isEmpty() ? MsgFirmwareMancante
+                                        : TestoTradotto("The firmware file cannot be read: %1 The program will close.")
+                                              .arg(perche)));
         FirmwareVerificato = false;
         comm.LoadWDogSend();
         RichiestaUscita = true;

@@ -9,6 +9,7 @@
 #include "core/ScaleSettings.h"
 #include "core/StatoProgramma.h"
 #include "core/TypeTables.h"
+#include "requests/DomandaPerEcu.h"
 #include "util/GlobFunct.h"
 #include "util/LineFiles.h"
 #include "util/MessageService.h"
@@ -251,7 +252,7 @@ bool PaginaConfigurazione::eventFilter(QObject* o, QEvent* e)
 
 void PaginaConfigurazione::RiempiCmbSwtch()
 {
-    RiempiCmbSwtch(LeggiRigheConfigurazione(PercorsoRoot(QStringLiteral("LNG/ConfigScale.ini"))));
+    RiempiCmbSwtch(LeggiFileConfigScale());
 }
 
 void PaginaConfigurazione::RiempiCmbSwtch(const RigheConfigurazione& file)
@@ -585,10 +586,18 @@ void PaginaConfigurazione::CmbTpyInj_Click()
     if (const TipoInj* t = RigaTipoInj(CmbTpyInj->currentIndex());
         t && t->Id >= 0 && t->Id <= 255 && RitiraSeTenuto(Blk3DaScrivere.TpyInj, Blk3.TpyInj, uint8_t(t->Id)))
         return;
-    const MsgResult r = MostraMessaggio(MsgMotore, TitoloApplicazione + QStringLiteral(" - ") + QLatin1String(TestoRelease),
-                                        MsgIcon::None, MsgButtons::YesNo);
-    if (r == MsgResult::Yes) {
-        const TipoInj* t = RigaTipoInj(CmbTpyInj->currentIndex());
+    // The Yes holds only for the car it was asked about, and for the type
+    // asked about (the list may be shown anew while the box is open); given
+    // for a car no longer on the line, the list shows the car's type again.
+    const int voce = CmbTpyInj->currentIndex();
+    const DomandaPerEcu domanda;
+    const bool si = domanda.Si(MsgMotore, TitoloApplicazione + QStringLiteral(" - ") + QLatin1String(TestoRelease),
+                               MsgIcon::None, [] {
+                                   NotaModificaScartata(3, {QStringLiteral("TpyInj"), QStringLiteral("InjTempo1"),
+                                                            QStringLiteral("InjTempo2"), QStringLiteral("InjTempo3")});
+                               });
+    if (si) {
+        const TipoInj* t = RigaTipoInj(voce);
         if (!t || t->Id < 0 || t->Id > 255)
             return;
         Blk3DaScrivere.TpyInj = uint8_t(t->Id);

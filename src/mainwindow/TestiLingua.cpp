@@ -160,12 +160,22 @@ void Applica(QObject* o, ProprietaTesto p, const QString& t)
 
 } // namespace
 
+QString DidascaliaLingua(int L, int n, const QString& chiave)
+{
+    if (n < 0 || n > ObjLingue.UboundVociLingua(L))
+        return chiave;
+    return ObjLingue.VoceDizionario(L, n);
+}
+
 QList<TestoControllo> TestiControlliLingua(int L, int E)
 {
     QList<TestoControllo> testi;
     for (const Destinazione& d : Destinazioni) {
         const int n = d.dopoErrori ? E + d.voce : d.voce;
-        testi.append({QString::fromLatin1(d.controllo), d.proprieta, ObjLingue.VoceDizionario(L, n)});
+        const QString controllo = QString::fromLatin1(d.controllo);
+        testi.append({controllo, d.proprieta,
+                      d.proprieta == ProprietaTesto::Suggerimento ? ObjLingue.VoceDizionario(L, n)
+                                                                  : DidascaliaLingua(L, n, controllo)});
     }
     return testi;
 }

@@ -46,8 +46,14 @@ struct TestoControllo {
 
 // Every control text of the main window in language L, in the order of the
 // walk; E is the entry of the end marker of the error list (from
-// ApplicaMessaggiLingua). An entry that is missing gives an empty text.
+// ApplicaMessaggiLingua). A caption or a box's content whose entry the
+// dictionary does not hold is the control's name (its key), so that no menu
+// or label is left without a text; a missing tool tip is empty.
 QList<TestoControllo> TestiControlliLingua(int L, int E);
+
+// Entry n of language L as a caption: the control's name (chiave) when the
+// dictionary holds no such entry.
+QString DidascaliaLingua(int L, int n, const QString& chiave);
 
 // The captions the dictionary has no entry for (the program's own texts, in
 // the language chosen for them): the file and reset buttons of the Modeling

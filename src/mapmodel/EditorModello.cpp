@@ -1,9 +1,10 @@
 #include "mapmodel/EditorModello.h"
 
+#include "core/BlocchiEcuConosciuti.h"
 #include "core/Requests.h"
 #include "core/StatoProgramma.h"
-#include "link/ClsComm.h"
 #include "requests/CorrectionTableEcu.h"
+#include "requests/DomandaPerEcu.h"
 #include "util/Clock.h"
 #include "util/GlobFunct.h"
 #include "util/MessageService.h"
@@ -378,14 +379,12 @@ void EditorModello::ColoraAlfaOffset(float alfaMin, float alfaMax, float offsetM
 // ------------------------------------------------------------------ resets
 
 namespace {
+// A reset writes the car's table: its Yes holds only for the car it was
+// asked about.
 bool ChiediConferma(const QString& testo)
 {
-    const MsgResult r = MostraMessaggio(testo, TitoloApplicazione + QStringLiteral(" - ") + QLatin1String(TestoRelease),
-                                        MsgIcon::Question, MsgButtons::YesNo);
-    // The time spent in the box does not count against a pending reply.
-    if (ObjComm)
-        ObjComm->LoadWDogSend();
-    return r == MsgResult::Yes;
+    return DomandaPerEcu().Si(testo, TitoloApplicazione + QStringLiteral(" - ") + QLatin1String(TestoRelease),
+                              MsgIcon::Question, [] { ModificheScartate |= ScritturaPendente::Tabella; });
 }
 } // namespace
 

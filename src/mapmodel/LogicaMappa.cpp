@@ -8,6 +8,8 @@
 #include "util/GlobFunct.h"
 #include "util/Numeri.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 #include <cmath>
 
@@ -165,7 +167,10 @@ void ComandiMappa::PlottaPuntiMappa()
 
 bool ComandiMappa::ApriFileMappa(const QString& nome)
 {
-    if (nome.isEmpty() || !FileEsiste(nome))
+    // A file gone since the dialog changes nothing; one that is there but
+    // cannot be read (a folder, a FIFO, no permission) is refused with why by
+    // the reader.
+    if (nome.isEmpty() || !QFileInfo::exists(nome))
         return false;
     if (!CaricaFilePunti(nome))
         return false;

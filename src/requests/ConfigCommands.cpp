@@ -10,6 +10,7 @@
 #include "link/ClsComm.h"
 #include "link/SendWait.h"
 #include "requests/ConfigFilesEcu.h"
+#include "requests/DomandaPerEcu.h"
 #include "requests/Scheduler.h"
 #include "util/Clock.h"
 #include "util/GlobFunct.h"
@@ -52,15 +53,15 @@ void Scarta(const QString& file)
     ModificheScartate |= ScritturaPendente::Configurazione;
 }
 
-// The file chosen as its dialog or question was shown for ecu goes into the
-// queue, unless another car came on the line meanwhile: the choice was made
-// for the car before, and is named as dropped.
-void Accoda(const QString& file, quint64 ecu)
+// The file chosen as its dialog or question was shown goes into the queue,
+// unless another car came on the line meanwhile: the choice was made for the
+// car before, and is named as dropped.
+void Accoda(const QString& file, const DomandaPerEcu& scelta)
 {
-    if (ecu != 0 && ecu != EcuDeiValori)
-        return Scarta(file);
+    if (!scelta.Vale(true, [&file] { Scarta(file); }))
+        return;
     FileConfigInAttesa = file;
-    Registra(file, ecu);
+    Registra(file, EcuDeiValori);
 }
 
 } // namespace
@@ -80,11 +81,20 @@ void ComandoCaricaConfigurazione(const AzioniConfigurazione& azioni)
 {
     if (!FileConfigInAttesa.isEmpty())
         return;
-    const quint64 ecu = EcuDeiValori;
+    const DomandaPerEcu scelta(DomandaPerEcu::SenzaEcu::PerLaPrima);
     const QString file = ScegliFileConfigurazione(azioni);
+    if (file.isEmpty())
+        return; // cancelled
+    if (!FileEsiste(file)) {
+        // Chosen, but it cannot be read: said, and nothing is queued.
+        SegnalaFileDanneggiato(file, PercheFileNonLeggibile(file));
+        if (ObjComm)
+            ObjComm->LoadWDogSend();
+        return;
+    }
     // (A load queued meanwhile, from a box left open, keeps its turn.)
-    if (FileEsiste(file) && FileConfigInAttesa.isEmpty())
-        Accoda(file, ecu);
+    if (FileConfigInAttesa.isEmpty())
+        Accoda(file, scelta);
 }
 
 namespace {
@@ -116,30 +126,19 @@ int g_tentativi = 0;
 QString g_fileTentato;
 } // namespace
 
-namespace {
-MsgResult Chiedi(const QString& testo, MsgButtons pulsanti)
-{
-    const MsgResult r = MostraMessaggio(testo, TitoloApplicazione, MsgIcon::Question, pulsanti);
-    // The time spent in the box does not count against a pending reply.
-    if (ObjComm)
-        ObjComm->LoadWDogSend();
-    return r;
-}
-} // namespace
-
 void ComandoConfigurazioneDefault(const AzioniConfigurazione& azioni)
 {
     if (!FileConfigInAttesa.isEmpty())
         return;
-    const quint64 ecu = EcuDeiValori;
+    const DomandaPerEcu domande(DomandaPerEcu::SenzaEcu::PerLaPrima);
     const QString percorso = PercorsoDefaultXar();
     if (!FileEsiste(percorso)) {
         FileMancante(percorso);
         return;
     }
-    if (Chiedi(MsgConfigFabbrica, MsgButtons::YesNo) != MsgResult::Yes)
+    if (domande.Chiedi(MsgConfigFabbrica, TitoloApplicazione, MsgIcon::Question) != MsgResult::Yes)
         return;
-    switch (Chiedi(MsgSalvaPrimaDiFabbrica, MsgButtons::YesNoCancel)) {
+    switch (domande.Chiedi(MsgSalvaPrimaDiFabbrica, TitoloApplicazione, MsgIcon::Question, MsgButtons::YesNoCancel)) {
     case MsgResult::Yes:
         if (!ComandoSalvaConfigurazione(azioni))
             return; // not saved: the configuration stays as it is
@@ -151,7 +150,7 @@ void ComandoConfigurazioneDefault(const AzioniConfigurazione& azioni)
     }
     // A load queued meanwhile (from the File menu while a box was open) keeps its turn.
     if (FileConfigInAttesa.isEmpty())
-        Accoda(percorso, ecu);
+        Accoda(percorso, domande);
 }
 
 void ConfigurazionePerAltraEcu()
@@ -238,7 +237,7 @@ bool ApriConfigurazione(const QString& percorso, const AzioniConfigurazione& azi
     const QString file = percorso; // percorso may be the queue itself
     // A file that cannot be loaded changes nothing, the fuel included: its
     // load only reports it.
-    if (!offline && Blk2.StatoAlim == 3 && FileConfigurazioneIntegro(file)) {
+    if (!offline && Blk2.StatoAlim == 3 && FileConfigurazioneIntegro(file, CilindriDefaultXar(file, comm))) {
         ProceduraBlocco2(); // asks for petrol
         eraGas = true;
     }

@@ -59,7 +59,8 @@ void ConfigurazionePerAltraEcu();
 QString ScegliFileConfigurazione(const AzioniConfigurazione& azioni);
 
 // "Load configuration": when nothing is queued, queues the chosen file (a
-// cancelled dialog or a file that does not exist queues nothing). A file
+// cancelled dialog queues nothing; a file that cannot be read, missing
+// included, queues nothing and is said in a box with the reason). A file
 // chosen while another car came on the line is not queued: the dialog was
 // opened for the car before (it is named as dropped).
 void ComandoCaricaConfigurazione(const AzioniConfigurazione& azioni);

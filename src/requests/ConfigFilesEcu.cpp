@@ -10,6 +10,7 @@
 #include "link/SendWait.h"
 #include "requests/Scheduler.h"
 #include "util/GlobFunct.h"
+#include "util/LetturaFile.h"
 #include "util/LineFiles.h"
 #include "util/MessageService.h"
 #include "util/TestiTradotti.h"
@@ -17,6 +18,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 ScrittureConfigurazione UltimeScrittureConfigurazione;
 
@@ -48,12 +50,17 @@ bool ScriviBloccoIntero(ClsComm& comm, uint8_t comando, Blocco& corrente, Codifi
 
 EsitoCaricamento CaricaConfigurazione(const QString& percorso, ClsComm& comm)
 {
-    if (!FileEsiste(percorso))
-        return EsitoCaricamento::FileMancante;
-
-    QFile file(percorso);
-    if (!file.open(QIODevice::ReadOnly))
-        return EsitoCaricamento::FileMancante;
+    // Only a regular file is read: a folder, a FIFO or a file that cannot
+    // be read is refused at once; there, but not to be read, it is said like
+    // any other file that cannot be loaded.
+    QFile file;
+    ErroreFile errore;
+    if (!ApriFileLettura(file, percorso, &errore)) {
+        if (errore.mancante())
+            return EsitoCaricamento::FileMancante;
+        SegnalaFileDanneggiato(percorso, PercheFileNonLeggibile(percorso));
+        return EsitoCaricamento::FileDanneggiato;
+    }
     const QByteArray testo = LeggiConfigurazione(file);
     file.close();
     return CaricaConfigurazione(percorso, testo, comm);
@@ -64,7 +71,7 @@ EsitoCaricamento CaricaConfigurazione(const QString& percorso, const QByteArray&
     UltimeScrittureConfigurazione = {};
     ContenutoConfigurazione c;
     QString errore;
-    if (!AnalizzaConfigurazione(testo, c, &errore)) {
+    if (!AnalizzaConfigurazione(testo, c, &errore, CilindriDefaultXar(percorso, comm))) {
         SegnalaFileDanneggiato(percorso, errore);
         return EsitoCaricamento::FileDanneggiato;
     }
@@ -153,25 +160,26 @@ bool CaricaFileConfigurazione(const QString& percorso, ClsComm& comm)
     return CaricaConfigurazione(percorso, comm) == EsitoCaricamento::Riuscito;
 }
 
-void AdattaDefaultXar(const QString& percorso, BloccoParametri3& blk, ClsComm& comm)
+int CilindriDefaultXar(const QString& percorso, const ClsComm& comm)
 {
     if (QDir::cleanPath(percorso) != QDir::cleanPath(PercorsoDefaultXar()))
-        return;
+        return 0;
     const long variante = HexToWord(StringaToHex(comm.MemoDataCollaudo).mid(26, 4));
 
     double sei = 0, otto = 0;
-    int cilindri = 4;
     if (!StringaSistemaToDouble(SL_6Cil.trimmed(), &sei))
-        return;
-    if (sei == double(variante)) {
-        cilindri = 6;
-    } else {
-        if (!StringaSistemaToDouble(SL_8Cil.trimmed(), &otto))
-            return;
-        if (otto == double(variante))
-            cilindri = 8;
-    }
-    if (cilindri == blk.Cilindri)
+        return 0;
+    if (sei == double(variante))
+        return 6;
+    if (!StringaSistemaToDouble(SL_8Cil.trimmed(), &otto))
+        return 0;
+    return otto == double(variante) ? 8 : 4;
+}
+
+void AdattaDefaultXar(const QString& percorso, BloccoParametri3& blk, ClsComm& comm)
+{
+    const int cilindri = CilindriDefaultXar(percorso, comm);
+    if (cilindri == 0 || cilindri == blk.Cilindri)
         return;
     blk.Cilindri = int16_t(cilindri);
     for (int i = 0; i < 8; ++i)

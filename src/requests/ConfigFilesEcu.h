@@ -13,7 +13,7 @@ class ClsComm;
 enum class EsitoCaricamento {
     Riuscito,       // read, and (online) every write to the ECU succeeded
     FileMancante,   // the file does not exist: nothing changed, nothing shown
-    FileDanneggiato,// the file failed its checks: nothing changed, one box shown
+    FileDanneggiato,// the file failed its checks or cannot be read: nothing changed, one box shown
     Offline,        // the link is stopped: the current copies hold the file, nothing was sent
     ScritturaFallita// a write to the ECU failed: unwritten blocks restored, reads raised
 };
@@ -52,3 +52,7 @@ bool CaricaFileConfigurazione(const QString& percorso, ClsComm& comm);
 // For the default file only: sets the cylinder count of blk (and its
 // injector modes) from the ECU's variant word in its test data.
 void AdattaDefaultXar(const QString& percorso, BloccoParametri3& blk, ClsComm& comm);
+// The cylinder count AdattaDefaultXar gives the file's block 3 (4, 6 or 8);
+// 0 when the file keeps its own (not the default file, or a variant setting
+// that is no number).
+int CilindriDefaultXar(const QString& percorso, const ClsComm& comm);

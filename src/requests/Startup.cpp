@@ -5,23 +5,31 @@
 #include "core/ScaleSettings.h"
 #include "link/ClsComm.h"
 #include "util/GlobFunct.h"
+#include "util/LetturaFile.h"
 #include "util/Lingue.h"
 #include "util/Paths.h"
 
 #include <QDir>
 
 std::function<void()> MostraFinestraPrincipale;
+std::function<void()> ScegliLinguaAvvio;
 
 void PreparaStatoProgramma(const QString& cartellaProgramma)
 {
     PathRoot = CartellaSuperiore(QDir::cleanPath(cartellaProgramma));
     SeparatoreDecimale = QStringLiteral(",");
+    // What the settings files make the readers say before the language is
+    // known waits for it.
+    TrattieniAvvisi();
     LeggiConfigScale();
 
     ObjLingue = ClsLingue();
     ObjLingue.setPathDizionario(PercorsoRoot(QStringLiteral("LNG/V5.diz")));
     ObjLingue.setPathAttualeLingua(PercorsoRoot(QStringLiteral("LNG/V5.con")));
     ObjLingue.LoadDizionario();
+    if (ScegliLinguaAvvio)
+        ScegliLinguaAvvio();
+    RilasciaAvvisi();
 
     delete ObjComm;
     ObjComm = new ClsComm();

@@ -11,6 +11,11 @@
 // then enables its Timer1 and Timer2. Installed by the main window library.
 extern std::function<void()> MostraFinestraPrincipale;
 
+// Chooses the language of the program's own texts from the dictionary just
+// loaded, so that what the settings files' readers say at start-up is said
+// in it. Installed by the main window library; empty: English.
+extern std::function<void()> ScegliLinguaAvvio;
+
 // The start routine. cartellaProgramma is the folder that holds the running
 // program (<root>/BIN); the installation root is its parent.
 void Main(const QString& cartellaProgramma);

@@ -28,34 +28,82 @@
 #include <QDateTime>
 #include <QDir>
 
+#include <algorithm>
+
 using namespace AggiornamentoInterno;
 
 namespace {
 
+// Every byte 0x00, or every byte 0xFF: what an erase leaves.
+bool Cancellati(const QByteArray& b)
+{
+    return std::all_of(b.begin(), b.end(), [](char c) { return c == '\0'; })
+        || std::all_of(b.begin(), b.end(), [](char c) { return c == char(0xFF); });
+}
+
+// A part of a car's correction table holds these settings' part as the car
+// stored it: most of its entries are theirs. A car may store an entry or
+// two otherwise than it was sent (a value it rounds or bounds); a part of
+// its own is another table altogether.
+bool ParteScritta(const QByteArray& tenuta, const QByteArray& scritta)
+{
+    qsizetype uguali = 0;
+    for (qsizetype i = 0; i + 1 < tenuta.size(); i += 2)
+        uguali += tenuta.mid(i, 2) == scritta.mid(i, 2);
+    return 2 * uguali > tenuta.size() / 2;
+}
+
+// An ECU holds just the settings in hand: blocks, table and test data, and
+// block 5 where theirs is a car's own. Settings read from firmware below 133
+// carry LNG/Default.Xar's block 5 (that firmware keeps none): whatever the
+// ECU holds there since its new firmware came with the flash.
+bool TieneLeImpostazioni(const CopieUpdate& tenute, const CopieUpdate& scritte)
+{
+    if (StesseImpostazioni(tenute, scritte))
+        return true;
+    bool numero = false;
+    const int versione = scritte.identita.left(4).toInt(&numero);
+    if (!numero || versione >= 133)
+        return false;
+    CopieUpdate senzaBlocco5 = tenute;
+    senzaBlocco5.blk5 = scritte.blk5;
+    return StesseImpostazioni(senzaBlocco5, scritte);
+}
+
 // What an ECU held is the state that an update of these settings leaves in a
-// car it erased and had not finished writing back: its test data and blocks 2
-// and 3 are these settings' (block 2 but the bytes the ECU owns), and each
-// part of its correction table is either these settings' part or erased
-// (every byte 0x00 or every byte 0xFF), one at least erased where these
-// settings' is not. Nothing in it is a car's own beyond what the update wrote.
+// car it erased and had not finished writing back, by the write-back's own
+// steps: blocks 2 and 3 first (block 2 but the bytes the ECU owns: the erase
+// leaves the blocks as they were, the car's own, which are these settings'),
+// then the correction table's parts in order, then the test data. So its
+// blocks are these settings'; its table is a run of parts that hold these
+// settings' parts (as the car stored them) followed by a run of erased
+// parts (every byte 0x00 or every byte 0xFF); its test data are these
+// settings' or erased; and something of these settings is not in it yet
+// (an erased part where theirs is not, or erased test data where theirs
+// are not). Nothing in it is a car's own beyond what the update wrote.
 bool StatoLasciatoDa(const CopieUpdate& tenute, const CopieUpdate& scritte)
 {
-    if (!tenute.valide || !scritte.valide
-        || DatiScritturaCollaudo(tenute.datiCollaudo) != DatiScritturaCollaudo(scritte.datiCollaudo)
-        || !Blocco2ComeScritto(tenute.blk2, scritte.blk2) || tenute.blk3 != scritte.blk3
-        || tenute.tabella.size() != scritte.tabella.size())
+    if (!tenute.valide || !scritte.valide || !Blocco2ComeScritto(tenute.blk2, scritte.blk2)
+        || tenute.blk3 != scritte.blk3 || tenute.tabella.size() != scritte.tabella.size())
+        return false;
+    const bool collaudoScritto =
+        DatiScritturaCollaudo(tenute.datiCollaudo) == DatiScritturaCollaudo(scritte.datiCollaudo);
+    const bool collaudoCancellato = Cancellati(GetDatiMsg(tenute.datiCollaudo));
+    if (!collaudoScritto && !collaudoCancellato)
         return false;
     constexpr int BytePerParte = 2 * NumVociBloccoTabCorr;
-    bool cancellata = false;
+    bool daScrivere = !collaudoScritto;
+    bool inScritte = true; // still in the run of parts written
     for (qsizetype da = 0; da < tenute.tabella.size(); da += BytePerParte) {
         const QByteArray tenuta = tenute.tabella.mid(da, BytePerParte);
-        if (tenuta == scritte.tabella.mid(da, BytePerParte))
-            continue;
-        if (tenuta != QByteArray(tenuta.size(), '\0') && tenuta != QByteArray(tenuta.size(), char(0xFF)))
+        const QByteArray scritta = scritte.tabella.mid(da, BytePerParte);
+        const bool cancellata = Cancellati(tenuta);
+        inScritte = inScritte && ParteScritta(tenuta, scritta);
+        if (!inScritte && !cancellata)
             return false;
-        cancellata = true;
+        daScrivere = daScrivere || (cancellata && tenuta != scritta);
     }
-    return cancellata;
+    return daScrivere;
 }
 
 } // namespace
@@ -133,10 +181,16 @@ bool AggiornamentoFirmware::salvaCopie()
     // are on disk already.
     if (!copie_.valide || !percorsoCopie_.isEmpty())
         return true;
+    // A car that holds the state an earlier update left in it (cut short in
+    // its erase or its write-back) holds no car's settings: they are written
+    // back as read, and kept as a file that nothing offers.
+    const bool lasciato = statoLasciatoDaUnAggiornamento(copie_);
     QString errore;
-    if (SalvaCopie(copie_, &percorsoCopie_, &errore)) {
-        record_ = percorsoCopie_;
-        recordPropri_.append(percorsoCopie_);
+    if (lasciato ? SalvaSoloCopie(copie_, &percorsoCopie_, &errore) : SalvaCopie(copie_, &percorsoCopie_, &errore)) {
+        if (!lasciato) {
+            record_ = percorsoCopie_;
+            recordPropri_.append(percorsoCopie_);
+        }
         return true;
     }
     percorsoCopie_.clear();
@@ -157,26 +211,36 @@ bool AggiornamentoFirmware::salvaCopieProprie()
 {
     // What the ECU on the line holds goes to disk before its erase, or before
     // settings are written into it after the write end, whoever's settings
-    // it is then given: with a record of its own, which stays, so that a
-    // wrong choice can be undone at a later start. After the write end, the
-    // car this window flashed cannot be told from a car set up from the same
-    // file that holds the same blocks and test data: whatever it holds
-    // beyond the settings in hand is saved, as the question promised.
+    // it is then given (its serial matching theirs or not): with a record of
+    // its own, which stays, so that a wrong choice can be undone at a later
+    // start. After the write end, the car this window flashed cannot be told
+    // from a car set up from the same file that holds the same blocks and
+    // test data: whatever it holds beyond the settings in hand is saved, as
+    // the question promised.
     CopieUpdate proprie;
     if (!leggiCopie(proprie)) {
         fallimento(true);
         return false;
     }
-    if (copie_.valide && StesseImpostazioni(proprie, copie_)) {
+    if (copie_.valide && TieneLeImpostazioni(proprie, copie_)) {
         // It holds just what it is to be given back: the settings file in
         // hand, with its record, holds them already.
         silenziProprie_ = comm_.Silenzi;
         return true;
     }
-    // What this window's own erase and write-back left in the car it erased
-    // is kept as a file, and offered by no record: it is not a car's
-    // settings.
-    const bool statoLasciato = scritturaConclusa_ && StatoLasciatoDa(proprie, copie_);
+    if (!scritturaConclusa_ && !copieProprie_.isEmpty()) {
+        // Saved before this erase already (the line went silent since): the
+        // same again is not saved twice.
+        CopieUpdate salvate;
+        if (LeggiCopie(copieProprie_, salvate) == StatoCopie::Valide && StesseImpostazioni(proprie, salvate)) {
+            silenziProprie_ = comm_.Silenzi;
+            return true;
+        }
+    }
+    // What an update's erase and write-back left in a car (this window's, or
+    // an earlier one's cut short) is kept as a file, and offered by no
+    // record: it is not a car's settings.
+    const bool statoLasciato = statoLasciatoDaUnAggiornamento(proprie);
     QString percorso, errore;
     if (statoLasciato ? !SalvaSoloCopie(proprie, &percorso, &errore)
                       : !SalvaCopie(proprie, &percorso, &errore, TipoRecord::PrimaDiUnRecupero)) {
@@ -193,14 +257,30 @@ bool AggiornamentoFirmware::salvaCopieProprie()
         return true;
     }
     copieProprie_ = percorso;
-    ScriviLogRxTx(QStringLiteral("UPDATE "), testoCopieProprie());
+    copieProprieLasciate_ = statoLasciato;
+    ScriviLogRxTx(QStringLiteral("UPDATE "), QString(testoCopieProprie()).replace(Crlf, QStringLiteral(" ")));
     return true;
+}
+
+bool AggiornamentoFirmware::statoLasciatoDaUnAggiornamento(const CopieUpdate& proprie) const
+{
+    // The settings in hand, or those of any standing record: an update or
+    // recovery of them may have been cut short in this car.
+    if (StatoLasciatoDa(proprie, copie_))
+        return true;
+    const QList<RecordInSospeso> records = RecordInSospesoTutti();
+    return std::any_of(records.begin(), records.end(), [&](const RecordInSospeso& r) {
+        return r.tipo != TipoRecord::Illeggibile && r.stato == StatoCopie::Valide && StatoLasciatoDa(proprie, r.copie);
+    });
 }
 
 QString AggiornamentoFirmware::testoCopieProprie() const
 {
-    // Only an ECU asked about before the erase was erased.
-    return TestoPropri(TestoProprio::AggCopieProprie).arg(DescriviFileCopie(copieProprie_));
+    // Only an ECU asked about before the erase was erased. The state an
+    // update left is named by its path alone (its test data and date say
+    // nothing of a car).
+    return copieProprieLasciate_ ? TestoPropri(TestoProprio::AggStatoLasciatoPrima).arg(NomeFileCopie(copieProprie_))
+                                 : TestoPropri(TestoProprio::AggCopieProprie).arg(DescriviFileCopie(copieProprie_));
 }
 
 QStringList AggiornamentoFirmware::CopieProprieRipristino() const
@@ -227,9 +307,14 @@ QStringList AggiornamentoFirmware::StatiLasciati() const
 
 QString TestoUscitaInterrotta(const FineAggiornamento& fine)
 {
-    return TestoPropri(TestoProprio::UscitaInterrotta)
-               .arg(fine.copieAuto.isEmpty() ? QStringLiteral("-") : DescriviFileCopie(fine.copieAuto))
-        + (fine.nota.isEmpty() ? QString() : Crlf + fine.nota);
+    // The next start offers the car's file only while its record stands: a
+    // file kept without one is said to be so.
+    const bool offerto = fine.copieAuto.isEmpty() || CopieInSospeso().contains(fine.copieAuto);
+    const QString primo = offerto ? TestoPropri(TestoProprio::UscitaInterrotta)
+                                        .arg(fine.copieAuto.isEmpty() ? QStringLiteral("-")
+                                                                      : DescriviFileCopie(fine.copieAuto))
+                                  : TestoPropri(TestoProprio::UscitaInterrottaSoloFile).arg(NomeFileCopie(fine.copieAuto));
+    return primo + (fine.nota.isEmpty() ? QString() : Crlf + fine.nota);
 }
 
 QString AggiornamentoFirmware::NotaUscita() const
@@ -247,8 +332,7 @@ QString AggiornamentoFirmware::NotaUscita() const
 
 bool AggiornamentoFirmware::proprieInMano() const
 {
-    if (silenziProprie_ && *silenziProprie_ == comm_.Silenzi)
-        return true;
-    return prova_ && prova_->ritratto.collaudoLetto && !prova_->ritratto.matricola.isEmpty() && matricolaInMano_
-        && *matricolaInMano_ == prova_->ritratto.matricola;
+    // A serial equal to theirs is not enough: a record's settings are what
+    // that car held once, not what it holds now.
+    return silenziProprie_ && *silenziProprie_ == comm_.Silenzi;
 }

@@ -371,6 +371,9 @@ void AggiornamentoFirmware::aggiornamento()
     if (!cancello(MomentoCancello::Ripristino, true))
         return;
 
+    // The car's older records as they stand when its settings are given
+    // back: settled by them once they are verified.
+    recordSuperati_ = recordPiuVecchi();
     // The settings, then the save into the ECU's flash, then what it holds
     // read back and compared with the settings file.
     if (!configurazione()) {
@@ -402,6 +405,8 @@ void AggiornamentoFirmware::aggiornamento()
         for (const QString& r : chiudere)
             messaggio += Crlf + TestoPropri(*perche).arg(DescriviFileCopie(r));
         chiudere.clear();
+    } else {
+        messaggio += chiudiRecordSuperati(chiudere);
     }
     for (const QString& r : chiudere) {
         QString errore;
@@ -416,4 +421,50 @@ void AggiornamentoFirmware::aggiornamento()
     Stato.escVisibile = true;
     Stato.barraVisibile = false;
     aggiorna();
+}
+
+QStringList AggiornamentoFirmware::recordPiuVecchi() const
+{
+    // Settings that name no car, or that are the state an update left in a
+    // car, settle nothing else. The files this window saved are newer.
+    const QString matricola = copie_.valide ? MatricolaCopie(copie_) : QString();
+    if (matricola.isEmpty() || statoLasciatoDaUnAggiornamento(copie_))
+        return {};
+    QStringList l;
+    for (const RecordInSospeso& r : RecordInSospesoTutti())
+        if ((r.tipo == TipoRecord::Aggiornamento || r.tipo == TipoRecord::PrimaDiUnRecupero)
+            && r.DiMatricola(matricola) && r.percorso != record_ && !recordPropri_.contains(r.percorso)
+            && r.quando.toSecsSinceEpoch() < copie_.quando.toSecsSinceEpoch())
+            l << r.percorso;
+    return l;
+}
+
+QString AggiornamentoFirmware::chiudiRecordSuperati(QStringList& chiudere)
+{
+    // The car now holds, verified, the settings given back: every older
+    // record of that car is settled by them, its file kept. Should one not
+    // close, the record of the settings given back stays too, so that an
+    // older one is never offered alone as the car's own.
+    QString testo;
+    bool restano = false;
+    for (const QString& r : std::as_const(recordSuperati_)) {
+        QString errore;
+        if (ChiudiRecord(r, &errore)) {
+            ScriviLogRxTx(QStringLiteral("UPDATE "), QStringLiteral("older record closed: ") + NomeFileCopie(r));
+            continue;
+        }
+        restano = true;
+        const QString nota = TestoPropri(TestoProprio::AggRecordNonChiuso).arg(DescriviFileCopie(r), errore);
+        ScriviLogRxTx(QStringLiteral("UPDATE "), QString(nota).replace(Crlf, QStringLiteral(" ")));
+        testo += Crlf + nota;
+    }
+    if (restano) {
+        for (const QString& r : std::as_const(chiudere)) {
+            const QString nota = TestoPropri(TestoProprio::AggRecordTenuto).arg(DescriviFileCopie(r));
+            ScriviLogRxTx(QStringLiteral("UPDATE "), QString(nota).replace(Crlf, QStringLiteral(" ")));
+            testo += Crlf + nota;
+        }
+        chiudere.clear();
+    }
+    return testo;
 }

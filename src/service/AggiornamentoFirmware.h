@@ -45,15 +45,21 @@
 // it searches no other.
 //
 // Before any erase of an ECU that runs its firmware, unless the settings in
-// hand were read from it on the unbroken line or carry its serial, what it
-// holds is saved with a record of its own, which stays offered at the next
-// starts until the installer closes it or a recovery of that car uses it.
-// After the write end, what a car asked about holds is saved the same way,
-// unless it is the state this window's own erase and write-back left in the
-// car it erased: that file is kept with no record, offered by nothing. A
-// recovery writes back the copies it was given (settings the installer
-// chose), or LNG/Default.Xar when it was given none; once verified it closes
-// the record it was given and the record of the settings it saved itself.
+// hand were read from it on the unbroken line (a recovery's settings carrying
+// its serial are what it held once, not what it holds now), what it holds is
+// saved with a record of its own, which stays offered at the next starts
+// until the installer closes it or a recovery of that car uses it. After the
+// write end, what a car asked about holds is saved the same way. Either is
+// kept with no record, offered by nothing, when it is the state an update's
+// erase and write-back left in a car (this window's, or an earlier one's
+// that was cut short: the settings in hand or a standing record's, partly
+// written back over an erased table). A recovery writes back the copies it
+// was given (settings the installer chose), or LNG/Default.Xar when it was
+// given none. A verified update or recovery closes the record of the
+// settings it wrote back and every older record of the car they belong to
+// (by the serial they carry, older by the date they were saved; settings
+// that name no car, or that are an update's leftover, settle nothing else):
+// one car, one standing record of its settings.
 
 #include "core/CorrectionTable.h"
 #include "service/CopieAggiornamento.h"
@@ -191,10 +197,11 @@ private:
     // The line unbroken since the proof, as the link stands now.
     bool continuita() const;
     // The gate before an erase, then the settings of an ECU that runs saved
-    // unless those in hand are its own; true with the line still unbroken.
+    // unless those in hand are what it holds now; true with the line still
+    // unbroken.
     bool primaDellaCancellazione(bool semprePrima);
-    // The settings in hand are the ECU's own: read from it on the unbroken
-    // line, or carrying the serial it tells.
+    // The settings in hand are what the ECU holds now: read from it (or
+    // what it holds saved) on the unbroken line.
     bool proprieInMano() const;
     // The installer's answer about the ECU on the line: true for Yes.
     bool domandaCancello(const RitrattoEcu& ora, MomentoCancello momento);
@@ -217,6 +224,10 @@ private:
     bool leggiCopie(CopieUpdate& copie);
     bool letture();
     bool salvaCopieProprie();
+    // What an ECU holds is the state an update or recovery left in a car it
+    // erased and had not finished writing back (of the settings in hand, or
+    // of those of a standing record): it is no car's settings.
+    bool statoLasciatoDaUnAggiornamento(const CopieUpdate& proprie) const;
     // Where the settings the ECU on the line held before its erase were
     // saved, and when.
     QString testoCopieProprie() const;
@@ -235,6 +246,15 @@ private:
     std::optional<TestoProprio> recordRestaPerche() const;
     // The record of the settings in hand, named as what stays: "" without one.
     QString testoRecordResta() const;
+    // The standing records older than the settings in hand of the car they
+    // belong to (by their serial, older by the date they were saved), but
+    // theirs; none when those settings name no car or are the state an
+    // update left in a car.
+    QStringList recordPiuVecchi() const;
+    // After a verified write-back: closes the records of recordSuperati_;
+    // when one of them cannot be closed, clears chiudere (those records stay
+    // too). What is to be said of it ("" nothing).
+    QString chiudiRecordSuperati(QStringList& chiudere);
     // The serial the ECU just written tells since it stored the test data
     // otherwise, against the one written ("" when it tells that one).
     QString testoCollaudoTornato() const;
@@ -279,6 +299,7 @@ private:
     // The serial of the settings or record in hand; none when nothing names one.
     std::optional<QString> matricolaInMano_;
     QString copieProprie_;       // settings the ECU on the line gave up before its erase (their record stays)
+    bool copieProprieLasciate_ = false; // those were the state an update had left: kept with no record
     // One pass of the write-back: the line's silence count while it wrote
     // (one ECU on the line), and what that ECU acknowledged.
     struct PassoRipristino {
@@ -311,6 +332,7 @@ private:
     // otherwise (none: it tells the one written).
     std::optional<QString> matricolaTornata_;
     QStringList recordPropri_;   // records of the settings this window read and wrote back (closed once verified)
+    QStringList recordSuperati_; // the car's older records as the write-back began (closed once verified)
     // The line's silence count when what the ECU on it holds was last known
     // to be safe: read as the settings in hand, or saved to its own file
     // (none: not by this window).

@@ -71,8 +71,9 @@ QString VerificaFirmwarePerScrittura(ClsComm& comm, bool* senzaS2)
     if (senzaS2)
         *senzaS2 = false;
     QList<RangeFlash> ranges;
-    if (!LeggiRangeFlash(PercorsoRoot(QStringLiteral("BIN/Flash.ini")), ranges))
-        return TestoTradotto("The flash ranges (BIN/Flash.ini) cannot be read.");
+    ErroreFile errore;
+    if (!LeggiRangeFlash(PercorsoRoot(QStringLiteral("BIN/Flash.ini")), ranges, &errore))
+        return TestoTradotto("The flash ranges (BIN/Flash.ini) cannot be read: %1").arg(errore.Motivo());
     const qint64 base = ranges.first().inizio;
     for (const RangeFlash& r : ranges)
         if ((r.inizio - base) % ByteZonaFlash != 0 || (r.fine + 1 - base) % ByteZonaFlash != 0)

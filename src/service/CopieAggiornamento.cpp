@@ -2,6 +2,7 @@
 
 #include "link/Frames.h"
 #include "service/TestiPropri.h"
+#include "util/LetturaFile.h"
 #include "util/LineFiles.h"
 #include "util/Paths.h"
 #include "util/TestiTradotti.h"
@@ -178,10 +179,19 @@ StatoCopie CopieDaTesto(const QByteArray& testo, CopieUpdate& c)
 
 StatoCopie LeggiCopie(const QString& percorso, CopieUpdate& c)
 {
-    QFile f(percorso);
-    if (!f.open(QIODevice::ReadOnly))
-        return StatoCopie::Mancanti;
-    return CopieDaTesto(f.read(64 * 1024), c);
+    // A file there that cannot be read (a folder, a FIFO, no permission) is
+    // as good as a damaged one; it never makes the reading wait.
+    QFile f;
+    ErroreFile errore;
+    if (!ApriFileLettura(f, percorso, &errore))
+        return errore.mancante() ? StatoCopie::Mancanti : StatoCopie::Danneggiate;
+    // Far more than the blocks, the table and the identity take: a longer
+    // file is no settings file of this program.
+    constexpr qint64 massimo = 64 * 1024;
+    const QByteArray testo = LeggiAlPiu(f, massimo + 1);
+    if (testo.size() > massimo)
+        return StatoCopie::Danneggiate;
+    return CopieDaTesto(testo, c);
 }
 
 bool StesseCopie(const CopieUpdate& a, const CopieUpdate& b)
@@ -317,8 +327,8 @@ namespace {
 // The value line after a key of a record file, when there is one.
 std::optional<QByteArray> valoreDelRecord(const QString& percorsoCopie, const QByteArray& chiave)
 {
-    QFile f(percorsoRecord(percorsoCopie));
-    if (!f.open(QIODevice::ReadOnly))
+    QFile f;
+    if (!ApriFileLettura(f, percorsoRecord(percorsoCopie)))
         return std::nullopt;
     const QList<QByteArray> righe = f.read(4096).split('\n');
     for (qsizetype i = 0; i + 1 < righe.size(); ++i)
@@ -394,6 +404,11 @@ QList<RecordInSospeso> recordInSospeso(const QStringList& copie)
         }
         l.append(r);
     }
+    // Newest first by the date each one was saved (what its row shows),
+    // whatever the files' own times: records copied or restored into BACKUP
+    // carry the time of the copy.
+    std::stable_sort(l.begin(), l.end(),
+                     [](const RecordInSospeso& a, const RecordInSospeso& b) { return a.quando > b.quando; });
     return l;
 }
 } // namespace

@@ -7,8 +7,9 @@
 // BACKUP/ of the installation tree, named by the ECU's test-data record (its
 // serial) and the time: "<serial>_<yyyyMMdd_HHmmss>.ecu". Beside it a small
 // record "<same name>.pending" says that the update is in progress; only a
-// completed and verified update removes the record. The settings files stay:
-// an installer may want them later.
+// completed and verified update removes the record (its own, and those of
+// the same car's older settings, which the settings it gave back settle).
+// The settings files stay: an installer may want them later.
 //
 // File form: key lines in square brackets, each followed by its value line;
 // binary values as upper-case hex digits, the serial shown printable (bytes
@@ -104,7 +105,7 @@ QString DescriviFileCopie(const QString& percorso);
 bool ChiudiRecord(const QString& percorsoCopie, QString* errore = nullptr);
 
 // The settings files named by a standing record of an update or recovery,
-// newest first, whether or not they can still be read (a calibration's
+// newest first by the record files' times, whether or not they can still be read (a calibration's
 // records are not among them: RecordTaraturaTutti), and those of records
 // that do not say what they stand for, so that they are shown as damaged.
 QStringList CopieInSospeso();
@@ -126,8 +127,10 @@ struct RecordInSospeso {
     // It is the record of the ECU whose test data tell this serial.
     bool DiMatricola(const QString& m) const { return !m.isEmpty() && matricola && *matricola == m; }
 };
+// The standing records of updates and recoveries (those of CopieInSospeso),
+// newest first by when each was saved (quando), whatever the files' times.
 QList<RecordInSospeso> RecordInSospesoTutti();
-// The standing records of calibrations (TipoRecord::Taratura), newest first.
+// The standing records of calibrations (TipoRecord::Taratura), the same way.
 QList<RecordInSospeso> RecordTaraturaTutti();
 
 // The serial a record or settings file shows (MatricolaLeggibile), back to

@@ -1,5 +1,6 @@
 #include "service/FrmInjSet.h"
 
+#include "core/BlocchiEcuConosciuti.h"
 #include "core/Codecs.h"
 #include "core/Records.h"
 #include "core/Requests.h"
@@ -113,6 +114,19 @@ QString TestoSensibilitaInj(int badBit)
     return NumeroSistemaToString(std::nearbyint(ms * 10.0) / 10.0);
 }
 
+ScalaSensibilitaInj ScalaSensibilita(int codiceLetto)
+{
+    return {codiceLetto < BadBitMinimo ? BadBitMinimo - 1 : BadBitMinimo,
+            codiceLetto > BadBitMassimo ? BadBitMassimo + 1 : BadBitMassimo};
+}
+
+int PosizioneSensibilita(int codice) { return std::clamp(codice, BadBitMinimo - 1, BadBitMassimo + 1); }
+
+int CodiceSensibilita(int posizione, int codiceLetto)
+{
+    return posizione < BadBitMinimo || posizione > BadBitMassimo ? codiceLetto : posizione;
+}
+
 SceltaModoInj ValutaSceltaModoInj(int voce, int riga)
 {
     SceltaModoInj s;
@@ -195,7 +209,7 @@ FrmInjSet::FrmInjSet(QWidget* owner, const QString& tipoIniettore, const std::ar
     LblBadBit[2]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     SldBadBit = new QSlider(Qt::Horizontal, FrmInj);
     SldBadBit->setObjectName(QStringLiteral("SldBadBit"));
-    SldBadBit->setRange(1, 25);
+    SldBadBit->setRange(BadBitMinimo, BadBitMassimo);
     SldBadBit->setPageStep(5);
     SldBadBit->setTickPosition(QSlider::TicksBelow);
     SldBadBit->setTickInterval(1);
@@ -440,17 +454,27 @@ void FrmInjSet::MostraOffset(int i)
     }
 }
 
+namespace {
+QString TestoCodiceSensibilita(int codice)
+{
+    return codice >= BadBitMinimo && codice <= BadBitMassimo ? TestoSensibilitaInj(codice) : QStringLiteral("-");
+}
+} // namespace
+
 void FrmInjSet::MostraSensibilita()
 {
-    // A code outside the slider's range shows at its nearest end and no
+    // A code outside 1..25 shows at the slider's extra position and no
     // sensitivity; nothing counts as a choice until the user moves it.
+    const ScalaSensibilitaInj scala = ScalaSensibilita(Blk3.BadBit);
     const int codice = BloccoMostrato().BadBit;
-    if (SldBadBit->value() != std::clamp(codice, SldBadBit->minimum(), SldBadBit->maximum())) {
+    const int posizione = std::clamp(PosizioneSensibilita(codice), scala.minimo, scala.massimo);
+    if (SldBadBit->minimum() != scala.minimo || SldBadBit->maximum() != scala.massimo
+        || SldBadBit->value() != posizione) {
         const QSignalBlocker blocco(SldBadBit);
-        SldBadBit->setValue(codice);
+        SldBadBit->setRange(scala.minimo, scala.massimo);
+        SldBadBit->setValue(posizione);
     }
-    const bool inScala = codice >= SldBadBit->minimum() && codice <= SldBadBit->maximum();
-    const QString testo = inScala ? TestoSensibilitaInj(codice) : QStringLiteral("-");
+    const QString testo = TestoCodiceSensibilita(CodiceSensibilita(posizione, Blk3.BadBit));
     if (LblBadBit[2]->text() != testo)
         LblBadBit[2]->setText(testo);
 }
@@ -596,8 +620,8 @@ void FrmInjSet::CmdDefaultTime_Click(int i)
 void FrmInjSet::SldBadBit_Scroll()
 {
     // The label and the to-write copy follow the slider wherever it stops.
-    const int v = SldBadBit->value();
-    LblBadBit[2]->setText(TestoSensibilitaInj(v));
+    const int v = CodiceSensibilita(SldBadBit->value(), Blk3.BadBit);
+    LblBadBit[2]->setText(TestoCodiceSensibilita(v));
     if (v != Blk3.BadBit) {
         Blk3DaScrivere.BadBit = uint8_t(v);
         RitardoScritturaBlk3 = 1.0;
@@ -606,10 +630,7 @@ void FrmInjSet::SldBadBit_Scroll()
     // Back at the value read: nothing of it is to be written, and a write
     // armed for it alone goes nowhere.
     Blk3DaScrivere.BadBit = NessunaModificaByte;
-    if (Blk3DaScrivere == DaScrivereVuoto3()) {
-        RitardoScritturaBlk3 = 0;
-        RichiestaScritturaBlk3 = false;
-    }
+    DisarmaSenzaModifiche(3);
 }
 
 void FrmInjSet::Timer1_Timer()

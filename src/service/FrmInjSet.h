@@ -54,6 +54,23 @@ double OffsetInjDaPassi(int passi);
 // rounded to one decimal, as text in the system's number format.
 QString TestoSensibilitaInj(int badBit);
 
+// The sensitivity slider offers the codes 1..25 at their own positions and,
+// where the car holds a code outside them (0 before any block 3 was read or
+// loaded, or one above 25), one more position at that end which stands for
+// the code the car holds, shown as "-": the slider moved and moved back
+// leaves nothing to write. codiceLetto: Blk3.BadBit.
+inline constexpr int BadBitMinimo = 1;
+inline constexpr int BadBitMassimo = 25;
+struct ScalaSensibilitaInj {
+    int minimo;
+    int massimo;
+};
+ScalaSensibilitaInj ScalaSensibilita(int codiceLetto);
+// The slider position of a code shown.
+int PosizioneSensibilita(int codice);
+// The code a slider position stands for.
+int CodiceSensibilita(int posizione, int codiceLetto);
+
 // What choosing a selector item asks for, from Blk3 and Blk2.
 struct SceltaModoInj {
     enum Esito { Niente, Posta, Rifiuta } esito = Niente;

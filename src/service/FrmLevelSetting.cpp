@@ -1,5 +1,6 @@
 #include "service/FrmLevelSetting.h"
 
+#include "core/BlocchiEcuConosciuti.h"
 #include "core/Codecs.h"
 #include "core/Records.h"
 #include "core/Requests.h"
@@ -166,8 +167,16 @@ void FrmLevelSetting::CaricaTestiLivello()
     else if (!titolo.isEmpty())
         setWindowTitle(titolo); // the design title in the language in use
 
-    LblGasLevel->setText(ObjLingue.VoceDizionario(l, k + 2));
+    LblGasLevel->setText(Didascalia(LblGasLevel->objectName()));
     CmdDefaultLevel->setText(ObjLingue.VoceDizionario(l, k + 3));
+}
+
+QString FrmLevelSetting::Didascalia(const QString& controllo)
+{
+    // The heading over the thresholds: the second entry after the marker.
+    if (controllo != QLatin1String("LblGasLevel"))
+        return {};
+    return ObjLingue.VoceDizionario(ObjLingue.IdLingua(), ObjLingue.CercaSezione(QStringLiteral("[FrmLevel]")) + 2);
 }
 
 void FrmLevelSetting::CreaRiga(int k)
@@ -292,10 +301,18 @@ void FrmLevelSetting::HScrLevel_Change(int i)
         const QSignalBlocker blocco(r.HScrLevel);
         r.HScrLevel->setValue(v);
     }
-    Blk3DaScrivere.SoglieLivello[size_t(ElementoBarraLivello(i, invertito))] = int16_t(v);
+    const size_t e = size_t(ElementoBarraLivello(i, invertito));
     r.TxtLevel->setFocus();
     r.TxtLevel->setText(TestoVoltSoglia(*tipo, v));
-    RitardoScritturaBlk3 = 4.0;
+    if (v != Blk3.SoglieLivello[e]) {
+        Blk3DaScrivere.SoglieLivello[e] = int16_t(v);
+        RitardoScritturaBlk3 = 4.0;
+    } else {
+        // Back at the threshold the car holds: nothing of it is to be
+        // written, and a write armed for it alone goes nowhere.
+        Blk3DaScrivere.SoglieLivello[e] = NessunaModificaInteger;
+        DisarmaSenzaModifiche(3);
+    }
     r.HScrLevel->setEnabled(true);
 }
 

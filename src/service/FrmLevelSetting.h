@@ -70,6 +70,9 @@ public:
     void SeguiBlocco();
     // After a change of language: the title, heading and Default button.
     void CambioLingua();
+    // The caption of the window's control named so, in the language in use,
+    // also while the window is not open (the heading LblGasLevel alone).
+    static QString Didascalia(const QString& controllo);
     void AggiornaIndicatoriLivello();
     void CmdDefaultLevel_Click();
     void HScrLevel_Change(int i);

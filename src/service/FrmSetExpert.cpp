@@ -2,12 +2,12 @@
 
 #include "core/BlocchiEcuConosciuti.h"
 #include "core/Codecs.h"
-#include "core/EcuDelleScritture.h"
 #include "core/Records.h"
 #include "core/Requests.h"
 #include "core/ScaleSettings.h"
 #include "core/StatoProgramma.h"
 #include "link/ClsComm.h"
+#include "requests/DomandaPerEcu.h"
 #include "service/LayoutExpert.h"
 #include "service/LogicaExpert.h"
 #include "service/TestiPropri.h"
@@ -688,18 +688,15 @@ void FrmSetExpert::CmdClearHoursCnt_Click()
     const QPointer<FrmSetExpert> finestra(this);
     const CancellazioneRinviabile::Uso uso(this, cancellazione_);
     // The answer holds only for the ECU it was asked about.
-    const quint64 ecu = EcuDeiValori;
-    const MsgResult r = MostraMessaggio(TestoPropri(TestoProprio::ExpertAzzeraOre), windowTitle(), MsgIcon::Question,
-                                        MsgButtons::YesNo);
-    if (ObjComm)
-        ObjComm->LoadWDogSend();
+    const DomandaPerEcu domanda;
+    const MsgResult r = domanda.Chiedi(TestoPropri(TestoProprio::ExpertAzzeraOre), windowTitle(), MsgIcon::Question);
     // A window closed while its question was open takes the answer with it.
-    if (r != MsgResult::Yes || !finestra || cancellazione_.Chiusa())
+    if (!finestra || cancellazione_.Chiusa())
         return;
-    if (ecu != EcuDeiValori) {
-        NotaModificaScartata(2, {QStringLiteral("MinutiLavoro1"), QStringLiteral("MinutiLavoro2")});
+    if (!domanda.Vale(r == MsgResult::Yes, [] {
+            NotaModificaScartata(2, {QStringLiteral("MinutiLavoro1"), QStringLiteral("MinutiLavoro2")});
+        }))
         return;
-    }
     Blk2DaScrivere.MinutiLavoro1 = -1.0;
     Blk2DaScrivere.MinutiLavoro2 = -1.0;
     AggiornaOre(0.0, 0.0);
@@ -708,18 +705,14 @@ void FrmSetExpert::CmdClearHoursCnt_Click()
 
 void FrmSetExpert::CmdChangeStatoEcu_Click()
 {
-    const quint64 ecu = EcuDeiValori;
+    const DomandaPerEcu domanda;
     const QString testo = TestoPropri(Blk2.StatoEcu == 1 ? TestoProprio::ExpertInRun : TestoProprio::ExpertInSlave);
     const QPointer<FrmSetExpert> finestra(this);
     const CancellazioneRinviabile::Uso uso(this, cancellazione_);
-    const MsgResult r = MostraMessaggio(testo, windowTitle(), MsgIcon::Question, MsgButtons::YesNo);
-    if (ObjComm)
-        ObjComm->LoadWDogSend();
-    if (r != MsgResult::Yes || !finestra || cancellazione_.Chiusa())
+    const MsgResult r = domanda.Chiedi(testo, windowTitle(), MsgIcon::Question);
+    if (!finestra || cancellazione_.Chiusa())
         return;
-    if (ecu != EcuDeiValori)
-        NotaModificaScartata(2, {QStringLiteral("StatoEcu")});
-    else
+    if (domanda.Vale(r == MsgResult::Yes, [] { NotaModificaScartata(2, {QStringLiteral("StatoEcu")}); }))
         RichiestaCambioStatoEcu = true;
 }
 

@@ -5,7 +5,6 @@
 #include "util/Paths.h"
 
 #include <QImage>
-#include <QImageReader>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
@@ -21,9 +20,7 @@ constexpr quint32 Arancio = 33023;
 
 QImage CaricaImmagineAbout()
 {
-    QImageReader lettore(PercorsoRoot(QStringLiteral("LNG/IMG.IMG")));
-    lettore.setDecideFormatFromContent(true);
-    return lettore.read();
+    return CaricaImmagineFile(QStringLiteral("LNG/IMG.IMG"), "The window shows no picture.");
 }
 
 FrmStartUp::FrmStartUp(QWidget* owner)

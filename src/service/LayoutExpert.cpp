@@ -8,7 +8,6 @@
 
 #include <QCheckBox>
 #include <QDir>
-#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -333,7 +332,7 @@ RifiutoLayout VerificaLivelloLayout(const QList<PosizioneLayout>& posizioni, con
 {
     using M = MotivoRifiutoLayout;
     const auto rifiuto = [&](M motivo, int k, const QString& cornice = {}) {
-        return RifiutoLayout{motivo, controlli[k]->objectName(), cornice, livello.livello};
+        return RifiutoLayout{motivo, controlli[k]->objectName(), cornice, livello.livello, {}};
     };
     const auto padre = [&](int k) { return int(controlli.indexOf(controlli[k]->parentWidget())); };
 
@@ -417,6 +416,7 @@ QString TestoRifiutoLayout(const RifiutoLayout& r, const QString& percorso)
     case M::LivelloVuoto:
         perche = TestoTradotto("it would hide every control of level %1 (the frame %2).").arg(r.livello).arg(r.controllo);
         break;
+    case M::File: perche = r.file.Motivo(); break;
     }
     return TestoTradotto("The layout file\r\n%1\r\nis not used: %2\r\nThe page keeps its own layout.")
         .arg(QDir::toNativeSeparators(percorso), perche);
@@ -438,7 +438,7 @@ RifiutoLayout ApplicaLayoutExpert(const QByteArray& contenuto, const QList<QWidg
 {
     const QList<ImpostazioneLayout> impostazioni = LeggiLayoutExpert(contenuto, RegistroLayout(controlli));
     if (const int nascosto = ControlloNascostoDaLayout(impostazioni, controlli, indispensabili); nascosto >= 0)
-        return {MotivoRifiutoLayout::Sblocco, controlli[nascosto]->objectName(), {}, 0};
+        return {MotivoRifiutoLayout::Sblocco, controlli[nascosto]->objectName(), {}, 0, {}};
     if (verifica) {
         if (RifiutoLayout r = verifica(PosizioniDopoLayout(impostazioni, controlli)))
             return r;
@@ -453,11 +453,14 @@ QString PercorsoLayoutExpert() { return PercorsoRoot(QStringLiteral("LNG/exp.cfg
 RifiutoLayout LayoutExpertDaFile(const QList<QWidget*>& controlli, const QList<ControlloIndispensabile>& indispensabili,
                                  const VerificaLayout& verifica)
 {
-    const QString percorso = PercorsoLayoutExpert();
-    if (!FileEsiste(percorso))
-        return {};
-    QFile f(percorso);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return ApplicaLayoutExpert(f.readAll(), controlli, indispensabili, verifica);
+    // A missing file leaves the page as designed; one that cannot be read
+    // (a folder, a FIFO, longer than a layout can be) is refused with why.
+    QByteArray contenuto;
+    RifiutoLayout r;
+    if (!LeggiFileLimitato(PercorsoLayoutExpert(), MassimoFileLayoutExpert, &contenuto, &r.file)) {
+        if (!r.file.mancante())
+            r.motivo = MotivoRifiutoLayout::File;
+        return r;
+    }
+    return ApplicaLayoutExpert(contenuto, controlli, indispensabili, verifica);
 }

@@ -21,6 +21,8 @@
 // Reading (LeggiLayoutExpert) is kept apart from the widgets: it turns the
 // file into a list of property settings against a registry of names.
 
+#include "util/LetturaFile.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QRect>
@@ -107,12 +109,14 @@ enum class MotivoRifiutoLayout {
     FuoriCornice,  // a control would lie (partly) outside its frame
     TroppoPiccolo, // a shown control would be too small to be seen
     LivelloVuoto,  // every control of a level would be hidden
+    File,          // the file cannot be read (file says why)
 };
 struct RifiutoLayout {
     MotivoRifiutoLayout motivo = MotivoRifiutoLayout::Nessuno;
     QString controllo;
     QString cornice; // FuoriCornice: the frame
     int livello = 0; // the level of the unlocked page, 0 for the locked one
+    ErroreFile file; // File: why
     explicit operator bool() const { return motivo != MotivoRifiutoLayout::Nessuno; }
 };
 
@@ -155,5 +159,8 @@ RifiutoLayout LayoutExpertDaFile(const QList<QWidget*>& controlli,
 RifiutoLayout ApplicaLayoutExpert(const QByteArray& contenuto, const QList<QWidget*>& controlli,
                                   const QList<ControlloIndispensabile>& indispensabili = {},
                                   const VerificaLayout& verifica = {});
+// The most the layout file holds: a block of every property for every
+// control of the page, many times over. A longer file is not read.
+inline constexpr qint64 MassimoFileLayoutExpert = 1024 * 1024;
 // The path of the layout file: LNG/exp.cfg below the installation root.
 QString PercorsoLayoutExpert();

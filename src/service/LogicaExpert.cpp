@@ -67,8 +67,10 @@ int PrimoNonSottoOAggiungi(QStringList& voci, double valore)
 ListeExpert ListeComboExpert(const RigheConfigurazione& file)
 {
     ListeExpert liste;
-    if (!file.esiste)
+    if (!file.esiste) {
+        SegnalaConfigScale(QStringLiteral("ListeComboExpert_Err"), QStringLiteral("Config error"), file, false);
         return liste;
+    }
     const QList<QStringView>& righe = file.righe;
     auto riga = [&](const char* chiave) -> std::optional<QStringView> {
         const qsizetype i = righe.indexOf(QLatin1String(chiave));
@@ -100,7 +102,7 @@ ListeExpert ListeComboExpert(const RigheConfigurazione& file)
 
 ListeExpert ListeComboExpert()
 {
-    return ListeComboExpert(LeggiRigheConfigurazione(PercorsoRoot(QStringLiteral("LNG/ConfigScale.ini"))));
+    return ListeComboExpert(LeggiFileConfigScale());
 }
 
 int LivelloPassword(const QString& testo)

@@ -190,6 +190,12 @@ constexpr TestiLingua Tabella[] = {
       "otherwise, so that it no longer tells the ones they were saved with. Nothing more was written to it.",
       "What an ECU confirmed after a break of the line held before these settings were written into it is saved in "
       "%1, with a record of its own: the next start offers it as such.",
+      "Before its erase, what this ECU held was the state an earlier update had left in it (erased, or partly "
+      "written back): it is kept in %1 as a file only, never offered as a car's settings.",
+      "The record of %1 stays while an older record of this car stands: the next start asks about both.",
+      "The firmware update did not complete. What the car held was the state an earlier update had left in it "
+      "(erased, or partly written back): it is kept in %1 as a file only, never offered as a car's settings.\r\n"
+      "The program ends now; at the next start it offers to write the firmware again.",
       "%1 holds what an ECU confirmed after a break of the line held then: the state this update had left in it "
       "(erased, or partly written back). It is kept as a file and never offered as a car's settings.",
       "The ECU did not clear its errors",
@@ -214,6 +220,16 @@ constexpr TestiLingua Tabella[] = {
       "%1 is an incomplete recording: the traffic log could not be written (%2), so it holds only its first %3 s.",
       "There is no recording to save.",
       "Cylinders & Coils",
+      "%1 has no %2 in its header: the default, %3, is used.",
+      "%1 has %2 lines of the %3 in its header: the first, %4, is used.",
+      "engine-speed factor ([K_gm])",
+      "lambda factor ([K_Lambda])",
+      "The cylinders or coils chosen change the engine-speed factor: the recording starts again with the new "
+      "factor, so that it replays as shown.\r\n\r\n"
+      "Save the part recorded before the change?\r\n"
+      "(No: it is kept only in %1, until the next recording or change of cylinders replaces it.)",
+      "The viewer's settings cannot be saved to %1: %2\r\n"
+      "The file keeps the settings it held; the changes hold until the viewer is closed.",
       "Traffic log not written: %1",
       "The ECU did not confirm these edits before the program closed; they may not have been written: %1.",
       "block 3 (installation settings)",
@@ -500,6 +516,15 @@ constexpr TestiLingua Tabella[] = {
       "Ci\u00f2 che una centralina confermata dopo un'interruzione della linea conteneva prima che le venissero "
       "scritte queste impostazioni \u00e8 salvato in %1, con una registrazione propria: il prossimo avvio lo propone "
       "come tale.",
+      "Prima della cancellazione, ci\u00f2 che questa centralina conteneva era lo stato in cui un aggiornamento "
+      "precedente l'aveva lasciata (cancellata, o riscritta in parte): \u00e8 conservato in %1 solo come file, mai "
+      "proposto come impostazioni di un'auto.",
+      "La registrazione di %1 resta finch\u00e9 resta una registrazione pi\u00f9 vecchia di questa auto: il "
+      "prossimo avvio chiede di entrambe.",
+      "L'aggiornamento del firmware non \u00e8 stato completato. Ci\u00f2 che l'auto conteneva era lo stato in cui "
+      "un aggiornamento precedente l'aveva lasciata (cancellata, o riscritta in parte): \u00e8 conservato in %1 solo "
+      "come file, mai proposto come impostazioni di un'auto.\r\n"
+      "Il programma ora termina; al prossimo avvio propone di scrivere di nuovo il firmware.",
       "%1 contiene ci\u00f2 che una centralina confermata dopo un'interruzione della linea conteneva allora: lo "
       "stato in cui questo aggiornamento l'aveva lasciata (cancellata, o riscritta in parte). Viene conservato come "
       "file e non viene mai proposto come impostazioni di un'auto.",
@@ -527,6 +552,17 @@ constexpr TestiLingua Tabella[] = {
       "quindi contiene solo i suoi primi %3 s.",
       "Non c'\u00e8 alcuna registrazione da salvare.",
       "Cilindri e bobine",
+      "%1 non ha il %2 nella sua intestazione: si usa quello predefinito, %3.",
+      "%1 ha %2 righe del %3 nella sua intestazione: si usa la prima, %4.",
+      "fattore dei giri ([K_gm])",
+      "fattore della lambda ([K_Lambda])",
+      "I cilindri o le bobine scelti cambiano il fattore dei giri: la registrazione ricomincia con il nuovo "
+      "fattore, cos\u00ec che si rivede come \u00e8 stata mostrata.\r\n\r\n"
+      "Salvare la parte registrata prima del cambio?\r\n"
+      "(No: resta solo in %1, finch\u00e9 la prossima registrazione o il prossimo cambio dei cilindri non la "
+      "sostituisce.)",
+      "Impossibile salvare le impostazioni del visualizzatore in %1: %2\r\n"
+      "Il file conserva le impostazioni che aveva; le modifiche valgono fino alla chiusura del visualizzatore.",
       "Registro del traffico non scritto: %1",
       "La centralina non ha confermato queste modifiche prima della chiusura del programma; potrebbero non essere "
       "state scritte: %1.",
@@ -700,6 +736,26 @@ constexpr Traduzione TraduzioniSotto[] = {
     {"it", "The file holds no block B3.", "Il file non contiene il blocco B3."},
     {"it", "The file holds no table [COR].", "Il file non contiene la tabella [COR]."},
     {"it", "The file holds no table [ADT].", "Il file non contiene la tabella [ADT]."},
+    {"it", "the setting \"%1\" of block B3 holds the word %2, %3 rpm, which with %4 coils and %5 cylinders would "
+           "go out as the word %6: the ECU would be sent another value.",
+     "l'impostazione \"%1\" del blocco B3 contiene la parola %2, %3 giri/min, che con %4 bobine e %5 cilindri "
+     "verrebbe inviata come la parola %6: alla centralina verrebbe inviato un altro valore."},
+    {"it", " (no switch-over speed)", " (nessun regime di commutazione)"},
+    {"it", "the section %1 is here a second time (the first is at line %2): a configuration file holds each section "
+           "once.",
+     "la sezione %1 compare qui una seconda volta (la prima \u00e8 alla riga %2): un file di configurazione contiene "
+     "ogni sezione una volta sola."},
+    {"it", "the block %1 is here a second time (the first is at line %2): a configuration file holds each block once.",
+     "il blocco %1 compare qui una seconda volta (il primo \u00e8 alla riga %2): un file di configurazione contiene "
+     "ogni blocco una volta sola."},
+    {"it", "It is a folder, not a file.", "\u00c8 una cartella, non un file."},
+    {"it", "It is not a file but a device or a pipe.", "Non \u00e8 un file ma un dispositivo o una pipe."},
+    {"it", "The program is not allowed to read it (see the file's permissions).",
+     "Il programma non ha il permesso di leggerlo (vedere i permessi del file)."},
+    {"it", "The program is not allowed to read it (see the permissions of its folder).",
+     "Il programma non ha il permesso di leggerlo (vedere i permessi della sua cartella)."},
+    {"it", "It cannot be read: %1.", "Non pu\u00f2 essere letto: %1."},
+    {"it", "It cannot be read.", "Non pu\u00f2 essere letto."},
     // Map files.
     {"it", "The map file cannot be loaded:\r\n%1\r\n\r\n%2\r\n\r\nThe map has not been changed.",
      "Il file della mappa non pu\u00f2 essere caricato:\r\n%1\r\n\r\n%2\r\n\r\nLa mappa non \u00e8 stata "
@@ -744,12 +800,69 @@ constexpr Traduzione TraduzioniSotto[] = {
     {"it", "descriptor version or date is not valid", "versione o data del descrittore non valida"},
     {"it", "FIRMWARE FILE DAMAGED", "FILE DEL FIRMWARE DANNEGGIATO"},
     {"it", "line %1: ", "riga %1: "},
-    {"it", "The flash ranges (BIN/Flash.ini) cannot be read.", "Gli intervalli della flash (BIN/Flash.ini) non possono essere letti."},
+    {"it", "The flash ranges (BIN/Flash.ini) cannot be read: %1", "Gli intervalli della flash (BIN/Flash.ini) non possono essere letti: %1"},
     {"it", "The flash range %1-%2 does not start and end on a zone of %3 bytes.", "L'intervallo della flash %1-%2 non inizia e non finisce su una zona di %3 byte."},
     {"it", "The firmware file is missing.", "Il file del firmware manca."},
     {"it", "The firmware file holds no firmware.", "Il file del firmware non contiene firmware."},
     {"it", "%1: cannot create the folder", "%1: impossibile creare la cartella"},
     {"it", "%1: the file read back differs from what was written", "%1: il file riletto \u00e8 diverso da quanto scritto"},
+    // Files that cannot be taken: why, and what is used instead.
+    {"it", "the file does not exist.", "il file non esiste."},
+    {"it", "it is a folder, not a file.", "\u00e8 una cartella, non un file."},
+    {"it", "it is a FIFO (named pipe), not a file.", "\u00e8 una FIFO (named pipe), non un file."},
+    {"it", "it is a device, not a file.", "\u00e8 un dispositivo, non un file."},
+    {"it", "it is not a regular file.", "non \u00e8 un file normale."},
+    {"it", "there is no permission to read it.", "non si ha il permesso di leggerlo."},
+    {"it", "it cannot be read (%1).", "non si pu\u00f2 leggere (%1)."},
+    {"it", "it is larger than the %1 bytes such a file can hold.",
+     "\u00e8 pi\u00f9 grande dei %1 byte che un file di questo tipo pu\u00f2 contenere."},
+    {"it", "the file is empty.", "il file \u00e8 vuoto."},
+    {"it", "line %1 is longer than the %2 characters such a file can hold.",
+     "la riga %1 \u00e8 pi\u00f9 lunga dei %2 caratteri che un file di questo tipo pu\u00f2 contenere."},
+    {"it", "The file\r\n%1\r\ncannot be used: %2\r\n%3", "Il file\r\n%1\r\nnon pu\u00f2 essere usato: %2\r\n%3"},
+    {"it", "In the file\r\n%1\r\n", "Nel file\r\n%1\r\n"},
+    {"it", "Dictionary error", "Errore del dizionario"},
+    {"it", "The windows show the names of their controls where their captions would be, and the first language is "
+           "used.",
+     "Le finestre mostrano i nomi dei loro controlli al posto delle didascalie, e si usa la prima lingua."},
+    {"it", "The first language of the dictionary is used.", "Si usa la prima lingua del dizionario."},
+    {"it", "it holds no language number.", "non contiene il numero di una lingua."},
+    {"it", "it holds no language (a line \"###\" and a name line).",
+     "non contiene alcuna lingua (una riga \"###\" e una riga con il nome)."},
+    {"it", "it holds no key line (a name in square brackets such as [K_Time_Inj_us]): it is not a settings file of "
+           "this program.",
+     "non contiene alcuna riga chiave (un nome tra parentesi quadre come [K_Time_Inj_us]): non \u00e8 un file di "
+     "impostazioni di questo programma."},
+    {"it", "The program uses its built-in settings instead; the lists that come from this file stay empty.",
+     "Il programma usa invece le sue impostazioni predefinite; gli elenchi che vengono da questo file restano "
+     "vuoti."},
+    {"it", "a setting cannot be read: it keeps its default.",
+     "un'impostazione non pu\u00f2 essere letta: mantiene il suo valore predefinito."},
+    {"it", "The link searches for the ECU on the USB cable and on COM1 to COM9, with the default settings.",
+     "Il collegamento cerca la centralina sul cavo USB e da COM1 a COM9, con le impostazioni predefinite."},
+    {"it", "it holds none of the link settings (a key such as [Comport] with its value on the next line).",
+     "non contiene nessuna delle impostazioni del collegamento (una chiave come [Comport] con il suo valore nella "
+     "riga seguente)."},
+    {"it", "it holds more than %1 flash ranges.", "contiene pi\u00f9 di %1 intervalli della flash."},
+    {"it", "line %1 is not a flash range (H and 8 hexadecimal digits at its start and at its end).",
+     "la riga %1 non \u00e8 un intervallo della flash (H e 8 cifre esadecimali all'inizio e alla fine)."},
+    {"it", "line %1: the range ends before it starts, or overlaps the one before it.",
+     "riga %1: l'intervallo finisce prima di iniziare, o si sovrappone a quello precedente."},
+    {"it", "it holds no flash range.", "non contiene alcun intervallo della flash."},
+    {"it", "the flash ranges span more than %1 bytes.", "gli intervalli della flash coprono pi\u00f9 di %1 byte."},
+    {"it", "Without the flash ranges the firmware file cannot be checked: no ECU passes the firmware check until the "
+           "file is mended.",
+     "Senza gli intervalli della flash il file del firmware non pu\u00f2 essere verificato: nessuna centralina "
+     "supera il controllo del firmware finch\u00e9 il file non viene corretto."},
+    {"it", "The firmware file cannot be read: %1 The program will close.",
+     "Il file del firmware non pu\u00f2 essere letto: %1 Il programma verr\u00e0 chiuso."},
+    {"it", "The values that cannot be read keep their defaults.",
+     "I valori che non possono essere letti mantengono il loro valore predefinito."},
+    {"it", "it holds no channel (a line such as [T Inj Gas]).", "non contiene alcun canale (una riga come [T Inj Gas])."},
+    {"it", "The channels keep their default settings.", "I canali mantengono le loro impostazioni predefinite."},
+    {"it", "it is not a picture the program can show.", "non \u00e8 un'immagine che il programma pu\u00f2 mostrare."},
+    {"it", "The program's windows show no icon of their own.", "Le finestre del programma non mostrano una propria icona."},
+    {"it", "The window shows no picture.", "La finestra non mostra alcuna immagine."},
 };
 
 class TraduttoreSotto final : public QTranslator {

@@ -139,6 +139,9 @@ enum class TestoProprio {
     AggCollaudoTornato, // %1: the serial it tells now, %2: the serial written; the ECU stored the test data otherwise
     AggEcuAppenaScritta, // %1: its serial; the ECU just written, that stored the test data otherwise, on the line again
     UscitaCopiaConfermata, // %1: file; the exit's box: what an ECU confirmed after a break held, with its record
+    AggStatoLasciatoPrima, // %1: file; what the ECU held before its erase: the state an earlier update left, a file only
+    AggRecordTenuto, // %1: file; the record of the settings given back stays while an older one of the car stands
+    UscitaInterrottaSoloFile, // %1: file; UscitaInterrotta when what the car held is kept as a file only
     UscitaStatoLasciato, // %1: file; the exit's box: the state this update left in an ECU, kept as a file only
     // The ECU error window: the ECU refused to clear its errors.
     ErroriNonCancellati,
@@ -161,6 +164,15 @@ enum class TestoProprio {
     ViewRegistrazioneIncompleta, // %1: file name, %2: why, %3: whole seconds held; such a recording opened
     ViewNienteDaSalvare,    // Save with no recording shown
     ViewCilindriBobine,     // the title of the cylinder and coil frame
+    // A recording opened whose header lacks a factor or holds it twice.
+    ViewFattoreAssente,     // %1: file name, %2: the factor (one of the two below), %3: the default, used
+    ViewFattoreDoppio,      // %1: file name, %2: how many times, %3: the factor, %4: the first's value, used
+    ViewNomeKGm,
+    ViewNomeKLambda,
+    // Cylinders changed during a recording: it starts again; Yes/No, Yes saves
+    // the part before. %1: the file that keeps it otherwise (RxTx_Last.TXT).
+    ViewRiavvioCilindri,
+    ViewImpostazioniNonSalvate, // %1: path of the viewer's settings file, %2: why
     LogNonScrittoStato,     // %1: why; the status line while the traffic log is not written
     // The close: edits the ECU did not acknowledge before the program closed.
     ChiusuraNonScritte,     // %1: what was not written (the names below, joined)

@@ -1,7 +1,10 @@
 #include "service/WindowUtils.h"
 
 #include "util/GlobFunct.h"
+#include "util/LetturaFile.h"
+#include "util/MessageService.h"
 #include "util/Paths.h"
+#include "util/TestiTradotti.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -49,11 +52,37 @@ void PosizionaTwip(QWidget* controllo, double left, double top, double width, do
     controllo->setGeometry(TwipRectToPixel(left, top, width, height));
 }
 
+QImage CaricaImmagineFile(const QString& relativo, const char* invece)
+{
+    // Read whole and shown from memory: a FIFO or a device in its place is
+    // refused at once, never waited on.
+    const QString percorso = PercorsoRoot(relativo);
+    QByteArray dati;
+    ErroreFile errore;
+    QImage immagine;
+    if (LeggiFileLimitato(percorso, MassimoFileImmagine, &dati, &errore)) {
+        immagine = QImage::fromData(dati);
+        if (immagine.isNull())
+            errore = ErroreFile::DiContenuto("it is not a picture the program can show.");
+    }
+    if (!errore.presente() || errore.mancante()) {
+        FileLettoBene(percorso);
+        return immagine;
+    }
+    if (DaSegnalare(percorso, errore))
+        MostraMessaggio(TestoFileNonUsato(percorso, errore, TestoTradotto(invece)), TitoloApplicazione,
+                        MsgIcon::Warning, MsgButtons::Ok);
+    return {};
+}
+
 void CaricaIconaFinestra(QWidget* finestra)
 {
-    const QString ico = PercorsoRoot(QStringLiteral("LNG/ico.ico"));
-    if (finestra && FileEsiste(ico))
-        finestra->setWindowIcon(QIcon(ico));
+    if (!finestra)
+        return;
+    const QImage icona =
+        CaricaImmagineFile(QStringLiteral("LNG/ico.ico"), "The program's windows show no icon of their own.");
+    if (!icona.isNull())
+        finestra->setWindowIcon(QIcon(QPixmap::fromImage(icona)));
 }
 
 void MostraTuttiControlli(QWidget* finestra)

@@ -4,6 +4,7 @@
 #include "util/RettangoloTwip.h"
 
 #include <QColor>
+#include <QImage>
 #include <QPalette>
 #include <QPixmap>
 #include <QPoint>
@@ -54,6 +55,15 @@ void CentraSulloSchermo(QWidget* finestra);
 // Gives the window the icon LNG/ico.ico below the installation root when the
 // file exists.
 void CaricaIconaFinestra(QWidget* finestra);
+
+// The most a picture file of the installation (LNG/ico.ico, LNG/IMG.IMG,
+// LNG/img4.img) is read to.
+inline constexpr qint64 MassimoFileImmagine = 16 * 1024 * 1024;
+// The picture of a file below the installation root (format told by its
+// content); a null image when the file is missing, or cannot be read or shown:
+// the last two are said once (the file, why, and invece: what the window
+// shows instead).
+QImage CaricaImmagineFile(const QString& relativo, const char* invece);
 
 // Makes every control of the window visible, one after the other. Controls
 // are the named child widgets (objectName set, as the windows set on the

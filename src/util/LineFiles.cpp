@@ -3,6 +3,7 @@
 #include "util/Clock.h"
 #include "util/Cp1252.h"
 #include "util/GlobFunct.h"
+#include "util/LetturaFile.h"
 #include "util/MessageService.h"
 
 #include <QCoreApplication>
@@ -29,15 +30,9 @@ namespace {
 
 QByteArray leggiTutto(const QString& percorso, bool* letto)
 {
-    *letto = false;
-    if (!FileEsiste(percorso))
-        return QByteArray();
-    QFile f(percorso);
-    if (!f.open(QIODevice::ReadOnly))
-        return QByteArray();
-    QByteArray b = f.readAll();
-    *letto = f.error() == QFileDevice::NoError;
-    return *letto ? b : QByteArray();
+    QByteArray b;
+    *letto = LeggiFileLimitato(percorso, MassimoFileRighe, &b);
+    return b;
 }
 
 } // namespace
@@ -507,18 +502,15 @@ RigheConfigurazione RigheConfigurazioneDaTesto(const QByteArray& bytes)
     return r;
 }
 
-RigheConfigurazione LeggiRigheConfigurazione(const QString& percorso)
+RigheConfigurazione LeggiRigheConfigurazione(const QString& percorso, qint64 limite)
 {
-    if (!FileEsiste(percorso))
-        return RigheConfigurazione();
-    bool letto = false;
-    const QByteArray bytes = leggiTutto(percorso, &letto);
+    QByteArray bytes;
+    RigheConfigurazione r;
+    if (!LeggiFileLimitato(percorso, limite, &bytes, &r.errore) && r.errore.mancante())
+        return r;
     // Pending events run once while the file is read, as with the readers above.
     waiter().processOnce();
-    if (!letto) {
-        RigheConfigurazione r;
-        r.esiste = true;
+    if (r.errore.presente())
         return r;
-    }
     return RigheConfigurazioneDaTesto(bytes);
 }

@@ -8,6 +8,8 @@
 // plus one). The first stored line is a marker that must decode to
 // MarcatoreCodificato; it is not part of the content.
 
+#include "util/LetturaFile.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QIODevice>
@@ -59,7 +61,12 @@ private:
     qsizetype lf_;
 };
 
-// The file's lines as they stand; an empty list when the file is missing.
+// The most the line files below are read to, when their reader names no
+// bound of its own.
+inline constexpr qint64 MassimoFileRighe = 16 * 1024 * 1024;
+
+// The file's lines as they stand; an empty list when the file is missing or
+// cannot be read (not a regular file, longer than MassimoFileRighe).
 QStringList LeggiFileRighe(const QString& percorso);
 
 // True when the file's first line decodes to the marker word. False for a
@@ -99,9 +106,10 @@ QByteArray FormaCodificataTesto(const QByteArray& bytes);
 // are views into one decoded text that this holds (a copy shares it), so that
 // reading a file makes no text per line; a reader that keeps a line copies it.
 struct RigheConfigurazione {
-    bool esiste = false;  // false: the file is missing, keep the defaults
+    bool esiste = false;  // false: the file is missing or cannot be read, keep the defaults
     bool ok = true;       // false: a scrambled line did not decode
     QList<QStringView> righe;
+    ErroreFile errore;    // why the file was not read (Mancante when it is missing)
 
     RigheConfigurazione() = default;
     // Lines given one by one (a file of these lines exists when esiste).
@@ -113,6 +121,8 @@ private:
     friend RigheConfigurazione RigheConfigurazioneDaTesto(const QByteArray& bytes);
     QString testo_; // what righe point into; never changed once they are cut
 };
-RigheConfigurazione LeggiRigheConfigurazione(const QString& percorso);
+// A file longer than limite bytes, or one that is not a regular file, is not
+// read: esiste is false and errore says why.
+RigheConfigurazione LeggiRigheConfigurazione(const QString& percorso, qint64 limite = MassimoFileRighe);
 // The same from the file's bytes (the file exists).
 RigheConfigurazione RigheConfigurazioneDaTesto(const QByteArray& bytes);

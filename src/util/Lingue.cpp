@@ -1,7 +1,10 @@
 #include "util/Lingue.h"
 
 #include "util/Cp1252.h"
+#include "util/LetturaFile.h"
 #include "util/LineFiles.h"
+#include "util/MessageService.h"
+#include "util/TestiTradotti.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -14,13 +17,14 @@ ClsLingue ObjLingue;
 
 namespace {
 
-bool leggi(const QString& path, QByteArray* bytes)
+// The dictionary's and the current-language file's reports: their own box,
+// shown once the language of the program's texts is chosen.
+void riporta(const QString& percorso, const ErroreFile& e, const char* invece)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    *bytes = f.readAll();
-    return f.error() == QFileDevice::NoError;
+    Avvisa([percorso, e, invece] {
+        MostraMessaggio(TestoFileNonUsato(percorso, e, TestoTradotto(invece)), TestoTradotto("Dictionary error"),
+                        MsgIcon::Critical, MsgButtons::Ok);
+    });
 }
 
 bool esiste(const QString& path)
@@ -147,7 +151,7 @@ ClsLingue::ClsLingue()
 int ClsLingue::IdLingua() const
 {
     QByteArray bytes;
-    if (!esiste(pathAttualeLingua_) || !leggi(pathAttualeLingua_, &bytes))
+    if (!LeggiFileLimitato(pathAttualeLingua_, MassimoFileLinguaCorrente, &bytes))
         return -1;
     return IdLinguaDaTesto(bytes);
 }
@@ -217,13 +221,23 @@ int ClsLingue::UboundVociLingua(int IdL) const
 bool ClsLingue::LoadDizionario()
 {
     bool ok = true;
-    if (esiste(pathDizionario_)) {
-        QByteArray bytes;
-        if (!leggi(pathDizionario_, &bytes))
-            ok = false;
-        else
-            LeggiDizionario(bytes);
+    QByteArray bytes;
+    ErroreFile e;
+    if (LeggiFileLimitato(pathDizionario_, MassimoFileDizionario, &bytes, &e))
+        e = VerificaTestoDizionario(bytes);
+    if (!e.presente()) {
+        LeggiDizionario(bytes);
+    } else if (!e.mancante()) {
+        // Taken like a missing one: the object stays as it was.
+        ok = false;
+        riporta(pathDizionario_, e,
+                "The windows show the names of their controls where their captions would be, and the first "
+                "language is used.");
     }
+    if (LeggiFileLimitato(pathAttualeLingua_, MassimoFileLinguaCorrente, &bytes, &e) && IdLinguaDaTesto(bytes) < 0)
+        e = ErroreFile::DiContenuto("it holds no language number.");
+    if (e.presente() && !e.mancante())
+        riporta(pathAttualeLingua_, e, "The first language of the dictionary is used.");
     if (esiste(pathAttualeLingua_)) {
         if (IdLingua() > NumLingue)
             setIdLingua(0);
@@ -236,6 +250,27 @@ bool ClsLingue::LoadDizionario()
             ok = false;
     }
     return ok;
+}
+
+ErroreFile ClsLingue::VerificaTestoDizionario(const QByteArray& bytes)
+{
+    if (bytes.isEmpty())
+        return ErroreFile::Di(ErroreFile::Tipo::Vuoto);
+    CursoreRighe righe(bytes, false);
+    QByteArrayView riga;
+    qint64 numero = 0;
+    bool lingua = false;
+    bool nome = false; // the line after "###" names the language
+    while (righe.prossima(&riga)) {
+        ++numero;
+        if (riga.size() > MassimaRigaDizionario)
+            return ErroreFile::Riga(numero, MassimaRigaDizionario);
+        lingua = lingua || nome;
+        nome = riga == "###";
+    }
+    if (!lingua)
+        return ErroreFile::DiContenuto("it holds no language (a line \"###\" and a name line).");
+    return {};
 }
 
 void ClsLingue::LeggiDizionario(const QByteArray& bytes)

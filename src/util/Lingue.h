@@ -3,6 +3,8 @@
 // in "\LNG\V5.diz", and the index of the language in use in "\LNG\V5.con".
 // Windows look texts up by language and entry number.
 
+#include "util/LetturaFile.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -74,12 +76,20 @@ struct Lingua {
     VociLingua Voci; // entries; the index is the text id
 };
 
+// The most the dictionary can hold: every text of every window in a few
+// languages fits many times over; an entry is a caption or a message.
+inline constexpr qint64 MassimoFileDizionario = 4 * 1024 * 1024;
+inline constexpr qsizetype MassimaRigaDizionario = 4096;
+// The current-language file holds one number.
+inline constexpr qint64 MassimoFileLinguaCorrente = 4096;
+
 class ClsLingue {
 public:
     ClsLingue();
 
     // The language in use, read from the current-language file on every call;
-    // -1 when the file is missing or holds no number.
+    // -1 when the file is missing, cannot be read, is longer than
+    // MassimoFileLinguaCorrente or holds no number.
     int IdLingua() const;
     // The same from the current-language file's bytes.
     static int IdLinguaDaTesto(const QByteArray& bytes);
@@ -95,7 +105,15 @@ public:
 
     // Reads the dictionary (when the file exists) and settles the
     // current-language file. False when a file could not be read or written.
+    // A dictionary that cannot be read, is not a regular file, is longer than
+    // MassimoFileDizionario, holds a line longer than MassimaRigaDizionario or
+    // no language at all is taken as a missing one, and said (its box, shown
+    // through Avvisa); so is a current-language file that cannot be read or
+    // holds no number.
     bool LoadDizionario();
+    // Why the dictionary's bytes cannot be taken (empty, a line too long, no
+    // language); nothing when they can.
+    static ErroreFile VerificaTestoDizionario(const QByteArray& bytes);
     // The languages and entries from the dictionary file's bytes (the part of
     // LoadDizionario that reads the dictionary).
     void LeggiDizionario(const QByteArray& bytes);

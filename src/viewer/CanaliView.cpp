@@ -1,11 +1,10 @@
 #include "viewer/CanaliView.h"
 
 #include "util/Cp1252.h"
+#include "util/LetturaFile.h"
 #include "util/LineFiles.h"
 #include "util/NumeroSistema.h"
-
-#include <QFile>
-#include <QFileInfo>
+#include "util/TestiTradotti.h"
 
 #include <cmath>
 
@@ -72,22 +71,37 @@ bool CanaliView::LeggiOsciConfig(const QString& percorso, QString* errore, bool*
 {
     if (mancante)
         *mancante = false;
-    QFile f(percorso);
-    if (!QFileInfo(percorso).isFile()) {
+    QByteArray testo;
+    ErroreFile e;
+    QString primo;
+    bool chiavi = false;
+    if (LeggiFileLimitato(percorso, MassimoFileOsciConfig, &testo, &e)) {
+        if (LeggiOsciConfigDaTesto(testo, &primo, &chiavi) && chiavi)
+            return true;
+        if (!primo.isEmpty()) {
+            // A value that cannot be read: the others were taken.
+            if (errore)
+                *errore = TestoNelFile(percorso, primo + QStringLiteral("\r\n")
+                                                     + TestoTradotto("The values that cannot be read keep their "
+                                                                     "defaults."));
+            return false;
+        }
+        e = testo.trimmed().isEmpty() ? ErroreFile::Di(ErroreFile::Tipo::Vuoto)
+                                      : ErroreFile::DiContenuto("it holds no channel (a line such as [T Inj Gas]).");
+    } else if (e.mancante()) {
         if (mancante)
             *mancante = true;
         return true;
     }
-    if (!f.open(QIODevice::ReadOnly)) {
-        if (errore)
-            *errore = QStringLiteral("cannot read ") + percorso;
-        return false;
-    }
-    return LeggiOsciConfigDaTesto(f.readAll(), errore);
+    if (errore)
+        *errore = TestoFileNonUsato(percorso, e, TestoTradotto("The channels keep their default settings."));
+    return false;
 }
 
-bool CanaliView::LeggiOsciConfigDaTesto(const QByteArray& testo, QString* errore)
+bool CanaliView::LeggiOsciConfigDaTesto(const QByteArray& testo, QString* errore, bool* chiavi)
 {
+    if (chiavi)
+        *chiavi = false;
     const QStringList righe = RigheTesto(testo, false);
     // The first problem only: later ones are not even put into words.
     QString primo;
@@ -106,6 +120,8 @@ bool CanaliView::LeggiOsciConfigDaTesto(const QByteArray& testo, QString* errore
         const int k = canaleDellaChiave(r);
         if (k < 0)
             continue;
+        if (chiavi)
+            *chiavi = true;
         Canale& c = canali[size_t(k)];
         // The four value lines; a block cut short (the file ends, or the
         // next key comes) reads what it has and the next block is read.

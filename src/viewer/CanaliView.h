@@ -57,6 +57,9 @@ struct Canale {
     QString nome;
 };
 
+// The most the viewer settings file holds: 40 lines of a key or a number.
+inline constexpr qint64 MassimoFileOsciConfig = 64 * 1024;
+
 class CanaliView {
 public:
     CanaliView(); // the defaults of every channel
@@ -71,11 +74,14 @@ public:
     // A value that is missing (block cut short), does not convert or lies
     // outside its range (gain not above 0 or above GuadagnoMassimoFile, colour outside 0..0xFFFFFF, offset
     // beyond the picture) keeps the value it had. Returns false with the
-    // first problem's description in *errore; a file that does not exist is
-    // no problem (true, *mancante set).
+    // first problem's description in *errore, the file named; a file that
+    // does not exist is no problem (true, *mancante set). One that cannot be
+    // read, is longer than MassimoFileOsciConfig or holds no channel at all
+    // gives false, *errore saying why.
     bool LeggiOsciConfig(const QString& percorso, QString* errore, bool* mancante = nullptr);
-    // The same on the file's bytes, read already.
-    bool LeggiOsciConfigDaTesto(const QByteArray& testo, QString* errore);
+    // The same on the file's bytes, read already; *chiavi (when given) tells
+    // whether any channel's key line was there.
+    bool LeggiOsciConfigDaTesto(const QByteArray& testo, QString* errore, bool* chiavi = nullptr);
     // Writes the 40 lines whole (temporary file and rename).
     bool SalvaOsciConfig(const QString& percorso, QString* errore = nullptr) const;
     QByteArray TestoOsciConfig() const;

@@ -4,6 +4,8 @@
 #include "viewer/PuliziaSalvataggioView.h"
 #include "viewer/RispostaRealTime.h"
 
+#include "util/LetturaFile.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -13,8 +15,8 @@ using namespace registrazioni;
 
 bool TempoInizioLogRxTx(const QString& percorso, int64_t* tempo)
 {
-    QFile f(percorso);
-    if (!f.open(QIODevice::ReadOnly))
+    QFile f;
+    if (!ApriFileLettura(f, percorso))
         return false;
     bool trovato = false;
     perRigaFile(f, [&](QByteArrayView riga) {
@@ -89,8 +91,8 @@ RisultatoLog CaricaLogRxTx(const QString& percorso, int direzione, PosizioneLog&
                            double kLambda, const PassoCaricamento& passo, std::vector<DatiRealTime>* riuso)
 {
     RisultatoLog r;
-    QFile f(percorso);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    QFile f;
+    if (!ApriFileLettura(f, percorso, nullptr, QIODevice::ReadOnly | QIODevice::Unbuffered))
         return r;
     if (riuso) {
         r.campioni = std::move(*riuso);

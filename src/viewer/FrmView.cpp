@@ -24,7 +24,6 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QGroupBox>
-#include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -360,10 +359,8 @@ void FrmView::Form_Load()
     PosizioneFinestra = 1;
     SecondiDivisione = 5.0;
     acquisizione->ChiusuraRichiesta = false;
-    const QString img4 = PercorsoRoot(QStringLiteral("LNG/img4.img"));
-    if (FileEsiste(img4)) {
-        QImageReader r(img4);
-        const QImage i = r.read();
+    {
+        const QImage i = CaricaImmagineFile(QStringLiteral("LNG/img4.img"), "The window shows no picture.");
         if (!i.isNull())
             PctCommutatore->setPixmap(QPixmap::fromImage(i).scaled(PctCommutatore->size() - QSize(4, 4),
                                                                    Qt::KeepAspectRatio, Qt::SmoothTransformation));
@@ -686,7 +683,24 @@ void FrmView::AggiornaValoriCursore(double x)
 
 bool FrmView::SalvaOsciConfig()
 {
-    return canali.SalvaOsciConfig(percorsoOsciConfig());
+    QString errore;
+    if (canali.SalvaOsciConfig(percorsoOsciConfig(), &errore)) {
+        erroreOsciConfigDetto_.clear();
+        return true;
+    }
+    // Said when it happens, once for a reason (each click of a gain button
+    // saves); the file keeps what it held.
+    if (errore.isEmpty())
+        errore = QStringLiteral("write error");
+    if (errore == erroreOsciConfigDetto_)
+        return false;
+    erroreOsciConfigDetto_ = errore;
+    MostraMessaggio(TestoPropri(TestoProprio::ViewImpostazioniNonSalvate).arg(percorsoOsciConfig(), errore),
+                    QStringLiteral("View"), MsgIcon::Warning, MsgButtons::Ok);
+    // The time the box was open does not count against a pending reply.
+    if (ObjComm)
+        ObjComm->LoadWDogSend();
+    return false;
 }
 
 void FrmView::ResizeVisiblePicture()
@@ -885,7 +899,9 @@ void FrmView::ApriFrame2()
 
 void FrmView::CmdEscCylCoil_Click()
 {
-    if (FormInCaricamento)
+    // Nor during a load or a save (the part before a change may be the file
+    // being saved).
+    if (FormInCaricamento || occupato())
         return;
     Frame2->hide();
     if (!blocco3Salvato_) {
@@ -904,12 +920,23 @@ void FrmView::CmdEscCylCoil_Click()
     RiavviaSweep();
     // What follows decodes with the new factor, and a recording holds one,
     // in its header: the recording starts again with it, as the trace does,
-    // so that it replays as shown. What came before stays in RxTx_Last.TXT.
+    // so that it replays as shown. What came before goes to RxTx_Last.TXT,
+    // and is offered for saving there.
     if (K_gm != prima) {
+        // The run's log holds the part before (nothing when the run could
+        // not be recorded: said when it started).
+        const bool registrata = !RegistrazioneAssente && LogRxTxAperto() && ErroreRotazioneLogRxTx().isEmpty();
+        const QByteArray marca = RegistrazioneIncompleta ? RigaMarcaIncompleta(FineLogIncompleto, ErroreLogIncompleto)
+                                                         : QByteArray();
         RegistrazioneIncompleta = false;
         RegistrazioneAssente = false;
         setWindowTitle(QStringLiteral("View 1.1 - [- - -]"));
         RiavviaLogRxTx(true);
+        // Moved whole: a move that failed leaves it where it was, and the
+        // next tick says that this run cannot be recorded.
+        if (registrata && ErroreRotazioneLogRxTx().isEmpty()
+            && FileExists(PercorsoRoot(QStringLiteral("BIN/RxTx_Last.TXT"))))
+            OffriParteFinoAlCambio(marca);
     }
 }
 

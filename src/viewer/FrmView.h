@@ -32,6 +32,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -180,6 +181,11 @@ public:
     // current log, the slider's set-up after a load.
     bool CaricaFileView(const QString& percorso, int direzione);
     bool SalvaFileView();
+    // The part of a live run before a change of cylinders that started its
+    // recording again, left in "RxTx_Last.TXT": the restart is said and the
+    // part offered for saving, as at the end of a run. `marca` ends a part
+    // cut short (its traffic log could not be written past it).
+    void OffriParteFinoAlCambio(const QByteArray& marca);
     void CaricaScalaTemporale(bool reset);
     // The slider as for a fresh recording (0, with nothing to scroll), before
     // a live start or the load of a recording opened: a recording too short
@@ -231,6 +237,17 @@ private:
     void Form_Load();
     void ripristinaBlocco3();
     bool CaricaFile(const QString& percorso, int direzione);
+    // The save dialog, then the copy of `sorgente` (ended by `marca`) to the
+    // file chosen: that file, or "" when cancelled or failed (said). A
+    // warning that leaves the copy whole (its cleaning, the live log not
+    // reopened) goes into *avviso for the caller to show.
+    QString copiaScelta(const QString& sorgente, const QByteArray& marca, QString* avviso);
+    void mostraAvvisoCopia(const QString& avviso);
+    // After a traffic log opened: a factor its header lacks or holds twice
+    // is said, with the value used.
+    void direFattoriRegistrazione(const QString& percorso);
+    // The header of the traffic log last loaded; none after any other load.
+    std::optional<CostantiLog> costantiCaricate_;
     // A load, a save or the end of a recording is under way.
     bool occupato() const { return FileInCaricamento || fineRegistrazione_; }
     // True when the close waits (see reject).
@@ -242,6 +259,9 @@ private:
     bool blocco3Salvato_ = false;
     int16_t cilindriAllApertura_ = 0, bobineAllApertura_ = 0;
     bool mouseInCorso_ = false;
+    // Why the viewer's settings file could not be written, as last said (the
+    // same reason is said once until a save goes through).
+    QString erroreOsciConfigDetto_;
 };
 
 // Brings the viewer to the front and runs it modally, owned by `owner`.

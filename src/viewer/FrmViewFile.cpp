@@ -6,7 +6,9 @@
 #include "service/DialoghiFile.h"
 #include "service/TestiPropri.h"
 #include "util/Clock.h"
+#include "util/LetturaFile.h"
 #include "util/MessageService.h"
+#include "util/NumeroSistema.h"
 #include "util/Paths.h"
 #include "viewer/ControlliView.h"
 #include "viewer/EsportaView.h"
@@ -16,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 
 // The recording file handlers of the viewer: open, reload, the review load
@@ -55,14 +58,20 @@ void FrmView::CmdOpen_Click()
     const QString scelto = DialogoApri(this, cartellaSamples(),
                                        QStringLiteral("View Files  (*.vfl)|*.vfl|Text Files  (*.txt)|*.txt"));
     rinviaScadenza();
-    if (scelto.isEmpty() || !FileExists(scelto))
+    if (scelto.isEmpty() || !QFileInfo::exists(scelto))
         return; // cancelled, or gone since the dialog: nothing changes
-    if (TipoFileRegistrazione(scelto) == TipoRegistrazione::Sconosciuto) {
-        QFile f(scelto);
+    // Only a regular file is read: a folder, a FIFO or a device is refused
+    // at once, with why.
+    QString illeggibile;
+    bool leggibile = false;
+    {
+        QFile f;
+        leggibile = ApriFileLettura(f, scelto, illeggibile);
+    }
+    if (!leggibile || TipoFileRegistrazione(scelto) == TipoRegistrazione::Sconosciuto) {
         const QString nome = QFileInfo(scelto).fileName();
-        MostraMessaggio(f.open(QIODevice::ReadOnly)
-                            ? TestoPropri(TestoProprio::ViewNonRegistrazione).arg(nome)
-                            : TestoPropri(TestoProprio::ViewNonLeggibile).arg(nome, f.errorString()),
+        MostraMessaggio(leggibile ? TestoPropri(TestoProprio::ViewNonRegistrazione).arg(nome)
+                                  : TestoPropri(TestoProprio::ViewNonLeggibile).arg(nome, illeggibile),
                         QStringLiteral("View"), MsgIcon::Warning);
         return;
     }
@@ -93,11 +102,33 @@ void FrmView::CmdOpen_Click()
     DrawLinee();
     MostraCaricamento(false, QStringLiteral("LOADING"));
     QApplication::restoreOverrideCursor();
+    direFattoriRegistrazione(scelto);
     if (RegistrazioneIncompleta)
         MostraMessaggio(TestoPropri(TestoProprio::ViewRegistrazioneIncompleta)
                             .arg(QFileInfo(scelto).fileName(), ErroreLogIncompleto)
                             .arg(MsLogIncompleto / 1000),
                         QStringLiteral("View"), MsgIcon::Warning, MsgButtons::Ok);
+}
+
+void FrmView::direFattoriRegistrazione(const QString& percorso)
+{
+    // A header with a bad value was said by the reader's own box.
+    if (!costantiCaricate_ || !costantiCaricate_->errore.isEmpty())
+        return;
+    const QString nome = QFileInfo(percorso).fileName();
+    QStringList frasi;
+    auto fattore = [&](int righe, TestoProprio chi, double usato) {
+        if (righe == 0)
+            frasi << TestoPropri(TestoProprio::ViewFattoreAssente)
+                         .arg(nome, TestoPropri(chi), NumeroSistemaToString(usato));
+        else if (righe > 1)
+            frasi << TestoPropri(TestoProprio::ViewFattoreDoppio)
+                         .arg(nome, QString::number(righe), TestoPropri(chi), NumeroSistemaToString(usato));
+    };
+    fattore(costantiCaricate_->righeKGm, TestoProprio::ViewNomeKGm, KGmRegistrazione);
+    fattore(costantiCaricate_->righeKLambda, TestoProprio::ViewNomeKLambda, KLambdaRegistrazione);
+    if (!frasi.isEmpty())
+        MostraMessaggio(frasi.join(QStringLiteral("\r\n")), QStringLiteral("View"), MsgIcon::Warning, MsgButtons::Ok);
 }
 
 void FrmView::CmdReload_Click()
@@ -136,6 +167,7 @@ bool FrmView::CaricaFile(const QString& percorso, int direzione)
         waiter().processOnce();
     };
     const TipoRegistrazione tipo = TipoFileRegistrazione(percorso);
+    costantiCaricate_.reset();
     if (tipo == TipoRegistrazione::LogRxTx) {
         const bool live = StessoFile(percorso, PercorsoRoot(QStringLiteral("BIN/RxTx.TXT")));
         const bool aperto = live && LogRxTxAperto();
@@ -161,11 +193,13 @@ bool FrmView::CaricaFile(const QString& percorso, int direzione)
             RiapriLogRxTx();
         if (!r.letto) {
             campioni.BufferCampioni = std::move(vecchi);
-            QFile f(percorso);
+            QFile f;
+            QString perche;
             riprova(QStringLiteral("CaricaLogRxTx_Err:"),
-                    f.open(QIODevice::ReadOnly) ? QStringLiteral("read error") : f.errorString());
+                    ApriFileLettura(f, percorso, perche) ? QStringLiteral("read error") : perche);
             return false;
         }
+        costantiCaricate_ = k;
         campioni.BufferCampioni = std::move(r.campioni);
         campioni.TempiCrescenti = !r.tempiIndietro;
         TempoPrimoCampione = r.TempoPrimoCampione;
@@ -228,31 +262,15 @@ bool FrmView::SalvaFileView()
         MostraMessaggio(TestoPropri(TestoProprio::ViewNienteDaSalvare), QStringLiteral("View"), MsgIcon::Warning);
         return false;
     }
-    const QString scelto = DialogoSalva(this, cartellaSamples(), QStringLiteral("View Files  (*.vfl)|*.vfl|"));
-    rinviaScadenza();
-    if (scelto.isEmpty())
-        return false;
-    MostraCaricamento(true, QStringLiteral("SAVING"));
-    QString errore;
-    // Events run during a long save as during a load (no load starts meanwhile).
-    const PassoCaricamento passo = [this] {
-        MostraCaricamento(true, QStringLiteral("SAVING"));
-        waiter().processOnce();
-    };
-    const bool inCorso = FileInCaricamento;
-    FileInCaricamento = true;
     // A live recording cut short gets its mark at its end (a recording
     // opened with one has it already).
     const QByteArray marca = RegistrazioneIncompleta && StessoFile(FileCorrente, logLive())
                                  ? RigaMarcaIncompleta(FineLogIncompleto, ErroreLogIncompleto)
                                  : QByteArray();
-    const bool salvato = SalvaCopiaView(FileCorrente, scelto, logLive(), &errore, passo, marca);
-    FileInCaricamento = inCorso;
-    if (!salvato) {
-        MostraCaricamento(false, QStringLiteral("LOADING"));
-        MostraMessaggio(errore, QStringLiteral("View"), MsgIcon::Warning);
+    QString avviso;
+    const QString scelto = copiaScelta(FileCorrente, marca, &avviso);
+    if (scelto.isEmpty())
         return false;
-    }
     MostraCaricamento(true, QStringLiteral("SAVING"));
     FileCorrente = scelto;
     mostraTitolo(scelto);
@@ -262,12 +280,75 @@ bool FrmView::SalvaFileView()
                             .arg(QFileInfo(scelto).fileName(), ErroreLogIncompleto)
                             .arg(MsLogIncompleto / 1000),
                         QStringLiteral("View"), MsgIcon::Warning, MsgButtons::Ok);
-    if (!errore.isEmpty()) {
-        const bool pulizia = errore.startsWith(QStringLiteral("CleanLogRxTx_Err"));
-        MostraMessaggio(errore, pulizia ? QStringLiteral("CleanLogRxTx_Err") : QStringLiteral("View"),
-                        MsgIcon::Critical);
-    }
+    mostraAvvisoCopia(avviso);
     return true;
+}
+
+QString FrmView::copiaScelta(const QString& sorgente, const QByteArray& marca, QString* avviso)
+{
+    const QString scelto = DialogoSalva(this, cartellaSamples(), QStringLiteral("View Files  (*.vfl)|*.vfl|"));
+    rinviaScadenza();
+    if (scelto.isEmpty())
+        return QString();
+    MostraCaricamento(true, QStringLiteral("SAVING"));
+    QString errore;
+    // Events run during a long save as during a load (no load starts meanwhile).
+    const PassoCaricamento passo = [this] {
+        MostraCaricamento(true, QStringLiteral("SAVING"));
+        waiter().processOnce();
+    };
+    const bool inCorso = FileInCaricamento;
+    FileInCaricamento = true;
+    const bool salvato = SalvaCopiaView(sorgente, scelto, logLive(), &errore, passo, marca);
+    FileInCaricamento = inCorso;
+    if (!salvato) {
+        MostraCaricamento(false, QStringLiteral("LOADING"));
+        MostraMessaggio(errore, QStringLiteral("View"), MsgIcon::Warning);
+        return QString();
+    }
+    *avviso = errore;
+    return scelto;
+}
+
+void FrmView::mostraAvvisoCopia(const QString& avviso)
+{
+    if (avviso.isEmpty())
+        return;
+    const bool pulizia = avviso.startsWith(QStringLiteral("CleanLogRxTx_Err"));
+    MostraMessaggio(avviso, pulizia ? QStringLiteral("CleanLogRxTx_Err") : QStringLiteral("View"), MsgIcon::Critical);
+}
+
+void FrmView::OffriParteFinoAlCambio(const QByteArray& marca)
+{
+    const QString ultimo = PercorsoRoot(QStringLiteral("BIN/RxTx_Last.TXT"));
+    // Nothing else starts, stops, saves or closes meanwhile (the live trace
+    // goes on, into the new recording).
+    const bool inCorso = fineRegistrazione_;
+    fineRegistrazione_ = true;
+    const auto fine = qScopeGuard([this, inCorso] { fineRegistrazione_ = inCorso; });
+    // Yes only keeps the part: it stays the default answer.
+    const MsgResult r = MostraDomandaCheConserva(TestoPropri(TestoProprio::ViewRiavvioCilindri).arg(ultimo),
+                                                 QStringLiteral("View"), MsgIcon::Question, MsgButtons::YesNo);
+    rinviaScadenza();
+    if (r != MsgResult::Yes)
+        return;
+    QString avviso;
+    const QString scelto = copiaScelta(ultimo, marca, &avviso);
+    MostraCaricamento(false, QStringLiteral("LOADING"));
+    if (scelto.isEmpty())
+        return;
+    int64_t cut = 0;
+    QString perche;
+    if (!marca.isEmpty() && MarcaIncompleta(marca, &cut, &perche)) {
+        int64_t inizio = 0;
+        if (!TempoInizioLogRxTx(scelto, &inizio))
+            inizio = cut;
+        MostraMessaggio(TestoPropri(TestoProprio::ViewSalvataggioIncompleto)
+                            .arg(QFileInfo(scelto).fileName(), perche)
+                            .arg(std::max<int64_t>(cut - inizio, 0) / 1000),
+                        QStringLiteral("View"), MsgIcon::Warning, MsgButtons::Ok);
+    }
+    mostraAvvisoCopia(avviso);
 }
 
 void FrmView::EsportaFileFormat() { EsportaCampioniVflf(); }

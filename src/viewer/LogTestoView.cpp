@@ -2,6 +2,7 @@
 
 #include "viewer/LetturaRighe.h"
 
+#include "util/LetturaFile.h"
 #include "util/NumeroSistema.h"
 
 #include <QFile>
@@ -558,8 +559,8 @@ bool CaricaLogTesto(QIODevice& in, RisultatoTesto* risultato, const PassoCaricam
 
 bool CaricaLogTesto(const QString& percorso, RisultatoTesto* risultato, const PassoCaricamento& passo)
 {
-    QFile f(percorso);
-    if (!f.open(QIODevice::ReadOnly))
+    QFile f;
+    if (!ApriFileLettura(f, percorso))
         return false;
     CaricaLogTesto(f, risultato, passo, BloccoTesto);
     return true;

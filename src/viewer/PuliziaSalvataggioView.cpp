@@ -502,8 +502,8 @@ bool CleanLogRxTx(const QString& percorso, bool* cambiato, QString* errore, cons
     // First a look for a line that goes (in a log saved by the viewer the
     // first one), then the rewrite through a temporary file.
     {
-        QFile f(percorso);
-        if (!f.open(QIODevice::ReadOnly))
+        QFile f;
+        if (!ApriFileLettura(f, percorso))
             return erroreLettura();
         Pulitura p;
         Ritmo ritmo(passo);
@@ -517,9 +517,9 @@ bool CleanLogRxTx(const QString& percorso, bool* cambiato, QString* errore, cons
         if (!p.cambiato)
             return true;
     }
-    QFile in(percorso);
+    QFile in;
     FileSalvato out(percorso);
-    if (!in.open(QIODevice::ReadOnly))
+    if (!ApriFileLettura(in, percorso))
         return erroreLettura();
     if (!out.apri()) {
         if (errore)
@@ -557,10 +557,11 @@ namespace {
 bool copiaFile(const QString& sorgente, const QString& destinazione, QString* errore, const PassoCaricamento& passo,
                const QByteArray& coda)
 {
-    QFile in(sorgente);
+    QFile in;
     FileSalvato out(destinazione);
-    if (!in.open(QIODevice::ReadOnly)) {
-        *errore = TestoPropri(TestoProprio::ViewCopiaNonLeggibile).arg(sorgente, in.errorString());
+    QString perche;
+    if (!ApriFileLettura(in, sorgente, perche)) {
+        *errore = TestoPropri(TestoProprio::ViewCopiaNonLeggibile).arg(sorgente, perche);
         return false;
     }
     if (!out.apri()) {
@@ -615,9 +616,9 @@ enum class EsitoCopiaPulita { Scritta, NienteDaTogliere, Fallita };
 EsitoCopiaPulita copiaPulita(const QString& sorgente, const QString& destinazione, const PassoCaricamento& passo,
                              const QByteArray& coda)
 {
-    QFile in(sorgente);
+    QFile in;
     FileSalvato out(destinazione);
-    if (!in.open(QIODevice::ReadOnly) || !out.apri())
+    if (!ApriFileLettura(in, sorgente) || !out.apri())
         return EsitoCopiaPulita::Fallita;
     bool cambiato = false, identica = false;
     UscitaFile uscita(out, in.handle());

@@ -3,6 +3,7 @@
 #include "viewer/LetturaRighe.h"
 
 #include "util/Cp1252.h"
+#include "util/LetturaFile.h"
 #include "util/NumeroSistema.h"
 
 #include <QFile>
@@ -29,8 +30,8 @@ TipoRegistrazione TipoRigaRegistrazione(QByteArrayView riga)
 
 TipoRegistrazione TipoFileRegistrazione(const QString& percorso)
 {
-    QFile f(percorso);
-    if (!f.open(QIODevice::ReadOnly))
+    QFile f;
+    if (!ApriFileLettura(f, percorso))
         return TipoRegistrazione::Sconosciuto;
     TipoRegistrazione tipo = TipoRegistrazione::Sconosciuto;
     perRigaFile(f, [&](QByteArrayView riga) {
@@ -44,10 +45,11 @@ TipoRegistrazione TipoFileRegistrazione(const QString& percorso)
 
 namespace {
 
-// Value line after key in the fields of the first 1000 bytes; empty
-// optional when the key is not there.
-bool cercaChiave(QByteArrayView dati, QByteArrayView chiave, QByteArrayView* valore)
+// How many times the key stands among the fields of the first 1000 bytes,
+// with the value line after its first in *valore (untouched when none).
+int cercaChiave(QByteArrayView dati, QByteArrayView chiave, QByteArrayView* valore)
 {
+    int trovate = 0;
     qsizetype pos = 0;
     const qsizetype n = dati.size();
     while (pos < n) {
@@ -71,35 +73,42 @@ bool cercaChiave(QByteArrayView dati, QByteArrayView chiave, QByteArrayView* val
         if (campo.isEmpty())
             continue;
         if (campo == chiave) {
-            qsizetype lf = dati.indexOf('\n', pos);
-            if (lf < 0)
-                lf = n;
-            QByteArrayView v = pos < n ? dati.sliced(pos, lf - pos) : QByteArrayView();
-            if (v.endsWith('\r'))
-                v.chop(1);
-            *valore = v;
-            return true;
+            if (trovate++ == 0) {
+                qsizetype lf = dati.indexOf('\n', pos);
+                if (lf < 0)
+                    lf = n;
+                QByteArrayView v = pos < n ? dati.sliced(pos, lf - pos) : QByteArrayView();
+                if (v.endsWith('\r'))
+                    v.chop(1);
+                *valore = v;
+            }
+            // The search goes on over the header for a second one.
+            continue;
         }
         if (pos > 1000)
-            return false;
+            break;
     }
-    return false;
+    return trovate;
 }
 
-void leggiCostante(QByteArrayView dati, QByteArrayView chiave, double massimo, double& valore, QString& errore)
+// False when the key's value is a bad one (named in errore).
+bool leggiCostante(QByteArrayView dati, QByteArrayView chiave, double massimo, double& valore, int& righe,
+                   QString& errore)
 {
     QByteArrayView testo;
-    if (!cercaChiave(dati, chiave, &testo))
-        return;
+    righe = cercaChiave(dati, chiave, &testo);
+    if (righe == 0)
+        return true;
     double v = 0.0;
     if (StringaSistemaToDouble(QString::fromLatin1(testo), &v) && std::isfinite(v) && v > 0.0 && v <= massimo) {
         valore = v;
-        return;
+        return true;
     }
     if (!errore.isEmpty())
         errore += QLatin1Char(' ');
     errore += QString::fromLatin1(chiave) + QStringLiteral(" \"") + QString::fromLatin1(testo).trimmed() +
               QStringLiteral("\" is not a positive number up to ") + QString::number(massimo, 'f', 0) + QLatin1Char('.');
+    return false;
 }
 
 } // namespace
@@ -107,16 +116,15 @@ void leggiCostante(QByteArrayView dati, QByteArrayView chiave, double massimo, d
 CostantiLog LeggiCostantiLog(QByteArrayView inizio)
 {
     CostantiLog k;
-    leggiCostante(inizio, "[K_gm]", KGmMassimo, k.KGm, k.errore);
-    k.erroreKGm = !k.errore.isEmpty();
-    leggiCostante(inizio, "[K_Lambda]", KLambdaMassimo, k.KLambda, k.errore);
+    k.erroreKGm = !leggiCostante(inizio, "[K_gm]", KGmMassimo, k.KGm, k.righeKGm, k.errore);
+    leggiCostante(inizio, "[K_Lambda]", KLambdaMassimo, k.KLambda, k.righeKLambda, k.errore);
     return k;
 }
 
 CostantiLog CaricaCostantiRxTx(const QString& percorso)
 {
-    QFile f(percorso);
-    if (!f.open(QIODevice::ReadOnly))
+    QFile f;
+    if (!ApriFileLettura(f, percorso))
         return {};
     // Fields are searched until the first one ending past byte 1000; the
     // value line after a key may run a little further.
@@ -163,8 +171,8 @@ bool MarcaIncompleta(QByteArrayView coda, int64_t* ms, QString* perche)
 
 bool LeggiMarcaIncompleta(const QString& percorso, int64_t* ms, QString* perche)
 {
-    QFile f(percorso);
-    if (!f.open(QIODevice::ReadOnly) || !f.seek(std::max<qint64>(f.size() - CodaMarca, 0)))
+    QFile f;
+    if (!ApriFileLettura(f, percorso) || !f.seek(std::max<qint64>(f.size() - CodaMarca, 0)))
         return false;
     return MarcaIncompleta(f.read(CodaMarca), ms, perche);
 }

@@ -26,14 +26,19 @@ TipoRegistrazione TipoFileRegistrazione(const QString& percorso);
 
 // The constants found in the header of a traffic log: "[K_gm]" and
 // "[K_Lambda]", each followed by its value line, looked for in the first
-// 1000 bytes or so. A key that is missing keeps the default; a value that is
-// not a positive number up to its largest keeps the default and is named in
-// errore.
+// 1000 bytes or so. A key that is missing keeps the default; a key that
+// stands there more than once gives the value after its first; a value that
+// is not a positive number up to its largest keeps the default and is named
+// in errore.
 struct CostantiLog {
     double KGm = KGmPredefinito;
     double KLambda = KLambdaPredefinito;
     QString errore;
     bool erroreKGm = false; // the rpm factor's value is the bad one
+    // How many times each key stands in the header (a file this program
+    // writes holds each once; the log the program starts holds neither).
+    int righeKGm = 0;
+    int righeKLambda = 0;
 };
 CostantiLog LeggiCostantiLog(QByteArrayView inizio);
 CostantiLog CaricaCostantiRxTx(const QString& percorso);

@@ -28,6 +28,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <vector>
 
@@ -183,6 +185,20 @@ struct Scritture {
     ~Scritture() { ImpostaFunzioneInvio({}); }
 };
 
+// A refused file: nothing sent, the ECU's block as it was, one box naming
+// the line.
+void AttesoRifiuto(BancoLink& b, EsitoCaricamento esito, const Scritture& inviate, const QByteArray& ecuPrima,
+                   const QByteArray& ecuOra, int riga)
+{
+    EXPECT_EQ(esito, EsitoCaricamento::FileDanneggiato);
+    EXPECT_TRUE(inviate.dati.empty());
+    EXPECT_TRUE(b.ecu.richiesteRicevute().empty());
+    EXPECT_EQ(ecuOra, ecuPrima);
+    ASSERT_EQ(b.caselle.boxes.size(), 1u);
+    EXPECT_TRUE(b.caselle.boxes[0].text.contains(QStringLiteral("Line %1:").arg(riga)))
+        << b.caselle.boxes[0].text.toStdString();
+}
+
 uint8_t ComandoScrittura(int blocco)
 {
     return blocco == 2 ? CMD_WRT_MEM2 : blocco == 3 ? CMD_WRT_MEM3 : CMD_WRT_MEM5;
@@ -206,13 +222,7 @@ TEST_F(ParoleAgliEstremi, EachWordReachesTheEcuWithItsMeaningOrTheFileIsRefusedW
             Scritture inviate;
             const EsitoCaricamento esito = CaricaConfigurazione(par, b.comm);
             if (Rifiutata(c, parola)) {
-                EXPECT_EQ(esito, EsitoCaricamento::FileDanneggiato);
-                EXPECT_TRUE(inviate.dati.empty());
-                EXPECT_TRUE(b.ecu.richiesteRicevute().empty());
-                EXPECT_EQ(BloccoEcu(c.blocco), primaEcu);
-                ASSERT_EQ(b.caselle.boxes.size(), 1u);
-                EXPECT_TRUE(b.caselle.boxes[0].text.contains(QStringLiteral("Line %1:").arg(r + 1)))
-                    << b.caselle.boxes[0].text.toStdString();
+                AttesoRifiuto(b, esito, inviate, primaEcu, BloccoEcu(c.blocco), r + 1);
                 continue;
             }
             ASSERT_EQ(esito, EsitoCaricamento::Riuscito);
@@ -236,6 +246,112 @@ TEST_F(ParoleAgliEstremi, EachWordReachesTheEcuWithItsMeaningOrTheFileIsRefusedW
             }
         }
     }
+}
+
+// The switch-over speed word means, with a factor k: none for FFFF, else the
+// speed k / w (rounded, halves to even). The block-3 encoder sends a speed r
+// as k / r rounded, held to the word: a speed too low for the word goes out
+// as FFFF, none.
+long GiriDellaParola(long w, double k) { return w == 65535 ? 0 : std::lrint(k / double(w)); }
+long ParolaDeiGiri(long r, double k) { return r == 0 ? 65535 : std::lrint(std::min(k / double(r), 65535.0)); }
+double Fattore(int bobine, int cilindri) { return float(bobine * 240000000.0 / (cilindri * 16.0)); }
+
+// The file's switch-over word reaches the ECU as the speed it stands for, or
+// the file is refused: a speed the word can carry only rounded stays, one
+// that would go out as FFFF (none) or 0000 does not.
+bool SwtchSenzaSignificato(long w, int bobine, int cilindriFile, int cilindriEcu)
+{
+    if (w == 0)
+        return true;
+    if (w == 65535)
+        return false;
+    const long inviata = ParolaDeiGiri(GiriDellaParola(w, Fattore(bobine, cilindriFile)), Fattore(bobine, cilindriEcu));
+    return inviata == 0 || inviata == 65535;
+}
+
+// Every coil and cylinder count the ECU takes, with the switch-over words at
+// the top of their range (the slowest speeds): the file's own, and the
+// factory file adapted to an ECU with another cylinder count, which keeps the
+// speed in rpm and sends it with the new factor.
+TEST_F(ParoleAgliEstremi, SwitchOverWordsAtTheTopOfTheirRangeGoOutWithTheirSpeedOrTheFileIsRefused)
+{
+    SL_6Cil = QStringLiteral("6");
+    SL_8Cil = QStringLiteral("8");
+    const int r = RigaBlocco(3);
+    struct Caso {
+        int bobine, cilindri;
+        long parola;
+        int cilindriEcu; // 0: the file is no factory file
+    };
+    std::vector<Caso> casi;
+    int rifiutate = 0;
+    for (int bobine = 1; bobine <= 8; ++bobine)
+        for (int cilindri = 1; cilindri <= 8; ++cilindri) {
+            // The top words, the last of them that keeps its speed and the
+            // first that does not.
+            std::vector<long> parole = {65535, 65534, 65533, 64512};
+            for (long w = 65534; w > 60000; --w)
+                if (!SwtchSenzaSignificato(w, bobine, cilindri, cilindri)) {
+                    if (w < 65534)
+                        parole.insert(parole.end(), {w, w + 1});
+                    break;
+                }
+            for (long w : parole)
+                casi.push_back({bobine, cilindri, w, 0});
+        }
+    // The factory file adapted: words the file's own counts carry, sent with
+    // twice, 4/3 of, half or an eighth of the factor: 188 rpm (9C40) is too
+    // slow for 4 coils and 4 cylinders, 115 rpm (FDE8) for 4 and 6; a speed
+    // of millions of rpm (0001, 0004) too fast for 2 coils and 8 cylinders.
+    casi.insert(casi.end(), {{4, 8, 40000, 4}, {4, 8, 40000, 6}, {4, 8, 65000, 6}, {4, 8, 32000, 4},
+                             {4, 4, 65534, 8}, {2, 1, 1, 8}, {2, 1, 4, 8}, {2, 1, 65535, 8}});
+
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(QStringLiteral("%1 coils, %2 cylinders%3, word %4")
+                         .arg(c.bobine)
+                         .arg(c.cilindri)
+                         .arg(c.cilindriEcu > 0 ? QStringLiteral(" (factory file, ECU of %1)").arg(c.cilindriEcu)
+                                                : QString())
+                         .arg(c.parola, 4, 16, QLatin1Char('0'))
+                         .toStdString());
+        QByteArray payload = HexToStringa(righe[r].mid(2));
+        payload[0] = char(c.bobine);
+        payload[1] = char(c.cilindri);
+        payload[4] = char(c.parola & 0xFF);
+        payload[5] = char(c.parola >> 8);
+        QStringList file = righe;
+        file[r] = QStringLiteral("B3") + StringaToHex(payload);
+        const QString nome = c.cilindriEcu > 0 ? QStringLiteral("LNG/Default.Xar") : QStringLiteral("estremi.par");
+        b.radice.write(nome, ACp1252(file.join(QStringLiteral("\r\n"))));
+        QByteArray collaudo(20, '\0');
+        collaudo[13] = char(c.cilindriEcu);
+        b.comm.MemoDataCollaudo = collaudo;
+        const int cilindriEcu = c.cilindriEcu > 0 ? c.cilindriEcu : c.cilindri;
+        const QByteArray primaEcu = b.ecu.blocco3;
+        b.ecu.azzeraConteggi();
+        b.caselle.boxes.clear();
+
+        Scritture inviate;
+        const EsitoCaricamento esito = CaricaConfigurazione(b.radice.path(nome), b.comm);
+        if (SwtchSenzaSignificato(c.parola, c.bobine, c.cilindri, cilindriEcu)) {
+            ++rifiutate;
+            AttesoRifiuto(b, esito, inviate, primaEcu, b.ecu.blocco3, r + 1);
+            continue;
+        }
+        ASSERT_EQ(esito, EsitoCaricamento::Riuscito);
+        EXPECT_TRUE(b.caselle.boxes.empty());
+        ASSERT_EQ(inviate.dati.count(CMD_WRT_MEM3), 1u);
+        const QByteArray& inviato = inviate.dati[CMD_WRT_MEM3];
+        ASSERT_EQ(inviato.size(), LunghezzaBlocco3);
+        EXPECT_EQ(int(inviato[1]), cilindriEcu);
+        const long scritta = quint8(inviato[4]) | (quint8(inviato[5]) << 8);
+        const long giri = GiriDellaParola(c.parola, Fattore(c.bobine, c.cilindri));
+        EXPECT_EQ(scritta, ParolaDeiGiri(giri, Fattore(c.bobine, cilindriEcu)));
+        EXPECT_EQ(GiriDellaParola(scritta, Fattore(c.bobine, cilindriEcu)), giri);
+    }
+    // Among them the words the issue met: FFFE with 2 coils and 4 cylinders.
+    EXPECT_TRUE(SwtchSenzaSignificato(65534, 2, 4, 4));
+    EXPECT_GT(rifiutate, 0);
 }
 
 // What is wrong with a file, said as the installer can act on it, in a box

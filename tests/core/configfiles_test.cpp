@@ -20,12 +20,14 @@
 #include "support/BlocchiEcu.h"
 #include "service/TestiPropri.h"
 #include "support/GuiApp.h"
+#include "support/SolaLettura.h"
 #include "support/TestSupport.h"
 #include "util/Cp1252.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QStringList>
 
 #include <functional>
@@ -345,7 +347,22 @@ INSTANTIATE_TEST_SUITE_P(
         Danno{"block3_no_coils", [](QStringList& r) { r[5].replace(2, 2, QStringLiteral("00")); }, 6},
         Danno{"block3_nine_cylinders", [](QStringList& r) { r[5].replace(4, 2, QStringLiteral("09")); }, 6},
         Danno{"block3_threshold_beyond_its_word",
-              [](QStringList& r) { r[5].replace(2 + 2 * 44, 4, QStringLiteral("0080")); }, 6}),
+              [](QStringList& r) { r[5].replace(2 + 2 * 44, 4, QStringLiteral("0080")); }, 6},
+        // A section or a block twice: the second would take the first's place.
+        Danno{"second_block3_section",
+              [](QStringList& r) {
+                  const QString altro = QString(r[5]).replace(2, 4, QStringLiteral("0404"));
+                  r.insert(6, QStringLiteral("[BLK3]"));
+                  r.insert(7, altro);
+              },
+              7},
+        Danno{"second_block3_line", [](QStringList& r) { r.insert(6, r[5]); }, 7},
+        Danno{"second_cor_section",
+              [](QStringList& r) {
+                  const QStringList cor = r.mid(8, 193);
+                  r += cor;
+              },
+              9 + 192 + 1 + 192 + 1}),
     [](const auto& info) { return std::string(info.param.nome); });
 
 TEST_F(FileConfigurazione, MissingFileChangesNothingSilently)
@@ -677,14 +694,20 @@ TEST_F(CaricamentoSuEcu, OutOfRangeFileSendsNothingAndLeavesTheEcuAsItWas)
     b.ecu.blocco2[1] = 3;
     ASSERT_TRUE(InviaRichiestaLettura(b.comm, 2));
     const QStringList originale = Righe(b.radice.read(QStringLiteral("auto.par")));
-    struct Caso { const char* nome; int riga; const char* valore; int da, quanti; };
+    struct Caso { const char* nome; int riga; const char* valore; int da, quanti; bool fabbrica = false; };
     const Caso casi[] = {
         {"1E+300", 9 + 4, "1E+300", 0, -1},
         {"99999", 9 + 4, "99999", 0, -1},
         {"-999", 9 + 4, "-999", 0, -1},
         {"NaN", 9 + 4, "NaN", 0, -1},
         {"cylinders 0", 5, "00", 4, 2},
+        // 4 coils, 8 cylinders, switch-over word 9C40 (188 rpm): the factory
+        // file given to an ECU of 4 cylinders would send it as FFFF.
+        {"switch-over speed the adapted factory file cannot carry", 5, "04082800409C", 2, 12, true},
     };
+    SL_6Cil = QStringLiteral("6");
+    SL_8Cil = QStringLiteral("8");
+    b.comm.MemoDataCollaudo = QByteArray(20, '\0'); // an ECU of 4 cylinders
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
         QStringList r = originale;
@@ -692,13 +715,13 @@ TEST_F(CaricamentoSuEcu, OutOfRangeFileSendsNothingAndLeavesTheEcuAsItWas)
             r[c.riga] = QString::fromLatin1(c.valore);
         else
             r[c.riga].replace(c.da, c.quanti, QString::fromLatin1(c.valore));
-        b.radice.write(QStringLiteral("auto.par"), Unisci(r));
+        b.radice.write(c.fabbrica ? QStringLiteral("LNG/Default.Xar") : QStringLiteral("auto.par"), Unisci(r));
         const QByteArray b2 = b.ecu.blocco2, b3 = b.ecu.blocco3, b5 = b.ecu.blocco5;
         const auto tabella = b.ecu.tabellaCorrezione;
         const qsizetype logPrima = b.log().size();
         b.ecu.azzeraConteggi();
         b.caselle.boxes.clear();
-        FileConfigInAttesa = par;
+        FileConfigInAttesa = c.fabbrica ? PercorsoDefaultXar() : par;
 
         EXPECT_FALSE(ApriConfigurazione(FileConfigInAttesa, reg.azioni()));
         EXPECT_TRUE(FileConfigInAttesa.isEmpty());
@@ -723,6 +746,8 @@ TEST_F(CaricamentoSuEcu, OpenCommandQueuesOnlyAnExistingFileAndOnlyOne)
     a.dialogoApri = [&] { ++dialoghi; return b.radice.path(QStringLiteral("manca.par")); };
     ComandoCaricaConfigurazione(a);
     EXPECT_TRUE(FileConfigInAttesa.isEmpty());
+    EXPECT_EQ(b.caselle.boxes.size(), 1u); // said (below), not queued
+    b.caselle.boxes.clear();
     a.dialogoApri = [&] { ++dialoghi; return par; };
     ComandoCaricaConfigurazione(a);
     EXPECT_EQ(FileConfigInAttesa, par);
@@ -736,6 +761,72 @@ TEST_F(CaricamentoSuEcu, OpenCommandQueuesOnlyAnExistingFileAndOnlyOne)
     ComandoConfigurazioneDefault(a);
     EXPECT_EQ(FileConfigInAttesa, PercorsoDefaultXar());
     FileConfigInAttesa.clear();
+}
+
+// A file chosen in Load configuration that cannot be read is said at once,
+// naming it and why, in English and Italian; nothing is queued. One queued
+// that cannot be read any more when its turn comes is said the same way and
+// leaves the queue, with nothing sent.
+TEST_F(CaricamentoSuEcu, FileThatCannotBeReadIsSaidWithWhyAndNothingIsSent)
+{
+    guiApp();
+    b.radice.write(QStringLiteral("chiusi/chiuso.par"), b.radice.read(QStringLiteral("auto.par")));
+    const QString chiuso = b.radice.path(QStringLiteral("chiusi/chiuso.par"));
+    ASSERT_TRUE(QFile::setPermissions(chiuso, {}));
+    QDir(b.radice.root()).mkpath(QStringLiteral("cartella.par"));
+    struct Caso {
+        const char* nome;
+        QString file;
+        const char* perche;    // in English
+        const char* italiano;  // the same in Italian
+    };
+    const Caso casi[] = {
+        {"unreadable", chiuso, "The program is not allowed to read it (see the file's permissions).",
+         "Il programma non ha il permesso di leggerlo (vedere i permessi del file)."},
+        {"a folder", b.radice.path(QStringLiteral("cartella.par")), "It is a folder, not a file.",
+         "\u00c8 una cartella, non un file."},
+        {"missing", b.radice.path(QStringLiteral("manca.par")), "The file does not exist.", "Il file non esiste."},
+    };
+    // Root reads whatever a file's mode says: the test does without that.
+    CartellaSolaLettura senzaPrivilegi(b.radice.path(QStringLiteral("chiusi")));
+    AzioniConfigurazione a = reg.azioni();
+    for (const Caso& c : casi) {
+        for (const char* lingua : {"English", "Italiano"}) {
+            SCOPED_TRACE(std::string(c.nome) + ", " + lingua);
+            const bool it = lingua == std::string("Italiano");
+            ImpostaLinguaTestiPropri(QString::fromLatin1(lingua));
+            FileConfigInAttesa.clear();
+            b.caselle.boxes.clear();
+            a.dialogoApri = [&] { return c.file; };
+            ComandoCaricaConfigurazione(a);
+            ImpostaLinguaTestiPropri(QStringLiteral("English"));
+            EXPECT_TRUE(FileConfigInAttesa.isEmpty());
+            ASSERT_EQ(b.caselle.boxes.size(), 1u);
+            const QString& testo = b.caselle.boxes[0].text;
+            EXPECT_TRUE(testo.contains(QDir::toNativeSeparators(c.file))) << testo.toStdString();
+            EXPECT_TRUE(testo.contains(it ? QString::fromUtf8(c.italiano) : QString::fromLatin1(c.perche)))
+                << testo.toStdString();
+            EXPECT_TRUE(testo.startsWith(it ? QStringLiteral("Il file di configurazione non pu\u00f2 essere caricato")
+                                            : QStringLiteral("The configuration file cannot be loaded")))
+                << testo.toStdString();
+        }
+    }
+    EXPECT_TRUE(b.ecu.richiesteRicevute().empty());
+
+    // Queued while it could be read; unreadable when its turn comes.
+    b.ecu.blocco2[0] = 3; // on gas: a file that cannot be loaded leaves the fuel alone
+    b.ecu.blocco2[1] = 3;
+    ASSERT_TRUE(InviaRichiestaLettura(b.comm, 2));
+    b.ecu.azzeraConteggi();
+    b.caselle.boxes.clear();
+    FileConfigInAttesa = chiuso;
+    EXPECT_FALSE(ApriConfigurazione(FileConfigInAttesa, reg.azioni()));
+    EXPECT_TRUE(FileConfigInAttesa.isEmpty());
+    EXPECT_TRUE(b.ecu.richiesteRicevute().empty());
+    ASSERT_EQ(b.caselle.boxes.size(), 1u);
+    EXPECT_TRUE(b.caselle.boxes[0].text.contains(QDir::toNativeSeparators(chiuso)));
+    EXPECT_TRUE(b.caselle.boxes[0].text.contains(QStringLiteral("not allowed to read it")))
+        << b.caselle.boxes[0].text.toStdString();
 }
 
 TEST_F(CaricamentoSuEcu, SaveCommandSavesOnlyWhenAPathCameBack)

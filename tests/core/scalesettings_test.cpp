@@ -4,6 +4,8 @@
 #include "util/GlobFunct.h"
 #include "util/LineFiles.h"
 
+#include <QDir>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -184,7 +186,10 @@ TEST_F(ScaleSettings, FaultsKeepDefaultsAndGiveOneBox)
     EXPECT_EQ(SoglieMappingMin, QList<std::int32_t>{2200});
     EXPECT_DOUBLE_EQ(K_Lambda, 0.001);
     ASSERT_EQ(messaggi.boxes.size(), 1u);
-    EXPECT_TRUE(messaggi.boxes[0].text.startsWith(QStringLiteral("Config scale errorErrorLeggiConfigScale_Err:")));
+    // The box names the file first.
+    EXPECT_TRUE(messaggi.boxes[0].text.startsWith(
+        TestoInConfigScale(QStringLiteral("Config scale errorErrorLeggiConfigScale_Err:"))));
+    EXPECT_TRUE(messaggi.boxes[0].text.contains(QDir::toNativeSeparators(PercorsoConfigScale())));
     EXPECT_TRUE(messaggi.boxes[0].text.contains(QStringLiteral("[StepBadBit_us]")));
     EXPECT_EQ(messaggi.boxes[0].title, QStringLiteral("VT: Error"));
     TitoloApplicazione.clear();

@@ -1,7 +1,7 @@
 // The captions by which a dropped edit is named: for every field the table of
 // mainwindow/DidascalieCampi.h names, in English and in Italian, the caption
 // given is the one its control shows in the real window (the main window
-// against the simulated ECU, the Expert window and the injector window as
+// against the simulated ECU, the Expert, injector and gas level windows as
 // they open), and it is not empty; and every field a to-write copy can hold
 // an edit in that a window edits is in the table.
 
@@ -9,6 +9,7 @@
 #include "core/Records.h"
 #include "mainwindow/DidascalieCampi.h"
 #include "service/FrmInjSet.h"
+#include "service/FrmLevelSetting.h"
 #include "service/FrmSetExpert.h"
 #include "support/FinestraEcuPty.h"
 
@@ -47,10 +48,12 @@ TEST_F(DidascalieCampi, EachFieldIsNamedByTheCaptionItsWindowShows)
         AttendiEventi([] { return false; }, 200);
         QPointer<FrmSetExpert> expert = new FrmSetExpert(FinestraPrincipale);
         QPointer<FrmInjSet> iniettori = new FrmInjSet(FinestraPrincipale, QString(), &medi, &medi);
+        QPointer<FrmLevelSetting> livello = new FrmLevelSetting(FinestraPrincipale);
         for (const ControlloCampo& c : ControlliCampi()) {
             SCOPED_TRACE(std::string(c.campo) + " " + c.controllo);
             const QWidget* radice = c.finestra == FinestraCampo::Principale ? static_cast<QWidget*>(FinestraPrincipale)
                                     : c.finestra == FinestraCampo::Expert   ? static_cast<QWidget*>(expert)
+                                    : c.finestra == FinestraCampo::Livello  ? static_cast<QWidget*>(livello)
                                                                             : static_cast<QWidget*>(iniettori);
             const auto* w = radice->findChild<QWidget*>(QString::fromLatin1(c.controllo));
             ASSERT_NE(w, nullptr);
@@ -60,6 +63,7 @@ TEST_F(DidascalieCampi, EachFieldIsNamedByTheCaptionItsWindowShows)
         }
         delete expert;
         delete iniettori;
+        delete livello;
     }
 
     // Every field that can hold an edit (a record of zeros holds one in each

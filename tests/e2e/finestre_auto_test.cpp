@@ -193,7 +193,7 @@ struct FinestreSeguonoAuto : FinestraEcuPty {
         }
         for (int i = iniettori->RigheMostrate(); i < int(iniettori->Righe().size()); ++i)
             confronta("a row beyond the cylinders", n(iniettori->Righe()[size_t(i)].CmbSelect->isHidden()), n(1));
-        confronta("the sensitivity", n(iniettori->SldBadBit->value()), n(std::clamp<int>(b3.BadBit, 1, 25)));
+        confronta("the sensitivity", n(iniettori->SldBadBit->value()), n(PosizioneSensibilita(b3.BadBit)));
         confronta("volumetric compensation", n(expert->ChkAbilComp->isChecked()), n(b3.SoglieLivello[6] != 0));
         confronta("Temp. Vo", expert->CmbtempVolRef->currentText(),
                   VociTempVolRef().value(PrimoNonSotto(VociTempVolRef(), b3.TempVolRef)));

@@ -232,6 +232,22 @@ protected:
                                                                   : TipoRecord::Aggiornamento));
         if (danneggiato)
             radice.write(QDir(radice.path(".")).relativeFilePath(percorso), "[Serial]\r\nTQL16 00001");
+        if (tipo == Domanda::BootLoader) {
+            // Two more updates' records, whose files' times run against the
+            // dates they were saved on: listed by those dates.
+            for (const int ore : {3, 1}) {
+                CopieUpdate c = CopieDelModello(QByteArray("TQL16 000000C0") + QByteArray::number(ore));
+                c.quando = c.quando.addSecs(-3600 * ore);
+                QString p;
+                ASSERT_TRUE(SalvaCopie(c, &p, nullptr));
+                for (const QString& f : {p, p.chopped(4) + QStringLiteral(".pending")}) {
+                    QFile file(f);
+                    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+                    file.setFileTime(QDateTime::currentDateTime().addSecs(-60 * (4 - ore)),
+                                     QFileDevice::FileModificationTime);
+                }
+            }
+        }
         if (tipo == Domanda::SenzaTipo) {
             const QString record = QDir(radice.path(".")).relativeFilePath(percorso.chopped(4) + ".pending");
             const QByteArray testo = radice.read(record);
@@ -536,8 +552,58 @@ protected:
         boxUscita(finestra, prefisso + QStringLiteral("-testdata-exit"));
         banco.ecu.collaudoAlterato = false;
         avanti(finestra, EsitoAggiornamento::AltraEcu, prefisso + QStringLiteral("-justwritten"));
+        banco.ecu.collaudoAlterato = false;
         banco.aOgniPasso = nullptr;
         banco.caselle.allaComparsa = nullptr;
+
+        // A's update record stands and A holds the state a write-back cut
+        // short left in it (its table erased from the third part on): its
+        // recovery keeps what A held as a file only; an update of A keeps
+        // what it reads the same way, and, cut short at the write end, its
+        // last box says so from its first paragraph.
+        for (const bool recupero : {true, false}) {
+            nuovaRiga();
+            ImpostaLinguaTestiPropri(QString::fromLatin1(lingua));
+            banco.ecu.datiCollaudo = QByteArray(16, char(0xFF));
+            const QString record = salvaComeRecord(3600);
+            for (int n = 96; n < 192; ++n)
+                banco.ecu.tabellaCorrezione[size_t(n)] = 0;
+            banco.caselle.answers = {MsgResult::Yes};
+            if (!recupero)
+                banco.ecu.aggiungiGuasto({TipoGuasto::Perso, CMD_WRT_FLASH_END});
+            FrmUpdate finestra(nullptr, banco.comm, recupero, PianoRecupero{record, record, QString(), {}});
+            avanti(finestra, recupero ? EsitoAggiornamento::Completato : EsitoAggiornamento::Interrotto,
+                   prefisso + (recupero ? QStringLiteral("-leftbefore") : QStringLiteral("-halfwritten")));
+            if (!recupero)
+                boxUscita(finestra, prefisso + QStringLiteral("-halfwritten-exit"));
+        }
+
+        // A verified update of A01 whose older record cannot be removed: the
+        // record of the settings just given back stays beside it.
+        nuovaRiga();
+        ImpostaLinguaTestiPropri(QString::fromLatin1(lingua));
+        banco.ecu.datiCollaudo = QByteArray("TQL16 0000000A01");
+        const QString vecchio = salvaComeRecord(5 * 3600);
+        banco.aOgniPasso = [&, fatto = false]() mutable {
+            if (fatto || banco.ecu.richieste(CMD_WRT_MEM2) == 0)
+                return;
+            fatto = true;
+            RecordNonRimovibile(vecchio);
+        };
+        {
+            FrmUpdate finestra(nullptr, banco.comm, false);
+            avanti(finestra, EsitoAggiornamento::Completato, prefisso + QStringLiteral("-olderkept"));
+        }
+        banco.aOgniPasso = nullptr;
+        QDir(vecchio.chopped(4) + QStringLiteral(".pending")).removeRecursively();
+    }
+    // The car on the bench's settings, as an update saved them this long
+    // ago, with their record.
+    QString salvaComeRecord(int etaS)
+    {
+        QString p;
+        EXPECT_TRUE(SalvaCopie(CopieDellAuto(banco.ecu, banco.comm.FirmwareEcu, etaS), &p, nullptr));
+        return p;
     }
 };
 

@@ -1,9 +1,9 @@
 // Pictures of the injector window, the gas level sensor window (also after a
 // change of language, and the injector window after the car turned out to
-// have three cylinders), the start-up message window (also with the port held
-// by another program) and the status line's pending writes in Italian,
-// against the simulated ECU (see support/Schermate.h; scripts/screens.sh runs
-// it).
+// have three cylinders, and on a car that holds no sensitivity code), the
+// start-up message window (also with the port held by another program) and
+// the status line's pending writes in Italian, against the simulated ECU (see
+// support/Schermate.h; scripts/screens.sh runs it).
 
 #include "support/Schermate.h"
 
@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSlider>
 
 namespace {
 
@@ -60,6 +61,14 @@ TEST_F(Schermate, InjectorWindow)
     FinestraPrincipale->MnuLngT[0]->trigger();
     LasciaGirare(600);
     salva(f, QStringLiteral("injectors-3-cylinders"));
+    // A car that holds no sensitivity code: the slider's extra position, "-".
+    ecu.conSim([](EcuSim& sim) {
+        sim.blocco3[73] = 0;
+        return 0;
+    });
+    ASSERT_TRUE(AttendiSchermata([f] { return f->SldBadBit->value() == 0; }, 5000));
+    LasciaGirare(600);
+    salva(f, QStringLiteral("injectors-no-sensitivity"));
     f->close();
 }
 

@@ -3,7 +3,8 @@
 // after a break, with an edit waiting; a configuration load cut short by a
 // silence and one given up at a refusal; a load written after it waited for
 // its car; and the edits dropped for another car, a queued configuration and
-// a clear of the sampled points among them. See support/Schermate.h;
+// a clear of the sampled points among them, and a gas level threshold with
+// an injector type. See support/Schermate.h;
 // scripts/screens.sh runs them.
 
 #include "core/ConfigFiles.h"
@@ -15,6 +16,8 @@
 #include "support/Schermate.h"
 
 #include <QAction>
+
+#include <functional>
 
 namespace {
 
@@ -35,6 +38,23 @@ struct SchermateAuto : Schermate {
         EXPECT_TRUE(SalvaFileConfigurazione(f));
         Blk3 = b3;
         return f;
+    }
+    // The cable pulled, the writes made pending, and the cable plugged into a
+    // car with another serial (each language's row its own): the picture
+    // (name & language) of the box that names them as dropped.
+    void scrittureAdAltraAuto(const QString& nome, int l, const std::function<void()>& inSospeso)
+    {
+        const FotoMessaggio foto(nome + QLatin1String(Lingue[l]));
+        ecu.staccaCavo();
+        ASSERT_TRUE(AttendiSchermata([] { return ConnessioneInCorso; }, 10'000));
+        inSospeso();
+        ecu.conSim([l](EcuSim& sim) {
+            sim.impostaMatricola(l == 0 ? "0000654321" : "0000123456");
+            return 0;
+        });
+        ASSERT_TRUE(ecu.collegaCavo());
+        EXPECT_TRUE(AttendiSchermata([&] { return foto.Vista(); }, 60'000));
+        ASSERT_TRUE(AttendiSchermata([] { return FirmwareVerificato && !ConnessioneInCorso; }, 30'000));
     }
 };
 
@@ -107,19 +127,26 @@ TEST_F(SchermateAuto, ALoadWrittenAfterItWaitedAndOneDroppedForAnotherCar)
         }
         {
             // The file and a clear of the gas samples, as the cable goes to another car.
-            const FotoMessaggio foto(QStringLiteral("edits-dropped-load-") + QLatin1String(Lingue[l]));
-            ecu.staccaCavo();
-            ASSERT_TRUE(AttendiSchermata([] { return ConnessioneInCorso; }, 10'000));
-            FileConfigInAttesa = f;
-            RichiestaCancPuntiGas = true;
-            ecu.conSim([l](EcuSim& sim) {
-                sim.impostaMatricola(l == 0 ? "0000654321" : "0000123456");
-                return 0;
-            });
-            ASSERT_TRUE(ecu.collegaCavo());
-            EXPECT_TRUE(AttendiSchermata([&] { return foto.Vista(); }, 60'000));
-            ASSERT_TRUE(AttendiSchermata([] { return FirmwareVerificato && !ConnessioneInCorso; }, 30'000));
+            ASSERT_NO_FATAL_FAILURE(scrittureAdAltraAuto(QStringLiteral("edits-dropped-load-"), l, [&f] {
+                FileConfigInAttesa = f;
+                RichiestaCancPuntiGas = true;
+            }));
         }
+    }
+}
+
+// A gas level threshold moved and an injector type chosen, pending as the
+// cable goes to another car: the drop names each by its own caption.
+TEST_F(SchermateAuto, ALevelThresholdAndAnInjectorTypeDroppedForAnotherCar)
+{
+    avvia();
+    for (int l : {0, 1}) {
+        lingua(l);
+        ASSERT_NO_FATAL_FAILURE(scrittureAdAltraAuto(QStringLiteral("edits-dropped-level-"), l, [] {
+            Blk3DaScrivere.SoglieLivello[2] = int16_t(Blk3.SoglieLivello[2] + 16);
+            Blk3DaScrivere.TpyInj = Blk3.TpyInj == 0 ? 1 : 0;
+            RitardoScritturaBlk3 = 4.0;
+        }));
     }
 }
 

@@ -1,14 +1,20 @@
 // Pictures of the signal viewer: recording live from the simulated ECU with
 // the cursor placed over the traces, and reviewing a long recording of such
 // a run with the seek buttons (see support/Schermate.h; scripts/screens.sh
-// runs them). Then the viewer's words on recordings that are not whole.
+// runs them). Then the viewer's words on recordings that are not whole, on a
+// change of cylinders during a recording and on settings it cannot save.
 
+#include "core/Codecs.h"
+#include "core/ScaleSettings.h"
 #include "link/TrafficLog.h"
 #include "service/DialoghiFile.h"
 #include "support/Schermate.h"
+#include "support/SolaLettura.h"
+#include "util/NumeroSistema.h"
 #include "viewer/FrmView.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
@@ -119,10 +125,17 @@ protected:
             if (i >= size_t(nomi.size()) || nomi[qsizetype(i)].isEmpty())
                 return;
             const auto& c = caselle.boxes.back();
-            // The reader's box of a bad header value offers Retry and Cancel.
+            // The reader's box of a bad header value offers Retry and Cancel;
+            // a question Yes and No.
             const bool riprova = c.buttons == MsgButtons::RetryCancel;
-            QMessageBox box(riprova ? QMessageBox::NoIcon : QMessageBox::Warning, c.title, c.text,
-                            riprova ? QMessageBox::Retry | QMessageBox::Cancel : QMessageBox::Ok, FinestraPrincipale);
+            const bool domanda = c.buttons == MsgButtons::YesNo;
+            QMessageBox box(riprova ? QMessageBox::NoIcon
+                                    : (c.icon == MsgIcon::Question ? QMessageBox::Question : QMessageBox::Warning),
+                            c.title, c.text,
+                            riprova   ? QMessageBox::Retry | QMessageBox::Cancel
+                            : domanda ? QMessageBox::Yes | QMessageBox::No
+                                      : QMessageBox::Ok,
+                            FinestraPrincipale);
             box.show();
             LasciaGirare(300);
             salva(&box, nomi[qsizetype(i)]);
@@ -135,8 +148,9 @@ protected:
 // The viewer's words on recordings that are not whole, in English and
 // Italian: a live recording whose traffic log can no longer be written (a
 // disk that fills, at the log's seam), the save of that recording, and
-// recordings opened with no sample to read, with times running backwards
-// and with an engine-speed factor no car has.
+// recordings opened with no sample to read, with times running backwards,
+// with an engine-speed factor no car has, without factors in their header
+// and with one factor twice.
 TEST_F(SchermateViewer, ViewerRecordingsNotWhole)
 {
     avvia();
@@ -145,9 +159,13 @@ TEST_F(SchermateViewer, ViewerRecordingsNotWhole)
     for (int lingua : {0, 1}) {
         SCOPED_TRACE(lingua);
         const QString l = scegliLingua(lingua);
+        // Each log opened without factors says so after its own box.
         const QStringList nomi = {QStringLiteral("viewer-log-not-written") + l, QString(),
                                   QStringLiteral("viewer-saved-incomplete") + l, QStringLiteral("viewer-no-sample") + l,
-                                  QStringLiteral("viewer-times-backwards") + l, QStringLiteral("viewer-factor-refused") + l,
+                                  QStringLiteral("viewer-factors-missing") + l,
+                                  QStringLiteral("viewer-times-backwards") + l, QString(),
+                                  QStringLiteral("viewer-factor-refused") + l,
+                                  QStringLiteral("viewer-factor-twice") + l,
                                   QStringLiteral("viewer-reopened-incomplete") + l};
         fotoCaselle(nomi);
         bool mostrato = false;
@@ -187,7 +205,11 @@ TEST_F(SchermateViewer, ViewerRecordingsNotWhole)
             radice.write(QStringLiteral("SAMPLES/indietro.vfl"), indietro);
             radice.write(QStringLiteral("SAMPLES/fattore.vfl"),
                          "\"0 O h\"\r\n\"[K_gm]\"\r\n 1e300 \r\n" + indietro.left(indietro.indexOf("\"600")));
-            for (const char* nome : {"guaste.vfl", "indietro.vfl", "fattore.vfl"}) {
+            radice.write(QStringLiteral("SAMPLES/doppio.vfl"),
+                         "\"0 O h\"\r\n\"[K_gm]\"\r\n 7500000 \r\n\"[K_gm]\"\r\n 15000000 \r\n\"[K_Lambda]\"\r\n "
+                             + NumeroSistemaToString(0.001).toLatin1() + " \r\n"
+                             + indietro.left(indietro.indexOf("\"600")));
+            for (const char* nome : {"guaste.vfl", "indietro.vfl", "fattore.vfl", "doppio.vfl"}) {
                 const QString p = cartella + QLatin1Char('/') + QLatin1String(nome);
                 setDialogoFile([&](QWidget*, const RichiestaDialogo&) { return p; });
                 caselle.answers = {MsgResult::Retry};
@@ -197,7 +219,7 @@ TEST_F(SchermateViewer, ViewerRecordingsNotWhole)
             setDialogoFile([&](QWidget*, const RichiestaDialogo&) { return cut; });
             v.CmdOpen->click();
             setDialogoFile({});
-            EXPECT_EQ(caselle.boxes.size(), 7u);
+            EXPECT_EQ(caselle.boxes.size(), 10u);
             salva(&v, QStringLiteral("viewer-reopened-incomplete-window") + l);
             mostrato = true;
         });
@@ -254,5 +276,49 @@ TEST_F(SchermateViewer, ViewerRunNotRecordedAndCylinderFrame)
         salva(FinestraPrincipale, QStringLiteral("main-log-not-written") + l);
         setScritturaLogRxTx({});
         EXPECT_TRUE(AttendiSchermata([] { return LogRxTxNonScritto().isEmpty(); }, 10000)) << "room again";
+    }
+}
+
+// Cylinders changed during a recording, and the viewer's settings that
+// cannot be saved (LNG read-only), in English and Italian: the question
+// that offers the part recorded before the change, answered No, and the
+// box of a gain click whose settings cannot be written.
+TEST_F(SchermateViewer, ViewerCylinderChangeAndSettingsNotSaved)
+{
+    avvia();
+    for (int lingua : {0, 1}) {
+        SCOPED_TRACE(lingua);
+        const QString l = scegliLingua(lingua);
+        fotoCaselle({QStringLiteral("viewer-cylinder-change") + l, QStringLiteral("viewer-settings-not-saved") + l});
+        bool mostrato = false;
+        setMostraFrmView([&](QWidget* owner) {
+            FrmView v(owner);
+            v.show();
+            LasciaGirare(3000);
+            v.ApriFrame2();
+            // A count whose factor is another.
+            for (int i = 0; i < v.CmbCyl->count(); ++i)
+                if (FattoreGiri(v.CmbCoil->currentText().toInt(), v.CmbCyl->itemText(i).toInt()) != K_gm) {
+                    v.CmbCyl->setCurrentIndex(i);
+                    break;
+                }
+            caselle.answers = {MsgResult::No};
+            v.CmdEscCylCoil->click();
+            EXPECT_EQ(caselle.boxes.size(), 1u);
+            LasciaGirare(1000);
+            {
+                CartellaSolaLettura lng(radice.path(QStringLiteral("LNG")));
+                v.CmdZoomIn->click();
+            }
+            EXPECT_EQ(caselle.boxes.size(), 2u);
+            v.OptRun[1]->click();
+            caselle.answers = {MsgResult::No};
+            ASSERT_TRUE(AttendiSchermata([&] { return !v.acquisizione->Abilitato(); }, 5000));
+            mostrato = true;
+        });
+        FinestraPrincipale->ApriOscilloscopio();
+        setMostraFrmView({});
+        caselle.allaComparsa = nullptr;
+        EXPECT_TRUE(mostrato);
     }
 }

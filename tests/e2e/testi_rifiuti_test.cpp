@@ -37,6 +37,9 @@ TEST_F(TestiRifiuti, AFieldIsNamedByItsCaption)
         {"Cilindri", 1, "09", nullptr, nullptr},
         {"Bobine", 0, "00", nullptr, nullptr},
         {"SwtchRpm", 4, "0000", nullptr, nullptr},
+        // 2 coils and 4 cylinders (the factory file's switch-over
+        // temperature kept), word FFFE: a speed the word cannot carry back.
+        {"SwtchRpm", 0, "02042300FEFF", nullptr, nullptr},
         {"SoglieLivello", 40 + 2 * 5, "0080", ", threshold 6", ", soglia 6"},
     };
     for (int lingua : {0, 1}) {

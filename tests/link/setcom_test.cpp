@@ -173,6 +173,25 @@ TEST_F(SetComTest, UnreadableFileKeepsTheDefaults)
     EXPECT_FALSE(c.MemoDatiCom);
 }
 
+// A file that holds none of the settings (empty, junk, only other keys) is no
+// choice of a port: it is said, naming the file, and the link searches as
+// without a file; it is not written over before the ECU is found.
+TEST_F(SetComTest, FileWithoutAnySettingIsSaidAndTheLinkSearches)
+{
+    for (const char* contenuto : {"", "\r\n\r\n", "junk\x01\x02 that is no settings file", "[Other]\r\n1\r\n"}) {
+        SCOPED_TRACE(contenuto);
+        boxes.boxes.clear();
+        root.write(ini, contenuto);
+        c.ReadSetCom();
+        expectDefaults(c, 0);
+        EXPECT_FALSE(c.MemoDatiCom);
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_EQ(boxCount("ReadSetCom_Err"), 1);
+        EXPECT_TRUE(boxes.boxes[0].text.contains(QDir::toNativeSeparators(root.path(ini))));
+        EXPECT_EQ(root.read(ini), QByteArray(contenuto));
+    }
+}
+
 TEST_F(SetComTest, WriterRepairsEmptyAndNonPositiveSettings)
 {
     root.remove(ini);

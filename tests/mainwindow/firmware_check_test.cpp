@@ -3,6 +3,7 @@
 // accepted, and an edit of block 3 travelling to the ECU.
 
 #include "mainwindow/BancoFirmware.h"
+#include "support/AlPostoDelFile.h"
 
 namespace {
 
@@ -157,6 +158,66 @@ TEST_F(LogicaConEcu, MissingOrDamagedFileEndsTheProgram)
         EXPECT_FALSE(FirmwareVerificato);
         ASSERT_FALSE(banco.caselle.boxes.empty());
         EXPECT_EQ(banco.caselle.boxes.back().text, PathFirmwareDefault + " \r\nMISSING");
+    }
+}
+
+// A firmware file there that cannot be read (a FIFO, a folder, a file whose
+// reads fail) ends the program too, saying why instead of calling it
+// missing, and never makes the check wait.
+TEST_F(LogicaConEcu, UnreadableFileEndsTheProgramSayingWhy)
+{
+    for (AlPostoDelFile cosa : {AlPostoDelFile::Fifo, AlPostoDelFile::Cartella, AlPostoDelFile::Illeggibile}) {
+        SCOPED_TRACE(NomeAlPosto(cosa));
+        RichiestaUscita = false;
+        banco.caselle.boxes.clear();
+        const QString p = banco.radice.path(QStringLiteral("BIN/6W4410_C.frh"));
+        const std::unique_ptr<GuardiaFifo> guardia = MettiAlPosto(p, cosa);
+        finoA([&] { return RichiestaUscita; }, LogicaPrincipale::PeriodoFileFirmwareSenzaEcu + 100'000);
+        if (guardia) {
+            EXPECT_FALSE(guardia->sbloccata()) << "the check waited on the FIFO";
+        }
+        EXPECT_TRUE(RichiestaUscita);
+        EXPECT_FALSE(FirmwareVerificato);
+        ASSERT_EQ(banco.caselle.boxes.size(), 1u);
+        const QString testo = banco.caselle.boxes.back().text;
+        EXPECT_TRUE(testo.startsWith(PathFirmwareDefault + " \r\nThe firmware file cannot be read: ")) << testo.toStdString();
+        EXPECT_FALSE(testo.contains(QStringLiteral("MISSING")));
+    }
+}
+
+// Flash ranges that cannot be taken are said once, naming BIN/Flash.ini;
+// the ECU is not accepted, and the program goes on.
+TEST_F(LogicaConEcu, FlashRangesThatCannotBeTakenAreSaidAndNoEcuIsAccepted)
+{
+    struct Caso {
+        const char* nome;
+        std::function<std::unique_ptr<GuardiaFifo>(const QString&)> danno;
+    };
+    const Caso casi[] = {
+        {"a FIFO", [](const QString& p) { return MettiAlPosto(p, AlPostoDelFile::Fifo); }},
+        {"a folder", [](const QString& p) { return MettiAlPosto(p, AlPostoDelFile::Cartella); }},
+        {"empty", [this](const QString&) { banco.radice.write("BIN/Flash.ini", ""); return nullptr; }},
+        {"junk", [this](const QString&) { banco.radice.write("BIN/Flash.ini", "no ranges here\r\n"); return nullptr; }},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        NuovoAvvio();
+        const std::unique_ptr<GuardiaFifo> guardia = c.danno(banco.radice.path(QStringLiteral("BIN/Flash.ini")));
+        banco.caselle.boxes.clear();
+        finoA([] { return FirmwareVerificato || RichiestaUscita; }, 3'000'000);
+        if (guardia) {
+            EXPECT_FALSE(guardia->sbloccata()) << "the check waited on the FIFO";
+        }
+        EXPECT_FALSE(FirmwareVerificato);
+        EXPECT_FALSE(RichiestaUscita);
+        ASSERT_EQ(banco.caselle.boxes.size(), 1u) << "said once, though the check runs on";
+        EXPECT_TRUE(banco.caselle.boxes[0].text.contains(banco.radice.path(QStringLiteral("BIN/Flash.ini"))));
+        EXPECT_EQ(banco.caselle.boxes[0].title, " Firmware ");
+        QFile::remove(banco.radice.path(QStringLiteral("BIN/Flash.ini")));
+        QDir(banco.radice.path(QStringLiteral("BIN/Flash.ini"))).removeRecursively();
+        QFile spedito(QStringLiteral(VT_DATA_DIR "/BIN/Flash.ini"));
+        ASSERT_TRUE(spedito.open(QIODevice::ReadOnly));
+        banco.radice.write("BIN/Flash.ini", spedito.readAll());
     }
 }
 

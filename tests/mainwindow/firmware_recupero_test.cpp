@@ -48,9 +48,10 @@ struct Riga {
 };
 
 struct Recupero : AggiornamentoConEcu {
-    // The record of an unfinished update, as an update saves it, with this
-    // age; its settings are the bench ECU's but for block 3's byte 2.
-    QString record(const Rec& r, int etaS)
+    // The record of an unfinished update, as an update saves it (or of this
+    // kind), with this age; its settings are the bench ECU's but for block
+    // 3's byte 2.
+    QString record(const Rec& r, int etaS, TipoRecord tipo = TipoRecord::Aggiornamento)
     {
         CopieUpdate c;
         c.blk2 = banco.ecu.blocco2;
@@ -64,7 +65,7 @@ struct Recupero : AggiornamentoConEcu {
         c.quando = QDateTime::currentDateTime().addSecs(-etaS);
         c.valide = true;
         QString p;
-        EXPECT_TRUE(SalvaCopie(c, &p, nullptr));
+        EXPECT_TRUE(SalvaCopie(c, &p, nullptr, tipo));
         QFile pending(p.chopped(4) + QStringLiteral(".pending"));
         EXPECT_TRUE(pending.open(QIODevice::ReadWrite));
         pending.setFileTime(c.quando, QFileDevice::FileModificationTime);
@@ -77,6 +78,31 @@ struct Recupero : AggiornamentoConEcu {
             f.resize(f.size() / 2);
         }
         return p;
+    }
+    // The record of a settings file as earlier versions wrote it: the file
+    // and the serial, no kind.
+    static void formaPrecedente(const QString& percorso)
+    {
+        QFile f(percorso.chopped(4) + QStringLiteral(".pending"));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        const QDateTime quando = f.fileTime(QFileDevice::FileModificationTime);
+        QByteArray testo = f.readAll();
+        ASSERT_GT(testo.indexOf("[Kind]"), 0);
+        testo.truncate(testo.indexOf("[Kind]"));
+        f.resize(0);
+        f.seek(0);
+        f.write(testo);
+        f.flush();
+        f.setFileTime(quando, QFileDevice::FileModificationTime);
+    }
+    // The modification time of a settings file and of its record.
+    static void ora(const QString& percorso, const QDateTime& quando)
+    {
+        for (const QString& p : {percorso, percorso.chopped(4) + QStringLiteral(".pending")}) {
+            QFile f(p);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite)) << p.toStdString();
+            f.setFileTime(quando, QFileDevice::FileModificationTime);
+        }
     }
     void ecu(Stato stato, Matr matricola, Prod prodotto)
     {
@@ -135,9 +161,9 @@ TEST_F(Recupero, EachEcuEachRecordEachAnswer)
     const Riga righe[] = {
         // A sound ECU of this product.
         {"sound, nothing stands", Funziona, A, Questo, {}, invio, Niente, -1, {}, 0, false},
-        // Its own record carries its serial: the settings in hand are its
-        // own, and nothing more is saved.
-        {"sound, its own record, Yes", Funziona, A, Questo, {b, a}, si, Record, 1, {0}, 0, false},
+        // Its own record carries its serial: what it holds now is saved
+        // first all the same (the record is what it held once).
+        {"sound, its own record, Yes", Funziona, A, Questo, {b, a}, si, Record, 1, {0}, 1, false},
         {"sound, its own record, Enter", Funziona, A, Questo, {a}, invio, Niente, -1, {0}, 0, false},
         {"sound, its own record, No closes it", Funziona, A, Questo, {a}, no, Niente, -1, {}, 0, false},
         {"sound, another's record", Funziona, A, Questo, {b}, si, Niente, -1, {0}, 0, false},
@@ -333,9 +359,16 @@ TEST_F(Recupero, RecordsOfEarlierVersionsAreOfferedAndGivenBackExactly)
             tabella.append(char(uint16_t(v) >> 8));
         }
         EXPECT_EQ(tabella, sue.tabella);
-        // Its record is closed by the recovery that used it; the others stand.
+        // Its record is closed by the recovery that used it; the others stand,
+        // and so does, beside them, what a running car held before.
         EXPECT_FALSE(CopieInSospeso().contains(percorso));
-        EXPECT_EQ(CopieInSospeso().size(), 3);
+        QStringList prima;
+        for (const RecordInSospeso& r : RecordInSospesoTutti())
+            if (!fixture.contains(QFileInfo(r.percorso).fileName()) && r.tipo == TipoRecord::PrimaDiUnRecupero
+                && r.copie.blk3 == blocco3)
+                prima << r.percorso;
+        EXPECT_EQ(prima.size(), c.stato == Stato::Funziona ? 1 : 0);
+        EXPECT_EQ(CopieInSospeso().size(), 3 + prima.size());
     }
 }
 
@@ -473,6 +506,314 @@ TEST_F(Recupero, ACableMovedWhileTheStartsChooserIsOpenIsSeen)
                     EXPECT_TRUE(salvate);
                 }
             }
+}
+
+// Two update records of car A: R1, left by an update long ago, and R2, newer;
+// one of the earlier versions' form (no kind line), the other of the current
+// one. At a start A, in its boot loader or running, is given back R2 from the
+// chooser, verified: R2 closes, and so does R1, its file kept. A running A's
+// present state is saved before anything is written into it (its serial is
+// R2's, but R2 is what it held once). At the next start, A running, R1 is
+// offered in no form; only what A held before R2 was written stands.
+TEST_F(Recupero, TheNewerRecordGivenBackSettlesTheOlderAndARunningCarIsSavedFirst)
+{
+    struct Caso {
+        const char* nome;
+        Stato stato;
+        bool r1Precedente, r2Precedente; // of the earlier versions' form
+    };
+    const Caso casi[] = {
+        {"in its boot loader, the older of the earlier form", Stato::BootLoader, true, false},
+        {"in its boot loader, the newer of the earlier form", Stato::BootLoader, false, true},
+        {"running, the older of the earlier form", Stato::Funziona, true, false},
+        {"running, the newer of the earlier form", Stato::Funziona, false, true},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        NuovoAvvio();
+        QDir(CartellaCopie()).removeRecursively();
+        vista.aggiornamenti = vista.recuperi = 0;
+        ecu(c.stato, Matr::A, Prod::Questo);
+        const QString r1 = record(Rec{CollaudoA, 41}, 10 * 3600);
+        const QString r2 = record(Rec{CollaudoA, 42}, 3600);
+        if (c.r1Precedente)
+            formaPrecedente(r1);
+        if (c.r2Precedente)
+            formaPrecedente(r2);
+        banco.ecu.azzeraConteggi();
+        banco.scelte.allaComparsa = [&] {
+            const QStringList& voci = banco.scelte.scelte.back().voci;
+            for (int i = 0; i < voci.size(); ++i)
+                if (voci[i].contains(NomeFileCopie(r2))) {
+                    banco.scelte.risposte = {i}; // its settings
+                    return;
+                }
+        };
+        banco.caselle.invio = true;
+        finoA([] { return RichiestaUscita || FirmwareVerificato; }, 120'000'000);
+        banco.scelte.allaComparsa = nullptr;
+        ASSERT_EQ(banco.scelte.scelte.size(), 1u);
+        ASSERT_TRUE(FirmwareVerificato);
+        EXPECT_EQ(banco.ecu.blocco3[2], 42);
+        // R2 closed by the recovery that used it, R1 settled by it; both
+        // files kept.
+        EXPECT_FALSE(CopieInSospeso().contains(r2));
+        EXPECT_FALSE(CopieInSospeso().contains(r1));
+        EXPECT_TRUE(QFileInfo::exists(r1));
+        EXPECT_TRUE(QFileInfo::exists(r2));
+        // What a running A held, read before anything was written into it.
+        QStringList prima;
+        for (const RecordInSospeso& r : RecordInSospesoTutti())
+            if (r.tipo == TipoRecord::PrimaDiUnRecupero && r.stato == StatoCopie::Valide && r.copie.blk3 == blocco3
+                && GetDatiMsg(r.copie.datiCollaudo) == CollaudoA)
+                prima << r.percorso;
+        ASSERT_EQ(prima.size(), c.stato == Stato::Funziona ? 1 : 0);
+        EXPECT_EQ(CopieInSospeso(), prima);
+
+        // The next start, A running with R2's settings.
+        riavvia();
+        banco.caselle.invio = true;
+        finoA([] { return RichiestaUscita || FirmwareVerificato; }, 120'000'000);
+        EXPECT_TRUE(FirmwareVerificato);
+        EXPECT_TRUE(nullaScritto());
+        EXPECT_TRUE(banco.scelte.scelte.empty());
+        for (const auto& box : banco.caselle.boxes)
+            EXPECT_FALSE(box.text.contains(NomeFileCopie(r1))) << box.text.toStdString();
+        // Only what A held before: its question, Enter writing nothing.
+        ASSERT_EQ(banco.caselle.boxes.size(), prima.size());
+        if (!prima.isEmpty()) {
+            EXPECT_TRUE(banco.caselle.boxes[0].text.contains(NomeFileCopie(prima[0])));
+            EXPECT_TRUE(banco.caselle.boxes[0].text.startsWith(
+                TestoPropri(TestoProprio::RecPrimaDiUnRecupero).section(QLatin1Char('%'), 0, 0)));
+        }
+        banco.caselle.invio = false;
+    }
+}
+
+// The chooser of a car in its boot loader (shown every record): records
+// whose files' times run against the dates they were saved on, and a BACKUP
+// folder copied whole, each file taking the time of the copy. Each group is
+// listed newest first by the date its rows show, and the first row gives the
+// car the newest update's settings.
+TEST_F(Recupero, TheChooserOrdersEachGroupByTheDateItsRowsShow)
+{
+    for (const bool copiata : {false, true}) {
+        SCOPED_TRACE(copiata ? "a BACKUP folder copied whole" : "file times against the dates saved");
+        NuovoAvvio();
+        QDir(CartellaCopie()).removeRecursively();
+        vista.aggiornamenti = vista.recuperi = 0;
+        // (Its test data, which its erase kept, are those of the settings
+        // it gets from the first row.)
+        ecu(Stato::BootLoader, copiata ? Matr::A : Matr::FF, Prod::Questo);
+        QStringList attese; // the rows' files, in the order expected
+        QByteArray blocco3Primo;
+        if (copiata) {
+            // Updates: A01 (2026-12-14 09:30), C03 (2026-12-12 16:45); what a
+            // car held before a recovery: B02; a record that names nothing.
+            const QStringList nomi = copyFixtures(banco.radice, QStringLiteral("backup"), QStringLiteral("BACKUP"));
+            const QDateTime copia = QDateTime::currentDateTime().addSecs(-60);
+            for (const QString& n : nomi)
+                if (n.endsWith(QLatin1String(".ecu")))
+                    ora(CartellaCopie() + QLatin1Char('/') + n, copia);
+            for (const char* n : {"TQL16_0000000A01_20261214_093015", "TQL16_0000000C03_20261212_164530",
+                                  "TQL16_0000000B02_20261214_101500", "TQL16_0000000D04_20261213_110545"})
+                attese << CartellaCopie() + QLatin1Char('/') + QString::fromLatin1(n) + QStringLiteral(".ecu");
+            CopieUpdate a01;
+            ASSERT_EQ(LeggiCopie(attese[0], a01), StatoCopie::Valide);
+            blocco3Primo = a01.blk3;
+        } else {
+            const QString u1 = record(Rec{CollaudoFF, 11}, 9 * 3600);
+            const QString u2 = record(Rec{CollaudoFF, 12}, 3600);
+            const QString u3 = record(Rec{CollaudoB, 13}, 5 * 3600);
+            const QString p1 = record(Rec{CollaudoFF, 21}, 8 * 3600, TipoRecord::PrimaDiUnRecupero);
+            const QString p2 = record(Rec{CollaudoA, 22}, 2 * 3600, TipoRecord::PrimaDiUnRecupero);
+            // Each file's time runs against its date: the oldest is the newest file.
+            const QDateTime adesso = QDateTime::currentDateTime();
+            int n = 0;
+            for (const QString& p : {u1, p1, u3, p2, u2})
+                ora(p, adesso.addSecs(-600 * ++n));
+            attese = {u2, u3, u1, p2, p1};
+            blocco3Primo = blocco3;
+            blocco3Primo[2] = 12;
+        }
+        banco.ecu.azzeraConteggi();
+        banco.scelte.risposte = {0};
+        finoA([] { return RichiestaUscita || FirmwareVerificato; }, 120'000'000);
+        ASSERT_EQ(banco.scelte.scelte.size(), 1u);
+        const QStringList voci = banco.scelte.scelte[0].voci;
+        ASSERT_EQ(voci.size(), attese.size() + 1); // and the factory settings
+        for (qsizetype i = 0; i < attese.size(); ++i)
+            EXPECT_TRUE(voci[i].startsWith(NomeFileCopie(attese[i]))) << i << ": " << voci[i].toStdString();
+        EXPECT_TRUE(FirmwareVerificato);
+        EXPECT_EQ(banco.ecu.blocco3, blocco3Primo);
+        EXPECT_FALSE(CopieInSospeso().contains(attese[0]));
+    }
+}
+
+// A car whose erase clears its correction table (telling its serial, or
+// blank; storing every table entry as sent, or entry 5 otherwise) is updated,
+// and the program is killed during the erase (nothing more reaches the car;
+// the files stay as they are). At the next start the car, in its boot loader,
+// is given its record back, and the program is killed during the write-back,
+// after the table's second part. The same again: the car, running and half
+// written, is given its record back and the program is killed during the
+// erase; then in the write-back; the last start gives the record back to its
+// end. What the car held at each start it was running (an erased or half
+// written table, as the car stores it) is kept as a file only: no record
+// offers it, to this car or to another blank car, and the window and the
+// last box say so of each such file.
+TEST_F(Recupero, KillsAtTheEraseAndInTheWriteBackLeaveNoCopyOfTheirStateOffered)
+{
+    struct Caso {
+        const char* nome;
+        bool vuota;
+        int voceAltrimenti; // the table entry the car stores otherwise (-1: none)
+    };
+    const Caso casi[] = {
+        {"a car that tells its serial", false, -1},
+        {"a blank car", true, -1},
+        {"a car that tells its serial and stores entry 5 otherwise", false, 5},
+        {"a blank car that stores entry 5 otherwise", true, 5},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        banco.ecu = EcuSim();
+        banco.ecu.caricaFirmware(QStringLiteral(VT_DATA_DIR "/BIN/6W4410_C.frh"));
+        NuovoAvvio();
+        QDir(CartellaCopie()).removeRecursively();
+        if (c.vuota)
+            banco.ecu.datiCollaudo = CollaudoFF;
+        banco.ecu.cancellazioneAzzeraTabella = true;
+        banco.ecu.voceTabellaAlterata = c.voceAltrimenti;
+        ricorda();
+        banco.ecu.azzeraConteggi();
+        const QByteArray sullaLinea = banco.ecu.datiCollaudo;
+
+        // One start of the program, killed when `uccidi` holds (none: to its
+        // end); its question answered Yes, the car's record picked from its
+        // chooser, every other box Enter. The offers it made name no file but
+        // the record's.
+        QString record, messaggio;
+        auto avvio = [&](const std::function<bool()>& uccidi) {
+            SCOPED_TRACE(banco.caselle.boxes.size());
+            bool ucciso = false;
+            const auto timer = banco.aOgniPasso;
+            banco.aOgniPasso = [&, timer] {
+                timer();
+                if (uccidi && !ucciso && uccidi()) {
+                    ucciso = true;
+                    banco.suCom.erase(1);
+                }
+            };
+            banco.caselle.allaComparsa = [&] {
+                const auto& box = banco.caselle.boxes.back();
+                banco.caselle.answers = {box.buttons == MsgButtons::YesNoCancel || box.buttons == MsgButtons::YesNo
+                                             ? MsgResult::Yes
+                                             : box.predefinito};
+            };
+            banco.scelte.allaComparsa = [&] {
+                const QStringList& voci = banco.scelte.scelte.back().voci;
+                for (int i = 0; i < voci.size(); ++i)
+                    if (!record.isEmpty() && voci[i].contains(NomeFileCopie(record))) {
+                        banco.scelte.risposte = {i};
+                        return;
+                    }
+            };
+            vista.dopoAvanti = [&](AggiornamentoFirmware& a) {
+                if (record.isEmpty())
+                    record = a.PercorsoCopie();
+                messaggio = a.Stato.messaggio;
+            };
+            finoA([] { return RichiestaUscita || FirmwareVerificato; }, 300'000'000);
+            vista.dopoAvanti = nullptr;
+            banco.caselle.allaComparsa = nullptr;
+            banco.scelte.allaComparsa = nullptr;
+            banco.suCom[1] = &banco.ecu;
+            EXPECT_EQ(ucciso, bool(uccidi));
+            ASSERT_FALSE(record.isEmpty());
+            for (const QString& r : CopieInSospeso())
+                EXPECT_EQ(r, record);
+            for (const QFileInfo& f : QDir(CartellaCopie()).entryInfoList({QStringLiteral("*.ecu")}, QDir::Files)) {
+                if (f.absoluteFilePath() == record)
+                    continue;
+                const QString nome = NomeFileCopie(f.absoluteFilePath());
+                for (const auto& s : banco.scelte.scelte)
+                    EXPECT_FALSE(s.voci.join(QString()).contains(nome)) << s.voci.join(' ').toStdString();
+                for (const auto& box : banco.caselle.boxes) {
+                    if (box.buttons == MsgButtons::YesNoCancel) {
+                        EXPECT_FALSE(box.text.contains(nome)) << box.text.toStdString();
+                    }
+                }
+            }
+        };
+        const auto nellaCancellazione = [this] { return banco.ecu.richieste(CMD_ERASE_FLASH) > 0; };
+        const auto nelRipristino = [this] { return banco.ecu.richieste(CMD_WRT_TBL_COR) >= 2; };
+        avvio(nellaCancellazione);
+        for (int volta = 0; volta < 2; ++volta) {
+            if (volta > 0) {
+                riavvia();
+                avvio(nellaCancellazione); // running, half written: saved first, then erased
+            }
+            riavvia();
+            EXPECT_EQ(banco.ecu.modo(), ModoEcu::Scrittura);
+            avvio(nelRipristino); // in its boot loader
+        }
+        riavvia();
+        avvio(nullptr);
+
+        // What the car held at the two starts it ran half written: each a
+        // file with no record, its table erased from the third part on.
+        QStringList tenute;
+        for (const QFileInfo& f : QDir(CartellaCopie()).entryInfoList({QStringLiteral("*.ecu")}, QDir::Files))
+            if (f.absoluteFilePath() != record)
+                tenute << f.absoluteFilePath();
+        ASSERT_EQ(tenute.size(), 2);
+        for (const QString& t : tenute) {
+            CopieUpdate copia;
+            ASSERT_EQ(LeggiCopie(t, copia), StatoCopie::Valide);
+            EXPECT_EQ(copia.tabella.mid(192), QByteArray(192, '\0'));
+        }
+        // The last window, or the program's last box, names the last one
+        // for what it is, and no longer as the car's settings.
+        const QString ultima = TestoPropri(TestoProprio::AggStatoLasciatoPrima).arg(NomeFileCopie(tenute.last()));
+        const bool completata = c.voceAltrimenti < 0;
+        const QString propria = TestoPropri(TestoProprio::AggCopieProprie).section(QLatin1Char('%'), 0, 0);
+        EXPECT_EQ(FirmwareVerificato, completata);
+        if (completata) {
+            EXPECT_TRUE(messaggio.contains(ultima)) << messaggio.toStdString();
+            EXPECT_FALSE(messaggio.contains(propria)) << messaggio.toStdString();
+        } else {
+            ASSERT_FALSE(banco.caselle.boxes.empty());
+            const QString box = banco.caselle.boxes.back().text;
+            EXPECT_TRUE(box.startsWith(TestoPropri(TestoProprio::UscitaInterrotta).arg(DescriviFileCopie(record))))
+                << box.toStdString();
+            EXPECT_TRUE(box.contains(ultima)) << box.toStdString();
+            EXPECT_FALSE(box.contains(propria)) << box.toStdString();
+        }
+        // The car's own settings, given back whole unless it stores one
+        // entry otherwise (then the read-back fails and the record stays).
+        EXPECT_EQ(banco.ecu.blocco3, blocco3);
+        EXPECT_EQ(banco.ecu.datiCollaudo, sullaLinea);
+        EXPECT_EQ(CopieInSospeso(), completata ? QStringList{} : QStringList{record});
+
+        // Another blank car at the next start is offered none of the kept files.
+        riavvia();
+        EcuSim b = banco.ecu;
+        b.datiCollaudo = CollaudoFF;
+        for (int n = 0; n < 192; ++n)
+            b.tabellaCorrezione[n] = int16_t(7 - n);
+        b.voceTabellaAlterata = -1;
+        banco.suCom[1] = &b;
+        banco.caselle.invio = true;
+        finoA([] { return RichiestaUscita || FirmwareVerificato; }, 120'000'000);
+        banco.caselle.invio = false;
+        banco.suCom[1] = &banco.ecu;
+        EXPECT_EQ(banco.scelte.scelte.size(), completata ? 0u : 1u);
+        for (const auto& s : banco.scelte.scelte)
+            for (const QString& t : tenute)
+                EXPECT_FALSE(s.voci.join(QString()).contains(NomeFileCopie(t)));
+        EXPECT_EQ(b.richieste(CMD_ERASE_FLASH), 0);
+    }
 }
 
 } // namespace

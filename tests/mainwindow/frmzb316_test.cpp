@@ -106,7 +106,8 @@ TEST_F(Finestra, ActivationReportsADictionaryWhoseLanguagesDiffer)
     QApplication::setActiveWindow(w.get());
     Attendi([&] { return !boxes.boxes.empty(); }, 2000);
     ASSERT_EQ(boxes.boxes.size(), 1u);
-    EXPECT_EQ(boxes.boxes[0].text, "Dictionary error: Italiano");
+    EXPECT_EQ(boxes.boxes[0].text,
+              "Dictionary error: Italiano\r\n" + QDir::toNativeSeparators(root.path(QStringLiteral("LNG/V5.diz"))));
     EXPECT_EQ(boxes.boxes[0].icon, MsgIcon::Critical);
 }
 

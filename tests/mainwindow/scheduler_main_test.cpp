@@ -377,8 +377,22 @@ TEST_F(LogicaSenzaLink, OfflineEditsReachTheCurrentCopies)
          [] { return Blk3.Cilindri == 3 && Blk3.ModoInj[3] == 0 && Blk3.ModoInj[0] == 1; }, true},
         {"block 2, armed 1.0", [] { Blk2DaScrivere.AbilCompRpm = 1; RitardoScritturaBlk2 = 1.0; },
          [] { return Blk2.AbilCompRpm == 1; }, true},
-        {"block 5 never", [] { Blk5DaScrivere.SwtchSeq = 4; RitardoScritturaBlk5 = 1.0; },
-         [] { return Blk5.SwtchSeq == 4; }, false},
+        {"block 5, armed 1.0", [] { Blk5DaScrivere.SwtchSeq = 4; RitardoScritturaBlk5 = 1.0; },
+         [] { return Blk5.SwtchSeq == 4; }, true},
+        {"the Map page's band", [] {
+             Blk5DaScrivere.GiriMappaturaMin = 3200;
+             Blk5DaScrivere.GiriMappaturaMax = 3700;
+             RitardoScritturaBlk5 = 1.0;
+         },
+         [] { return Blk5.GiriMappaturaMin == 3200 && Blk5.GiriMappaturaMax == 3700; }, true},
+        {"block 3, its write failed before the link stopped",
+         [] { Blk3DaScrivere.SwtchTemp = 35; RichiestaScritturaBlk3 = RichiestaLetturaBlk3 = true; },
+         [] { return Blk3.SwtchTemp == 35; }, true},
+        {"block 5, its write failed before the link stopped",
+         [] { Blk5DaScrivere.DefTimeSovra = 15; RichiestaScritturaBlk5 = true; },
+         [] { return Blk5.DefTimeSovra == 15; }, true},
+        {"block 2, its fields alone set", [] { Blk2DaScrivere.AbilCompRpm = 1; },
+         [] { return Blk2.AbilCompRpm == 1; }, true},
     };
     for (const Caso& c : casi) {
         ImpostaDefaultRecord();
@@ -386,9 +400,11 @@ TEST_F(LogicaSenzaLink, OfflineEditsReachTheCurrentCopies)
         c.modifica();
         logica.TickTimer1();
         EXPECT_EQ(c.applicata(), c.attesa) << c.nome;
+        EXPECT_TRUE(Blk2DaScrivere == DaScrivereVuoto2()) << c.nome;
         EXPECT_TRUE(Blk3DaScrivere == DaScrivereVuoto3()) << c.nome;
         EXPECT_TRUE(Blk5DaScrivere == DaScrivereVuoto5()) << c.nome;
         EXPECT_EQ(RitardoScritturaBlk3, 0.0) << c.nome;
+        EXPECT_FALSE(RichiestaScritturaBlk3 || RichiestaScritturaBlk5) << c.nome;
         EXPECT_EQ(ModoInjRichiesta, 0) << c.nome;
         EXPECT_EQ(comm.ComState, ComFermo) << c.nome;
     }
@@ -397,21 +413,26 @@ TEST_F(LogicaSenzaLink, OfflineEditsReachTheCurrentCopies)
 
 TEST_F(LogicaSenzaLink, OfflineModelLineRebuildsTheTableLocally)
 {
-    comm.ComState = ComFermo;
-    TabCorrezione.fill(0);
-    LineaMod.Alfa = 1.0f;
-    LineaMod.XBase = XBaseFabbrica;
-    CalcolaLineaMod();
-    RitardoScritturaTabCorr = 2.0;
-    FileConfigInAttesa = QStringLiteral("x.par");
-    logica.TickTimer1();
-    TabellaCorrezione attesa{};
-    CalcolaCorrezione(attesa, LineaMod);
-    EXPECT_EQ(TabCorrezione, attesa);
-    EXPECT_EQ(RitardoScritturaTabCorr, 0.0);
-    // The queued file is loaded once and dropped even though it failed.
-    EXPECT_EQ(vista.configurazioni.size(), 1u);
-    EXPECT_TRUE(FileConfigInAttesa.isEmpty());
+    // An edit armed now, or one whose write waits to be tried again.
+    for (double ritardo : {2.0, 10.0}) {
+        SCOPED_TRACE(ritardo);
+        comm.ComState = ComFermo;
+        vista.configurazioni.clear();
+        TabCorrezione.fill(0);
+        LineaMod.Alfa = 1.0f;
+        LineaMod.XBase = XBaseFabbrica;
+        CalcolaLineaMod();
+        RitardoScritturaTabCorr = ritardo;
+        FileConfigInAttesa = QStringLiteral("x.par");
+        logica.TickTimer1();
+        TabellaCorrezione attesa{};
+        CalcolaCorrezione(attesa, LineaMod);
+        EXPECT_EQ(TabCorrezione, attesa);
+        EXPECT_EQ(RitardoScritturaTabCorr, 0.0);
+        // The queued file is loaded once and dropped even though it failed.
+        EXPECT_EQ(vista.configurazioni.size(), 1u);
+        EXPECT_TRUE(FileConfigInAttesa.isEmpty());
+    }
     EXPECT_TRUE(inviati.empty());
 }
 

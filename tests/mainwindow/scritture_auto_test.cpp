@@ -5,7 +5,7 @@
 // pending when the cable goes to the other car: nothing of it is written
 // there, and it is named as dropped; the same car back gets it, once. A
 // question's Yes given after the cable moved holds only for the car it was
-// asked about.
+// asked about. Offline, the edits go into the file a save writes.
 
 #include "core/Records.h"
 #include "core/Requests.h"
@@ -17,6 +17,7 @@
 #include "mapmodel/PaginaMappa.h"
 #include "mapmodel/PaginaModello.h"
 #include "mapmodel/PagineGrafici.h"
+#include "service/DialoghiFile.h"
 #include "service/FrmInjSet.h"
 #include "service/FrmLevelSetting.h"
 #include "service/FrmSetExpert.h"
@@ -26,7 +27,9 @@
 #include "support/FinestraSuBanco.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
@@ -36,6 +39,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
+#include <functional>
 #include <initializer_list>
 #include <ostream>
 #include <tuple>
@@ -94,6 +99,9 @@ struct Caso {
     TestoProprio nome_;       // how the dropped edit is named
     bool domanda = false;     // a question's Yes: the cable moves while it is open
     bool impostazioni = true; // it changes the car's blocks or table
+    // The caption the dropped edit is named by after its block, as the
+    // window where it is made shows it (nullptr: not looked at).
+    QString (*didascalia)(FrmZB316&) = nullptr;
 };
 
 void PrintTo(const Caso& c, std::ostream* os) { *os << c.nome; }
@@ -116,7 +124,7 @@ const Caso Casi[] = {
     {"InjectorSlider", [](FrmZB316& w) { Passo(Iniettori(w).SldBadBit); }, CMD_WRT_MEM3, 1,
      TestoProprio::ChiusuraBlocco3},
     {"LevelBar", [](FrmZB316& w) { Passo(Livello(w).Righe()[1].HScrLevel); }, CMD_WRT_MEM3, 1,
-     TestoProprio::ChiusuraBlocco3},
+     TestoProprio::ChiusuraBlocco3, false, true, [](FrmZB316& w) { return Livello(w).LblGasLevel->text(); }},
     {"ExpertBox", [](FrmZB316& w) { Passo(Expert(w).CmbtempVolRef); }, CMD_WRT_MEM3, 1, TestoProprio::ChiusuraBlocco3},
     {"ExpertBlockFiveBox", [](FrmZB316& w) { Passo(Expert(w).CmbValuePreInj); }, CMD_WRT_MEM5, 1,
      TestoProprio::ChiusuraBlocco5},
@@ -132,6 +140,13 @@ const Caso Casi[] = {
      CMD_WRT_MEM2, 1, TestoProprio::ChiusuraBlocco2, true},
     {"ExpertSlaveSwitch", [](FrmZB316& w) { QTest::mouseClick(Expert(w).CmdChangeStatoEcu, Qt::LeftButton); },
      CMD_SET_ECU_SLAVE, 1, TestoProprio::ChiusuraBlocco2, true, false},
+    {"ConfigurationInjectorTypeQuestion", [](FrmZB316& w) { Passo(w.Pannelli->Configurazione->CmbTpyInj); },
+     CMD_WRT_MEM3, 1, TestoProprio::ChiusuraBlocco3, true, true,
+     [](FrmZB316& w) { return w.Pannelli->Configurazione->LblTypInj->text(); }},
+    {"ModelingResetQuestion", [](FrmZB316& w) { QTest::mouseClick(Modello(w).CmdReset, Qt::LeftButton); },
+     CMD_WRT_TBL_COR, 4, TestoProprio::ChiusuraTabella, true},
+    {"ModelingResetLineQuestion", [](FrmZB316& w) { QTest::mouseClick(Modello(w).CmdResetLine, Qt::LeftButton); },
+     CMD_WRT_TBL_COR, 4, TestoProprio::ChiusuraTabella, true, false},
 };
 
 // Everything a write reaches an ECU with.
@@ -190,6 +205,10 @@ TEST_P(ScrittureAuto, AnEditGoesOnlyIntoTheCarItWasMadeFor)
     EXPECT_EQ(Contenuto(b), primaB);
     EXPECT_TRUE(caselle().contains(InizioScartate())) << caselle().toStdString();
     EXPECT_TRUE(caselle().contains(TestoPropri(c.nome_))) << caselle().toStdString();
+    if (c.didascalia) {
+        EXPECT_TRUE(caselle().contains(TestoPropri(c.nome_) + QStringLiteral(": ") + c.didascalia(*w)))
+            << caselle().toStdString();
+    }
     EXPECT_TRUE(banco.log().contains(QStringLiteral(" DROPPED ")));
 
     // Back on the first car; the edit made again, the cable pulled and put
@@ -256,6 +275,80 @@ TEST_F(AutoSullaLinea, AModelLineEditedOfflineAndReplacedByTheCarsLineIsNamed)
     EXPECT_EQ(LineaMod.Alfa, alfa); // the car's own line
     EXPECT_TRUE(caselle().contains(InizioScartate())) << caselle().toStdString();
     EXPECT_TRUE(caselle().contains(TestoPropri(TestoProprio::ChiusuraTabella))) << caselle().toStdString();
+}
+
+// Offline, every edit the pages show is in the configuration file that File >
+// Save configuration writes, whatever carries it to a car: a Configuration
+// list of block 3 and the switch-over sequence of block 5, the Map page's
+// band (block 5), an Expert box of block 2, the model line (the table).
+TEST_F(AutoSullaLinea, EditsMadeOfflineAreInTheSavedFile)
+{
+    const QString file = banco.radice.path(QStringLiteral("offline.par"));
+    setDialogoFile([&file](QWidget*, const RichiestaDialogo& r) { return r.salva ? file : QString(); });
+    w->MnuOffLine->trigger();
+    ASSERT_TRUE(banco.finoA([this] { return banco.comm.ComState == ComFermo; }, 1'000'000));
+    PaginaConfigurazione& pagina = *w->Pannelli->Configurazione;
+    w->MnuViewTab[4]->trigger(); // the Map page, its band list filled
+    QComboBox* banda = w->Grafici->CmbShoRpm;
+    ASSERT_GT(banda->count(), 1);
+    // The page's number as the ECU stores it.
+    const auto numero = [](const QComboBox* c) { return QString(c->currentText()).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(); };
+    struct Caso {
+        const char* nome;
+        std::function<void()> modifica;
+        std::function<double()> mostrato;                    // what the page shows after it
+        std::function<double(const QList<QByteArray>&)> salvato; // the same in the file's lines
+    };
+    const auto blocco = [](const QList<QByteArray>& righe, const char* prefisso) {
+        for (const QByteArray& r : righe)
+            if (r.startsWith(prefisso))
+                return QByteArray::fromHex(r.mid(2));
+        ADD_FAILURE() << "no " << prefisso << " line";
+        return QByteArray();
+    };
+    const Caso casi[] = {
+        {"block 3: switch-over temperature", [&] { Passo(pagina.CmbSwtchTemp); }, [&] { return numero(pagina.CmbSwtchTemp); },
+         [&](const QList<QByteArray>& f) { return Blocco3DellEcu(blocco(f, "B3")).SwtchTemp; }},
+        {"block 5: switch-over sequence", [&] { Passo(pagina.CmbSwtchSeq); },
+         [&] { return std::trunc(std::nearbyint(numero(pagina.CmbSwtchSeq) * 1000) / 25); },
+         [&](const QList<QByteArray>& f) { return double(Blocco5DellEcu(blocco(f, "B5")).SwtchSeq); }},
+        {"the Map page's band", [&] { Passo(banda); }, [&] { return banda->currentText().section(QLatin1Char(' '), 0, 0).toDouble(); },
+         [&](const QList<QByteArray>& f) { return double(Blocco5DellEcu(blocco(f, "B5")).GiriMappaturaMin); }},
+        {"block 2: rpm compensation", [&] { QTest::mouseClick(Expert(*w).ChkAbilCompRpm, Qt::LeftButton); },
+         [&] { return Expert(*w).ChkAbilCompRpm->isChecked() ? 1.0 : 0.0; },
+         [&](const QList<QByteArray>& f) { return double(Blocco2DellEcu(blocco(f, "B2")).AbilCompRpm); }},
+        {"the model line", [&] { Tieni(Modello(*w).Tasti[size_t(TastoModello::AlfaUp)]); },
+         [] {
+             TabellaCorrezione t{};
+             CalcolaCorrezione(t, LineaMod);
+             return t[100];
+         },
+         [](const QList<QByteArray>& f) {
+             const qsizetype cor = f.indexOf("[COR]");
+             return cor < 0 ? -1.0 : QString::fromLatin1(f.value(cor + 1 + 100)).replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
+         }},
+    };
+    std::vector<double> prima;
+    for (const Caso& c : casi) {
+        prima.push_back(c.mostrato());
+        c.modifica();
+        banco.corri(100'000);
+    }
+    banco.corri(1'000'000);
+    w->MnuFileSaveConf->trigger();
+    QFile salvato(file);
+    ASSERT_TRUE(salvato.open(QIODevice::ReadOnly));
+    const QList<QByteArray> righe = salvato.readAll().split('\n');
+    QList<QByteArray> pulite;
+    for (const QByteArray& r : righe)
+        pulite << r.trimmed();
+    for (size_t i = 0; i < std::size(casi); ++i) {
+        SCOPED_TRACE(casi[i].nome);
+        const double mostrato = casi[i].mostrato();
+        EXPECT_NE(mostrato, prima[i]); // the edit shows
+        EXPECT_NEAR(casi[i].salvato(pulite), mostrato, 1e-6);
+    }
+    setDialogoFile({});
 }
 
 // A table write the car acknowledged whole, whose read-back a switch of the

@@ -107,13 +107,15 @@ TEST(TestiControlli, EachControlGetsItsEntryAndTheLaterOnesFollowTheErrorList)
             }
         }
     }
-    // A language whose entries stop early gives empty texts from there on.
+    // A language whose entries stop early gives its controls' names (their
+    // keys) from there on: no caption is left empty.
     root.write("LNG/V5.diz", Dizionario(3, 11));
     root.caricaDizionario();
     const auto m = PerNome(TestiControlliLingua(1, 75));
     EXPECT_EQ(m.at("MnuPjct"), "B10");
-    EXPECT_EQ(m.at("MnuDevice"), "");
-    EXPECT_EQ(m.at("LblCalLambda"), "");
+    EXPECT_EQ(m.at("MnuDevice"), "MnuDevice");
+    EXPECT_EQ(m.at("LblCalLambda"), "LblCalLambda");
+    EXPECT_EQ(m.at("CkbeV_01"), ""); // a tool tip stays empty
 }
 
 TEST(TestiControlli, EachKindOfControlTakesItsText)

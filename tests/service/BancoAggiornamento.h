@@ -16,6 +16,7 @@
 #include "service/TestiPropri.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -23,6 +24,14 @@
 #include <memory>
 
 inline const QString Comunicazione = QStringLiteral("COMMUNICATION");
+
+// The record of a settings file turns into a folder, which cannot be removed.
+inline void RecordNonRimovibile(const QString& percorsoCopie)
+{
+    const QString record = percorsoCopie.chopped(4) + QStringLiteral(".pending");
+    QFile::remove(record);
+    QDir().mkpath(record + QStringLiteral("/x"));
+}
 
 struct Aggiornamento : ::testing::Test {
     BancoLink banco;

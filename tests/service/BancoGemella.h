@@ -6,6 +6,8 @@
 
 #include "service/BancoAggiornamento.h"
 
+#include <QDateTime>
+
 #include <initializer_list>
 
 inline int ScrittureIn(const EcuSim& e)
@@ -54,6 +56,22 @@ inline QString FileConTabella(const std::array<int16_t, 192>& t)
             return f.absoluteFilePath();
     }
     return {};
+}
+
+// The settings of this car as an update saves them (identita: its
+// descriptor as read), this long ago.
+inline CopieUpdate CopieDellAuto(const EcuSim& e, const QString& identita, int etaS)
+{
+    CopieUpdate c;
+    c.blk2 = e.blocco2;
+    c.blk3 = e.blocco3;
+    c.blk5 = e.blocco5;
+    c.tabella = ChunkDi(e.tabellaCorrezione);
+    c.datiCollaudo = CreaMsg(0x42, 0x01, CMD_READ_DCOL_FL, QByteArray(1, '\0') + e.datiCollaudo);
+    c.identita = identita;
+    c.quando = QDateTime::currentDateTime().addSecs(-etaS);
+    c.valide = true;
+    return c;
 }
 
 // What a write-back took: these items, as the window names them.

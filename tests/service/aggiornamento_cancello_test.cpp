@@ -229,6 +229,67 @@ TEST_F(Cancello, ARecordThatCannotBeRemovedIsSaidSo)
     EXPECT_TRUE(banco.log().contains(nota));
 }
 
+// A car with older records of its own (an update's and what it held before a
+// recovery, both by its serial) and another car's record is updated, verified:
+// the car's older records close, their files kept; the other car's stays.
+// When one of the car's older records cannot be removed, the window says so,
+// and the record of the settings just given back stays beside it, so that
+// the older one is never offered alone as the car's own.
+TEST_F(Cancello, AVerifiedUpdateClosesTheCarsOlderRecordsOrKeepsItsOwnBesideThem)
+{
+    for (const bool rimovibile : {true, false}) {
+        SCOPED_TRACE(rimovibile ? "every older record removed" : "an older record that cannot be removed");
+        SetUp();
+        QDir(CartellaCopie()).removeRecursively();
+        banco.ecu.impostaMatricola("0000000A01");
+        auto vecchio = [&](const QByteArray& collaudo, int etaS, TipoRecord tipo) {
+            CopieUpdate c;
+            c.blk2 = banco.ecu.blocco2;
+            c.blk3 = banco.ecu.blocco3;
+            c.blk3[2] = char(etaS / 3600);
+            c.blk5 = banco.ecu.blocco5;
+            c.tabella = QByteArray(384, '\1');
+            c.datiCollaudo = CreaMsg(0x42, 0x01, CMD_READ_DCOL_FL, QByteArray(1, '\0') + collaudo);
+            c.identita = banco.comm.FirmwareEcu;
+            c.quando = QDateTime::currentDateTime().addSecs(-etaS);
+            c.valide = true;
+            QString p;
+            EXPECT_TRUE(SalvaCopie(c, &p, nullptr, tipo));
+            return p;
+        };
+        const QString aggiornamento = vecchio(banco.ecu.datiCollaudo, 5 * 3600, TipoRecord::Aggiornamento);
+        const QString prima = vecchio(banco.ecu.datiCollaudo, 3 * 3600, TipoRecord::PrimaDiUnRecupero);
+        const QString altra = vecchio("TQL16 0000000B02", 4 * 3600, TipoRecord::Aggiornamento);
+        bool fatto = rimovibile;
+        banco.aOgniPasso = [&] {
+            // During the write-back the update's old record turns into a
+            // folder that cannot be removed.
+            if (fatto || banco.ecu.richieste(CMD_WRT_MEM2) == 0)
+                return;
+            fatto = true;
+            RecordNonRimovibile(aggiornamento);
+        };
+        aggiorna();
+        banco.aOgniPasso = nullptr;
+        const QString detto = logica->Stato.messaggio;
+        EXPECT_EQ(logica->Esito(), EsitoAggiornamento::Completato) << detto.toStdString();
+        for (const QString& p : {aggiornamento, prima, altra})
+            EXPECT_TRUE(QFileInfo::exists(p));
+        QStringList restano{altra};
+        if (!rimovibile)
+            restano << logica->Record();
+        std::sort(restano.begin(), restano.end());
+        QStringList sospesi = CopieInSospeso();
+        std::sort(sospesi.begin(), sospesi.end());
+        EXPECT_EQ(sospesi, restano);
+        EXPECT_EQ(detto.contains(Inizio(TestoProprio::AggRecordNonChiuso)), !rimovibile) << detto.toStdString();
+        EXPECT_EQ(detto.contains(TestoPropri(TestoProprio::AggRecordTenuto).arg(DescriviFileCopie(logica->Record()))),
+                  !rimovibile)
+            << detto.toStdString();
+        QDir(aggiornamento.chopped(4) + QStringLiteral(".pending")).removeRecursively();
+    }
+}
+
 // A port search had found the ECU: while the window works the link stays on
 // that port through a lost reply, and the window says that it waits for the
 // ECU there.

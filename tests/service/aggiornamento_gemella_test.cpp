@@ -347,4 +347,45 @@ TEST_F(Gemella, ARefusalAfterABreakCountsWhatWasAcknowledgedAndThePartInFlight)
         }
 }
 
+// A car holds the state an earlier update of its settings left in it (its
+// table erased from the third part on: a write-back cut short), while that
+// update's record stands, and is updated again. What this update reads from
+// it is no car's settings: it is written back as read, and kept as a file
+// with no record. The earlier record stands, whether this update ends
+// verified (its car's settings given back settle no older record then) or
+// not; and then the program's last box says, in its first paragraph too,
+// that the file is kept as a file only.
+TEST_F(Gemella, AnUpdateOfAHalfWrittenCarKeepsWhatItReadAsAFileOnly)
+{
+    for (const bool completa : {true, false}) {
+        SCOPED_TRACE(completa ? "verified" : "the write end unanswered");
+        nuovaRiga();
+        banco.ecu.impostaMatricola("0000000A01");
+        QString record;
+        ASSERT_TRUE(SalvaCopie(CopieDellAuto(banco.ecu, banco.comm.FirmwareEcu, 3600), &record, nullptr));
+        for (int n = 96; n < 192; ++n)
+            banco.ecu.tabellaCorrezione[size_t(n)] = 0;
+        tabella = banco.ecu.tabellaCorrezione;
+        collaudo = banco.ecu.datiCollaudo;
+        if (!completa)
+            banco.ecu.aggiungiGuasto({TipoGuasto::Perso, CMD_WRT_FLASH_END});
+        aggiorna();
+        EXPECT_EQ(logica->Esito(), completa ? EsitoAggiornamento::Completato : EsitoAggiornamento::Interrotto)
+            << logica->Stato.messaggio.toStdString();
+        const QString letta = logica->PercorsoCopie();
+        CopieUpdate copia;
+        ASSERT_EQ(LeggiCopie(letta, copia), StatoCopie::Valide);
+        EXPECT_EQ(copia.tabella, ChunkDi(tabella));
+        EXPECT_TRUE(logica->Record().isEmpty());
+        EXPECT_EQ(CopieInSospeso(), QStringList{record});
+        if (completa) {
+            EXPECT_TRUE(ecuComePrima());
+        } else {
+            const QString box = TestoUscitaInterrotta({letta, logica->NotaUscita()});
+            EXPECT_TRUE(box.startsWith(TestoPropri(TestoProprio::UscitaInterrottaSoloFile).arg(NomeFileCopie(letta))))
+                << box.toStdString();
+        }
+    }
+}
+
 } // namespace

@@ -202,6 +202,8 @@ TEST_F(Offerta, WhatEachEcuIsOfferedAndWhatEachAnswerDoes)
 {
     using F = OffertaRecupero::Forma;
     using A = VoceRecupero::Azione;
+    // (Each list below is newest first, as each row shows its date.)
+    const RecordInSospeso senza = record(std::nullopt, StatoCopie::Danneggiate);
     const RecordInSospeso a = record("TQL16 0000000A01");
     const RecordInSospeso aDanneggiato = record("TQL16 0000000A01", StatoCopie::Danneggiate);
     const RecordInSospeso aMancante = record("TQL16 0000000A01", StatoCopie::Mancanti);
@@ -209,7 +211,6 @@ TEST_F(Offerta, WhatEachEcuIsOfferedAndWhatEachAnswerDoes)
     const RecordInSospeso vuotoNuovo = record(QString());
     const RecordInSospeso car = record("CAR-127", StatoCopie::Danneggiate);
     const RecordInSospeso ab1 = record("AB_1");
-    const RecordInSospeso senza = record(std::nullopt, StatoCopie::Danneggiate);
     const RitrattoEcu sanaA = Ecu(Modo::Funzionante, "TQL16 0000000A01", Prodotto::Questo);
     const RitrattoEcu sanaVuota = Ecu(Modo::Funzionante, QString(), Prodotto::Questo);
     const RitrattoEcu bootLoader = Ecu(Modo::BootLoader, std::nullopt, Prodotto::Questo);

@@ -395,21 +395,50 @@ TEST_F(Iniettori, SensitivitySliderWritesWhereItStopsAndNothingBackAtTheCodeRead
         f->close();
     }
 
-    // Codes outside 1..25 (0 before any read): the slider's nearest end, no
-    // sensitivity, nothing written until the user moves it.
+    // Codes outside 1..25 (0 before any read): one more position at that end
+    // of the slider stands for the code the car holds, with no sensitivity.
+    // The slider moved off it writes the code it stops at; moved back there,
+    // nothing is written. A read that brings a code inside 1..25 takes the
+    // extra position away, and writes nothing.
     Blk3.Cilindri = 4;
-    struct Fuori { uint8_t codice; int posizione; };
-    for (const Fuori& c : {Fuori{0, 1}, Fuori{26, 25}, Fuori{255, 25}}) {
+    struct Fuori { uint8_t codice; int posizione; Qt::Key via; int passo; Qt::Key indietro; };
+    for (const Fuori& c : {Fuori{0, 0, Qt::Key_Right, 1, Qt::Key_Left}, Fuori{26, 26, Qt::Key_Left, 25, Qt::Key_Right},
+                           Fuori{255, 26, Qt::Key_Left, 25, Qt::Key_Right}}) {
+        SCOPED_TRACE(int(c.codice));
         AzzeraRichiesteScrittura();
         RitardoScritturaBlk3 = 0;
         Blk3.BadBit = c.codice;
         auto g = apri();
-        EXPECT_EQ(g->SldBadBit->value(), c.posizione);
+        g->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(g.get()));
+        QSlider* s = g->SldBadBit;
+        EXPECT_EQ(s->value(), c.posizione);
         EXPECT_EQ(g->LblBadBit[2]->text(), QStringLiteral("-"));
         EXPECT_EQ(Blk3DaScrivere.BadBit, NessunaModificaByte);
         EXPECT_EQ(RitardoScritturaBlk3, 0.0);
-        g->SldBadBit->setValue(c.posizione == 1 ? 2 : 24);
-        EXPECT_EQ(Blk3DaScrivere.BadBit, c.posizione == 1 ? 2 : 24);
+        s->setFocus();
+        QTest::keyClick(s, c.via);
+        EXPECT_EQ(s->value(), c.passo);
+        EXPECT_EQ(g->LblBadBit[2]->text(), TestoSensibilitaInj(c.passo));
+        EXPECT_EQ(Blk3DaScrivere.BadBit, c.passo);
+        EXPECT_EQ(RitardoScritturaBlk3, 1.0);
+        QTest::keyClick(s, c.indietro);
+        EXPECT_EQ(s->value(), c.posizione);
+        EXPECT_EQ(g->LblBadBit[2]->text(), QStringLiteral("-"));
+        EXPECT_EQ(Blk3DaScrivere.BadBit, NessunaModificaByte);
+        EXPECT_EQ(RitardoScritturaBlk3, 0.0);
+        g->Timer1_Timer();
+        EXPECT_EQ(s->value(), c.posizione);
+
+        Blk3.BadBit = 5;
+        g->Timer1_Timer();
+        EXPECT_EQ(s->minimum(), 1);
+        EXPECT_EQ(s->maximum(), 25);
+        EXPECT_EQ(s->value(), 5);
+        EXPECT_EQ(g->LblBadBit[2]->text(), TestoSensibilitaInj(5));
+        EXPECT_EQ(Blk3DaScrivere.BadBit, NessunaModificaByte);
+        EXPECT_EQ(RitardoScritturaBlk3, 0.0);
+        g->close();
     }
 }
 

@@ -167,6 +167,38 @@ TEST_F(Livello, AMovedBarIsHeldBetweenItsNeighboursAndStored)
     EXPECT_EQ(ClampaBarraLivello({500, 900, 100, 300}, 2, true), 300);
 }
 
+// A bar moved and moved back to the threshold the car holds leaves nothing
+// to write; another edit pending keeps its write.
+TEST_F(Livello, ABarMovedBackToTheThresholdReadLeavesNothingToWrite)
+{
+    Blk3.SoglieLivello = {0, 100, 300, 500, 700, 1023, 0};
+    struct Caso { uint8_t tipo; bool altraModifica; int elemento; };
+    for (const Caso& c : {Caso{Normale, false, 2}, Caso{Invertito, false, 3}, Caso{Normale, true, 2}}) {
+        SCOPED_TRACE(testing::Message() << int(c.tipo) << " " << c.altraModifica);
+        AzzeraRichiesteScrittura();
+        RitardoScritturaBlk3 = 0;
+        Blk3.TpyGLS = c.tipo;
+        auto f = apri();
+        f->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(f.get()));
+        if (c.altraModifica) {
+            Blk3DaScrivere.SwtchTemp = 45;
+            RitardoScritturaBlk3 = 1.0;
+        }
+        QScrollBar* b = f->Righe()[1].HScrLevel;
+        const int letto = b->value();
+        for (Qt::Key k : {Qt::Key_Right, Qt::Key_Left}) {
+            b->setFocus();
+            QTest::keyClick(b, k);
+        }
+        EXPECT_EQ(b->value(), letto);
+        EXPECT_EQ(f->Righe()[1].TxtLevel->text(), TestoVoltSoglia(*TipoLivelloCorrente(), letto));
+        EXPECT_EQ(Blk3DaScrivere.SoglieLivello[size_t(c.elemento)], NessunaModificaInteger);
+        EXPECT_EQ(RitardoScritturaBlk3 > 0, c.altraModifica);
+        EXPECT_FALSE(RichiestaScritturaBlk3);
+    }
+}
+
 TEST_F(Livello, DefaultTakesTheTypesThresholdsFromTheFileAgain)
 {
     Blk3.TpyGLS = Invertito;

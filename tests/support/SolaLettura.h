@@ -16,37 +16,22 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
-class CartellaSolaLettura {
+// For as long as it lives, the calling thread does without the effective
+// capabilities that pass over file modes (root reads, writes and searches
+// then only what a file's or a folder's mode lets it); a process without them
+// is not changed.
+class PermessiRispettati {
 public:
-    explicit CartellaSolaLettura(const QString& cartella, bool fileAnche = false) : cartella_(cartella)
-    {
-        if (fileAnche)
-            for (const QString& n : QDir(cartella).entryList(QDir::Files | QDir::Hidden)) {
-                const QString p = cartella + QLatin1Char('/') + n;
-                file_.emplace_back(p, QFile::permissions(p));
-                QFile::setPermissions(p, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
-            }
-        modo_ = QFile::permissions(cartella);
-        QFile::setPermissions(cartella, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
-                                            | QFile::ReadOther | QFile::ExeOther);
-        capacita(false);
-    }
-    ~CartellaSolaLettura()
-    {
-        capacita(true);
-        QFile::setPermissions(cartella_, modo_);
-        for (const auto& [p, modo] : file_)
-            QFile::setPermissions(p, modo);
-    }
-    CartellaSolaLettura(const CartellaSolaLettura&) = delete;
-    CartellaSolaLettura& operator=(const CartellaSolaLettura&) = delete;
+    PermessiRispettati() { capacita(false); }
+    ~PermessiRispettati() { capacita(true); }
+    PermessiRispettati(const PermessiRispettati&) = delete;
+    PermessiRispettati& operator=(const PermessiRispettati&) = delete;
 
 private:
-    // Lowers (or raises again) the effective capabilities that pass over
-    // file modes; a process without them is not changed.
     void capacita(bool attive)
     {
         __user_cap_header_struct h{_LINUX_CAPABILITY_VERSION_3, 0};
@@ -62,8 +47,37 @@ private:
         }
         (void)::syscall(SYS_capset, &h, d);
     }
+    uint32_t tolte_ = 0;
+};
+
+class CartellaSolaLettura {
+public:
+    explicit CartellaSolaLettura(const QString& cartella, bool fileAnche = false) : cartella_(cartella)
+    {
+        if (fileAnche)
+            for (const QString& n : QDir(cartella).entryList(QDir::Files | QDir::Hidden)) {
+                const QString p = cartella + QLatin1Char('/') + n;
+                file_.emplace_back(p, QFile::permissions(p));
+                QFile::setPermissions(p, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+            }
+        modo_ = QFile::permissions(cartella);
+        QFile::setPermissions(cartella, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
+                                            | QFile::ReadOther | QFile::ExeOther);
+        rispettati_.emplace();
+    }
+    ~CartellaSolaLettura()
+    {
+        rispettati_.reset();
+        QFile::setPermissions(cartella_, modo_);
+        for (const auto& [p, modo] : file_)
+            QFile::setPermissions(p, modo);
+    }
+    CartellaSolaLettura(const CartellaSolaLettura&) = delete;
+    CartellaSolaLettura& operator=(const CartellaSolaLettura&) = delete;
+
+private:
     QString cartella_;
     QFile::Permissions modo_;
     std::vector<std::pair<QString, QFile::Permissions>> file_;
-    uint32_t tolte_ = 0;
+    std::optional<PermessiRispettati> rispettati_;
 };

@@ -1,5 +1,6 @@
 #include "support/TestSupport.h"
 
+#include "util/LetturaFile.h"
 #include "util/Lingue.h"
 #include "util/Paths.h"
 
@@ -25,6 +26,12 @@
 extern "C" const char* __lsan_default_suppressions()
 {
     return "leak:libfontconfig.so\n";
+}
+
+RecordingMessages::RecordingMessages()
+{
+    setMessageService(this);
+    DimenticaFileSegnalati();
 }
 
 MsgResult RecordingMessages::show(const QString& text, const QString& title, MsgIcon icon, MsgButtons buttons,

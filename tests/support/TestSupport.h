@@ -80,7 +80,9 @@ public:
     bool invio = false;
     MsgResult show(const QString& text, const QString& title, MsgIcon icon, MsgButtons buttons,
                    MsgResult predefinito) override;
-    RecordingMessages() { setMessageService(this); }
+    // A fresh recorder hears every file failure anew (the ones said once are
+    // forgotten).
+    RecordingMessages();
     ~RecordingMessages() override { setMessageService(nullptr); }
 };
 

@@ -4,7 +4,9 @@
 
 #include "link/ClsComm.h"
 #include "link/TrafficLog.h"
+#include "service/TestiPropri.h"
 #include "support/GuiApp.h"
+#include "support/SolaLettura.h"
 #include "support/TestSupport.h"
 #include "util/Cp1252.h"
 #include "util/LineFiles.h"
@@ -13,8 +15,14 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 namespace {
 
@@ -205,6 +213,53 @@ TEST_F(CanaliFinestra, DamagedFileGivesOneBoxAndIsWrittenWhole)
     atteso.canali[5].offset = 700;
     atteso.canali[4].colore = 255;
     EXPECT_EQ(radice.read(QStringLiteral("LNG/OsciConfig.ini")), atteso.TestoOsciConfig());
+}
+
+// LNG read-only (for root too): a change that is saved says that the
+// settings cannot be written, naming the file and why, once for that reason;
+// the file keeps what it held. Once LNG can be written again the next
+// change is saved, and a later failure is said again.
+TEST_F(CanaliFinestra, SettingsThatCannotBeSavedAreSaidAndTheFileStays)
+{
+    const auto inglese = qScopeGuard([] { ImpostaLinguaTestiPropri(QStringLiteral("English")); });
+    struct Caso { const char* lingua; const char* testo; };
+    for (const Caso c : {Caso{"English", "The viewer's settings cannot be saved to %1: %2\r\n"
+                                         "The file keeps the settings it held; the changes hold until the viewer "
+                                         "is closed."},
+                         Caso{"Italiano", "Impossibile salvare le impostazioni del visualizzatore in %1: %2\r\n"
+                                          "Il file conserva le impostazioni che aveva; le modifiche valgono fino "
+                                          "alla chiusura del visualizzatore."}}) {
+        SCOPED_TRACE(c.lingua);
+        ImpostaLinguaTestiPropri(QString::fromLatin1(c.lingua));
+        caselle.boxes.clear();
+        const QString file = radice.path(QStringLiteral("LNG/OsciConfig.ini"));
+        const QString atteso = QString::fromUtf8(c.testo).arg(file, qt_error_string(EACCES));
+        FrmView w(nullptr);
+        const QByteArray prima = radice.read(QStringLiteral("LNG/OsciConfig.ini"));
+        const QStringList presenti = QDir(radice.path(QStringLiteral("LNG"))).entryList(QDir::Files);
+        {
+            CartellaSolaLettura lng(radice.path(QStringLiteral("LNG")));
+            QTest::mouseClick(w.CmdZoomIn, Qt::LeftButton);
+            ASSERT_EQ(caselle.boxes.size(), 1u) << "said at the first save";
+            EXPECT_EQ(caselle.boxes[0].text, atteso);
+            EXPECT_EQ(caselle.boxes[0].title, "View");
+            QTest::mouseClick(w.CmdZoomIn, Qt::LeftButton);
+            QTest::mouseClick(w.CmdUp, Qt::LeftButton);
+            EXPECT_EQ(caselle.boxes.size(), 1u) << "once for that reason";
+            EXPECT_EQ(radice.read(QStringLiteral("LNG/OsciConfig.ini")), prima);
+        }
+        EXPECT_EQ(QDir(radice.path(QStringLiteral("LNG"))).entryList(QDir::Files), presenti) << "nothing left behind";
+        QTest::mouseClick(w.CmdZoomOut, Qt::LeftButton);
+        EXPECT_EQ(caselle.boxes.size(), 1u);
+        EXPECT_EQ(radice.read(QStringLiteral("LNG/OsciConfig.ini")), w.canali.TestoOsciConfig());
+        EXPECT_NE(w.canali.TestoOsciConfig(), prima);
+        {
+            CartellaSolaLettura lng(radice.path(QStringLiteral("LNG")));
+            QTest::mouseClick(w.CmdReset, Qt::LeftButton);
+            ASSERT_EQ(caselle.boxes.size(), 2u) << "said again after a save went through";
+            EXPECT_EQ(caselle.boxes[1].text, atteso);
+        }
+    }
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTest>
 
 #include <QDateTime>
 #include <QDir>
@@ -233,6 +234,29 @@ TEST(RegistrazioniView, HeaderConstants)
         EXPECT_DOUBLE_EQ(k.KGm, c.kgm) << c.testo.left(60).toStdString();
         EXPECT_DOUBLE_EQ(k.KLambda, c.klambda) << c.testo.left(60).toStdString();
         EXPECT_EQ(!k.errore.isEmpty(), c.errore) << k.errore.toStdString();
+    }
+}
+
+// Each key's lines are counted over the header (the first 1000 bytes or
+// so): the first gives the value; one further on is no header line.
+TEST(RegistrazioniView, HeaderFactorLinesAreCounted)
+{
+    const QByteArray kgm = "\"[K_gm]\"\r\n 7500000 \r\n", klambda = "\"[K_Lambda]\"\r\n 0,002 \r\n";
+    const QByteArray traffico = "\"10 T 41020C4D\"\r\n";
+    struct Caso { const char* nome; QByteArray testo; int kgm, klambda; double valoreKGm; };
+    for (const Caso& c : {
+             Caso{"as the viewer writes it", "\"0 O h\"\r\n" + kgm + klambda + traffico, 1, 1, 7500000},
+             Caso{"cleaned: its first line gone", kgm + klambda + traffico, 1, 1, 7500000},
+             Caso{"as the program starts it", "\"0 O h\"\r\n" + traffico, 0, 0, KGmPredefinito},
+             Caso{"two rpm factors", kgm + "\"[K_gm]\"\r\n 15000000 \r\n" + klambda, 2, 1, 7500000},
+             Caso{"two of each", kgm + klambda + kgm + klambda + kgm, 3, 2, 7500000},
+             Caso{"the second past the header", kgm + klambda + QByteArray(1100, 'x') + "\r\n" + kgm, 1, 1, 7500000},
+         }) {
+        const CostantiLog k = LeggiCostantiLog(c.testo);
+        EXPECT_EQ(k.righeKGm, c.kgm) << c.nome;
+        EXPECT_EQ(k.righeKLambda, c.klambda) << c.nome;
+        EXPECT_DOUBLE_EQ(k.KGm, c.valoreKGm) << c.nome;
+        EXPECT_TRUE(k.errore.isEmpty()) << c.nome;
     }
 }
 
@@ -642,6 +666,8 @@ TEST_F(ComandiFile, OpenSeekAndReload)
     w.CmdOpen->click();
     EXPECT_EQ(w.FileCorrente, lungo);
     EXPECT_EQ(w.windowTitle(), "View 1.1 - [" + lungo + "]");
+    ASSERT_EQ(caselle.boxes.size(), 1u) << "a log without factors in its header says so";
+    caselle.boxes.clear();
     EXPECT_FALSE(w.CmdSeekNext->isHidden());
     EXPECT_FALSE(w.CmdSeekPrev->isEnabled());
     EXPECT_EQ(w.SldSample->value(), 0);
@@ -829,6 +855,8 @@ TEST_F(ComandiFile, SaveCleansTheCopyAndRefusesTheShownFile)
     scelte = {mostrato};
     w.CmdOpen->click();
     ASSERT_EQ(w.FileCorrente, mostrato);
+    ASSERT_EQ(caselle.boxes.size(), 1u) << "a log without factors in its header says so";
+    caselle.boxes.clear();
 
     scelte = {copia};
     w.CmdSaveLogOsc->click();
@@ -911,6 +939,53 @@ TEST_F(ComandiFile, BadFactorsAndLogsWithNothingToDrawSaySo)
         w.DrawLinee();
         EXPECT_EQ(K_gm, FattoreGiri(4, 6)) << "the car's factors stay";
         EXPECT_EQ(K_Lambda, 0.005);
+    }
+}
+
+// A traffic log opened whose header lacks a factor, or holds one more than
+// once, is shown with a box naming the value used (its speeds decode with
+// it); a header as the viewer writes it opens without one, and a reload
+// says nothing again.
+TEST_F(ComandiFile, ARecordingWithoutItsFactorOrWithTwoSaysWhichIsUsed)
+{
+    FrmView w(nullptr);
+    const QByteArray hex = risposta(datiRealTime(5000));
+    auto chiave = [](const char* nome, const char* valore) {
+        return "\"" + QByteArray(nome) + "\"\r\n " + QByteArray(valore) + " \r\n";
+    };
+    const QByteArray kgm = chiave("[K_gm]", "7500000"), klambda = chiave("[K_Lambda]", "0,002");
+    struct Caso { const char* nome; QByteArray testata; const char* box; int giri; };
+    for (const Caso& c : {
+             Caso{"one.vfl", kgm + klambda, nullptr, 1500},
+             Caso{"none.vfl", QByteArray(),
+                  "none.vfl has no engine-speed factor ([K_gm]) in its header: the default, 15000000, is used.\r\n"
+                  "none.vfl has no lambda factor ([K_Lambda]) in its header: the default, 0,001, is used.",
+                  3000},
+             Caso{"two.vfl", kgm + chiave("[K_gm]", "15000000") + klambda,
+                  "two.vfl has 2 lines of the engine-speed factor ([K_gm]) in its header: the first, 7500000, is used.",
+                  1500},
+             Caso{"lambda.vfl", kgm,
+                  "lambda.vfl has no lambda factor ([K_Lambda]) in its header: the default, 0,001, is used.", 1500},
+         }) {
+        SCOPED_TRACE(c.nome);
+        const QString p = root.path(QStringLiteral("SAMPLES/") + QString::fromLatin1(c.nome));
+        scrivi(p, "\"0 O h\"\r\n" + c.testata + Richiesta + rigaR(100, hex) + rigaR(200, hex));
+        caselle.boxes.clear();
+        scelte = {p};
+        QTest::mouseClick(w.CmdOpen, Qt::LeftButton);
+        ASSERT_EQ(w.FileCorrente, p);
+        EXPECT_EQ(w.campioni.BufferCampioni[0].Giri, c.giri);
+        if (c.box) {
+            ASSERT_EQ(caselle.boxes.size(), 1u);
+            EXPECT_EQ(caselle.boxes[0].text.toStdString(), c.box);
+            EXPECT_EQ(caselle.boxes[0].title, "View");
+        } else {
+            EXPECT_TRUE(caselle.boxes.empty());
+        }
+        caselle.boxes.clear();
+        QTest::mouseClick(w.CmdReload, Qt::LeftButton);
+        EXPECT_TRUE(caselle.boxes.empty());
+        EXPECT_EQ(w.campioni.BufferCampioni[0].Giri, c.giri);
     }
 }
 

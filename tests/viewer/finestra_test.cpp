@@ -109,6 +109,20 @@ struct FinestraView : ViewSuBanco {
         const auto d = std::find_if(v.begin(), v.end(), [&](const DatiRealTime& x) { return std::abs(x.TimeMs - ms) <= 1.0; });
         return d == v.end() ? nullptr : &*d;
     }
+    // The samples of a found in b (within 1 ms), each with b's engine speed;
+    // how many were found.
+    static size_t stessiGiri(const std::vector<DatiRealTime>& a, const std::vector<DatiRealTime>& b)
+    {
+        size_t trovati = 0;
+        for (const DatiRealTime& x : a) {
+            const DatiRealTime* y = campioneAl(b, x.TimeMs);
+            if (!y)
+                continue;
+            ++trovati;
+            EXPECT_EQ(x.Giri, y->Giri) << x.TimeMs;
+        }
+        return trovati;
+    }
     // The samples of a saved recording.
     static std::vector<DatiRealTime> campioniDi(const QString& file)
     {
@@ -174,7 +188,7 @@ TEST_F(FinestraView, OnlineGoesLiveAtOnceAndClosingAsksThenClosesInTheSameTick)
     EXPECT_FALSE(w.SldSample->isHidden());
 }
 
-TEST_F(FinestraView, FuelPictureFromItsFileOrNoneWithoutABox)
+TEST_F(FinestraView, FuelPictureFromItsFileNoneWhenMissingAndSaidWhenDamaged)
 {
     offline();
     {
@@ -182,14 +196,22 @@ TEST_F(FinestraView, FuelPictureFromItsFileOrNoneWithoutABox)
         EXPECT_FALSE(w.PctCommutatore->pixmap().isNull()) << "the shipped picture";
     }
     for (const QByteArray& danno : {QByteArray(), QByteArray("not a picture")}) {
+        caselle().boxes.clear();
         if (danno.isEmpty())
             radice().remove(QStringLiteral("LNG/img4.img"));
         else
             radice().write(QStringLiteral("LNG/img4.img"), danno);
         FrmView w(nullptr);
         EXPECT_TRUE(w.PctCommutatore->pixmap().isNull());
+        // A missing picture is no fault; one that cannot be shown is said,
+        // naming it.
+        if (danno.isEmpty()) {
+            EXPECT_TRUE(caselle().boxes.empty());
+        } else {
+            ASSERT_EQ(caselle().boxes.size(), 1u);
+            EXPECT_TRUE(caselle().boxes[0].text.contains(QStringLiteral("img4.img")));
+        }
     }
-    EXPECT_TRUE(caselle().boxes.empty());
 }
 
 TEST_F(FinestraView, SettingFrameOnlyWithShiftCtrlAlt)
@@ -235,7 +257,7 @@ TEST_F(FinestraView, CylinderFrameOnlyOnARightClickOfRpm)
 // Cylinders chosen during a recording: the counts and the factor go to block
 // 3 and K_gm, the trace starts again; with another factor the recording
 // starts again too (its header holds one factor), so that, saved, it replays
-// every speed as shown, what came before staying in RxTx_Last.TXT; with the
+// every speed as shown, what came before going to RxTx_Last.TXT; with the
 // same factor it goes on. Closed, the viewer gives block 3 its counts back.
 TEST_F(FinestraView, CylinderFrameSetsTheFactorAndTheCountsComeBackAtClose)
 {
@@ -272,18 +294,95 @@ TEST_F(FinestraView, CylinderFrameSetsTheFactorAndTheCountsComeBackAtClose)
             ASSERT_GT(riaperti.size(), 1u);
             EXPECT_EQ(riaperti[1].TimeMs > primaMs, c.daCapo) << "the recording starts at the change";
             EXPECT_EQ(radice().read(QStringLiteral("BIN/RxTx_Last.TXT")) != ultimo, c.daCapo);
-            size_t confrontati = 0;
-            for (const DatiRealTime& r : riaperti) {
-                const DatiRealTime* d = campioneAl(live, r.TimeMs);
-                if (!d)
-                    continue;
-                ++confrontati;
-                EXPECT_EQ(r.Giri, d->Giri) << r.TimeMs;
-            }
-            EXPECT_GE(confrontati + 2, live.size()) << "every sample shown is in the file";
+            EXPECT_GE(stessiGiri(riaperti, live) + 2, live.size()) << "every sample shown is in the file";
         }
         EXPECT_EQ(Blk3.Cilindri, 4);
         EXPECT_EQ(Blk3.Bobine, 2);
+    }
+}
+
+// Cylinders changed during a recording, as the installer does it (a right
+// click on the Rpm label, End in the cylinder list, Esc clicked): the
+// recording starts again with the new factor, and the question says so and
+// offers the part before, moved whole to RxTx_Last.TXT. Yes saves it where
+// the installer chooses, replaying the speeds shown before the change (a
+// part cut by a full disk keeps its mark and says so); No, or no file
+// chosen, leaves it in RxTx_Last.TXT, as the question says.
+TEST_F(FinestraView, ACylinderChangeDuringARecordingOffersThePartBefore)
+{
+    struct Caso { const char* nome; MsgResult risposta; bool scelto; bool discoPieno; };
+    const Caso casi[] = {
+        {"Yes", MsgResult::Yes, true, false},
+        {"No", MsgResult::No, false, false},
+        {"Yes, no file chosen", MsgResult::Yes, false, false},
+        {"Yes, the part cut by a full disk", MsgResult::Yes, true, true},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        online();
+        caselle().boxes.clear();
+        scelte.clear();
+        Blk3.Cilindri = 4;
+        Blk3.Bobine = 2;
+        K_gm = FattoreGiri(2, 4);
+        FrmView w(nullptr);
+        w.show();
+        const std::vector<DatiRealTime> prima = registraMostrati(w, 2000);
+        qint64 spazio = 3000;
+        if (c.discoPieno) {
+            setScritturaLogRxTx(DiscoCheSiRiempie(spazio));
+            for (int i = 0; i < 1000 && !GuastoScritturaLogRxTx().guasto; ++i)
+                if (!w.acquisizione->Timer1_Timer())
+                    AttesaMicrosecondi(AttesaSenzaRisposta_us);
+            setScritturaLogRxTx({});
+            ASSERT_EQ(caselle().boxes.size(), 1u) << "the cut, said at once";
+            caselle().boxes.clear();
+        }
+        const QByteArray parte = radice().read(QStringLiteral("BIN/RxTx.TXT"));
+
+        QTest::mouseClick(w.LblSignal[5], Qt::RightButton);
+        ASSERT_FALSE(w.Frame2->isHidden());
+        QTest::keyClick(w.CmbCyl, Qt::Key_End);
+        ASSERT_EQ(w.CmbCyl->currentText(), "8");
+        const QString file = radice().path(QStringLiteral("SAMPLES/before.vfl"));
+        caselle().answers = {c.risposta};
+        scelte = {c.scelto ? file : QString()};
+        QTest::mouseClick(w.CmdEscCylCoil, Qt::LeftButton);
+        EXPECT_TRUE(w.Frame2->isHidden());
+        EXPECT_EQ(K_gm, FattoreGiri(2, 8));
+
+        ASSERT_GE(caselle().boxes.size(), 1u);
+        EXPECT_EQ(caselle().boxes[0].text,
+                  QStringLiteral("The cylinders or coils chosen change the engine-speed factor: the recording starts "
+                                 "again with the new factor, so that it replays as shown.\r\n\r\n"
+                                 "Save the part recorded before the change?\r\n"
+                                 "(No: it is kept only in %1, until the next recording or change of cylinders "
+                                 "replaces it.)")
+                      .arg(radice().path(QStringLiteral("BIN/RxTx_Last.TXT"))));
+        EXPECT_EQ(caselle().boxes[0].title, "View");
+        EXPECT_EQ(caselle().boxes[0].buttons, MsgButtons::YesNo);
+        EXPECT_EQ(caselle().boxes[0].predefinito, MsgResult::Yes) << "Yes only keeps the part";
+        EXPECT_EQ(scelte.empty(), c.risposta == MsgResult::Yes) << "the save dialog after Yes only";
+        EXPECT_EQ(radice().read(QStringLiteral("BIN/RxTx_Last.TXT")), parte);
+        ASSERT_EQ(QFile::exists(file), c.scelto);
+        if (c.scelto && !c.discoPieno) {
+            EXPECT_EQ(caselle().boxes.size(), 1u);
+            const std::vector<DatiRealTime> salvati = campioniDi(file);
+            EXPECT_GE(stessiGiri(prima, salvati) + 1, prima.size()) << "every sample shown before the change";
+            EXPECT_LE(salvati.back().TimeMs, prima.back().TimeMs + 1.0) << "none after it";
+        }
+        if (c.discoPieno) {
+            EXPECT_TRUE(radice().read(QStringLiteral("SAMPLES/before.vfl")).contains(" INCOMPLETE No space left on device\"\r\n"));
+            ASSERT_EQ(caselle().boxes.size(), 2u);
+            EXPECT_TRUE(caselle().boxes[1].text.startsWith(
+                QStringLiteral("before.vfl is saved, but the recording is incomplete")))
+                << caselle().boxes[1].text.toStdString();
+        }
+        // The recording goes on, with the new factor in its header.
+        ASSERT_GT(registra(w, 500), 3);
+        EXPECT_EQ(CaricaCostantiRxTx(radice().path(QStringLiteral("BIN/RxTx.TXT"))).KGm, FattoreGiri(2, 8));
+        ferma(w, MsgResult::No);
+        QFile::remove(file);
     }
 }
 
