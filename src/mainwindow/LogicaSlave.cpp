@@ -4,6 +4,7 @@
 
 #include "mainwindow/LogicaPrincipale.h"
 
+#include "core/BlocchiEcuConosciuti.h"
 #include "core/EcuDelleScritture.h"
 #include "core/Records.h"
 #include "core/Requests.h"
@@ -13,6 +14,7 @@
 #include "link/TrafficLog.h"
 #include "mapmodel/LogicaTaratura.h"
 #include "mapmodel/PagineGrafici.h"
+#include "requests/DomandaPerEcu.h"
 #include "util/GlobFunct.h"
 #include "util/MessageService.h"
 
@@ -80,30 +82,29 @@ void LogicaPrincipale::OffriRunAllaConnessione(bool taraturaOfferta)
     // does a calibration's record that just offered it its own settings.
     if (taraturaOfferta || ::StatoTaratura != TaraStatoInattivo || EcuTenutaInSlave || StatoProceduraBlocco2 == 2)
         return;
-    const quint64 ecu = EcuDeiValori;
-    const uint32_t silenzi = comm.Silenzi;
-    const QString domanda = TestoPropri(TestoProprio::ExpertOffriRun)
-                                .arg(decisione_.Valori() ? DescriviEcu(decisione_.Valori()->ritratto)
-                                                         : TestoPropri(TestoProprio::AggNonLoDice));
-    Annota(domanda);
-    bool si = false;
+    const QString testo = TestoPropri(TestoProprio::ExpertOffriRun)
+                              .arg(decisione_.Valori() ? DescriviEcu(decisione_.Valori()->ritratto)
+                                                       : TestoPropri(TestoProprio::AggNonLoDice));
+    Annota(testo);
+    // Asked of the car of the values, as every question whose Yes writes; the
+    // line is watched while it is open, so that a cable moved meanwhile shows
+    // as a silence and the car on the line is weighed again.
+    const DomandaPerEcu domanda;
+    MsgResult r = MsgResult::No;
     {
-        // The answer holds for the ECU asked: a cable moved meanwhile shows
-        // as a silence.
         SorveglianzaAttiva sorveglianza(comm);
-        si = MostraMessaggio(domanda, TitoloApplicazione, MsgIcon::Question, MsgButtons::YesNo) == MsgResult::Yes;
+        r = domanda.Chiedi(testo, TitoloApplicazione, MsgIcon::Question);
     }
-    if (!ObjComm)
+    if (!ObjComm || RichiestaUscita)
         return;
-    comm.LoadWDogSend();
-    if (RichiestaUscita || ecu != EcuDeiValori || comm.Silenzi != silenzi || !FirmwareVerificato || EcuDaDecidere)
-        return; // about an ECU that may have gone: its next connection asks again
-    if (!si) {
+    if (r != MsgResult::Yes) {
         // Left as it is; a car held stays ours to give back.
-        if (tenuta)
+        if (tenuta && domanda.PerEcuChiesta())
             slave_.Ritrovato();
         return;
     }
+    if (!domanda.Vale(true, [] { NotaModificaScartata(2, {QStringLiteral("StatoEcu")}); }))
+        return; // for a car no longer on the line: named as dropped
     // Asked RUN: ours until it took.
     if (!tenuta)
         slave_.Prendi(decisione_.Valori());
