@@ -194,6 +194,7 @@ TEST_F(ScrittureForseAuto, ATableCutShortInTheFirstCarIsNamedAndMadeWholeWhenItI
     QTest::mousePress(su, Qt::LeftButton);
     const float nuovoAlfa = LineaMod.Alfa;
     ASSERT_NE(nuovoAlfa, alfa);
+    const QString alfaMostrato = w->Grafici->Modello->TxtALfaPos->text();
     const auto nuova = TabellaDellaLinea(LineaMod);
     ASSERT_NE(nuova, vecchia);
     ASSERT_TRUE(banco.finoA([this] { return spostata; }, 10'000'000));
@@ -219,16 +220,17 @@ TEST_F(ScrittureForseAuto, ATableCutShortInTheFirstCarIsNamedAndMadeWholeWhenItI
     sposta(&a);
     ASSERT_TRUE(connessa());
     banco.corri(2'000'000);
+    EXPECT_EQ(a.tabellaCorrezione, nuova);
+    EXPECT_EQ(a.richieste(CMD_WRT_TBL_COR), 4);
+    EXPECT_FLOAT_EQ(LineaMod.Alfa, nuovoAlfa);
+    EXPECT_EQ(w->Grafici->Modello->TxtALfaPos->text(), alfaMostrato);
+    EXPECT_EQ(TabellaInChunk(TabCorrezione), TabellaInChunk(TabCorrezioneEcu));
+    EXPECT_TRUE(TabelleInParte().isEmpty());
     ASSERT_EQ(banco.caselle.boxes.size(), 1u) << caselle().toStdString();
     const QString detto = banco.caselle.boxes[0].text;
     EXPECT_TRUE(detto.startsWith(Inizio(TestoProprio::TabellaInParteRifatta))) << detto.toStdString();
     EXPECT_TRUE(detto.contains(SerialeA)) << detto.toStdString();
     EXPECT_TRUE(detto.contains(PartiTabellaPrese(1, true))) << detto.toStdString();
-    EXPECT_EQ(a.tabellaCorrezione, nuova);
-    EXPECT_EQ(a.richieste(CMD_WRT_TBL_COR), 4);
-    EXPECT_FLOAT_EQ(LineaMod.Alfa, nuovoAlfa);
-    EXPECT_EQ(TabellaInChunk(TabCorrezione), TabellaInChunk(TabCorrezioneEcu));
-    EXPECT_TRUE(TabelleInParte().isEmpty());
 
     // Nothing is left to say at its next connection.
     banco.caselle.boxes.clear();
