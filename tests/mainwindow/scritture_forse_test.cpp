@@ -37,16 +37,6 @@ QString Inizio(TestoProprio t) { return TestoPropri(t).section(QLatin1Char('%'),
 QString Forse(const QString& cosa) { return TestoPropri(TestoProprio::AggPresoForse).arg(cosa); }
 const QString SerialeA = QStringLiteral("0000123456");
 
-// Everything a write reaches an ECU with.
-int Scritture(EcuSim& e)
-{
-    int n = 0;
-    for (uint8_t c : {CMD_WRT_MEM2, CMD_WRT_MEM3, CMD_WRT_MEM5, CMD_WRT_TBL_COR, CMD_SET_ECU_SLAVE, CMD_SET_ECU_RUN,
-                      CMD_CANC_SMPL_BNZ, CMD_CANC_SMPL_GAS, CMD_SAVE_FLASH})
-        n += e.richieste(c);
-    return n;
-}
-
 struct ScrittureForseAuto : FinestraSuBanco {
     // The cable goes into ecu as soon as the first car has taken the frames
     // of comando (the last one's reply is still on its way, and is lost).
@@ -120,10 +110,7 @@ TEST_F(ScrittureForseAuto, AWriteWhoseReplyWasLostIsPerhapsWrittenIntoTheFirstCa
                                               : Forse(NomiScritture(ScritturaPendente::Blocco3));
         if (c.caricamento) {
             // The load's own box, as its try was cut short.
-            QString carico;
-            for (const auto& box : banco.caselle.boxes)
-                if (box.text.startsWith(Inizio(TestoProprio::CaricamentoInterrotto)))
-                    carico = box.text;
+            const QString carico = casellaCon(Inizio(TestoProprio::CaricamentoInterrotto));
             ASSERT_FALSE(carico.isEmpty()) << tutto.toStdString();
             EXPECT_TRUE(carico.contains(scritto)) << carico.toStdString();
             EXPECT_TRUE(carico.contains(SerialeA)) << carico.toStdString();
@@ -135,10 +122,7 @@ TEST_F(ScrittureForseAuto, AWriteWhoseReplyWasLostIsPerhapsWrittenIntoTheFirstCa
                 << carico.toStdString();
         }
         // What was dropped for the other car.
-        QString scartate;
-        for (const auto& box : banco.caselle.boxes)
-            if (box.text.contains(Inizio(TestoProprio::ScritteForseEcuPrima)))
-                scartate = box.text;
+        const QString scartate = casellaCon(Inizio(TestoProprio::ScritteForseEcuPrima));
         ASSERT_FALSE(scartate.isEmpty()) << tutto.toStdString();
         EXPECT_TRUE(scartate.contains(scritto)) << scartate.toStdString();
         EXPECT_TRUE(scartate.contains(SerialeA)) << scartate.toStdString();
