@@ -93,6 +93,16 @@ void TabellaInParteDetta(quint64 ecu)
         it->detta = true;
 }
 
+void TabellaInParteRinumerata(quint64 da, quint64 a)
+{
+    if (da == a)
+        return;
+    TabellaIntera(a);
+    const auto it = TabellaDi(da);
+    if (it != tabelle.end())
+        it->ecu = a;
+}
+
 bool AncoraInParte(const TabellaInParte& t, const TabellaCorrezione& letta)
 {
     const QByteArray l = TabellaInChunk(letta);

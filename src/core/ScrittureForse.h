@@ -57,6 +57,9 @@ const QList<TabellaInParte>& TabelleInParte();
 std::optional<TabellaInParte> TabellaInParteDi(quint64 ecu);
 // Said that the cut table of the car ecu could not be made whole.
 void TabellaInParteDetta(quint64 ecu);
+// The car that had the number da is on the line again under the number a:
+// its cut table goes with it (a whole table written under a clears it).
+void TabellaInParteRinumerata(quint64 da, quint64 a);
 // Whether the table read from that car (letta) is still the cut one: its
 // first parts those acknowledged, and not the whole table. One read whole,
 // or whose first parts hold other values, was written anew since.

@@ -59,9 +59,9 @@ void LogicaPrincipale::ServiCaricamento()
 {
     const ConfigurazioneInCoda coda = CodaConfigurazione();
     const auto apri = [this](const QString& file) { return vista_.ApriConfigurazione(file); };
-    const auto auto_ = [this](quint64 ecu) { return DescriviAuto(ecu); };
-    const auto abbandono = [&coda, &auto_] {
-        return TestoScritture(TestoProprio::CaricamentoAbbandonato, coda.file, auto_);
+    const auto descrivi = [this](quint64 ecu) { return DescriviAuto(ecu); };
+    const auto abbandono = [&coda, &descrivi] {
+        return TestoScritture(TestoProprio::CaricamentoAbbandonato, coda.file, descrivi);
     };
     switch (ServiConfigurazioneInAttesa(CaricamentoInCorso, apri, abbandono)) {
     case EsitoCodaConfigurazione::Caricata: {
@@ -81,7 +81,7 @@ void LogicaPrincipale::ServiCaricamento()
         const QString chiave = coda.file + QLatin1Char('|') + coda.quando.toString(Qt::ISODateWithMs);
         if (chiave != caricamentoInterrotto_) {
             caricamentoInterrotto_ = chiave;
-            Di(TestoScritture(TestoProprio::CaricamentoInterrotto, coda.file, auto_), MsgIcon::Warning);
+            Di(TestoScritture(TestoProprio::CaricamentoInterrotto, coda.file, descrivi), MsgIcon::Warning);
         }
         break;
     }

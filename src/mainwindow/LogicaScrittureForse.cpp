@@ -199,6 +199,10 @@ void LogicaPrincipale::RendiInteraTabellaInParte()
     for (const TabellaInParte& t : QList<TabellaInParte>(TabelleInParte()))
         if (t.ecu != tagliata->ecu && decisione_.SullaLinea(t.ecu))
             TabellaIntera(t.ecu);
+    // It goes on under the number the car has now: a whole table written
+    // into it from here on ends it.
+    TabellaInParteRinumerata(tagliata->ecu, EcuDeiValori);
+    tagliata->ecu = EcuDeiValori;
     // As read on this connection: a table whole, or written anew since, is
     // not the cut one any more.
     if (!AncoraInParte(*tagliata, TabCorrezioneEcu)) {
