@@ -5,8 +5,9 @@
 // edits of block 3, one of the configuration page and one of the Expert
 // window, pending as the cable goes to another car), at once or by a close
 // during that car's first reads, and the box of a close that could not give
-// a silent ECU back what the calibration took, in Italian. See
-// support/Schermate.h; scripts/screens.sh runs them.
+// a silent ECU back what the calibration took, in Italian; an edit whose
+// write at the close lost its reply, named as perhaps written, in English
+// and Italian. See support/Schermate.h; scripts/screens.sh runs them.
 
 #include "core/Records.h"
 #include "core/Requests.h"
@@ -41,21 +42,32 @@ TEST_F(Schermate, EditsNotWrittenAtTheClose)
     Blk5DaScrivere.GiriMappaturaMax = 3700;
     RitardoScritturaBlk5 = 1.0;
 
-    // The box as the program shows it (a headless run shows none).
-    bool fotografata = false;
-    caselle.allaComparsa = [&] {
-        const auto& c = caselle.boxes.back();
-        QMessageBox box(QMessageBox::Warning, c.title, c.text, QMessageBox::Ok, FinestraPrincipale);
-        box.show();
-        LasciaGirare(400);
-        salva(&box, QStringLiteral("close-not-written-it"));
-        fotografata = true;
-    };
-    QPointer<FrmZB316> w = FinestraPrincipale;
-    w->close();
-    AttendiSchermata([&] { return !w || w->Scaricata(); }, 30'000);
-    caselle.allaComparsa = nullptr;
-    EXPECT_TRUE(fotografata);
+    fotografaChiusura(QStringLiteral("close-not-written-it"));
+}
+
+// A configuration edit whose write at the close loses its reply: the close
+// names it as perhaps written into the ECU, in English and Italian.
+TEST_F(Schermate, AnEditPerhapsWrittenAtTheClose)
+{
+    for (int lingua : {0, 1}) {
+        SCOPED_TRACE(lingua);
+        ASSERT_NO_FATAL_FAILURE(avviaInLingua(lingua));
+        ecu.conSim([](EcuSim& sim) {
+            sim.aggiungiGuasto({TipoGuasto::Perso, CMD_WRT_MEM3, -1, 1.0});
+            return 0;
+        });
+        Blk3DaScrivere.SwtchTemp = Blk3.SwtchTemp == 40 ? 41 : 40;
+        RitardoScritturaBlk3 = 1.0;
+        fotografaChiusura(lingua == 0 ? QStringLiteral("close-perhaps-en") : QStringLiteral("close-perhaps-it"));
+        caselle.boxes.clear();
+        AzzeraRichiesteScrittura();
+        RitardoScritturaBlk3 = 0;
+        RichiestaScritturaBlk3 = false;
+        ecu.conSim([](EcuSim& sim) {
+            sim.azzeraGuasti();
+            return 0;
+        });
+    }
 }
 
 TEST_F(Schermate, EditsDroppedForAnotherEcu)
@@ -85,19 +97,7 @@ TEST_F(Schermate, EditsHeldBackFromAnotherEcuAtTheClose)
 {
     for (int lingua : {0, 1}) {
         SCOPED_TRACE(lingua);
-        if (lingua == 0) {
-            avvia();
-        } else {
-            // The program started anew against the same ECU.
-            RichiestaUscita = false;
-            FirmwareVerificato = false;
-            ImpostaSenzaDomande(false);
-            avviaFinestra();
-            FinestraPrincipale->resize(1024, 740);
-            ASSERT_TRUE(AttendiSchermata([] { return FirmwareVerificato && !ConnessioneInCorso; }, 30'000));
-        }
-        FinestraPrincipale->MnuLngT[lingua]->trigger();
-        LasciaGirare(300);
+        ASSERT_NO_FATAL_FAILURE(avviaInLingua(lingua));
         const auto prima = ecu.conSim([](EcuSim& sim) { return std::pair(sim.blocco3, sim.tabellaCorrezione); });
         ecu.staccaCavo();
         Blk3DaScrivere.SwtchTemp = Blk3.SwtchTemp + 3;
@@ -115,21 +115,7 @@ TEST_F(Schermate, EditsHeldBackFromAnotherEcuAtTheClose)
         ASSERT_TRUE(AttendiSchermata(
             [this] { return ecu.conSim([](EcuSim& sim) { return sim.richieste(CMD_READ_TBL_COR); }) >= 4; },
             30'000));
-        bool fotografata = false;
-        caselle.allaComparsa = [&] {
-            const auto& c = caselle.boxes.back();
-            QMessageBox box(QMessageBox::Warning, c.title, c.text, QMessageBox::Ok, FinestraPrincipale);
-            box.show();
-            LasciaGirare(400);
-            salva(&box, lingua == 0 ? QStringLiteral("close-held-back-en") : QStringLiteral("close-held-back-it"));
-            fotografata = true;
-        };
-        QPointer<FrmZB316> w = FinestraPrincipale;
-        w->close();
-        AttendiSchermata([&] { return !w || w->Scaricata(); }, 30'000);
-        caselle.allaComparsa = nullptr;
-        EXPECT_TRUE(fotografata);
-        AttendiSchermata([&] { return w.isNull(); }, 2000);
+        fotografaChiusura(lingua == 0 ? QStringLiteral("close-held-back-en") : QStringLiteral("close-held-back-it"));
         caselle.boxes.clear();
         AzzeraRichiesteScrittura();
         RitardoScritturaBlk3 = 0;
@@ -166,18 +152,5 @@ TEST_F(Schermate, CalibrationLeftInASilentEcuAtTheClose)
         sim.aggiungiGuasto({TipoGuasto::Perso, -1, -1, 1.0});
         return 0;
     });
-    bool fotografata = false;
-    caselle.allaComparsa = [&] {
-        const auto& c = caselle.boxes.back();
-        QMessageBox box(QMessageBox::Warning, c.title, c.text, QMessageBox::Ok, FinestraPrincipale);
-        box.show();
-        LasciaGirare(400);
-        salva(&box, QStringLiteral("close-calibration-left-it"));
-        fotografata = true;
-    };
-    QPointer<FrmZB316> w = FinestraPrincipale;
-    w->close();
-    AttendiSchermata([&] { return !w || w->Scaricata(); }, 30'000);
-    caselle.allaComparsa = nullptr;
-    EXPECT_TRUE(fotografata);
+    fotografaChiusura(QStringLiteral("close-calibration-left-it"));
 }
