@@ -2,6 +2,7 @@
 
 #include "core/BlocchiEcuConosciuti.h"
 #include "core/Requests.h"
+#include "core/ScrittureForse.h"
 
 #include <initializer_list>
 
@@ -30,6 +31,7 @@ bool ScrittureDellEcuInSospeso()
 
 void AltraEcuSullaLinea()
 {
+    ScrittureForsePerAltraEcu(EcuDeiValori);
     for (int id : {3, 5, 2})
         ScartaModificaBlocco(id);
     if (RitardoScritturaTabCorr > 0) {

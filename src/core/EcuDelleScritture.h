@@ -39,9 +39,11 @@ void LineaInterrotta();
 void StessaEcuSullaLinea();
 // Another car (or the first one) is on the line: every write still waiting
 // for the car before is dropped and kept for the window to name
-// (ModificheScartate, core/BlocchiEcuConosciuti.h), and the ECU on the line
-// gets a new number. (A configuration file waiting in the queue is the
-// caller's: requests/ConfigCommands.h.)
+// (ModificheScartate, core/BlocchiEcuConosciuti.h), what of it went out to
+// the car before without its answer kept apart to be named as perhaps
+// written into it (core/ScrittureForse.h), and the ECU on the line gets a new
+// number. (A configuration file waiting in the queue is the caller's:
+// requests/ConfigCommands.h.)
 void AltraEcuSullaLinea();
 // Something made for the car of the values still waits to be written (what
 // AltraEcuSullaLinea would drop).

@@ -1,5 +1,6 @@
 #include "link/SendWait.h"
 
+#include "core/EcuDelleScritture.h"
 #include "link/ClsComm.h"
 #include "link/Dispatcher.h"
 #include "link/Frames.h"
@@ -35,6 +36,7 @@ std::vector<uint64_t> g_inAttesa;    // serials of the InviaAttendi calls still 
 uint64_t g_ultimaConclusa = 0;
 bool g_ultimaRifiutata = false;
 uint64_t g_rifiutate = 0;
+EsitoRichiesta g_ultimoEsito;
 
 void concludiInVolo(Esito e)
 {
@@ -110,6 +112,8 @@ bool UltimaRichiestaRifiutata() { return g_ultimaRifiutata; }
 
 uint64_t RichiesteRifiutate() { return g_rifiutate; }
 
+EsitoRichiesta UltimoEsitoInvio() { return g_ultimoEsito; }
+
 RifiutoSenzaChiusura::RifiutoSenzaChiusura(ClsComm& comm) : comm_(comm), prima_(comm.RifiutoSenzaRiapertura)
 {
     comm_.RifiutoSenzaRiapertura = true;
@@ -123,6 +127,7 @@ bool InviaAttendi(ClsComm& comm, const QByteArray& msg)
     attesa.seriale = ++g_prossimoSeriale;
     bool inviata = false;
     bool esito = false;
+    const quint64 ecu = EcuDeiValori;
     try {
         if (comm.SendMsg(msg)) {
             inviata = true;
@@ -160,6 +165,12 @@ bool InviaAttendi(ClsComm& comm, const QByteArray& msg)
         g_ultimaRifiutata = attesa.esito == Esito::Rifiutata;
         if (g_ultimaRifiutata)
             ++g_rifiutate;
+        // Gone out, neither answered nor refused: perhaps carried out.
+        g_ultimoEsito = {esito ? EsitoInvio::Risposta
+                               : g_ultimaRifiutata ? EsitoInvio::Rifiutata : EsitoInvio::Forse,
+                         ecu};
+    } else {
+        g_ultimoEsito = {EsitoInvio::NonInviata, ecu};
     }
     return esito;
 }

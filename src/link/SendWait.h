@@ -15,6 +15,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QtGlobal>
 
 #include <cstdint>
 
@@ -85,6 +86,22 @@ bool UltimaRichiestaRifiutata();
 // Requests refused so far (each counted once, when its InviaAttendi ends):
 // a caller that sends several tells by it whether any was refused.
 uint64_t RichiesteRifiutate();
+
+// A request that went out has three outcomes, never two: answered (its
+// reply good and dispatched), refused (the ECU answered its last send with
+// the error status: it did not carry it out), or perhaps (sent, and its reply
+// lost, garbled or cut off by a break of the line, a port change, going
+// offline or the close: the ECU may have carried it out). NonInviata: the
+// link did not take the frame, nothing went out.
+enum class EsitoInvio { NonInviata, Risposta, Rifiutata, Forse };
+struct EsitoRichiesta {
+    EsitoInvio esito = EsitoInvio::NonInviata;
+    // The car it went to: the number of the ECU whose values the program
+    // held as it went out (EcuDeiValori, core/EcuDelleScritture.h).
+    quint64 ecu = 0;
+};
+// The outcome of the InviaAttendi that returned last, beside its result.
+EsitoRichiesta UltimoEsitoInvio();
 
 // While it lives, a request the ECU refuses leaves the link idle on its port
 // instead of closing it (ClsComm::RifiutoSenzaRiapertura).

@@ -92,6 +92,7 @@ bool DecisioneEcu::Decidi(ClsComm& comm, bool chiedi)
     if (v == VerdettoCancello::Passa) {
         valori_ = ora;
         StessaEcuSullaLinea();
+        auto_[EcuDeiValori] = ora;
         return true;
     }
     if (valori_)
@@ -99,5 +100,25 @@ bool DecisioneEcu::Decidi(ClsComm& comm, bool chiedi)
     ConfigurazionePerAltraEcu();
     AltraEcuSullaLinea();
     valori_ = ora;
+    auto_[EcuDeiValori] = ora;
     return false;
+}
+
+std::optional<ProvaEcu> DecisioneEcu::ProvaDi(quint64 ecu) const
+{
+    const auto it = auto_.constFind(ecu);
+    if (it == auto_.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+bool DecisioneEcu::SullaLinea(quint64 ecu) const
+{
+    if (ecu == 0 || EcuDaDecidere)
+        return false;
+    if (ecu == EcuDeiValori)
+        return true;
+    const std::optional<ProvaEcu> prova = ProvaDi(ecu);
+    return prova && esaminata_
+           && DecidiEcuDeiValori(esaminata_->ritratto, esaminata_->silenzi, prova) == VerdettoCancello::Passa;
 }

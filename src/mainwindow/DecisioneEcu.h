@@ -10,6 +10,9 @@
 
 #include "service/CancelloEcu.h"
 
+#include <QMap>
+#include <QtGlobal>
+
 #include <cstdint>
 #include <optional>
 
@@ -33,8 +36,17 @@ public:
     // How the car of the values was last shown to be on the line (none
     // before the first ECU).
     const std::optional<ProvaEcu>& Valori() const { return valori_; }
+    // How the car that had the number ecu (EcuDeiValori) was last shown to
+    // be on the line; none for a number never given in this run.
+    std::optional<ProvaEcu> ProvaDi(quint64 ecu) const;
+    // Whether the ECU on the line, as the check last read it, is the car
+    // that had the number ecu, by the gate of the writes without a question:
+    // the car of the values itself, or one whose serial, or a line unbroken
+    // since, shows it.
+    bool SullaLinea(quint64 ecu) const;
 
 private:
     std::optional<ProvaEcu> valori_;
     std::optional<ProvaEcu> esaminata_;
+    QMap<quint64, ProvaEcu> auto_; // every car given a number, as last shown
 };

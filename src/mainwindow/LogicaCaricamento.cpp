@@ -17,10 +17,14 @@
 
 #include <QFileInfo>
 
+#include <functional>
+
 namespace {
 
-// What the last try got into the ECU and what not, and why, as the text t says it.
-QString TestoScritture(TestoProprio t, const QString& file)
+// What the last try got into the ECU (what it acknowledged, and what went
+// out without its answer as perhaps taken, with that ECU: ecu names it) and
+// what not, and why, as the text t says it.
+QString TestoScritture(TestoProprio t, const QString& file, const std::function<QString(quint64)>& ecu)
 {
     const ScrittureConfigurazione& s = UltimeScrittureConfigurazione;
     QStringList non;
@@ -28,7 +32,9 @@ QString TestoScritture(TestoProprio t, const QString& file)
         non << NomiScritture(s.nonScritte);
     if (s.nonSalvata)
         non << TestoPropri(TestoProprio::CaricamentoSalvataggio);
-    const QString scritte = s.scritte != 0 ? NomiScritture(s.scritte) : TestoPropri(TestoProprio::CaricamentoNiente);
+    const QString scritte = s.Inviata()
+                                ? TestoPropri(TestoProprio::ScritteNellEcu).arg(NomiScrittureConfigurazione(s), ecu(s.ecu))
+                                : TestoPropri(TestoProprio::CaricamentoNiente);
     const QString perche =
         TestoPropri(s.rifiutata ? TestoProprio::CaricamentoRifiutato : TestoProprio::CaricamentoSenzaRisposta);
     return TestoPropri(t).arg(QFileInfo(file).fileName(), perche, scritte, non.join(QStringLiteral(", ")));
@@ -53,7 +59,10 @@ void LogicaPrincipale::ServiCaricamento()
 {
     const ConfigurazioneInCoda coda = CodaConfigurazione();
     const auto apri = [this](const QString& file) { return vista_.ApriConfigurazione(file); };
-    const auto abbandono = [&coda] { return TestoScritture(TestoProprio::CaricamentoAbbandonato, coda.file); };
+    const auto descrivi = [this](quint64 ecu) { return DescriviAuto(ecu); };
+    const auto abbandono = [&coda, &descrivi] {
+        return TestoScritture(TestoProprio::CaricamentoAbbandonato, coda.file, descrivi);
+    };
     switch (ServiConfigurazioneInAttesa(CaricamentoInCorso, apri, abbandono)) {
     case EsitoCodaConfigurazione::Caricata: {
         const QString ecu = decisione_.Valori() ? DescriviEcu(decisione_.Valori()->ritratto) : QString();
@@ -72,7 +81,7 @@ void LogicaPrincipale::ServiCaricamento()
         const QString chiave = coda.file + QLatin1Char('|') + coda.quando.toString(Qt::ISODateWithMs);
         if (chiave != caricamentoInterrotto_) {
             caricamentoInterrotto_ = chiave;
-            Di(TestoScritture(TestoProprio::CaricamentoInterrotto, coda.file), MsgIcon::Warning);
+            Di(TestoScritture(TestoProprio::CaricamentoInterrotto, coda.file, descrivi), MsgIcon::Warning);
         }
         break;
     }

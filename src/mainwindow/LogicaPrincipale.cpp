@@ -10,6 +10,7 @@
 #include "core/Records.h"
 #include "core/Requests.h"
 #include "core/ScaleSettings.h"
+#include "core/ScrittureForse.h"
 #include "core/StatoProgramma.h"
 #include "link/ClsComm.h"
 #include "link/Firmware.h"
@@ -65,6 +66,12 @@ bool AggiornaTabellaEcu(bool& rinunciata)
     {
         RifiutoSenzaChiusura rifiuto(*ObjComm);
         ok = AggiornaTabellaCorrezione(*ObjComm);
+    }
+    // A write cut short leaves the car a cut table, its own to get back (a
+    // calibration's tables are the calibration's to give back).
+    if (::StatoTaratura == TaraStatoInattivo) {
+        const EsitoScritturaTabella& parti = UltimaScritturaTabella();
+        NotaScritturaTabella(parti.ecu, parti.tabella, parti.prese, parti.forse);
     }
     rinunciata = RifiutoScritturaTabella(ok, RichiesteRifiutate() != prima, tabella);
     return ok;
@@ -306,15 +313,19 @@ QString LogicaPrincipale::TestoNonScritte() const
     if (!testoSlave_.isEmpty())
         righe << testoSlave_;
     if (scartate != 0)
-        righe << TestoPropri(TestoProprio::ChiusuraScartate)
-                     .arg(NomiScritture(scartate, scritturaChiusura_.CampiScartati(),
-                                        scritturaChiusura_.ConfigurazioneScartata()));
-    if (m != 0) {
+        righe << TestiScartate(TestoProprio::ChiusuraScartate, scartate, scritturaChiusura_.CampiScartati(),
+                               scritturaChiusura_.ConfigurazioneScartata(), scritturaChiusura_.ForseScartate(),
+                               scritturaChiusura_.ScritteConfigurazioneScartata(),
+                               [this](quint64 ecu) { return DescriviAuto(ecu); });
+    unsigned nonInviate = m;
+    if (const QString forse = TestoForseInChiusura(nonInviate); !forse.isEmpty())
+        righe << forse;
+    if (nonInviate != 0) {
         // Block 5 holding the band alone is named as the band.
         QMap<int, QStringList> campi;
         if (const QStringList c5 = CampiDaScrivere(Blk5DaScrivere); SoloBandaMappa(c5))
             campi[5] = c5;
-        righe << TestoPropri(TestoProprio::ChiusuraNonScritte).arg(NomiScritture(m, campi));
+        righe << TestoPropri(TestoProprio::ChiusuraNonScritte).arg(NomiScritture(nonInviate, campi));
     }
     return righe.join(QStringLiteral("\r\n\r\n"));
 }
@@ -518,6 +529,7 @@ void LogicaPrincipale::TickTimer2()
         // connection (which has raised the flags again).
         if (LetturaIniziale && LettureInizialiServite()) {
             const bool connessione = ConnessioneInCorso;
+            RendiInteraTabellaInParte();
             AttesaMicrosecondi(1000000.0);
             if (FirmwareVerificato) {
                 LettureConcluseBlocchi();
@@ -566,9 +578,7 @@ void LogicaPrincipale::TickTimer2()
     // Edits dropped for another ECU are named once its first reads are
     // over and the pages show its values (a close names them itself).
     if (ModificheScartate != 0 && !LetturaIniziale && !RichiestaUscita) {
-        const unsigned scartate = PrendiModificheScartate();
-        const QString testo = TestoPropri(TestoProprio::ModificheNonDellaEcu)
-                                  .arg(NomiScritture(scartate, PrendiCampiScartati(), PrendiConfigurazioneScartata()));
+        const QString testo = TestoModificheScartate();
         ScriviLogRxTx(QStringLiteral("DROPPED "), testo);
         vista_.NominaModificheScartate(testo);
     }

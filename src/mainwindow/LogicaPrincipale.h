@@ -15,6 +15,9 @@
 #include <QMap>
 #include <QStringList>
 
+#include <functional>
+#include <optional>
+
 #include <QtGlobal>
 
 class LogicaTaratura;
@@ -130,6 +133,22 @@ private:
     bool IdentitaInChiusura(ClsComm& comm);
     // The queued configuration's turn (slot 1), with what its outcome says.
     void ServiCaricamento();
+    // What the car that had the number ecu says of itself (DescriviEcu), as
+    // it was last shown to be on the line.
+    QString DescriviAuto(quint64 ecu) const;
+    // The box of edits dropped for another ECU (ModificheScartate): what went
+    // out to the car before without its answer is named apart, as perhaps
+    // written into it. Takes what it names.
+    QString TestoModificheScartate();
+    // The close's writes that went out without the ECU's answer, named as
+    // perhaps written into it; they leave nonScritte. "" when none did.
+    QString TestoForseInChiusura(unsigned& nonScritte) const;
+    // At the end of a connection's first reads: a car whose correction
+    // table a write cut short is on the line again (the gate of the writes
+    // says so, without a question): its table is written whole again from
+    // the values it was cut from and read back, and that is said; or, when it
+    // cannot be, that the page shows a table made of two (said once).
+    void RendiInteraTabellaInParte();
     // At a connection, once its first reads told who the ECU is: a
     // calibration's record that names it offers its own settings back. True
     // when one was offered.
@@ -187,3 +206,27 @@ QString NomiScritture(unsigned scritture, const QMap<int, QStringList>& campi = 
 QString NomiRichiesteRifiutate(unsigned rinunciate, const QMap<int, QStringList>& campi = {});
 // The fields are the Map page's sampling band and nothing else.
 bool SoloBandaMappa(const QStringList& campi);
+
+struct ScritteForseScartate;
+struct ScrittureConfigurazione;
+struct TabellaInParte;
+// What a car took of a correction table whose write was cut short: the
+// parts acknowledged, and the next one as perhaps taken.
+QString PartiTabellaPrese(int prese, bool forse);
+// Writes that went out without their answer (ScritturaPendente mask: the
+// blocks, with their fields in campi, and the clears), each named as perhaps
+// taken, and a table cut short by its parts.
+QString NomiScrittureForse(unsigned scritture, const QMap<int, QStringList>& campi,
+                           const std::optional<TabellaInParte>& tabella);
+// What the last try of a configuration load got into its ECU: the parts
+// acknowledged, the table's parts, the part perhaps taken; "" when nothing
+// went out.
+QString NomiScrittureConfigurazione(const ScrittureConfigurazione& s);
+// The paragraphs that name writes dropped for another ECU: testo for those
+// that never went out, and apart those that went out to the ECU before
+// without its answer (forse, and the dropped configuration's last try), as
+// perhaps written into it (descriviEcu names a car by its number).
+QStringList TestiScartate(TestoProprio testo, unsigned scartate, QMap<int, QStringList> campi,
+                          const QString& configurazione, const ScritteForseScartate& forse,
+                          const ScrittureConfigurazione& scritteConfigurazione,
+                          const std::function<QString(quint64)>& descriviEcu);

@@ -16,6 +16,8 @@
 #include "util/GlobFunct.h"
 #include "util/MessageService.h"
 
+#include <utility>
+
 namespace {
 
 template <class F, class... A>
@@ -124,6 +126,8 @@ void RidaiGas()
 // Failed tries in a row of the queued file.
 int g_tentativi = 0;
 QString g_fileTentato;
+// What the last try of a file dropped for another car got into the car before.
+ScrittureConfigurazione g_scritteScartata;
 } // namespace
 
 void ComandoConfigurazioneDefault(const AzioniConfigurazione& azioni)
@@ -163,10 +167,21 @@ void ConfigurazionePerAltraEcu()
     }
     if (FileConfigInAttesa.isEmpty())
         return;
+    // Its last try may have left part of it in the car before.
+    if (g_fileTentato == FileConfigInAttesa && UltimeScrittureConfigurazione.Inviata()
+        && UltimeScrittureConfigurazione.ecu == EcuDeiValori)
+        g_scritteScartata = UltimeScrittureConfigurazione;
     Scarta(FileConfigInAttesa);
     FileConfigInAttesa.clear();
     g_coda = {};
     g_fileTentato.clear();
+}
+
+ScrittureConfigurazione PrendiScrittureConfigurazioneScartata()
+{
+    ScrittureConfigurazione s;
+    std::swap(s, g_scritteScartata);
+    return s;
 }
 
 EsitoCodaConfigurazione ServiConfigurazioneInAttesa(bool& caricamentoInCorso,

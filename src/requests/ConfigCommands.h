@@ -53,6 +53,12 @@ const ConfigurazioneInCoda& CodaConfigurazione();
 // the gas its failed tries owed that car. A file queued before any ECU was
 // accepted stays, for this one.
 void ConfigurazionePerAltraEcu();
+// What the last try of the file dropped that way got into the car before
+// (UltimeScrittureConfigurazione as it stood, requests/ConfigFilesEcu.h),
+// for the window to name with it. Takes it (and clears it); empty when
+// nothing of it went out.
+struct ScrittureConfigurazione;
+ScrittureConfigurazione PrendiScrittureConfigurazioneScartata();
 
 // Lets pending events run, shows the open dialog, then restarts the link's
 // reply deadline (the time in the dialog does not count against a reply).

@@ -3,11 +3,14 @@
 #include "core/BlocchiEcuConosciuti.h"
 #include "core/Codecs.h"
 #include "core/ConfigFiles.h"
+#include "core/EcuDelleScritture.h"
 #include "core/Requests.h"
+#include "core/ScrittureForse.h"
 #include "core/ScaleSettings.h"
 #include "link/ClsComm.h"
 #include "link/Frames.h"
 #include "link/SendWait.h"
+#include "requests/CorrectionTableEcu.h"
 #include "requests/Scheduler.h"
 #include "util/GlobFunct.h"
 #include "util/LetturaFile.h"
@@ -116,12 +119,25 @@ EsitoCaricamento CaricaConfigurazione(const QString& percorso, const QByteArray&
         return EsitoCaricamento::Offline;
 
     ScrittureConfigurazione& esito = UltimeScrittureConfigurazione;
+    esito.ecu = EcuDeiValori;
     const bool blocco5 = comm.FirmwareEcuVersNum() > 132;
     const unsigned parti = ScritturaPendente::Blocco2 | ScritturaPendente::Blocco3
         | (blocco5 ? unsigned(ScritturaPendente::Blocco5) : 0u) | ScritturaPendente::Tabella;
-    // What the ECU took and what not, and why the rest did not go.
-    auto fallita = [&] {
-        esito.nonScritte = parti & ~esito.scritte;
+    // What the ECU took, perhaps took and did not take, and why the rest did
+    // not go.
+    auto fallita = [&](unsigned parte) {
+        const EsitoRichiesta e = UltimoEsitoRichiesta();
+        if (parte == ScritturaPendente::Tabella) {
+            const EsitoScritturaTabella& t = UltimaScritturaTabella();
+            esito.partiTabella = t.prese;
+            if (t.forse)
+                esito.forse = parte;
+            NotaScritturaTabella(t.ecu, t.tabella, t.prese, t.forse);
+        } else if (e.esito == EsitoInvio::Forse) {
+            esito.forse = parte;
+        }
+        const unsigned inParte = esito.partiTabella > 0 ? unsigned(ScritturaPendente::Tabella) : 0u;
+        esito.nonScritte = parti & ~esito.scritte & ~esito.forse & ~inParte;
         esito.rifiutata = UltimaRichiestaRifiutata();
         RileggiTutto(comm);
         return EsitoCaricamento::ScritturaFallita;
@@ -129,28 +145,29 @@ EsitoCaricamento CaricaConfigurazione(const QString& percorso, const QByteArray&
     if (!ScriviBloccoIntero(comm, CMD_WRT_MEM2, Blk2,
                             [](const auto& a, const auto& b) { return CodificaBlocco2(a, b); })) {
         ripristina(true, true, true);
-        return fallita();
+        return fallita(ScritturaPendente::Blocco2);
     }
     esito.scritte |= ScritturaPendente::Blocco2;
     if (!ScriviBloccoIntero(comm, CMD_WRT_MEM3, Blk3,
                             [](const auto& a, const auto& b) { return CodificaBlocco3(a, b); })) {
         ripristina(false, true, true);
-        return fallita();
+        return fallita(ScritturaPendente::Blocco3);
     }
     esito.scritte |= ScritturaPendente::Blocco3;
     if (blocco5) {
         if (!ScriviBloccoIntero(comm, CMD_WRT_MEM5, Blk5,
                                 [](const auto& a, const auto& b) { return CodificaBlocco5(a, b); })) {
             ripristina(false, false, true);
-            return fallita();
+            return fallita(ScritturaPendente::Blocco5);
         }
         esito.scritte |= ScritturaPendente::Blocco5;
     }
     // The file's table stays the table in use after a failed write: the load
     // stays queued and writes it again at its next try, like any other edit
-    // the ECU has not taken yet.
+    // the ECU has not taken yet. One cut short is the car's cut table.
     if (!EseguiScritturaTabella(comm))
-        return fallita();
+        return fallita(ScritturaPendente::Tabella);
+    TabellaIntera(UltimaScritturaTabella().ecu);
     esito.scritte |= ScritturaPendente::Tabella;
     return EsitoCaricamento::Riuscito;
 }

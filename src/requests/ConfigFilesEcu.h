@@ -23,13 +23,23 @@ enum class EsitoCaricamento {
 // core/BlocchiEcuConosciuti.h: blocks 2, 3 and 5, the correction table),
 // whether the ECU refused the request it stopped at (else it did not
 // answer), and whether, every part written, the table's read-back or the
-// save in the ECU's flash did not get through (ApriConfigurazione). Empty
-// when nothing was sent.
+// save in the ECU's flash did not get through (ApriConfigurazione); the
+// part that went out without its answer, and the car. Empty when nothing was
+// sent.
 struct ScrittureConfigurazione {
     unsigned scritte = 0;
     unsigned nonScritte = 0;
     bool rifiutata = false;
     bool nonSalvata = false;
+    // The part it stopped at went out without its answer: perhaps taken
+    // (a ScritturaPendente bit, or 0). A table cut short: the parts of it
+    // acknowledged (of 4), and whether the next one is that perhaps.
+    unsigned forse = 0;
+    int partiTabella = 0;
+    // The car they went to (EcuDeiValori as the writes went out).
+    quint64 ecu = 0;
+    // Something of the file went out to the ECU.
+    bool Inviata() const { return scritte != 0 || forse != 0 || partiTabella > 0; }
 };
 extern ScrittureConfigurazione UltimeScrittureConfigurazione;
 

@@ -1,11 +1,14 @@
 #include "requests/CorrectionTableEcu.h"
 
 #include "core/CorrectionTable.h"
+#include "core/EcuDelleScritture.h"
 #include "link/ClsComm.h"
 #include "link/Dispatcher.h"
 #include "link/Frames.h"
 #include "link/SendWait.h"
 #include "util/GlobFunct.h"
+
+#include <algorithm>
 
 TabellaEcuConosciuta TabCorrezioneConosciuta;
 bool ModelloDallaEcu = false;
@@ -22,10 +25,19 @@ namespace {
 int restituzioniInCorso = 0;
 quint64 restituzioniIniziate = 0;
 
+EsitoScritturaTabella ultimaScrittura;
+
 bool InviaTabella(ClsComm& Comm, const QByteArray& msg)
 {
     const bool ok = InviaAttendi(Comm, msg);
     return ok && !Comm.WDogPresente;
+}
+
+// A chunk that failed went out without its answer (or with one the link
+// did not trust): the car may have taken it.
+bool ChunkForse(bool risposto)
+{
+    return risposto || UltimoEsitoInvio().esito == EsitoInvio::Forse;
 }
 
 } // namespace
@@ -48,7 +60,6 @@ bool LeggiTabellaCorrezione(ClsComm& Comm)
     return true;
 }
 
-bool ScriviTabellaCorrezione(ClsComm& Comm) { return ScriviTabellaCorrezione(Comm, TabCorrezione); }
 
 namespace {
 
@@ -57,10 +68,13 @@ bool Superata(quint64 inizio) { return restituzioniInCorso > 0 || restituzioniIn
 
 // The four chunks; a write that is not a restore (inizio given) stops before
 // a chunk once a restore has taken the table over.
-bool ScriviChunk(ClsComm& Comm, const TabellaCorrezione& Tabella, const quint64* inizio, int* presi = nullptr)
+bool ScriviChunk(ClsComm& Comm, const TabellaCorrezione& Tabella, const quint64* inizio, int* presi = nullptr,
+                 bool* forse = nullptr)
 {
     if (presi)
         *presi = 0;
+    if (forse)
+        *forse = false;
     for (int s = 0; s < NumVociTabCorr; s += NumVociBloccoTabCorr) {
         if (inizio && Superata(*inizio))
             return false;
@@ -70,8 +84,12 @@ bool ScriviChunk(ClsComm& Comm, const TabellaCorrezione& Tabella, const quint64*
         const QByteArray blocco = CodificaBloccoTabCorr(Tabella, s);
         dati.append(blocco);
         TabCorrezioneConosciuta.Inviato(s, blocco);
-        if (!InviaTabella(Comm, CreaMsg(HeaderRichiesta, IndirizzoEcu, CMD_WRT_TBL_COR, dati)))
+        const bool risposto = InviaAttendi(Comm, CreaMsg(HeaderRichiesta, IndirizzoEcu, CMD_WRT_TBL_COR, dati));
+        if (!risposto || Comm.WDogPresente) {
+            if (forse)
+                *forse = ChunkForse(risposto);
             return false;
+        }
         if (presi)
             ++*presi;
     }
@@ -79,6 +97,19 @@ bool ScriviChunk(ClsComm& Comm, const TabellaCorrezione& Tabella, const quint64*
 }
 
 } // namespace
+
+bool ScriviTabellaCorrezione(ClsComm& Comm)
+{
+    EsitoScritturaTabella e{EcuDeiValori, TabCorrezione, 0, false};
+    const quint64 inizio = restituzioniIniziate;
+    const bool ok = ScriviChunk(Comm, e.tabella, &inizio, &e.prese, &e.forse);
+    ultimaScrittura = e;
+    return ok;
+}
+
+const EsitoScritturaTabella& UltimaScritturaTabella() { return ultimaScrittura; }
+
+void ImpostaUltimaScritturaTabella(const EsitoScritturaTabella& esito) { ultimaScrittura = esito; }
 
 bool ScriviTabellaCorrezione(ClsComm& Comm, const TabellaCorrezione& Tabella, int* chunkPresi)
 {
@@ -118,13 +149,29 @@ bool AggiornaTabellaCorrezione(ClsComm& Comm)
     // write has nothing more to do, and what it began is overwritten whole.
     const quint64 restituzioni = restituzioniIniziate;
     const auto superata = [restituzioni] { return Superata(restituzioni); };
+    ultimaScrittura = {EcuDeiValori, TabCorrezione, 0, false};
+    const quint64 connessione = TabCorrezioneConosciuta.Connessione();
     if (superata())
         return true;
     const TabellaCorrezione copia = TabCorrezione;
     bool esito = false;
+    // What the car took of it over the tries: the parts acknowledged, and
+    // the farthest part that went out without its answer.
+    EsitoScritturaTabella parti{EcuDeiValori, copia, 0, false};
+    int giunte = 0;
     // Every try stops once a restore has begun since this write did.
-    const auto scrivi = [restituzioni](ClsComm& c) { return ScriviChunk(c, TabCorrezione, &restituzioni); };
-    if (ConTentativi(Comm, scrivi, true)) {
+    const auto scrivi = [restituzioni, &parti, &giunte](ClsComm& c) {
+        int presi = 0;
+        bool forse = false;
+        const bool ok = ScriviChunk(c, TabCorrezione, &restituzioni, &presi, &forse);
+        parti.prese = std::max(parti.prese, presi);
+        giunte = std::max(giunte, presi + (forse ? 1 : 0));
+        parti.forse = giunte > parti.prese;
+        return ok;
+    };
+    const bool scritta = ConTentativi(Comm, scrivi, true);
+    ultimaScrittura = parti;
+    if (scritta) {
         if (superata())
             return true;
         esito = ConTentativi(Comm, LeggiTabellaCorrezione);
@@ -140,7 +187,11 @@ bool AggiornaTabellaCorrezione(ClsComm& Comm)
         // not known any more. Keep the table in use as it was and ask the ECU
         // what it now holds, so that what is shown is what it has.
         TabCorrezione = copia;
-        ConTentativi(Comm, LeggiTabellaCorrezione);
+        // Read on the connection the write began on, the table the car
+        // holds may be the whole one.
+        if (ConTentativi(Comm, LeggiTabellaCorrezione) && TabCorrezioneConosciuta.Connessione() == connessione
+            && TabellaInChunk(TabCorrezioneEcu) == TabellaInChunk(copia))
+            ultimaScrittura.prese = NumVociTabCorr / NumVociBloccoTabCorr; // every part reached it
     }
     if (VistaEsperto)
         SalvaTempi4(PercorsoTempi4());

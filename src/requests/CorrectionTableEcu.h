@@ -39,6 +39,22 @@ bool ScriviTabellaCorrezione(ClsComm& Comm, const TabellaCorrezione& Tabella, in
 // that copy owns the table, and this write's edit gives way to it.
 bool AggiornaTabellaCorrezione(ClsComm& Comm);
 
+// How the last write of ScriviTabellaCorrezione(Comm) or
+// AggiornaTabellaCorrezione ended in the car it went to (EcuDeiValori as it
+// began): the table, the parts of it the car acknowledged (the first ones; 4
+// when it took it whole, on some try), and whether the part after them went
+// out without its answer (perhaps taken). The table's write of the load and
+// of the close (EseguiScritturaTabella, requests/Scheduler.h) is the first;
+// one through an installed stand-in tells 4 parts or none.
+struct EsitoScritturaTabella {
+    quint64 ecu = 0;
+    TabellaCorrezione tabella{};
+    int prese = 0;
+    bool forse = false;
+};
+const EsitoScritturaTabella& UltimaScritturaTabella();
+void ImpostaUltimaScritturaTabella(const EsitoScritturaTabella& esito);
+
 // Gives the ECU back a saved table: the copy handed in, held apart from
 // TabCorrezione, written whole (up to 3 tries, none after the link began a
 // new connection), then read back into TabCorrezioneEcu. While it runs it

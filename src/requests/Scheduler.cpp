@@ -6,6 +6,7 @@
 #include "core/EcuDelleScritture.h"
 #include "core/Records.h"
 #include "core/Requests.h"
+#include "core/ScrittureForse.h"
 #include "core/ScaleSettings.h"
 #include "core/StatoProgramma.h"
 #include "link/ClsComm.h"
@@ -22,6 +23,7 @@
 namespace {
 
 FunzioneInvio funzioneInvio;
+EsitoRichiesta ultimoEsito;
 FunzioneTabella funzioneLetturaTabella;
 FunzioneTabella funzioneScritturaTabella;
 
@@ -97,16 +99,24 @@ EsitoScrittura ScriviBlocco(ClsComm& comm, int id, uint8_t comando, Blocco& corr
         return EsitoScrittura::NonCodificabile;
     corrente = c->Inviato; // the display shows what is being written
     BloccoInviatoAllaEcu(id, c->Dati);
+    const QStringList inviati = CampiDaScrivere(daScrivere);
+    // Sent and not answered: perhaps taken, by the car it went to.
+    const auto forse = [&] {
+        const EsitoRichiesta e = UltimoEsitoRichiesta();
+        if (e.esito == EsitoInvio::Forse)
+            NotaScritturaForse(BitBlocco(id), e.ecu, inviati);
+        return EsitoScrittura::Fallita;
+    };
     if (!rifiuti) {
         if (!InviaRichiesta(comm, frame))
-            return EsitoScrittura::Fallita;
+            return forse();
     } else {
         bool rifiutata = false;
         const bool ok = InviaContandoRifiuti(comm, frame, &rifiutata);
         if (ok) {
             *rifiuti = {};
         } else if (!ContaRifiuto(*rifiuti, rifiutata, c->Dati)) {
-            return EsitoScrittura::Fallita;
+            return forse();
         } else {
             const QStringList prima = CampiDaScrivere(daScrivere);
             AzzeraCampiInviati(daScrivere, c->Inviato);
@@ -116,10 +126,12 @@ EsitoScrittura ScriviBlocco(ClsComm& comm, int id, uint8_t comando, Blocco& corr
                 if (!dopo.contains(f) && !campi.contains(f))
                     campi << f;
             RichiesteRinunciate |= BitBlocco(id);
+            ScritturaRisposta(BitBlocco(id));
             return EsitoScrittura::Rinunciata;
         }
     }
     AzzeraCampiInviati(daScrivere, c->Inviato);
+    ScritturaRisposta(BitBlocco(id));
     return EsitoScrittura::Riuscita;
 }
 
@@ -176,13 +188,19 @@ void ServiCancellazione(ClsComm& comm, uint8_t comando, bool& cancellazione, boo
     if (!frame.isEmpty() && InviaContandoRifiuti(comm, frame, &rifiutata)) {
         cancellazione = false;
         rifiuti = {};
+        if (!RichiestaCancPuntiBnz && !RichiestaCancPuntiGas)
+            ScritturaRisposta(ScritturaPendente::CancPunti);
         return;
     }
+    if (const EsitoRichiesta e = UltimoEsitoRichiesta(); !frame.isEmpty() && e.esito == EsitoInvio::Forse)
+        NotaScritturaForse(ScritturaPendente::CancPunti, e.ecu);
     if (!ContaRifiuto(rifiuti, rifiutata))
         return;
     cancellazione = false;
     lettura = true;
     RichiesteRinunciate |= bit;
+    if (!RichiestaCancPuntiBnz && !RichiestaCancPuntiGas)
+        ScritturaRisposta(ScritturaPendente::CancPunti);
 }
 
 bool StatoEcuCommutabile() { return Blk2.StatoEcu == 0 || Blk2.StatoEcu == 1; }
@@ -254,15 +272,30 @@ bool EseguiLetturaTabella(ClsComm& comm)
 
 bool EseguiScritturaTabella(ClsComm& comm)
 {
-    return funzioneScritturaTabella ? funzioneScritturaTabella(comm) : ScriviTabellaCorrezione(comm);
+    if (!funzioneScritturaTabella)
+        return ScriviTabellaCorrezione(comm);
+    const bool ok = funzioneScritturaTabella(comm);
+    ImpostaUltimaScritturaTabella({EcuDeiValori, TabCorrezione, ok ? NumVociTabCorr / NumVociBloccoTabCorr : 0, false});
+    return ok;
 }
 
 bool InviaRichiesta(ClsComm& comm, const QByteArray& frame)
 {
-    if (frame.isEmpty())
+    if (frame.isEmpty()) {
+        ultimoEsito = {EsitoInvio::NonInviata, EcuDeiValori};
         return false;
-    return funzioneInvio ? funzioneInvio(comm, frame) : InviaAttendi(comm, frame);
+    }
+    if (funzioneInvio) {
+        const bool ok = funzioneInvio(comm, frame);
+        ultimoEsito = {ok ? EsitoInvio::Risposta : EsitoInvio::NonInviata, EcuDeiValori};
+        return ok;
+    }
+    const bool ok = InviaAttendi(comm, frame);
+    ultimoEsito = UltimoEsitoInvio();
+    return ok;
 }
+
+EsitoRichiesta UltimoEsitoRichiesta() { return ultimoEsito; }
 
 bool InviaRichiestaLettura(ClsComm& comm, uint8_t id)
 {

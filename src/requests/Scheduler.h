@@ -15,6 +15,8 @@
 // Every request goes out through one replaceable send function (InviaAttendi
 // by default), so the scheduler can be exercised without a link.
 
+#include "link/SendWait.h"
+
 #include <QByteArray>
 #include <QMap>
 #include <QStringList>
@@ -32,6 +34,10 @@ using FunzioneTabella = std::function<bool(ClsComm&)>;
 void ImpostaFunzioneInvio(FunzioneInvio f);
 // Sends one frame through the installed send function.
 bool InviaRichiesta(ClsComm& comm, const QByteArray& frame);
+// How the last InviaRichiesta ended (link/SendWait.h): answered, refused,
+// perhaps (sent without an answer), or not sent, with the car it went to. An
+// installed send function tells only answered or not sent.
+EsitoRichiesta UltimoEsitoRichiesta();
 // The correction-table transfers these modules use (LeggiTabellaCorrezione and
 // ScriviTabellaCorrezione unless replaced; an empty function restores them).
 void ImpostaFunzioneLetturaTabella(FunzioneTabella f);

@@ -6,9 +6,11 @@
 #include "core/ModelLine.h"
 #include "core/Records.h"
 #include "core/Requests.h"
+#include "core/ScrittureForse.h"
 #include "core/StatoProgramma.h"
 #include "link/ClsComm.h"
 #include "link/SendWait.h"
+#include "requests/ConfigCommands.h"
 #include "requests/CorrectionTableEcu.h"
 #include "requests/Scheduler.h"
 #include "util/Clock.h"
@@ -66,7 +68,11 @@ bool ScriviTabella(ClsComm& comm)
 {
     RitardoScritturaTabCorr = 1.0; // under way: an edit meanwhile arms 2.0 again
     CalcolaCorrezione(TabCorrezione, LineaMod);
-    if (!EseguiScritturaTabella(comm)) {
+    const bool tutta = EseguiScritturaTabella(comm);
+    // Cut short, it is the car's cut table, and named as such.
+    const EsitoScritturaTabella& parti = UltimaScritturaTabella();
+    NotaScritturaTabella(parti.ecu, parti.tabella, parti.prese, parti.forse);
+    if (!tutta) {
         RitardoScritturaTabCorr = 10.0;
         return false;
     }
@@ -153,6 +159,8 @@ bool ScritturaInChiusura::Passo(ClsComm* comm, bool libero, const std::function<
     scartate_ = PrendiModificheScartate();
     campiScartati_ = PrendiCampiScartati();
     configurazioneScartata_ = PrendiConfigurazioneScartata();
+    forseScartate_ = PrendiScritteForseScartate();
+    scritteConfigurazione_ = PrendiScrittureConfigurazioneScartata();
     conclusa_ = true;
     return true;
 }

@@ -35,6 +35,8 @@
 // the ECU did not acknowledge stays pending and NonScritte() names it.
 
 #include "core/BlocchiEcuConosciuti.h"
+#include "core/ScrittureForse.h"
+#include "requests/ConfigFilesEcu.h"
 
 #include <cstdint>
 #include <functional>
@@ -83,6 +85,11 @@ public:
     // configuration file among them.
     const QMap<int, QStringList>& CampiScartati() const { return campiScartati_; }
     const QString& ConfigurazioneScartata() const { return configurazioneScartata_; }
+    // Of those, what went out to the ECU before without its answer
+    // (core/ScrittureForse.h), and what the dropped configuration's last try
+    // got into it.
+    const ScritteForseScartate& ForseScartate() const { return forseScartate_; }
+    const ScrittureConfigurazione& ScritteConfigurazioneScartata() const { return scritteConfigurazione_; }
 
 private:
     void Scrivi(ClsComm& comm);
@@ -94,4 +101,6 @@ private:
     unsigned scartate_ = 0;
     QMap<int, QStringList> campiScartati_;
     QString configurazioneScartata_;
+    ScritteForseScartate forseScartate_;
+    ScrittureConfigurazione scritteConfigurazione_;
 };

@@ -242,6 +242,18 @@ constexpr TestiLingua Tabella[] = {
       "values they were made on, so they were not written to it and are dropped: %1.",
       "clear of the sampled points (Map page)",
       "configuration file %1",
+      "These edits were made for the ECU that was on the line before (%2) and went out to it, but it did not "
+      "answer every one of their writes: %1. They are not written into the ECU on the line now, and are dropped.",
+      "These edits went out to the ECU (%2) before the program closed, but it did not answer every one of their "
+      "writes: %1.",
+      "%1 (the ECU: %2)",
+      "configuration file %1, of which it took: %2",
+      "The correction table of this ECU (%1) was written only in part before a break of the line (it took %2): it "
+      "held parts of two tables. It has been written again whole, from the table it was being given, and read "
+      "back; the Modeling page shows it.",
+      "The correction table of this ECU (%1) was written only in part before a break of the line (it took %2): it "
+      "holds parts of two tables. It could not be written again whole now: the Modeling page shows the table as "
+      "the ECU holds it, and it is written again whole at the next connection of this ECU.",
       "These edits were made for the ECU that was on the line before and are still to be written: %1.\r\n\r\n"
       "Neither that ECU nor the one on the line now tells a serial in its test data, so the program cannot tell "
       "whether it is the same car.\r\nThe ECU on the line: %2.\r\n\r\nYes: it is the same car; the edits are "
@@ -577,6 +589,20 @@ constexpr TestiLingua Tabella[] = {
       "linea non contiene i valori su cui sono state fatte, quindi non vi sono state scritte e sono annullate: %1.",
       "cancellazione dei punti campionati (pagina Mappa)",
       "file di configurazione %1",
+      "Queste modifiche erano state fatte per la centralina che era prima sulla linea (%2) e le sono state "
+      "inviate, ma non ha risposto a tutte le loro scritture: %1. Non vengono scritte nella centralina ora sulla "
+      "linea, e sono annullate.",
+      "Queste modifiche sono state inviate alla centralina (%2) prima della chiusura del programma, ma non ha "
+      "risposto a tutte le loro scritture: %1.",
+      "%1 (la centralina: %2)",
+      "file di configurazione %1, di cui ha ricevuto: %2",
+      "La tabella di correzione di questa centralina (%1) era stata scritta solo in parte prima di "
+      "un'interruzione della linea (ne aveva ricevuto: %2): conteneva parti di due tabelle. \u00c8 stata scritta "
+      "di nuovo intera, dalla tabella che stava ricevendo, e riletta; la pagina Modello la mostra.",
+      "La tabella di correzione di questa centralina (%1) \u00e8 stata scritta solo in parte prima di "
+      "un'interruzione della linea (ne ha ricevuto: %2): contiene parti di due tabelle. Ora non \u00e8 stato "
+      "possibile scriverla di nuovo intera: la pagina Modello mostra la tabella come la centralina la contiene, e "
+      "sar\u00e0 scritta di nuovo intera alla prossima connessione di questa centralina.",
       "Queste modifiche erano state fatte per la centralina che era prima sulla linea e devono ancora essere "
       "scritte: %1.\r\n\r\nN\u00e9 quella centralina n\u00e9 quella ora sulla linea dicono una matricola nei dati di "
       "collaudo, quindi il programma non pu\u00f2 sapere se \u00e8 la stessa auto.\r\nLa centralina sulla linea: "

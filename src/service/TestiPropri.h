@@ -189,6 +189,15 @@ enum class TestoProprio {
     // More names of writes, beside the four above.
     ChiusuraCancPunti,
     ChiusuraConfigurazione, // %1: the file's name
+    // Writes that went out without the ECU's answer (perhaps taken), named
+    // with the ECU they went to; a correction table cut short in an ECU.
+    // %2: the ECU (DescriviEcu).
+    ScritteForseEcuPrima,  // %1: what (AggPresoForse, the table's parts); edits dropped for another ECU
+    ChiusuraForse,         // %1: what; the close's box
+    ScritteNellEcu,        // %1: what an ECU took; added to a list of writes
+    ConfigurazioneInParte, // %1: the file's name, %2: what the ECU took of it
+    TabellaInParteRifatta, // %1: the ECU, %2: what it took of the table; written whole again
+    TabellaInParteNonRifatta, // the same; it could not be written whole again now
     // After a break of the line, neither the car the edits were made for nor
     // the ECU on the line tells a serial. %1: what waits (the names above,
     // joined), %2: the ECU on the line (DescriviEcu); Yes/No, No the default.

@@ -566,12 +566,17 @@ TEST_F(CaricamentoSuEcu, FailedTableWriteKeepsTheFilesTableForTheNextTryAndRecor
         EXPECT_TRUE(RichiestaLetturaTabCorr);
         EXPECT_EQ(b.ecu.salvataggiFlash(), 0);
         const ScrittureConfigurazione& s = UltimeScrittureConfigurazione;
-        EXPECT_TRUE(s.nonScritte & ScritturaPendente::Tabella);
+        // Never written: not sent, or sent without its answer (perhaps).
+        EXPECT_TRUE((s.nonScritte | s.forse) & ScritturaPendente::Tabella);
+        EXPECT_FALSE(s.scritte & ScritturaPendente::Tabella);
         EXPECT_FALSE(s.rifiutata); // no answer
         if (prova == 0) { // (the second try meets the link reopening after the silence)
             EXPECT_EQ(s.scritte,
                       unsigned(ScritturaPendente::Blocco2 | ScritturaPendente::Blocco3 | ScritturaPendente::Blocco5));
-            EXPECT_EQ(s.nonScritte, unsigned(ScritturaPendente::Tabella));
+            // Its first part went out and its reply was lost: perhaps taken.
+            EXPECT_EQ(s.forse, unsigned(ScritturaPendente::Tabella));
+            EXPECT_EQ(s.partiTabella, 0);
+            EXPECT_EQ(s.nonScritte, 0u);
         }
     }
     EXPECT_TRUE(b.caselle.boxes.empty());

@@ -22,6 +22,7 @@
 #include "link/TrafficLog.h"
 #include "mainwindow/ContaAttese.h"
 #include "mainwindow/DidascalieCampi.h"
+#include "mainwindow/LogicaPrincipale.h"
 #include "mainwindow/PagineMain.h"
 #include "mapmodel/CopieTaratura.h"
 #include "mapmodel/LogicaTaratura.h"
@@ -753,9 +754,19 @@ TEST_F(Chiusura, ACloseBeforeTheReconnectionsFirmwareCheckFinishesATableCutByADr
             if (c.ecu == Ecu::AltraTabella)
                 altra[100] = int16_t(altra[100] + 13);
             EXPECT_EQ(std::vector<int16_t>(tab.begin(), tab.end()), altra);
-            EXPECT_TRUE(nomi.testo.contains(
-                TestoPropri(TestoProprio::ChiusuraScartate).arg(TestoPropri(TestoProprio::ChiusuraTabella))))
-                << nomi.testo.toStdString();
+            if (c.ecu == Ecu::AltraTabella) {
+                EXPECT_TRUE(nomi.testo.contains(
+                    TestoPropri(TestoProprio::ChiusuraScartate).arg(TestoPropri(TestoProprio::ChiusuraTabella))))
+                    << nomi.testo.toStdString();
+            } else {
+                // The first part went to the car before as the cable went:
+                // perhaps written into it, not "not written".
+                EXPECT_TRUE(nomi.testo.contains(TestoPropri(TestoProprio::ScritteForseEcuPrima)
+                                                    .section(QLatin1Char('%'), 0, 0)))
+                    << nomi.testo.toStdString();
+                EXPECT_TRUE(nomi.testo.contains(PartiTabellaPrese(0, true))) << nomi.testo.toStdString();
+                EXPECT_FALSE(nomi.testo.contains(InizioTesto(TestoProprio::ChiusuraScartate))) << nomi.testo.toStdString();
+            }
             EXPECT_FALSE(nomi.testo.contains(InizioTesto(TestoProprio::ChiusuraNonScritte))) << nomi.testo.toStdString();
         } else {
             EXPECT_TRUE(nomi.testo.isEmpty()) << nomi.testo.toStdString();

@@ -5,10 +5,12 @@
 // edits of block 3, one of the configuration page and one of the Expert
 // window, pending as the cable goes to another car), at once or by a close
 // during that car's first reads, and the box of a close that could not give
-// a silent ECU back what the calibration took, in Italian; and, in English
-// and Italian, the box of a close that could not give RUN back to the car the
-// Expert page switched to SLAVE, and the question that offers that car RUN at
-// the next start. See support/Schermate.h; scripts/screens.sh runs them.
+// a silent ECU back what the calibration took, in Italian; an edit whose
+// write at the close lost its reply, named as perhaps written, in English
+// and Italian; and, in English and Italian, the box of a close that could not
+// give RUN back to the car the Expert page switched to SLAVE, and the
+// question that offers that car RUN at the next start. See
+// support/Schermate.h; scripts/screens.sh runs them.
 
 #include "core/Records.h"
 #include "core/Requests.h"
@@ -47,21 +49,32 @@ TEST_F(Schermate, EditsNotWrittenAtTheClose)
     Blk5DaScrivere.GiriMappaturaMax = 3700;
     RitardoScritturaBlk5 = 1.0;
 
-    // The box as the program shows it (a headless run shows none).
-    bool fotografata = false;
-    caselle.allaComparsa = [&] {
-        const auto& c = caselle.boxes.back();
-        QMessageBox box(QMessageBox::Warning, c.title, c.text, QMessageBox::Ok, FinestraPrincipale);
-        box.show();
-        LasciaGirare(400);
-        salva(&box, QStringLiteral("close-not-written-it"));
-        fotografata = true;
-    };
-    QPointer<FrmZB316> w = FinestraPrincipale;
-    w->close();
-    AttendiSchermata([&] { return !w || w->Scaricata(); }, 30'000);
-    caselle.allaComparsa = nullptr;
-    EXPECT_TRUE(fotografata);
+    fotografaChiusura(QStringLiteral("close-not-written-it"));
+}
+
+// A configuration edit whose write at the close loses its reply: the close
+// names it as perhaps written into the ECU, in English and Italian.
+TEST_F(Schermate, AnEditPerhapsWrittenAtTheClose)
+{
+    for (int lingua : {0, 1}) {
+        SCOPED_TRACE(lingua);
+        ASSERT_NO_FATAL_FAILURE(avviaInLingua(lingua));
+        ecu.conSim([](EcuSim& sim) {
+            sim.aggiungiGuasto({TipoGuasto::Perso, CMD_WRT_MEM3, -1, 1.0});
+            return 0;
+        });
+        Blk3DaScrivere.SwtchTemp = Blk3.SwtchTemp == 40 ? 41 : 40;
+        RitardoScritturaBlk3 = 1.0;
+        fotografaChiusura(lingua == 0 ? QStringLiteral("close-perhaps-en") : QStringLiteral("close-perhaps-it"));
+        caselle.boxes.clear();
+        AzzeraRichiesteScrittura();
+        RitardoScritturaBlk3 = 0;
+        RichiestaScritturaBlk3 = false;
+        ecu.conSim([](EcuSim& sim) {
+            sim.azzeraGuasti();
+            return 0;
+        });
+    }
 }
 
 TEST_F(Schermate, EditsDroppedForAnotherEcu)
@@ -91,19 +104,7 @@ TEST_F(Schermate, EditsHeldBackFromAnotherEcuAtTheClose)
 {
     for (int lingua : {0, 1}) {
         SCOPED_TRACE(lingua);
-        if (lingua == 0) {
-            avvia();
-        } else {
-            // The program started anew against the same ECU.
-            RichiestaUscita = false;
-            FirmwareVerificato = false;
-            ImpostaSenzaDomande(false);
-            avviaFinestra();
-            FinestraPrincipale->resize(1024, 740);
-            ASSERT_TRUE(AttendiSchermata([] { return FirmwareVerificato && !ConnessioneInCorso; }, 30'000));
-        }
-        FinestraPrincipale->MnuLngT[lingua]->trigger();
-        LasciaGirare(300);
+        ASSERT_NO_FATAL_FAILURE(avviaInLingua(lingua));
         const auto prima = ecu.conSim([](EcuSim& sim) { return std::pair(sim.blocco3, sim.tabellaCorrezione); });
         ecu.staccaCavo();
         Blk3DaScrivere.SwtchTemp = Blk3.SwtchTemp + 3;
@@ -121,21 +122,7 @@ TEST_F(Schermate, EditsHeldBackFromAnotherEcuAtTheClose)
         ASSERT_TRUE(AttendiSchermata(
             [this] { return ecu.conSim([](EcuSim& sim) { return sim.richieste(CMD_READ_TBL_COR); }) >= 4; },
             30'000));
-        bool fotografata = false;
-        caselle.allaComparsa = [&] {
-            const auto& c = caselle.boxes.back();
-            QMessageBox box(QMessageBox::Warning, c.title, c.text, QMessageBox::Ok, FinestraPrincipale);
-            box.show();
-            LasciaGirare(400);
-            salva(&box, lingua == 0 ? QStringLiteral("close-held-back-en") : QStringLiteral("close-held-back-it"));
-            fotografata = true;
-        };
-        QPointer<FrmZB316> w = FinestraPrincipale;
-        w->close();
-        AttendiSchermata([&] { return !w || w->Scaricata(); }, 30'000);
-        caselle.allaComparsa = nullptr;
-        EXPECT_TRUE(fotografata);
-        AttendiSchermata([&] { return w.isNull(); }, 2000);
+        fotografaChiusura(lingua == 0 ? QStringLiteral("close-held-back-en") : QStringLiteral("close-held-back-it"));
         caselle.boxes.clear();
         AzzeraRichiesteScrittura();
         RitardoScritturaBlk3 = 0;
@@ -172,49 +159,15 @@ TEST_F(Schermate, CalibrationLeftInASilentEcuAtTheClose)
         sim.aggiungiGuasto({TipoGuasto::Perso, -1, -1, 1.0});
         return 0;
     });
-    bool fotografata = false;
-    caselle.allaComparsa = [&] {
-        const auto& c = caselle.boxes.back();
-        QMessageBox box(QMessageBox::Warning, c.title, c.text, QMessageBox::Ok, FinestraPrincipale);
-        box.show();
-        LasciaGirare(400);
-        salva(&box, QStringLiteral("close-calibration-left-it"));
-        fotografata = true;
-    };
-    QPointer<FrmZB316> w = FinestraPrincipale;
-    w->close();
-    AttendiSchermata([&] { return !w || w->Scaricata(); }, 30'000);
-    caselle.allaComparsa = nullptr;
-    EXPECT_TRUE(fotografata);
+    fotografaChiusura(QStringLiteral("close-calibration-left-it"));
 }
 
 TEST_F(Schermate, ExpertSlaveLeftAtTheCloseAndOfferedRunAtTheNextStart)
 {
-    // The close box, and the window gone.
-    const auto chiudi = [] {
-        QPointer<FrmZB316> w = FinestraPrincipale;
-        w->close();
-        AttendiSchermata([&] { return !w || w->Scaricata(); }, 30'000);
-        AttendiSchermata([&] { return w.isNull(); }, 2000);
-    };
-    const auto riavvia = [this] {
-        RichiestaUscita = false;
-        FirmwareVerificato = false;
-        ImpostaSenzaDomande(false);
-        avviaFinestra();
-        FinestraPrincipale->resize(1024, 740);
-    };
     for (int lingua : {0, 1}) {
         SCOPED_TRACE(lingua);
         const QString lng = lingua == 0 ? QStringLiteral("en") : QStringLiteral("it");
-        if (lingua == 0) {
-            avvia();
-        } else {
-            riavvia();
-            ASSERT_TRUE(AttendiSchermata([] { return FirmwareVerificato && !ConnessioneInCorso; }, 30'000));
-        }
-        FinestraPrincipale->MnuLngT[lingua]->trigger();
-        LasciaGirare(300);
+        ASSERT_NO_FATAL_FAILURE(avviaInLingua(lingua));
         // SLAVE from the Expert page, then the cable pulled and the program
         // closed.
         QPointer<FrmSetExpert> expert = ApriExpertSecondoLivello(FinestraPrincipale);
@@ -226,25 +179,24 @@ TEST_F(Schermate, ExpertSlaveLeftAtTheCloseAndOfferedRunAtTheNextStart)
         expert->close();
         ecu.staccaCavo();
         ASSERT_TRUE(AttendiSchermata([] { return ObjComm->ComState != ComPronto; }, 10'000));
-        bool fotografata = false;
-        caselle.allaComparsa = [&] {
-            salvaCasella(caselle.boxes.back(), QStringLiteral("close-slave-left-") + lng);
-            fotografata = true;
-        };
-        chiudi();
-        caselle.allaComparsa = nullptr;
-        EXPECT_TRUE(fotografata);
+        fotografaChiusura(QStringLiteral("close-slave-left-") + lng);
         caselle.boxes.clear();
         ASSERT_TRUE(ecu.collegaCavo());
 
         // The next start: the car, in SLAVE, is offered RUN (Enter: No).
         {
             const FotoMessaggio foto(QStringLiteral("slave-offer-run-") + lng);
-            riavvia();
+            RichiestaUscita = false;
+            FirmwareVerificato = false;
+            ImpostaSenzaDomande(false);
+            avviaFinestra();
+            FinestraPrincipale->resize(1024, 740);
             EXPECT_TRUE(AttendiSchermata([&] { return foto.Vista(); }, 30'000));
         }
         // No leaves it as it is, and nothing of this run holds it.
-        chiudi();
+        QPointer<FrmZB316> w = FinestraPrincipale;
+        w->close();
+        AttendiSchermata([&] { return w.isNull(); }, 30'000);
         ecu.conSim([](EcuSim& sim) {
             EXPECT_EQ(sim.modo(), ModoEcu::Slave);
             sim.impostaModo(ModoEcu::Run);

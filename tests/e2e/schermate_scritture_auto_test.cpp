@@ -4,10 +4,13 @@
 // silence and one given up at a refusal; a load written after it waited for
 // its car; and the edits dropped for another car, a queued configuration and
 // a clear of the sampled points among them, and a gas level threshold with
-// an injector type. See support/Schermate.h;
+// an injector type; a correction table cut short in one car as the cable
+// went to another (named as perhaps written in part), and made whole when
+// that car is back. See support/Schermate.h;
 // scripts/screens.sh runs them.
 
 #include "core/ConfigFiles.h"
+#include "core/ModelLine.h"
 #include "core/Records.h"
 #include "core/Requests.h"
 #include "core/StatoProgramma.h"
@@ -16,7 +19,9 @@
 #include "support/Schermate.h"
 
 #include <QAction>
+#include <QTimer>
 
+#include <array>
 #include <functional>
 
 namespace {
@@ -147,6 +152,60 @@ TEST_F(SchermateAuto, ALevelThresholdAndAnInjectorTypeDroppedForAnotherCar)
             Blk3DaScrivere.TpyInj = Blk3.TpyInj == 0 ? 1 : 0;
             RitardoScritturaBlk3 = 4.0;
         }));
+    }
+}
+
+TEST_F(SchermateAuto, ATableCutShortInOneCarAndMadeWholeWhenItIsBack)
+{
+    avvia();
+    for (int l : {0, 1}) {
+        lingua(l);
+        const auto vecchia = ecu.conSim([](EcuSim& sim) { return sim.tabellaCorrezione; });
+        const QByteArray collaudo = ecu.conSim([](EcuSim& sim) { return sim.datiCollaudo; });
+        std::array<int16_t, 192> tagliata{};
+        {
+            // The cable goes as the table's first part reaches the car (its
+            // reply lost) and comes back in another car holding the old table.
+            const FotoMessaggio foto(QStringLiteral("table-cut-dropped-") + QLatin1String(Lingue[l]));
+            ecu.impostaRicollegamento(1500);
+            ecu.conSim([](EcuSim& sim) {
+                sim.aggiungiGuasto({TipoGuasto::Cavo, CMD_WRT_TBL_COR, 1, 1.0});
+                return 0;
+            });
+            bool scambiata = false;
+            QTimer scambio;
+            QObject::connect(&scambio, &QTimer::timeout, [&] {
+                if (scambiata || ecu.collegato())
+                    return;
+                scambiata = true;
+                ecu.conSim([&](EcuSim& sim) {
+                    tagliata = sim.tabellaCorrezione;
+                    sim.impostaMatricola("0000654321");
+                    sim.tabellaCorrezione = vecchia;
+                    return 0;
+                });
+            });
+            scambio.start(1);
+            LineaMod.Alfa += 0.05f;
+            RitardoScritturaTabCorr = 2.0;
+            EXPECT_TRUE(AttendiSchermata([&] { return foto.Vista(); }, 60'000));
+        }
+        ASSERT_TRUE(AttendiSchermata([] { return FirmwareVerificato && !ConnessioneInCorso; }, 30'000));
+        {
+            // The first car back, its table cut.
+            const FotoMessaggio foto(QStringLiteral("table-cut-made-whole-") + QLatin1String(Lingue[l]));
+            ecu.impostaRicollegamento(0);
+            ecu.staccaCavo();
+            ASSERT_TRUE(AttendiSchermata([] { return ConnessioneInCorso; }, 10'000));
+            ecu.conSim([&](EcuSim& sim) {
+                sim.datiCollaudo = collaudo;
+                sim.tabellaCorrezione = tagliata;
+                return 0;
+            });
+            ASSERT_TRUE(ecu.collegaCavo());
+            EXPECT_TRUE(AttendiSchermata([&] { return foto.Vista(); }, 60'000));
+        }
+        ASSERT_TRUE(AttendiSchermata([] { return FirmwareVerificato && !ConnessioneInCorso; }, 30'000));
     }
 }
 

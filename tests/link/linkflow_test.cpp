@@ -4,11 +4,14 @@
 
 #include "link/BancoLink.h"
 
+#include "core/EcuDelleScritture.h"
 #include "core/Records.h"
 #include "link/Firmware.h"
 #include "link/Frames.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -230,6 +233,57 @@ TEST(LinkFlow, WaitEndsInFailureWhenTheRequestIsAbandoned)
         if (c.statoAtteso == ComFermo) {
             EXPECT_EQ(b.comm.ComState, ComFermo);
         }
+    }
+}
+
+// A request that went out is answered, refused, or perhaps carried out (its
+// reply lost or garbled to the end, or cut off by a pulled cable); one the
+// link did not take went nowhere. The send says which, with the car whose
+// values the program held as it went out, beside its plain result.
+TEST(LinkFlow, ASendTellsAnsweredRefusedOrPerhapsWithTheCarItWentTo)
+{
+    struct Caso {
+        const char* nome;
+        std::function<void(BancoLink&)> prepara;
+        EsitoInvio atteso;
+    };
+    const Caso casi[] = {
+        {"answered", [](BancoLink&) {}, EsitoInvio::Risposta},
+        {"refused", [](BancoLink& b) { b.ecu.aggiungiGuasto(guasto(TipoGuasto::Stato, CMD_WRT_MEM3)); },
+         EsitoInvio::Rifiutata},
+        {"reply garbled to the end", [](BancoLink& b) { b.ecu.aggiungiGuasto(guasto(TipoGuasto::CheckSum, CMD_WRT_MEM3)); },
+         EsitoInvio::Forse},
+        {"reply lost, then the cable pulled",
+         [](BancoLink& b) {
+             b.ecu.aggiungiGuasto(guasto(TipoGuasto::Perso, CMD_WRT_MEM3));
+             b.aOgniPasso = [&b] {
+                 if (b.ecu.richieste(CMD_WRT_MEM3) > 0 && b.porte.com.opened == 1)
+                     b.porte.com.pullCable(false);
+             };
+         },
+         EsitoInvio::Forse},
+        {"not taken by a busy link",
+         [](BancoLink& b) {
+             b.pompa = false;
+             b.comm.ComState = ComAttesaRisposta;
+         },
+         EsitoInvio::NonInviata},
+    };
+    const quint64 prima = EcuDeiValori;
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        BancoLink b;
+        ASSERT_TRUE(b.connetti());
+        b.comm.NumReSend = 1;
+        EcuDeiValori = 7;
+        c.prepara(b);
+        const bool ok = InviaAttendi(b.comm, richiesta(CMD_WRT_MEM3, b.ecu.blocco3));
+        b.aOgniPasso = nullptr;
+        EcuDeiValori = prima;
+        EXPECT_EQ(ok, c.atteso == EsitoInvio::Risposta);
+        EXPECT_EQ(UltimoEsitoInvio().esito, c.atteso);
+        EXPECT_EQ(UltimoEsitoInvio().ecu, 7u);
+        EXPECT_EQ(b.ecu.richieste(CMD_WRT_MEM3) > 0, c.atteso != EsitoInvio::NonInviata);
     }
 }
 

@@ -56,7 +56,8 @@ struct CaricamentoAuto : FinestraSuBanco {
 };
 
 // The ECU refuses block 5, or goes silent once block 3 is written: the box
-// names blocks 2 and 3 as written, block 5 and the table as not, and why. A
+// names blocks 2 and 3 as written into that ECU, block 5 as not (refused) or
+// as perhaps (sent to a silent ECU), the table as not, and why. A
 // refusal ends the load; after a silence the file stays queued and goes into
 // the same car when it answers again, which is said.
 TEST_F(CaricamentoAuto, ALoadCutShortSaysWhatWasWrittenAndWhy)
@@ -89,14 +90,26 @@ TEST_F(CaricamentoAuto, ALoadCutShortSaysWhatWasWrittenAndWhy)
         ASSERT_TRUE(banco.finoA([&] { return !banco.caselle.boxes.empty(); }, 60'000'000));
         banco.aOgniPasso = pompa;
 
-        const QString atteso =
+        // Block 5 refused is not written; sent to a silent ECU it is perhaps
+        // written. What was written is named with the ECU it went into.
+        QString scritte = NomiScritture(ScritturaPendente::Blocco2 | ScritturaPendente::Blocco3);
+        if (!c.rifiuto)
+            scritte += QStringLiteral(", ") + TestoPropri(TestoProprio::AggPresoForse).arg(NomiScritture(ScritturaPendente::Blocco5));
+        const QString ecu = QStringLiteral("<ECU>");
+        const QStringList atteso =
             TestoPropri(c.rifiuto ? TestoProprio::CaricamentoAbbandonato : TestoProprio::CaricamentoInterrotto)
                 .arg(nome(),
                      TestoPropri(c.rifiuto ? TestoProprio::CaricamentoRifiutato : TestoProprio::CaricamentoSenzaRisposta),
-                     NomiScritture(ScritturaPendente::Blocco2 | ScritturaPendente::Blocco3),
-                     NomiScritture(ScritturaPendente::Blocco5 | ScritturaPendente::Tabella));
+                     TestoPropri(TestoProprio::ScritteNellEcu).arg(scritte, ecu),
+                     NomiScritture(c.rifiuto ? ScritturaPendente::Blocco5 | ScritturaPendente::Tabella
+                                             : unsigned(ScritturaPendente::Tabella)))
+                .split(ecu);
         ASSERT_EQ(banco.caselle.boxes.size(), 1u);
-        EXPECT_EQ(banco.caselle.boxes[0].text, atteso);
+        ASSERT_EQ(atteso.size(), 2);
+        const QString testo = banco.caselle.boxes[0].text;
+        EXPECT_TRUE(testo.startsWith(atteso[0])) << testo.toStdString();
+        EXPECT_TRUE(testo.endsWith(atteso[1])) << testo.toStdString();
+        EXPECT_TRUE(testo.mid(atteso[0].size()).contains(QStringLiteral("0000123456"))) << testo.toStdString();
         EXPECT_EQ(a.richieste(CMD_WRT_MEM3), 1);
         EXPECT_TRUE(delFile(a));
         EXPECT_EQ(a.richieste(CMD_WRT_TBL_COR), 0);

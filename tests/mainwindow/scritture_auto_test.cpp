@@ -149,16 +149,6 @@ const Caso Casi[] = {
      CMD_WRT_TBL_COR, 4, TestoProprio::ChiusuraTabella, true, false},
 };
 
-// Everything a write reaches an ECU with.
-int Scritture(EcuSim& e)
-{
-    int n = 0;
-    for (uint8_t c : {CMD_WRT_MEM2, CMD_WRT_MEM3, CMD_WRT_MEM5, CMD_WRT_TBL_COR, CMD_SET_ECU_SLAVE, CMD_SET_ECU_RUN,
-                      CMD_CANC_SMPL_BNZ, CMD_CANC_SMPL_GAS, CMD_SAVE_FLASH})
-        n += e.richieste(c);
-    return n;
-}
-
 // What an ECU holds of the car's settings (block 2 without the ECU's own
 // fuel and mode bytes).
 auto Contenuto(const EcuSim& e) { return std::tuple(e.blocco2.mid(3), e.blocco3, e.blocco5, e.tabellaCorrezione); }

@@ -16,6 +16,7 @@
 #include "core/ScaleSettings.h"
 #include "core/StatoProgramma.h"
 #include "link/BancoLink.h"
+#include "link/Frames.h"
 #include "mainwindow/FrmZB316.h"
 #include "support/GuiApp.h"
 #include "support/LogicaSuBanco.h"
@@ -125,4 +126,23 @@ protected:
             t += box.text + QLatin1Char('\n');
         return t;
     }
+    // The text of the last box shown so far that holds parte; "" when none.
+    QString casellaCon(const QString& parte) const
+    {
+        QString t;
+        for (const auto& box : banco.caselle.boxes)
+            if (box.text.contains(parte))
+                t = box.text;
+        return t;
+    }
 };
+
+// Everything a write reaches an ECU with.
+inline int Scritture(EcuSim& e)
+{
+    int n = 0;
+    for (uint8_t c : {CMD_WRT_MEM2, CMD_WRT_MEM3, CMD_WRT_MEM5, CMD_WRT_TBL_COR, CMD_SET_ECU_SLAVE, CMD_SET_ECU_RUN,
+                      CMD_CANC_SMPL_BNZ, CMD_CANC_SMPL_GAS, CMD_SAVE_FLASH})
+        n += e.richieste(c);
+    return n;
+}

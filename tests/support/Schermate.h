@@ -54,6 +54,46 @@ protected:
         LasciaGirare(1500);
     }
 
+    // The program in the language lingua (0 English, 1 Italian): started for
+    // the first, started anew against the same ECU for the second (after a
+    // close).
+    void avviaInLingua(int lingua)
+    {
+        if (lingua == 0) {
+            avvia();
+        } else {
+            RichiestaUscita = false;
+            FirmwareVerificato = false;
+            ImpostaSenzaDomande(false);
+            avviaFinestra();
+            FinestraPrincipale->resize(1024, 740);
+            ASSERT_TRUE(AttendiSchermata([] { return FirmwareVerificato && !ConnessioneInCorso; }, 30'000));
+        }
+        FinestraPrincipale->MnuLngT[lingua]->trigger();
+        LasciaGirare(300);
+    }
+
+    // Closes the program by its close box; the close's box, as the program
+    // shows it (a headless run shows none), is saved as nome.
+    void fotografaChiusura(const QString& nome)
+    {
+        bool fotografata = false;
+        caselle.allaComparsa = [&] {
+            const auto& c = caselle.boxes.back();
+            QMessageBox box(QMessageBox::Warning, c.title, c.text, QMessageBox::Ok, FinestraPrincipale);
+            box.show();
+            LasciaGirare(400);
+            salva(&box, nome);
+            fotografata = true;
+        };
+        QPointer<FrmZB316> w = FinestraPrincipale;
+        w->close();
+        AttendiSchermata([&] { return !w || w->Scaricata(); }, 30'000);
+        caselle.allaComparsa = nullptr;
+        EXPECT_TRUE(fotografata);
+        AttendiSchermata([&] { return w.isNull(); }, 2000);
+    }
+
     // While it lives, the program's boxes are real ones: the first to open
     // is saved as VT_SCREENS_DIR/nome.png, then answered with Enter (its
     // default button); given several names, as many boxes in turn.
