@@ -8,6 +8,7 @@
 
 quint64 EcuDeiValori = 0;
 bool EcuDaDecidere = false;
+SlaveDato SlaveDallExpert;
 
 namespace {
 

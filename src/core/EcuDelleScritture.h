@@ -48,3 +48,19 @@ void AltraEcuSullaLinea();
 // Something made for the car of the values still waits to be written (what
 // AltraEcuSullaLinea would drop).
 bool ScrittureDellEcuInSospeso();
+
+// The SLAVE that the Expert page's ECU state switch gave a car is ours to
+// give back: it is held with the car it was given to until that car is seen
+// back in RUN, across OFFLINE, breaks of the line and reconnections. ecu: the
+// number of that car (EcuDeiValori as the switch went out); forse: the car did not acknowledge the switch (or the RUN asked
+// of it since), so it may be in SLAVE. The scheduler sets it as it serves the
+// switch; the main window follows that car by what it says of itself (its
+// number changes when another car was on the line between), gives it RUN
+// back at the close and at OFFLINE, and names it where it cannot
+// (mainwindow/SlaveDellExpert.h).
+struct SlaveDato {
+    bool tenuto = false; // a car is held so
+    quint64 ecu = 0;
+    bool forse = false;
+};
+extern SlaveDato SlaveDallExpert;

@@ -130,8 +130,7 @@ void attesaRisposta(ClsComm& comm)
         comm.ComState = ComErrore;
         if (VistaEsperto)
             azione([&] {
-                MostraMessaggio(QString::fromLatin1(TestoErrWDog), TitoloApplicazione, MsgIcon::Critical,
-                                MsgButtons::Ok);
+                MostraAvviso(QString::fromLatin1(TestoErrWDog), TitoloApplicazione, MsgIcon::Critical);
             });
     } else {
         // A port whose name now leads elsewhere is tried again under its

@@ -57,7 +57,7 @@ void rinviaOFallisci(ClsComm& comm, const char* testo, bool rifiuto = false)
         // The ECU answered: the link stays on its port, ready.
         comm.ComState = ComPronto;
         if (VistaEsperto)
-            MostraMessaggio(QString::fromLatin1(testo), TitoloApplicazione, MsgIcon::Critical, MsgButtons::Ok);
+            MostraAvviso(QString::fromLatin1(testo), TitoloApplicazione, MsgIcon::Critical);
         return;
     }
     if (comm.FlagRicercaCom != 255) {
@@ -71,7 +71,7 @@ void rinviaOFallisci(ClsComm& comm, const char* testo, bool rifiuto = false)
     // is open, says what the box says.
     comm.ComState = ComErrore;
     if (VistaEsperto)
-        MostraMessaggio(QString::fromLatin1(testo), TitoloApplicazione, MsgIcon::Critical, MsgButtons::Ok);
+        MostraAvviso(QString::fromLatin1(testo), TitoloApplicazione, MsgIcon::Critical);
 }
 
 } // namespace

@@ -418,9 +418,25 @@ int FrmZB316::TabCorrente()
 EsitoAggiornamento FrmZB316::EseguiAggiornamento(bool recupero, const PianoRecupero& piano, FineAggiornamento* fine)
 {
     Timer2->stop();
-    const EsitoAggiornamento esito = MostraFrmUpdate(this, recupero, piano, fine);
+    FineAggiornamento propria;
+    const EsitoAggiornamento esito = MostraFrmUpdate(this, recupero, piano, fine ? fine : &propria);
     if (fase_ == Fase::Aperta)
         Timer2->start();
+    if (SenzaDomande() && esito != EsitoAggiornamento::Completato && esito != EsitoAggiornamento::NonAvviato) {
+        // A signal ended the program while the update was under way: it ends
+        // with an error status, and what became of the update is said on
+        // standard error, as every box after a signal. The firmware check
+        // says it itself after an update cut short for which it asked the
+        // words (Interrotto); every other end is said here.
+        codiceUscita_ = 1;
+        if (!fine || esito != EsitoAggiornamento::Interrotto) {
+            const FineAggiornamento& f = fine ? *fine : propria;
+            MostraMessaggio(f.copieAuto.isEmpty()
+                                ? TestoPropri(TestoProprio::RecUscita) + (f.nota.isEmpty() ? QString() : "\r\n" + f.nota)
+                                : TestoUscitaInterrotta(f),
+                            QStringLiteral(" Firmware "), MsgIcon::Critical, MsgButtons::Ok);
+        }
+    }
     return esito;
 }
 
@@ -579,7 +595,11 @@ void FrmZB316::PassoChiusura()
     fase_ = Fase::Chiusa;
     chiusuraProgramma_ = true;
     close();
-    QCoreApplication::quit();
+    // (quit() alone cannot carry a status.)
+    if (codiceUscita_ != 0)
+        QCoreApplication::exit(codiceUscita_);
+    else
+        QCoreApplication::quit();
 }
 
 void FrmZB316::NominaModificheScartate(const QString& testo)

@@ -248,6 +248,9 @@ private:
     QTimer* timerCongedo_ = nullptr; // dismisses what waits for an answer after a request to end
     double scadenzaSlave_ = 0;
     bool chiusuraProgramma_ = false;
+    // The status the program ends with: not 0 once a signal ended it while a
+    // firmware update was under way.
+    int codiceUscita_ = 0;
     bool boxDizionario_ = false;
     bool rilascioInCorso_ = false;
 };

@@ -115,6 +115,9 @@ void LogicaPrincipale::StatoIniziale()
     // break, and is the first.
     EcuDeiValori = 0;
     decisione_.LineaInterrotta();
+    // A start holds no car in SLAVE: a car left there says so itself.
+    SlaveDallExpert = {};
+    slave_.Rilascia();
 }
 
 void LogicaPrincipale::NuovaConnessioneModello()
@@ -126,19 +129,27 @@ void LogicaPrincipale::NuovaConnessioneModello()
 
 bool LogicaPrincipale::SlaveInCorso() const
 {
-    return StatoProceduraBlocco2 == 2 || EcuTenutaInSlave;
+    return StatoProceduraBlocco2 == 2 || EcuTenutaInSlave || (SlaveDellExpert::Tenuto() && !slave_.Lasciato());
 }
 
 void LogicaPrincipale::RilasciaSlave()
 {
-    if (!EcuTenutaInSlave)
-        return;
-    if (RipristinoPrimaDelRilascio)
-        RipristinoPrimaDelRilascio();
-    if (EcuTenutaInSlave && ObjComm && (ObjComm->ComState == ComPronto || ObjComm->ComState == ComInvio
-                    || ObjComm->ComState == ComAttesaRisposta))
-        InviaRichiesta(*ObjComm, HexToStringa(QString::fromLatin1(MsgSetEcuRun)));
-    EcuTenutaInSlave = false;
+    if (EcuTenutaInSlave) {
+        if (RipristinoPrimaDelRilascio)
+            RipristinoPrimaDelRilascio();
+        if (EcuTenutaInSlave && ObjComm && (ObjComm->ComState == ComPronto || ObjComm->ComState == ComInvio
+                        || ObjComm->ComState == ComAttesaRisposta))
+            InviaRichiesta(*ObjComm, HexToStringa(QString::fromLatin1(MsgSetEcuRun)));
+        EcuTenutaInSlave = false;
+    }
+    if (RichiestaOffline && SlaveDellExpert::Tenuto() && !slave_.Lasciato()) {
+        const QString testo = RidaiRunExpert(false);
+        if (!testo.isEmpty()) {
+            MostraMessaggio(testo, TitoloApplicazione, MsgIcon::Warning);
+            if (ObjComm)
+                ObjComm->LoadWDogSend();
+        }
+    }
 }
 
 // ------------------------------------------------------------------ close
@@ -155,15 +166,25 @@ bool LogicaPrincipale::PassoScritturaInChiusura(bool libero, LogicaTaratura* tar
     std::function<void()> prima;
     const bool tara = taratura && (taratura->TaraAvviata || ::StatoTaratura != TaraStatoInattivo);
     const bool letture = LetturaIniziale && ScrittureInSospeso(ObjComm) != 0;
-    if (tara || letture)
-        prima = [this, taratura, tara, letture] {
+    const bool slave = SlaveDellExpert::Tenuto();
+    if (tara || letture || slave)
+        prima = [this, taratura, tara, letture, slave] {
             if (tara)
                 FermaTaratura(*taratura);
             if (letture)
                 LettureInizialiInChiusura();
+            if (slave) {
+                slaveChiusura_ = true;
+                testoSlave_ = RidaiRunExpert(true);
+            }
         };
     if (!scritturaChiusura_.Passo(ObjComm, libero, prima))
         return false;
+    if (slave && !slaveChiusura_ && SlaveDellExpert::Tenuto()) {
+        // The bound ran out before RUN could be given back.
+        testoSlave_ = slave_.Lascia();
+        ScriviLogRxTx(QStringLiteral("SLAVE "), testoSlave_);
+    }
     if (tara && !taraturaFermata_) {
         // The bound ran out before the stop could run: nothing more goes
         // out, and the ECU is named as left in calibration.
@@ -289,6 +310,8 @@ QString LogicaPrincipale::TestoNonScritte() const
     QStringList righe;
     if (!testoTaratura_.isEmpty())
         righe << testoTaratura_;
+    if (!testoSlave_.isEmpty())
+        righe << testoSlave_;
     if (scartate != 0)
         righe << TestiScartate(TestoProprio::ChiusuraScartate, scartate, scritturaChiusura_.CampiScartati(),
                                scritturaChiusura_.ConfigurazioneScartata(), scritturaChiusura_.ForseScartate(),
@@ -378,8 +401,9 @@ void LogicaPrincipale::TickTimer1()
         // Stopping the link under a procedure that switched the ECU to SLAVE
         // would leave the ECU in SLAVE: the fuel procedure puts it back in
         // RUN at its end; for a procedure that holds it between its steps,
-        // RUN is sent first.
-        if (EcuTenutaInSlave && StatoProceduraBlocco2 != 2)
+        // and for the car the Expert page switched to SLAVE, RUN is sent
+        // first.
+        if ((EcuTenutaInSlave && StatoProceduraBlocco2 != 2) || (SlaveDellExpert::Tenuto() && !slave_.Lasciato()))
             vista_.RichiediRilascioSlave();
         if (!SlaveInCorso()) {
             ObjComm->ComState = ComFermo;
@@ -516,7 +540,7 @@ void LogicaPrincipale::TickTimer2()
                 ConnessioneInCorso = false;
                 AbilSommaTempoInj = ConfrontaDataFirmware();
                 if (connessione)
-                    OffriRipristinoTaratura();
+                    OffriRunAllaConnessione(OffriRipristinoTaratura());
             }
         }
         for (int k = 0; k < 6; ++k) {
@@ -558,6 +582,9 @@ void LogicaPrincipale::TickTimer2()
         ScriviLogRxTx(QStringLiteral("DROPPED "), testo);
         vista_.NominaModificheScartate(testo);
     }
+
+    // The car the Expert page switched to SLAVE, followed by what it says of itself.
+    slave_.Segui(decisione_.Valori());
 
     Timer2Occupato = false;
     if (RichiestaUscita)
@@ -618,15 +645,16 @@ QString EsitoRipristinoTaratura(VistaPrincipale& vista)
 
 } // namespace
 
-void LogicaPrincipale::OffriRipristinoTaratura()
+bool LogicaPrincipale::OffriRipristinoTaratura()
 {
     if (!ObjComm || RichiestaUscita)
-        return;
+        return false;
     const QByteArray collaudo = ObjComm->MemoDataCollaudo;
     const QString esito = EsitoRipristinoTaratura(vista_);
     // The Calibration page follows the car the last run was left without.
     if (ConnessioneConclusaTaratura && !RichiestaUscita)
         ConnessioneConclusaTaratura(collaudo, esito);
+    return !esito.isEmpty();
 }
 
 // The end of the first reads. After a fresh connection the page shows a line

@@ -6,6 +6,7 @@
 
 #include "link/LinkStateMachine.h"
 #include "mainwindow/DecisioneEcu.h"
+#include "mainwindow/SlaveDellExpert.h"
 #include "mainwindow/VistaPrincipale.h"
 #include "requests/ScritturaInChiusura.h"
 #include "service/EsameEcu.h"
@@ -44,11 +45,15 @@ public:
     void StatoIniziale();
 
     // A procedure of ours holds the ECU in SLAVE: going offline and closing
-    // wait until the ECU is back in RUN.
+    // wait until the ECU is back in RUN (the car the Expert page switched to
+    // SLAVE: until RUN was given back to it or it was named as left).
     bool SlaveInCorso() const;
     // Puts back in RUN an ECU that a step-by-step procedure left in SLAVE
     // (EcuTenutaInSlave), then clears the flag, also when the link cannot
-    // carry the request. Sends and waits: never from the link pump.
+    // carry the request. With an OFFLINE request waiting, RUN goes back to the
+    // car the Expert page switched to SLAVE when it is on the line, read back;
+    // where it cannot, a box names that car as left in SLAVE. Sends and
+    // waits: never from the link pump.
     void RilasciaSlave();
 
     // The close's first step: a calibration that runs or is paused is
@@ -145,8 +150,19 @@ private:
     // cannot be, that the page shows a table made of two (said once).
     void RendiInteraTabellaInParte();
     // At a connection, once its first reads told who the ECU is: a
-    // calibration's record that names it offers its own settings back.
-    void OffriRipristinoTaratura();
+    // calibration's record that names it offers its own settings back. True
+    // when one was offered.
+    bool OffriRipristinoTaratura();
+    // RUN given back to the car the Expert page switched to SLAVE, when it is
+    // on the line (at the close within the close's bound, after the reads that
+    // tell who is on the line). "" when it took; else the words that name the
+    // car as left, which are logged. Sends and waits.
+    QString RidaiRunExpert(bool chiusura);
+    // At a connection, once its first reads are over: a car that reports
+    // SLAVE, which no procedure of ours holds there, is offered RUN (see
+    // mainwindow/SlaveDellExpert.h). taraturaOfferta: a calibration's record
+    // offered this car its own settings back (RUN among them).
+    void OffriRunAllaConnessione(bool taraturaOfferta);
 
     VistaPrincipale& vista_;
     // Whether the ECU accepted on the line is the car of the values.
@@ -161,6 +177,10 @@ private:
     QString recuperoDeclinato_;
     ScritturaInChiusura scritturaChiusura_;
     QString testoTaratura_;
+    // The car the Expert page switched to SLAVE, and what the close said of it.
+    SlaveDellExpert slave_;
+    QString testoSlave_;
+    bool slaveChiusura_ = false; // the close tried to give it RUN back
     bool taraturaFermata_ = false; // the close ran the calibration's stop
     // When the firmware file was last looked at (microsecond clock); < 0: never.
     double fileFirmwareVistoUs_ = -1;

@@ -1,5 +1,7 @@
 #include "mainwindow/MessaggiQt.h"
 
+#include "mainwindow/FrmZB316.h"
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -67,6 +69,14 @@ MessaggiQt g_messaggi;
 
 // The boxes shown now, the innermost last, with their buttons.
 std::vector<std::pair<QPointer<QMessageBox>, MsgButtons>> g_aperti;
+// The box that holds nothing up, while it is open.
+QPointer<QMessageBox> g_avviso;
+
+bool SenzaSchermo(bool ancheSenzaSchermo)
+{
+    return !qobject_cast<QApplication*>(QCoreApplication::instance())
+           || (!ancheSenzaSchermo && QGuiApplication::platformName() == QLatin1String("offscreen"));
+}
 
 } // namespace
 
@@ -74,8 +84,7 @@ MsgResult MessaggiQt::show(const QString& text, const QString& title, MsgIcon ic
                            MsgResult predefinito)
 {
     const QString titolo = title.isEmpty() ? QCoreApplication::applicationName() : title;
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance())
-        || (!ancheSenzaSchermo_ && QGuiApplication::platformName() == QLatin1String("offscreen"))) {
+    if (SenzaSchermo(ancheSenzaSchermo_)) {
         std::fprintf(stderr, "[%s] %s\n", qPrintable(titolo), qPrintable(text));
         std::fflush(stderr);
         return predefinito;
@@ -83,6 +92,27 @@ MsgResult MessaggiQt::show(const QString& text, const QString& title, MsgIcon ic
     QMessageBox box(icona(icon), titolo, text, pulsanti(buttons), QApplication::activeWindow());
     ImpostaPredefinito(box, predefinito);
     return EseguiMessaggio(box, buttons);
+}
+
+void MessaggiQt::avviso(const QString& text, const QString& title, MsgIcon icon)
+{
+    const QString titolo = title.isEmpty() ? QCoreApplication::applicationName() : title;
+    if (SenzaSchermo(ancheSenzaSchermo_)) {
+        std::fprintf(stderr, "[%s] %s\n", qPrintable(titolo), qPrintable(text));
+        std::fflush(stderr);
+        return;
+    }
+    if (!g_avviso) {
+        QWidget* sopra = FinestraPrincipale ? static_cast<QWidget*>(FinestraPrincipale) : QApplication::activeWindow();
+        g_avviso = new QMessageBox(icona(icon), titolo, text, QMessageBox::Ok, sopra);
+        g_avviso->setAttribute(Qt::WA_DeleteOnClose);
+        g_avviso->setWindowModality(Qt::NonModal);
+        QObject::connect(g_avviso, &QDialog::finished, g_avviso, &QObject::deleteLater);
+    }
+    g_avviso->setIcon(icona(icon));
+    g_avviso->setWindowTitle(titolo);
+    g_avviso->setText(text);
+    g_avviso->show();
 }
 
 void ImpostaPredefinito(QMessageBox& box, MsgResult predefinito)
@@ -104,6 +134,8 @@ void ChiudiMessaggiAperti()
     for (const auto& [box, buttons] : g_aperti)
         if (box)
             box->done(pulsante(RispostaSenzaDomande(buttons)));
+    if (g_avviso)
+        g_avviso->close();
 }
 
 void InstallaMessaggiQt()

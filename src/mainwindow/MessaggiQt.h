@@ -16,6 +16,10 @@ public:
     explicit MessaggiQt(bool ancheSenzaSchermo = false) : ancheSenzaSchermo_(ancheSenzaSchermo) {}
     MsgResult show(const QString& text, const QString& title, MsgIcon icon, MsgButtons buttons,
                    MsgResult predefinito) override;
+    // A box of its own that runs no loop: shown over the main window and left
+    // open (the last one's text when it is open already); the link and the
+    // timers go on meanwhile.
+    void avviso(const QString& text, const QString& title, MsgIcon icon) override;
 
 private:
     bool ancheSenzaSchermo_;
@@ -29,5 +33,6 @@ void ImpostaPredefinito(QMessageBox& box, MsgResult predefinito);
 // Runs a box with those buttons until it is answered, and gives the answer.
 MsgResult EseguiMessaggio(QMessageBox& box, MsgButtons buttons);
 // Ends every box running now with the answer that starts nothing
-// (RispostaSenzaDomande), as when the program is asked to end from outside.
+// (RispostaSenzaDomande), as when the program is asked to end from outside;
+// a box that holds nothing up is closed.
 void ChiudiMessaggiAperti();

@@ -212,8 +212,9 @@ EsitoCodaConfigurazione ServiConfigurazioneInAttesa(bool& caricamentoInCorso,
     }
     g_coda.attesa = true;
     // A write the ECU refused is its answer: trying the file again would
-    // write the same blocks again and meet the same refusal.
-    if (++g_tentativi < MaxTentativiCaricamento && !UltimeScrittureConfigurazione.rifiutata)
+    // write the same blocks again and meet the same refusal. A program that
+    // closes makes no next try: the queue ends with it.
+    if (++g_tentativi < MaxTentativiCaricamento && !UltimeScrittureConfigurazione.rifiutata && !RichiestaUscita)
         return EsitoCodaConfigurazione::DaRitentare; // the next try runs on petrol as well
     FileConfigInAttesa.clear();
     caricamentoInCorso = false;

@@ -121,8 +121,9 @@ enum class EsitoCodaConfigurazione {
 // clears the queue and the flag. A file that left the queue (damaged or
 // missing) clears the flag as well. A try that the ECU refused
 // (UltimeScrittureConfigurazione, requests/ConfigFilesEcu.h) is not
-// repeated, and after MaxTentativiCaricamento failures in a row the load is
-// given up as well: the gas a failed try owes is asked for, a box shows
+// repeated, nor one that fails once the program is closing (RichiestaUscita:
+// nothing stays queued for a run that ends), and after
+// MaxTentativiCaricamento failures in a row the load is given up as well: the gas a failed try owes is asked for, a box shows
 // testoAbbandono() (MsgComunicazione without it), the queue and the flag are
 // cleared. A failed try marks the queued file as having waited.
 EsitoCodaConfigurazione ServiConfigurazioneInAttesa(bool& caricamentoInCorso,

@@ -364,12 +364,20 @@ void GestioneRichiesteEcu(ClsComm& comm)
     } else if (RichiestaCambioStatoEcu && StatoEcuCommutabile()) {
         // With the ECU in neither RUN nor SLAVE the request waits, and the
         // reads below go on, so that block 2 can report a state it can leave.
-        // The ECU that this request put into SLAVE is ours to give back: the
-        // program puts it in RUN before it goes offline or closes.
-        const uint8_t prima = Blk2.StatoEcu;
+        // The car that this request put into SLAVE is ours to give back
+        // (core/EcuDelleScritture.h): once asked, it may have taken it even
+        // when its answer does not come.
+        const bool slave = Blk2.StatoEcu == 0;
         RichiestaCambioStatoEcu = !InviaCambioStatoEcu(comm);
-        if (!RichiestaCambioStatoEcu)
-            EcuTenutaInSlave = prima == 0;
+        const bool questa = SlaveDallExpert.tenuto && SlaveDallExpert.ecu == EcuDeiValori;
+        if (slave && !RichiestaCambioStatoEcu)
+            SlaveDallExpert = {true, EcuDeiValori, false};
+        else if (slave && !questa)
+            SlaveDallExpert = {true, EcuDeiValori, true};
+        else if (!slave && questa && !RichiestaCambioStatoEcu)
+            SlaveDallExpert = {};
+        else if (!slave && questa)
+            SlaveDallExpert.forse = true;
     } else if (RichiestaLetturaTabCorr) {
         RichiestaLetturaTabCorr = !EseguiLetturaTabella(comm);
     } else if (RichiestaLetturaBlk3) {

@@ -41,6 +41,13 @@ constexpr TestiLingua Tabella[] = {
       "Put the ECU back in RUN?",
       "Switch the ECU to SLAVE? It stops driving the injectors on its own until it is put back in RUN.",
       "Pressure sensor",
+      "The car the Expert page switched to SLAVE could not be put back in RUN: it was left in SLAVE (%1). At its "
+      "next connection the program offers to put it back in RUN.",
+      "The car the Expert page switched to SLAVE did not acknowledge every switch and could not be put back in "
+      "RUN: it may be in SLAVE (%1). If it is, the program offers to put it back in RUN at its next connection.",
+      "The ECU on the line is in SLAVE: it does not drive its injectors on its own until it is put back in RUN."
+      "\r\nThe ECU on the line: %1.\r\n\r\nYes: put it back in RUN now.\r\nNo: leave it in SLAVE.\r\n\r\nPut it back "
+      "in RUN now?",
       "Check the cable and the ignition key.",
       "COM%1 is in use by another program",
       "Check that the cable is plugged in and the ignition key is off, then press Next to try again.",
@@ -344,6 +351,14 @@ constexpr TestiLingua Tabella[] = {
       "Portare la centralina in SLAVE? Smette di comandare da sola gli iniettori finch\u00e9 non viene "
       "riportata in RUN.",
       "Sensore pressione",
+      "L'auto che la pagina Expert ha messo in SLAVE non ha potuto essere riportata in RUN: \u00e8 rimasta in "
+      "SLAVE (%1). Alla sua prossima connessione il programma propone di riportarla in RUN.",
+      "L'auto che la pagina Expert ha messo in SLAVE non ha confermato ogni cambio di stato e non ha potuto "
+      "essere riportata in RUN: pu\u00f2 essere in SLAVE (%1). Se lo \u00e8, alla sua prossima connessione il "
+      "programma propone di riportarla in RUN.",
+      "La centralina sulla linea \u00e8 in SLAVE: non comanda da sola gli iniettori finch\u00e9 non viene "
+      "riportata in RUN.\r\nLa centralina sulla linea: %1.\r\n\r\nS\u00ec: riportarla in RUN ora.\r\nNo: "
+      "lasciarla in SLAVE.\r\n\r\nRiportarla in RUN ora?",
       "Controllare il cavo e la chiave.",
       "COM%1 \u00e8 in uso da parte di un altro programma",
       "Controllare che il cavo sia collegato e la chiave spenta, poi premere Next per riprovare.",

@@ -31,6 +31,13 @@ enum class TestoProprio {
     ExpertInRun,
     ExpertInSlave,
     ExpertSensorePressione,
+    // The car the Expert page switched to SLAVE, not put back in RUN by a
+    // close or an OFFLINE (%1: that car, DescriviEcu); and the question at a
+    // connection of a car in SLAVE (%1: the ECU on the line), Yes/No, No the
+    // default.
+    ExpertLasciataSlave,
+    ExpertLasciataForse,
+    ExpertOffriRun,
     ControllaCavoChiave, // what to check while no ECU answers
     PortaInUso,          // %1: COM port number; another program holds it
     // Firmware update and its recovery.

@@ -69,6 +69,17 @@ MsgResult MostraMessaggio(const QString& text, const QString& title, MsgIcon ico
     return Mostra(text, title, icon, buttons, RispostaSenzaDomande(buttons));
 }
 
+void MostraAvviso(const QString& text, const QString& title, MsgIcon icon)
+{
+    if (g_senzaDomande) {
+        std::fprintf(stderr, "[%s] %s\n", qPrintable(title), qPrintable(text));
+        return;
+    }
+    if (g_primaDiOgniMessaggio)
+        g_primaDiOgniMessaggio();
+    messageService().avviso(text, title, icon);
+}
+
 MsgResult MostraDomandaCheConserva(const QString& text, const QString& title, MsgIcon icon, MsgButtons buttons)
 {
     return Mostra(text, title, icon, buttons, PrimoPulsante(buttons));

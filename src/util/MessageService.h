@@ -17,6 +17,13 @@ public:
     // gives; a box nobody can see or answer is answered with it.
     virtual MsgResult show(const QString& text, const QString& title, MsgIcon icon, MsgButtons buttons,
                            MsgResult predefinito) = 0;
+    // A box with an OK button that holds nothing up: shown, and left open
+    // while the caller goes on. A service that cannot show one apart shows
+    // it as any other box.
+    virtual void avviso(const QString& text, const QString& title, MsgIcon icon)
+    {
+        show(text, title, icon, MsgButtons::Ok, MsgResult::Ok);
+    }
 };
 
 // The answer of a box's first button: Ok, Yes, Retry or Abort.
@@ -51,6 +58,11 @@ void ImpostaPrimaDiOgniMessaggio(std::function<void()> f);
 // answered by a reflex.
 MsgResult MostraMessaggio(const QString& text, const QString& title = QString(),
                           MsgIcon icon = MsgIcon::Information, MsgButtons buttons = MsgButtons::Ok);
+// A box that holds nothing up (MessageService::avviso), for what is said from
+// inside a step of the link (the expert view's link errors): the link, the
+// timers and every wait below the caller go on while it is open. Once the
+// program is asked to end from outside, its text goes to stderr.
+void MostraAvviso(const QString& text, const QString& title = QString(), MsgIcon icon = MsgIcon::Information);
 // The same for a question whose first button only keeps the user's work
 // (save a recording): that button stays its default.
 MsgResult MostraDomandaCheConserva(const QString& text, const QString& title, MsgIcon icon, MsgButtons buttons);

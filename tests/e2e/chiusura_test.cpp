@@ -8,6 +8,7 @@
 // the program's next start must read it back; an edit the ECU does not take
 // is named; a close with nothing to write sends nothing.
 
+#include "core/ConfigFiles.h"
 #include "core/CorrectionTable.h"
 #include "core/ModelLine.h"
 #include "core/Records.h"
@@ -29,8 +30,11 @@
 #include "requests/ScritturaInChiusura.h"
 #include "requests/Startup.h"
 #include "service/CopieAggiornamento.h"
+#include "service/DialoghiFile.h"
+#include "service/FrmSetExpert.h"
 #include "service/TestiPropri.h"
 #include "support/BlocchiEcu.h"
+#include "support/ExpertSbloccato.h"
 #include "support/FinestraEcuPty.h"
 #include "util/MessageService.h"
 #include "util/SegnaliFine.h"
@@ -1005,7 +1009,8 @@ TEST_F(Chiusura, ACalibrationLeftInASilentEcuIsKeptOnDiskNamedAndOfferedBack)
         muta(false);
 
         // Starts that give nothing back: another serial and no serial (never
-        // asked), its own (Enter; No).
+        // asked of the calibration's settings; found in SLAVE, offered RUN
+        // alone: No), its own (Enter; No).
         struct Avvio {
             QByteArray collaudo;
             bool domanda;
@@ -1035,7 +1040,9 @@ TEST_F(Chiusura, ACalibrationLeftInASilentEcuIsKeptOnDiskNamedAndOfferedBack)
                 EXPECT_EQ(caselle.boxes[1].text,
                           TestoPropri(TestoProprio::TaraRipristinoRifiutato).arg(DescriviFileCopie(record[0].percorso)));
             } else {
-                EXPECT_TRUE(caselle.boxes.empty());
+                ASSERT_EQ(caselle.boxes.size(), 1u);
+                EXPECT_TRUE(caselle.boxes[0].text.startsWith(InizioTesto(TestoProprio::ExpertOffriRun)))
+                    << caselle.boxes[0].text.toStdString();
             }
             EXPECT_EQ(RecordTaraturaTutti().size(), 1);
             EXPECT_TRUE(piatta());
@@ -1196,6 +1203,270 @@ TEST_F(Chiusura, ACalibrationsCarSwappedForAnotherGetsNothingAndTheCloseSaysWher
             return 0;
         });
         ASSERT_TRUE(ChiudiRecord(record[0].percorso));
+    }
+}
+
+// A configuration file loaded while the ECU is silent, and the program closed
+// while the load waits for it: the load is given up, and said so (in a box,
+// or on standard error after a signal); nothing says the file stays queued,
+// since nothing is left to load it once the program has ended.
+TEST_F(Chiusura, ACloseDuringALoadThatWaitsForASilentEcuGivesTheLoadUp)
+{
+    for (Via via : {Via::BoxChiusura, Via::Sigterm}) {
+        SCOPED_TRACE(Nome(via));
+        caselle.boxes.clear();
+        avvia();
+        const BloccoParametri3 b3 = Blk3;
+        Blk3.SwtchTemp = Blk3.SwtchTemp == 40 ? 45 : 40;
+        const QString file = radice.path(QStringLiteral("auto.par"));
+        ASSERT_TRUE(SalvaFileConfigurazione(file));
+        Blk3 = b3;
+        setDialogoFile([&file](QWidget*, const RichiestaDialogo&) { return file; });
+        FinestraPrincipale->MnuFileLoadConf->trigger();
+        if (DaSegnale(via))
+            testing::internal::CaptureStderr();
+        // The ECU falls silent as the load begins; the close comes while the
+        // load waits for it.
+        QElapsedTimer muta;
+        chiudi(via, [&] {
+            if (!muta.isValid() && FinestraPrincipale->logica.CaricamentoInCorso) {
+                ecu.conSim([](EcuSim& sim) {
+                    sim.aggiungiGuasto({TipoGuasto::Perso, -1, -1, 1.0});
+                    return 0;
+                });
+                muta.start();
+            }
+            return muta.isValid() && muta.elapsed() > 300 && RichiestaInVolo() != 0;
+        });
+        QString detto = DaSegnale(via) ? QString::fromStdString(testing::internal::GetCapturedStderr()) : "";
+        setDialogoFile({});
+        for (const auto& b : caselle.boxes)
+            detto += b.text;
+        const QString nome = QFileInfo(file).fileName();
+        EXPECT_FALSE(detto.contains(InizioTesto(TestoProprio::CaricamentoInterrotto) + nome)) << detto.toStdString();
+        EXPECT_TRUE(detto.contains(InizioTesto(TestoProprio::CaricamentoAbbandonato) + nome)) << detto.toStdString();
+        EXPECT_TRUE(FileConfigInAttesa.isEmpty());
+        ecu.conSim([](EcuSim& sim) {
+            sim.azzeraGuasti();
+            return 0;
+        });
+        FileConfigInAttesa.clear();
+    }
+}
+
+// The Expert page's switch to SLAVE, and the car it went to: RUN given back
+// at the close and at OFFLINE when that car is on the line, read back; the
+// car named as left in SLAVE where it is not; RUN offered at the next
+// connection of a car that reports SLAVE.
+struct ChiusuraSlave : Chiusura {
+    // The switch as an installer makes it: the Expert window at its second
+    // level, the switch, Yes; until the ECU is in SLAVE.
+    void inSlave()
+    {
+        QPointer<FrmSetExpert> expert = ApriExpertSecondoLivello(FinestraPrincipale);
+        ASSERT_TRUE(expert);
+        caselle.answers = {MsgResult::Yes};
+        expert->CmdChangeStatoEcu->click();
+        ASSERT_TRUE(AttendiEventi([this] { return modo() == ModoEcu::Slave; }, 10'000));
+        expert->close();
+        caselle.boxes.clear();
+    }
+    ModoEcu modo() { return ecu.conSim([](EcuSim& sim) { return sim.modo(); }); }
+    int run() { return ecu.conSim([](EcuSim& sim) { return sim.richieste(CMD_SET_ECU_RUN); }); }
+    // The line quiet: the ECU's replies are lost, or not.
+    void muta(bool m)
+    {
+        ecu.conSim([m](EcuSim& sim) {
+            sim.azzeraGuasti();
+            if (m)
+                sim.aggiungiGuasto({TipoGuasto::Perso, -1, -1, 1.0});
+            return 0;
+        });
+    }
+    // The car pulled off the line, and the program has seen it go.
+    void staccato()
+    {
+        ecu.staccaCavo();
+        ASSERT_TRUE(AttendiEventi([] { return ObjComm && ObjComm->ComState != ComPronto; }, 10'000));
+    }
+    // The program ends as a next start would find it gone.
+    void finisci()
+    {
+        RichiestaUscita = true;
+        ASSERT_TRUE(AttendiEventi([] { return !FinestraPrincipale; }, 20'000));
+    }
+    // How often the boxes (and standard error) said the words.
+    int detto(TestoProprio t, const QString& errori = {}) const
+    {
+        QString tutto = errori;
+        for (const auto& b : caselle.boxes)
+            tutto += b.text;
+        return int(tutto.count(InizioTesto(t)));
+    }
+    // RUN offered: a question, No its default.
+    int offerte() const
+    {
+        int n = 0;
+        for (const auto& b : caselle.boxes)
+            if (b.text.startsWith(InizioTesto(TestoProprio::ExpertOffriRun))) {
+                EXPECT_EQ(b.buttons, MsgButtons::YesNo);
+                EXPECT_EQ(b.predefinito, MsgResult::No);
+                ++n;
+            }
+        return n;
+    }
+};
+
+// With the line quiet the close cannot give RUN back: its box (standard
+// error after a signal) names the car as left in SLAVE, within the close's
+// bound; the car, plugged in again, is offered RUN at the next start.
+TEST_F(ChiusuraSlave, ALineQuietAtTheCloseNamesTheCarAndItsNextStartOffersRun)
+{
+    for (Via via : {Via::BoxChiusura, Via::Sigterm}) {
+        SCOPED_TRACE(Nome(via));
+        caselle.boxes.clear();
+        avvia();
+        ASSERT_NO_FATAL_FAILURE(inSlave());
+        muta(true);
+        QElapsedTimer quieta;
+        quieta.start();
+        if (DaSegnale(via))
+            testing::internal::CaptureStderr();
+        // (A request of the scheduler's may be waiting for its reply then.)
+        const qint64 ms = chiudi(via, [&quieta] { return quieta.elapsed() > 300; });
+        const QString errori = DaSegnale(via) ? QString::fromStdString(testing::internal::GetCapturedStderr()) : "";
+        EXPECT_LE(ms, ScritturaInChiusura::DurataMassimaUs / 1000 + 3000);
+        EXPECT_EQ(detto(TestoProprio::ExpertLasciataSlave, errori), 1) << errori.toStdString();
+        EXPECT_TRUE(QString::fromLatin1(radice.read("BIN/RxTx.TXT")).contains(InizioTesto(TestoProprio::ExpertLasciataSlave)));
+        EXPECT_EQ(modo(), ModoEcu::Slave);
+
+        // The next start: the car tells it is in SLAVE, and is offered RUN.
+        muta(false);
+        caselle.boxes.clear();
+        caselle.answers = {MsgResult::Yes};
+        avvia();
+        EXPECT_EQ(offerte(), 1);
+        EXPECT_TRUE(AttendiEventi([this] { return modo() == ModoEcu::Run; }, 10'000));
+        ASSERT_NO_FATAL_FAILURE(finisci());
+        EXPECT_EQ(offerte(), 1);
+    }
+}
+
+// At OFFLINE RUN goes back to the car on the line, and its block 2 is read to
+// see that it took. With the line quiet the OFFLINE names the car; plugged in
+// again and searched for, that car is offered RUN; answered No, it stays held,
+// and a close with the line sound gives it RUN.
+TEST_F(ChiusuraSlave, OfflineGivesRunBackOrNamesTheCarWhichItsNextConnectionOffersRun)
+{
+    avvia();
+    ASSERT_NO_FATAL_FAILURE(inSlave());
+    ecu.conSim([](EcuSim& sim) {
+        sim.azzeraConteggi();
+        return 0;
+    });
+    FinestraPrincipale->MnuOffLine->trigger();
+    ASSERT_TRUE(AttendiEventi([] { return ModoOffline; }, 20'000));
+    EXPECT_EQ(modo(), ModoEcu::Run);
+    const QList<QByteArray> storico = ecu.conSim([](EcuSim& sim) { return sim.storico(); });
+    int dopoRun = -1;
+    for (int i = 0; i < storico.size(); ++i)
+        if (uint8_t(storico[i][3]) == CMD_SET_ECU_RUN)
+            dopoRun = 0;
+        else if (dopoRun >= 0 && uint8_t(storico[i][3]) == CMD_READ_MEM2)
+            ++dopoRun;
+    EXPECT_GE(dopoRun, 1); // read back after the RUN
+    EXPECT_TRUE(caselle.boxes.empty()) << caselle.boxes.front().text.toStdString();
+
+    // Online again, the car in SLAVE once more; the line quiet at OFFLINE.
+    FinestraPrincipale->MnuDevCom[1]->trigger();
+    ASSERT_TRUE(AttendiEventi([] { return FirmwareVerificato && !ConnessioneInCorso; }, 30'000));
+    ASSERT_NO_FATAL_FAILURE(inSlave());
+    ASSERT_NO_FATAL_FAILURE(staccato());
+    FinestraPrincipale->MnuOffLine->trigger();
+    ASSERT_TRUE(AttendiEventi([] { return ModoOffline; }, 20'000));
+    EXPECT_EQ(detto(TestoProprio::ExpertLasciataSlave), 1);
+    EXPECT_EQ(modo(), ModoEcu::Slave);
+
+    // Plugged in again, SEARCH COM: the same car, offered RUN; No.
+    ASSERT_TRUE(ecu.collegaCavo());
+    caselle.boxes.clear();
+    caselle.answers = {MsgResult::No};
+    FinestraPrincipale->MnuSearcCom->trigger();
+    ASSERT_TRUE(AttendiEventi([] { return FirmwareVerificato && !ConnessioneInCorso; }, 60'000));
+    EXPECT_EQ(offerte(), 1);
+    EXPECT_EQ(modo(), ModoEcu::Slave);
+
+    // Closed with the line sound: RUN, and nothing to name.
+    chiudi(Via::BoxChiusura);
+    EXPECT_EQ(modo(), ModoEcu::Run);
+    EXPECT_EQ(caselle.boxes.size(), 1u); // the offer alone
+}
+
+// The cable moved while the car is held in SLAVE: back to the same car after
+// a break, or to another car (another serial) and then back to the first.
+// The same car is held across it (no offer) and gets RUN at the close;
+// another car on the line at the close gets nothing, and the first is named.
+TEST_F(ChiusuraSlave, TheCarHeldInSlaveIsKnownAgainAfterABreakAndOnlyItGetsRun)
+{
+    enum class Giro { StessaAuto, AltraPoiStessa, AltraAllaChiusura };
+    for (Giro giro : {Giro::StessaAuto, Giro::AltraPoiStessa, Giro::AltraAllaChiusura}) {
+        SCOPED_TRACE(giro == Giro::StessaAuto ? "the same car" : giro == Giro::AltraPoiStessa ? "another, then the same" : "another at the close");
+        caselle.boxes.clear();
+        avvia();
+        const QByteArray collaudo = ecu.conSim([](EcuSim& sim) { return sim.datiCollaudo; });
+        ASSERT_NO_FATAL_FAILURE(inSlave());
+        // Another car on the cable: its serial, in RUN.
+        const auto altra = [this](bool si) {
+            ecu.staccaCavo();
+            ecu.conSim([si](EcuSim& sim) {
+                if (si) {
+                    sim.impostaMatricola("0000000B02");
+                    sim.impostaModo(ModoEcu::Run);
+                }
+                return 0;
+            });
+        };
+        const auto torna = [this, &collaudo] {
+            ecu.staccaCavo();
+            ecu.conSim([&collaudo](EcuSim& sim) {
+                sim.datiCollaudo = collaudo;
+                sim.impostaModo(ModoEcu::Slave);
+                return 0;
+            });
+        };
+        const auto collega = [this] {
+            ASSERT_TRUE(AttendiEventi([] { return !FirmwareVerificato; }, 10'000));
+            ASSERT_TRUE(ecu.collegaCavo());
+            ASSERT_TRUE(AttendiEventi([] { return FirmwareVerificato && !ConnessioneInCorso; }, 30'000));
+        };
+        altra(giro != Giro::StessaAuto);
+        ASSERT_NO_FATAL_FAILURE(collega());
+        if (giro == Giro::AltraPoiStessa) {
+            torna();
+            ASSERT_NO_FATAL_FAILURE(collega());
+        }
+        EXPECT_EQ(offerte(), 0);
+        const int runPrima = run();
+        chiudi(Via::BoxChiusura);
+        if (giro == Giro::AltraAllaChiusura) {
+            EXPECT_EQ(run(), runPrima);
+            EXPECT_EQ(modo(), ModoEcu::Run);
+            EXPECT_EQ(detto(TestoProprio::ExpertLasciataSlave), 1);
+            // Named by what it told of itself: its serial.
+            ASSERT_FALSE(caselle.boxes.empty());
+            EXPECT_TRUE(caselle.boxes.back().text.contains(MatricolaLeggibile(MatricolaCollaudo(collaudo))))
+                << caselle.boxes.back().text.toStdString();
+            torna();
+            ASSERT_TRUE(ecu.collegaCavo());
+        } else {
+            EXPECT_EQ(run(), runPrima + 1);
+            EXPECT_EQ(modo(), ModoEcu::Run);
+            EXPECT_TRUE(caselle.boxes.empty()) << caselle.boxes.front().text.toStdString();
+        }
+        ecu.conSim([](EcuSim& sim) {
+            sim.impostaModo(ModoEcu::Run);
+            return 0;
+        });
     }
 }
 

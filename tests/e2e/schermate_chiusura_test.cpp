@@ -7,16 +7,23 @@
 // during that car's first reads, and the box of a close that could not give
 // a silent ECU back what the calibration took, in Italian; an edit whose
 // write at the close lost its reply, named as perhaps written, in English
-// and Italian. See support/Schermate.h; scripts/screens.sh runs them.
+// and Italian; and, in English and Italian, the box of a close that could not
+// give RUN back to the car the Expert page switched to SLAVE, and the
+// question that offers that car RUN at the next start. See
+// support/Schermate.h; scripts/screens.sh runs them.
 
 #include "core/Records.h"
 #include "core/Requests.h"
 #include "core/StatoProgramma.h"
 #include "ecusim/EcuSim.h"
+#include "link/ClsComm.h"
 #include "link/Frames.h"
+#include "link/LinkStateMachine.h"
 #include "mainwindow/PagineMain.h"
 #include "mapmodel/LogicaTaratura.h"
 #include "mapmodel/PagineGrafici.h"
+#include "service/FrmSetExpert.h"
+#include "support/ExpertSbloccato.h"
 #include "support/Schermate.h"
 #include "util/MessageService.h"
 
@@ -153,4 +160,47 @@ TEST_F(Schermate, CalibrationLeftInASilentEcuAtTheClose)
         return 0;
     });
     fotografaChiusura(QStringLiteral("close-calibration-left-it"));
+}
+
+TEST_F(Schermate, ExpertSlaveLeftAtTheCloseAndOfferedRunAtTheNextStart)
+{
+    for (int lingua : {0, 1}) {
+        SCOPED_TRACE(lingua);
+        const QString lng = lingua == 0 ? QStringLiteral("en") : QStringLiteral("it");
+        ASSERT_NO_FATAL_FAILURE(avviaInLingua(lingua));
+        // SLAVE from the Expert page, then the cable pulled and the program
+        // closed.
+        QPointer<FrmSetExpert> expert = ApriExpertSecondoLivello(FinestraPrincipale);
+        ASSERT_TRUE(expert);
+        caselle.answers = {MsgResult::Yes};
+        expert->CmdChangeStatoEcu->click();
+        ASSERT_TRUE(AttendiSchermata(
+            [this] { return ecu.conSim([](EcuSim& sim) { return sim.modo() == ModoEcu::Slave; }); }, 10'000));
+        expert->close();
+        ecu.staccaCavo();
+        ASSERT_TRUE(AttendiSchermata([] { return ObjComm->ComState != ComPronto; }, 10'000));
+        fotografaChiusura(QStringLiteral("close-slave-left-") + lng);
+        caselle.boxes.clear();
+        ASSERT_TRUE(ecu.collegaCavo());
+
+        // The next start: the car, in SLAVE, is offered RUN (Enter: No).
+        {
+            const FotoMessaggio foto(QStringLiteral("slave-offer-run-") + lng);
+            RichiestaUscita = false;
+            FirmwareVerificato = false;
+            ImpostaSenzaDomande(false);
+            avviaFinestra();
+            FinestraPrincipale->resize(1024, 740);
+            EXPECT_TRUE(AttendiSchermata([&] { return foto.Vista(); }, 30'000));
+        }
+        // No leaves it as it is, and nothing of this run holds it.
+        QPointer<FrmZB316> w = FinestraPrincipale;
+        w->close();
+        AttendiSchermata([&] { return w.isNull(); }, 30'000);
+        ecu.conSim([](EcuSim& sim) {
+            EXPECT_EQ(sim.modo(), ModoEcu::Slave);
+            sim.impostaModo(ModoEcu::Run);
+            return 0;
+        });
+    }
 }

@@ -1,7 +1,8 @@
 // Pictures of the ECU error window (and, in Italian, after the ECU refused to
 // clear its errors) and of the Expert page, locked and at the second level,
 // with the question before the switch to SLAVE in Italian, and with erased
-// work counters in English and Italian, against the simulated ECU (see
+// work counters in English and Italian, and the expert view's link error
+// box, which holds nothing up, after the cable was pulled, against the simulated ECU (see
 // support/Schermate.h; scripts/screens.sh runs it).
 
 #include "support/Schermate.h"
@@ -9,6 +10,7 @@
 #include "core/Requests.h"
 #include "core/ScaleSettings.h"
 #include "link/Frames.h"
+#include "link/SendWait.h"
 #include "service/FrmErrEcu.h"
 #include "service/FrmSetExpert.h"
 
@@ -104,5 +106,42 @@ TEST_F(Schermate, ExpertPageErasedCounters)
     LasciaGirare(600);
     salva(f, QStringLiteral("expert-erased-counters-it"));
     FinestraPrincipale->MnuLngT[0]->trigger();
+    f->close();
+}
+
+// The expert view's box of a pulled cable, left open while the link goes on.
+TEST_F(Schermate, ExpertViewLinkErrorBox)
+{
+    fissaCom1();
+    avvia();
+    PassWord00 = QStringLiteral("uno");
+    VistaEsperto = true;
+    FinestraPrincipale->MostraVistaEsperto(true);
+    FinestraPrincipale->CmdExpert_Click();
+    FrmSetExpert* f = FinestraPrincipale->findChild<FrmSetExpert*>();
+    ASSERT_NE(f, nullptr);
+    f->TxtPw->setText(PassWord00);
+    QTest::keyRelease(f->TxtPw, Qt::Key_Return);
+    MessaggiQt vere(true);
+    setMessageService(&vere);
+    ecu.staccaCavo();
+    QPointer<QMessageBox> box;
+    EXPECT_TRUE(AttendiSchermata(
+        [&] {
+            for (QWidget* w : QApplication::allWidgets())
+                if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible()
+                                                             && b->text() == QString::fromLatin1(TestoErrWDog))
+                    box = b;
+            return !box.isNull();
+        },
+        20'000));
+    LasciaGirare(600);
+    if (box) {
+        salva(box, QStringLiteral("expert-link-error-box"));
+        box->done(QMessageBox::Ok);
+    }
+    setMessageService(&caselle);
+    VistaEsperto = false;
+    PassWord00.clear();
     f->close();
 }

@@ -561,8 +561,9 @@ INSTANTIATE_TEST_SUITE_P(Risposte, TaraturaCavoRitorno,
                                             ::testing::Values(Risposta::Si, Risposta::No, Risposta::Invio)));
 
 // Another car came mid-run; A's record no longer stands when A is plugged
-// back: nothing is asked, and the page no longer says that another car is
-// on the line.
+// back: nothing of the calibration is asked, and the page no longer says that
+// another car is on the line. A, still in SLAVE, is offered RUN alone (Enter:
+// No, nothing written).
 TEST_F(TaraturaCavoPrincipale, TheFirstCarBackWithNothingToOfferClearsThePage)
 {
     ASSERT_NO_FATAL_FAILURE(CorsaSpostataSu(b, MomentoCavo::InCorsa));
@@ -578,12 +579,15 @@ TEST_F(TaraturaCavoPrincipale, TheFirstCarBackWithNothingToOfferClearsThePage)
 
     ModelloDallaEcu = false;
     const int scritteA = scrittureIn(banco.ecu);
+    banco.caselle.invio = true;
     sposta(banco.ecu);
     ASSERT_TRUE(banco.finoA([this] { return collegata(banco.ecu); }, 10'000'000));
     banco.comm.ComState = ComChiuso; // its port opened again, as after a pulled cable
     ASSERT_TRUE(banco.finoA([] { return ModelloDallaEcu; }, 30'000'000));
     banco.corri(2'000'000);
-    EXPECT_TRUE(banco.caselle.boxes.empty());
+    ASSERT_EQ(banco.caselle.boxes.size(), 1u);
+    EXPECT_TRUE(banco.caselle.boxes[0].text.startsWith(
+        TestoPropri(TestoProprio::ExpertOffriRun).section(QStringLiteral("%1"), 0, 0)));
     EXPECT_EQ(tara->Schermo.LblCalMsg.toStdString(), MsgTara01.toStdString());
     EXPECT_TRUE(tara->TestoNonRipristinato.isEmpty());
     EXPECT_EQ(scrittureIn(banco.ecu), scritteA);

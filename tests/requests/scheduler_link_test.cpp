@@ -3,6 +3,7 @@
 // fastest slot does, with and without faults on the line.
 
 #include "core/Codecs.h"
+#include "core/EcuDelleScritture.h"
 #include "core/Records.h"
 #include "core/Requests.h"
 #include "core/ScaleSettings.h"
@@ -88,6 +89,50 @@ TEST_F(SchedulerSuLink, BlockEditTravelsReadWriteReadBack)
     EXPECT_EQ(Blocco3DellEcu(b.ecu.blocco3).SwtchTemp, 55);
     EXPECT_EQ(Blk3.SwtchTemp, 55);
     EXPECT_EQ(Blk3DaScrivere, DaScrivereVuoto3());
+}
+
+// The Expert page's switch as the scheduler serves it: the car it went to is
+// held in SLAVE once it acknowledged it, and perhaps held when its answer
+// did not come (it may have taken it); that car's acknowledged RUN lets it
+// go, an unanswered one leaves it perhaps in SLAVE; another car's RUN leaves
+// the held car as it was.
+TEST_F(SchedulerSuLink, TheExpertSwitchHoldsTheCarItWentToUntilItAcknowledgesRun)
+{
+    struct Caso {
+        const char* nome;
+        bool daSlave; // RUN asked, else SLAVE
+        bool perso;   // its answer never comes
+        SlaveDato prima, dopo;
+    };
+    const Caso casi[] = {
+        {"SLAVE acknowledged", false, false, {}, {true, 7, false}},
+        {"SLAVE unanswered", false, true, {}, {true, 7, true}},
+        {"RUN acknowledged", true, false, {true, 7, false}, {}},
+        {"RUN unanswered", true, true, {true, 7, false}, {true, 7, true}},
+        {"RUN to another car", true, false, {true, 3, false}, {true, 3, false}},
+    };
+    EcuDaDecidere = false;
+    EcuDeiValori = 7;
+    b.comm.NumReSend = 1;
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        SlaveDallExpert = c.prima;
+        Blk2.StatoEcu = c.daSlave ? 1 : 0;
+        b.ecu.impostaModo(c.daSlave ? ModoEcu::Slave : ModoEcu::Run);
+        if (c.perso)
+            b.ecu.aggiungiGuasto({TipoGuasto::Perso, c.daSlave ? CMD_SET_ECU_RUN : CMD_SET_ECU_SLAVE, -1, 1.0});
+        RichiestaCambioStatoEcu = true;
+        GestioneRichiesteEcu(b.comm);
+        EXPECT_EQ(RichiestaCambioStatoEcu, c.perso);
+        EXPECT_EQ(SlaveDallExpert.tenuto, c.dopo.tenuto);
+        EXPECT_EQ(SlaveDallExpert.ecu, c.dopo.ecu);
+        EXPECT_EQ(SlaveDallExpert.forse, c.dopo.forse);
+        b.ecu.azzeraGuasti();
+        RichiestaCambioStatoEcu = false;
+        ASSERT_TRUE(b.connetti());
+    }
+    SlaveDallExpert = {};
+    EcuDeiValori = 0;
 }
 
 struct CasoGuasti {

@@ -2,6 +2,7 @@
 // the combo lists of the configuration file, the timing boxes, the hour
 // counters and the RUN/SLAVE switch, against the simulated ECU.
 
+#include "core/EcuDelleScritture.h"
 #include "core/Records.h"
 #include "core/Requests.h"
 #include "core/ScaleSettings.h"
@@ -545,21 +546,29 @@ TEST_F(PaginaExpert, RunSlaveAsksAndTheProgramGivesTheEcuBackInRun)
     GestioneRichiesteEcu(banco.comm);
     EXPECT_FALSE(RichiestaCambioStatoEcu);
     EXPECT_EQ(banco.ecu.modo(), ModoEcu::Slave);
-    EXPECT_TRUE(EcuTenutaInSlave);
-    // Closing the program (or going offline) puts the ECU back in RUN.
+    // Held with the car it was given to.
+    EXPECT_TRUE(SlaveDallExpert.tenuto);
+    EXPECT_EQ(SlaveDallExpert.ecu, EcuDeiValori);
+    EXPECT_FALSE(SlaveDallExpert.forse);
+    // Going offline (as closing the program) puts the ECU back in RUN, and
+    // reads its block 2 to see that it took.
     VistaPrincipale vista;
     LogicaPrincipale logica{vista};
+    RichiestaOffline = true;
     logica.RilasciaSlave();
+    RichiestaOffline = false;
     EXPECT_EQ(banco.ecu.modo(), ModoEcu::Run);
-    EXPECT_FALSE(EcuTenutaInSlave);
+    EXPECT_EQ(Blk2.StatoEcu, 0);
+    EXPECT_FALSE(SlaveDallExpert.tenuto);
+    EXPECT_EQ(banco.caselle.boxes.size(), 2u); // the two questions: nothing named
     // Switching back to RUN from the page gives nothing to hold either.
-    EcuTenutaInSlave = true;
+    SlaveDallExpert = {true, EcuDeiValori, false};
     Blk2.StatoEcu = 1;
     banco.ecu.impostaModo(ModoEcu::Slave);
     RichiestaCambioStatoEcu = true;
     GestioneRichiesteEcu(banco.comm);
     EXPECT_EQ(banco.ecu.modo(), ModoEcu::Run);
-    EXPECT_FALSE(EcuTenutaInSlave);
+    EXPECT_FALSE(SlaveDallExpert.tenuto);
 }
 
 TEST_F(PaginaExpert, LayoutFileHidesForTheLockedPageAndLevel1Only)
