@@ -51,6 +51,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <functional>
@@ -703,23 +704,16 @@ TEST_F(Chiusura, ACloseBeforeTheReconnectionsFirmwareCheckFinishesATableCutByADr
             sim.aggiungiGuasto({TipoGuasto::Cavo, CMD_WRT_TBL_COR, 1, 1.0});
             return 0;
         });
-        bool scambiata = false;
-        QTimer scambio;
-        QObject::connect(&scambio, &QTimer::timeout, [&] {
-            if (scambiata || ecu.collegato())
-                return;
+        std::atomic<bool> scambiata = false;
+        ecu.allaStaccata([&](EcuSim& sim) {
+            if (c.ecu == Ecu::AltraMatricola)
+                sim.impostaMatricola("0000424242");
+            if (c.ecu != Ecu::Stessa)
+                sim.tabellaCorrezione = tabella;
+            if (c.ecu == Ecu::AltraTabella)
+                sim.tabellaCorrezione[100] = int16_t(sim.tabellaCorrezione[100] + 13);
             scambiata = true;
-            ecu.conSim([&](EcuSim& sim) {
-                if (c.ecu == Ecu::AltraMatricola)
-                    sim.impostaMatricola("0000424242");
-                if (c.ecu != Ecu::Stessa)
-                    sim.tabellaCorrezione = tabella;
-                if (c.ecu == Ecu::AltraTabella)
-                    sim.tabellaCorrezione[100] = int16_t(sim.tabellaCorrezione[100] + 13);
-                return 0;
-            });
         });
-        scambio.start(1);
         LineaMod = linea;
         RitardoScritturaTabCorr = 2.0;
         // The table's frames from the cut write on.
@@ -739,6 +733,7 @@ TEST_F(Chiusura, ACloseBeforeTheReconnectionsFirmwareCheckFinishesATableCutByADr
             return scambiata && std::count(t.begin(), t.end(), int(CMD_READ_TBL_COR)) >= 4;
         });
         EXPECT_TRUE(scambiata);
+        ecu.allaStaccata(nullptr);
         EXPECT_FALSE(verificato); // the close came before the firmware check
         EXPECT_LE(ms, ScritturaInChiusura::DurataMassimaUs / 1000 + 3000);
         Nomi nomi;

@@ -19,7 +19,6 @@
 #include "support/Schermate.h"
 
 #include <QAction>
-#include <QTimer>
 
 #include <array>
 #include <functional>
@@ -168,27 +167,19 @@ TEST_F(SchermateAuto, ATableCutShortInOneCarAndMadeWholeWhenItIsBack)
             // reply lost) and comes back in another car holding the old table.
             const FotoMessaggio foto(QStringLiteral("table-cut-dropped-") + QLatin1String(Lingue[l]));
             ecu.impostaRicollegamento(1500);
+            ecu.allaStaccata([&](EcuSim& sim) {
+                tagliata = sim.tabellaCorrezione;
+                sim.impostaMatricola("0000654321");
+                sim.tabellaCorrezione = vecchia;
+            });
             ecu.conSim([](EcuSim& sim) {
                 sim.aggiungiGuasto({TipoGuasto::Cavo, CMD_WRT_TBL_COR, 1, 1.0});
                 return 0;
             });
-            bool scambiata = false;
-            QTimer scambio;
-            QObject::connect(&scambio, &QTimer::timeout, [&] {
-                if (scambiata || ecu.collegato())
-                    return;
-                scambiata = true;
-                ecu.conSim([&](EcuSim& sim) {
-                    tagliata = sim.tabellaCorrezione;
-                    sim.impostaMatricola("0000654321");
-                    sim.tabellaCorrezione = vecchia;
-                    return 0;
-                });
-            });
-            scambio.start(1);
             LineaMod.Alfa += 0.05f;
             RitardoScritturaTabCorr = 2.0;
             EXPECT_TRUE(AttendiSchermata([&] { return foto.Vista(); }, 60'000));
+            ecu.allaStaccata(nullptr);
         }
         ASSERT_TRUE(AttendiSchermata([] { return FirmwareVerificato && !ConnessioneInCorso; }, 30'000));
         {

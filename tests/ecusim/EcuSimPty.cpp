@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -279,6 +280,11 @@ void EcuSimPty::ciclo()
         if (stacca) {
             chiudi();
             daScrivere.clear();
+            {
+                std::lock_guard<std::mutex> l(mutex_);
+                if (auto f = std::exchange(allaStaccata_, nullptr))
+                    f(sim_);
+            }
             if (ricollegaMs_ > 0)
                 ricollegaAlleUs_ = ora + ricollegaMs_ * 1000.0;
         }

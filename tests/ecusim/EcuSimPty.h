@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -43,6 +44,13 @@ public:
     // After a pulled-cable fault, plug in again by itself after this many ms
     // (0: stay unplugged until collegaCavo()).
     void impostaRicollegamento(int ms) { ricollegaMs_ = ms; }
+    // Runs f once on the simulator, locked, when the next pulled-cable fault
+    // unplugs it: another car can be put behind the cable before it is back.
+    void allaStaccata(std::function<void(EcuSim&)> f)
+    {
+        std::lock_guard<std::mutex> l(mutex_);
+        allaStaccata_ = std::move(f);
+    }
 
     // Runs f with the simulator locked (the serving thread waits meanwhile).
     template <class F>
@@ -69,6 +77,7 @@ private:
     QString slave_;
     QString link_;
     std::atomic<int> ricollegaMs_{0};
+    std::function<void(EcuSim&)> allaStaccata_; // under mutex_
     double ricollegaAlleUs_ = -1;
     // A plug or unplug asked for by another thread, run by the serving
     // thread so that no descriptor changes under its poll.
