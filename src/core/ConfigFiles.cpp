@@ -189,8 +189,7 @@ bool Analizza(const QStringList& righe, ContenutoConfigurazione& c, QString* err
                                             .arg(prima));
             viste.insert(nome, numero);
         }
-        if (t.startsWith(QLatin1String("B2")) || t.startsWith(QLatin1String("B3"))
-            || t.startsWith(QLatin1String("B5"))) {
+        if (bloccoRiga) {
             const QChar tipo = t.at(1);
             const QString hex = t.mid(2).trimmed();
             QList<int> lunghezze;

@@ -12,7 +12,6 @@ QList<TipoLambda> TabTipoLambda{TipoLambda{QStringLiteral("NULL"), 0, 0.001, {}}
 
 namespace {
 
-
 // Walks the lines of one reader run and keeps its first fault.
 class Lettore {
 public:
@@ -167,11 +166,11 @@ void IniziaTipoInj() { IniziaTipoInj(LeggiFileConfigScale()); }
 
 void IniziaTipoInj(const RigheConfigurazione& file)
 {
-    // A file there but not to be taken (junk, empty) gives no type, as one
-    // without sections.
-    if (!file.esiste && !file.errore.mancante() && file.errore.presente())
-        TabTipoInj = {TipoInj{}};
     if (!file.esiste) {
+        // A file there but not to be taken (junk, empty) gives no type, as
+        // one without sections.
+        if (file.errore.presente() && !file.errore.mancante())
+            TabTipoInj = {TipoInj{}};
         SegnalaConfigScale(QStringLiteral("IniziaTipoInj_Err"), QStringLiteral("Config injector type error"), file,
                            false);
         return;

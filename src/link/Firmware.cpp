@@ -55,11 +55,6 @@ qint64 leggiHex(QStringView s)
     return v;
 }
 
-bool leggiFile(const QString& percorso, qint64 limite, QByteArray& dati, ErroreFile* errore = nullptr)
-{
-    return LeggiFileLimitato(percorso, limite, &dati, errore);
-}
-
 // "H" and 8 hex digits, read as an address.
 bool leggiIndirizzoH(QStringView s, qint64& v)
 {
@@ -102,7 +97,7 @@ int bcd(uint8_t b) { return ((b >> 4) > 9 || (b & 0x0F) > 9) ? -1 : (b >> 4) * 1
 bool LeggiRangeFlash(const QString& percorso, QList<RangeFlash>& ranges, ErroreFile* errore)
 {
     QByteArray dati;
-    if (!leggiFile(percorso, MassimoFileFlashIni, dati, errore))
+    if (!LeggiFileLimitato(percorso, MassimoFileFlashIni, &dati, errore))
         return false;
     return LeggiRangeFlashDaTesto(dati, ranges, errore);
 }
@@ -166,7 +161,7 @@ QStringList RigheFileFirmware(const QString& percorso, bool* codificato, bool* o
         *ok = true;
     QByteArray dati;
     ErroreFile errore;
-    if (!leggiFile(percorso, MassimoFileFirmware({}), dati, &errore)) {
+    if (!LeggiFileLimitato(percorso, MassimoFileFirmware({}), &dati, &errore)) {
         if (ok && !errore.mancante())
             *ok = false;
         return {};
@@ -199,7 +194,7 @@ EsitoFirmware AnalizzaFileFirmware(const QString& percorso, const QList<RangeFla
     esito.adrFrmwarEcu = adrPredefinito;
     QByteArray dati;
     ErroreFile errore;
-    if (!leggiFile(percorso, MassimoFileFirmware(ranges), dati, &errore)) {
+    if (!LeggiFileLimitato(percorso, MassimoFileFirmware(ranges), &dati, &errore)) {
         if (errore.mancante())
             return EsitoFirmware::Mancante;
         esito.errore = errore.Motivo();
