@@ -27,6 +27,22 @@
 
 using namespace AggiornamentoInterno;
 
+namespace {
+
+// Closes the record of a settings file: what is to be said when it cannot
+// be closed ("" once closed), logged.
+QString ChiudiRecordONota(const QString& percorso)
+{
+    QString errore;
+    if (ChiudiRecord(percorso, &errore))
+        return {};
+    const QString nota = TestoPropri(TestoProprio::AggRecordNonChiuso).arg(DescriviFileCopie(percorso), errore);
+    ScriviLogRxTx(QStringLiteral("UPDATE "), QString(nota).replace(Crlf, QStringLiteral(" ")));
+    return nota;
+}
+
+} // namespace
+
 const QString AggiornamentoFirmware::TitoloFinestra = QStringLiteral("FrmUpdate");
 const QString AggiornamentoFirmware::TestoErroreInvio = QStringLiteral("COMUNICATION ERROR, SEND MESSAGE");
 const QString AggiornamentoFirmware::TestoNonCaricato =
@@ -408,14 +424,9 @@ void AggiornamentoFirmware::aggiornamento()
     } else {
         messaggio += chiudiRecordSuperati(chiudere);
     }
-    for (const QString& r : chiudere) {
-        QString errore;
-        if (ChiudiRecord(r, &errore))
-            continue;
-        const QString nota = TestoPropri(TestoProprio::AggRecordNonChiuso).arg(DescriviFileCopie(r), errore);
-        ScriviLogRxTx(QStringLiteral("UPDATE "), QString(nota).replace(Crlf, QStringLiteral(" ")));
-        messaggio += Crlf + nota;
-    }
+    for (const QString& r : chiudere)
+        if (const QString nota = ChiudiRecordONota(r); !nota.isEmpty())
+            messaggio += Crlf + nota;
     Stato.messaggio = messaggio;
     Stato.nextVisibile = false;
     Stato.escVisibile = true;
@@ -448,14 +459,12 @@ QString AggiornamentoFirmware::chiudiRecordSuperati(QStringList& chiudere)
     QString testo;
     bool restano = false;
     for (const QString& r : std::as_const(recordSuperati_)) {
-        QString errore;
-        if (ChiudiRecord(r, &errore)) {
+        const QString nota = ChiudiRecordONota(r);
+        if (nota.isEmpty()) {
             ScriviLogRxTx(QStringLiteral("UPDATE "), QStringLiteral("older record closed: ") + NomeFileCopie(r));
             continue;
         }
         restano = true;
-        const QString nota = TestoPropri(TestoProprio::AggRecordNonChiuso).arg(DescriviFileCopie(r), errore);
-        ScriviLogRxTx(QStringLiteral("UPDATE "), QString(nota).replace(Crlf, QStringLiteral(" ")));
         testo += Crlf + nota;
     }
     if (restano) {

@@ -60,14 +60,12 @@ OffertaRecupero OffertaPerEcu(const RitrattoEcu& ecu, bool sana, const QList<Rec
 
     // An update's own file before what a car held when others were written
     // into it (a copy taken during that update never comes first), damaged
-    // records last; each group newest first by the date its rows show, not
-    // by the files' times (a folder copied or restored has the copy's).
+    // records last; each group newest first, as the records come.
     auto gruppo = [](const RecordInSospeso& r) {
         return r.tipo == TipoRecord::Aggiornamento ? 0 : r.tipo == TipoRecord::PrimaDiUnRecupero ? 1 : 2;
     };
-    std::stable_sort(candidati.begin(), candidati.end(), [&](const RecordInSospeso& a, const RecordInSospeso& b) {
-        return gruppo(a) != gruppo(b) ? gruppo(a) < gruppo(b) : a.quando > b.quando;
-    });
+    std::stable_sort(candidati.begin(), candidati.end(),
+                     [&](const RecordInSospeso& a, const RecordInSospeso& b) { return gruppo(a) < gruppo(b); });
 
     if (candidati.isEmpty()) {
         if (!bootLoader)

@@ -52,6 +52,6 @@ struct OffertaRecupero {
 };
 
 // ecu: what the ECU on the line says of itself (its identity read just now);
-// sana: it runs sound firmware of this product; records: in any order (the
-// chooser orders them by kind, then by the date each was saved).
+// sana: it runs sound firmware of this product; records: newest first by the
+// date each was saved, as RecordInSospesoTutti gives them.
 OffertaRecupero OffertaPerEcu(const RitrattoEcu& ecu, bool sana, const QList<RecordInSospeso>& records);
