@@ -103,6 +103,16 @@ QStringList CampiDaScrivere(const BloccoParametri5& r)
     });
 }
 
+QStringList CampiDaScrivereBlocco(int id)
+{
+    switch (id) {
+    case 2: return CampiDaScrivere(Blk2DaScrivere);
+    case 3: return CampiDaScrivere(Blk3DaScrivere);
+    case 5: return CampiDaScrivere(Blk5DaScrivere);
+    default: return {};
+    }
+}
+
 QMap<int, QStringList> PrendiCampiScartati()
 {
     QMap<int, QStringList> m;

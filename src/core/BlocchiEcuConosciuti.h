@@ -137,6 +137,8 @@ QString PrendiConfigurazioneScartata();
 QStringList CampiDaScrivere(const BloccoParametri2& r);
 QStringList CampiDaScrivere(const BloccoParametri3& r);
 QStringList CampiDaScrivere(const BloccoParametri5& r);
+// The same of the to-write copy of block id (2, 3 or 5; empty for another).
+QStringList CampiDaScrivereBlocco(int id);
 // The fields of the block edits dropped (ModificheScartate), by block id (2,
 // 3, 5), not yet named. Takes them (and clears them).
 QMap<int, QStringList> PrendiCampiScartati();

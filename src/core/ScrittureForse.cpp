@@ -20,15 +20,9 @@ QList<TabellaInParte>::iterator TabellaDi(quint64 ecu)
     return std::find_if(tabelle.begin(), tabelle.end(), [ecu](const TabellaInParte& t) { return t.ecu == ecu; });
 }
 
-// The fields a block's to-write copy holds now.
-QStringList CampiInSospeso(int id)
+unsigned BitDelBlocco(int id)
 {
-    switch (id) {
-    case 2: return CampiDaScrivere(Blk2DaScrivere);
-    case 3: return CampiDaScrivere(Blk3DaScrivere);
-    case 5: return CampiDaScrivere(Blk5DaScrivere);
-    default: return {};
-    }
+    return id == 3 ? ScritturaPendente::Blocco3 : id == 5 ? ScritturaPendente::Blocco5 : ScritturaPendente::Blocco2;
 }
 
 } // namespace
@@ -51,6 +45,19 @@ std::optional<ScritturaForse> ScritturaForseDi(unsigned scrittura)
     if (it == forse.constEnd())
         return std::nullopt;
     return *it;
+}
+
+QStringList CampiForseInSospeso(int id, quint64 ecu)
+{
+    const auto f = ScritturaForseDi(BitDelBlocco(id));
+    if (!f || f->ecu != ecu)
+        return {};
+    const QStringList inSospeso = CampiDaScrivereBlocco(id);
+    QStringList campi;
+    for (const QString& c : f->campi)
+        if (inSospeso.contains(c))
+            campi << c;
+    return campi;
 }
 
 void NotaScritturaTabella(quint64 ecu, const TabellaCorrezione& tabella, int prese, bool forseParte)
@@ -116,20 +123,13 @@ void ScrittureForsePerAltraEcu(quint64 ecu)
     ScritteForseScartate s;
     s.ecu = ecu;
     for (int id : {3, 5, 2}) {
-        const unsigned bit = id == 3 ? ScritturaPendente::Blocco3
-                             : id == 5 ? ScritturaPendente::Blocco5 : ScritturaPendente::Blocco2;
-        const auto f = ScritturaForseDi(bit);
-        if (!f || f->ecu != ecu || !ModificaBloccoInSospeso(id))
+        if (!ModificaBloccoInSospeso(id))
             continue;
         // Only what it carried and still waits is named as perhaps written.
-        QStringList campi;
-        const QStringList inSospeso = CampiInSospeso(id);
-        for (const QString& c : f->campi)
-            if (inSospeso.contains(c))
-                campi << c;
+        const QStringList campi = CampiForseInSospeso(id, ecu);
         if (campi.isEmpty())
             continue;
-        s.scritture |= bit;
+        s.scritture |= BitDelBlocco(id);
         s.campi[id] = campi;
     }
     if (const auto f = ScritturaForseDi(ScritturaPendente::CancPunti);

@@ -36,6 +36,10 @@ struct ScritturaForse {
 };
 // The write's perhaps, if one stands.
 std::optional<ScritturaForse> ScritturaForseDi(unsigned scrittura);
+// Of the fields of block id (2, 3 or 5) still to be written, those a write
+// carried into the car ecu without its answer (in the order they went out);
+// empty when none.
+QStringList CampiForseInSospeso(int id, quint64 ecu);
 
 // A correction table cut short in a car.
 struct TabellaInParte {

@@ -20,9 +20,10 @@ extern bool RichiestaUscita;
 extern bool RichiestaOffline;
 // The program works without the ECU.
 extern bool ModoOffline;
-// A procedure of ours (the automatic calibration, the Expert page's SLAVE
-// switch) holds the ECU in SLAVE. Going offline or closing first puts the
-// ECU back in RUN and clears it.
+// A procedure of ours (the automatic calibration) holds the ECU in SLAVE.
+// Going offline or closing first puts the ECU back in RUN and clears it. (The
+// car the Expert page's switch put in SLAVE is held apart, with that car:
+// SlaveDallExpert, core/EcuDelleScritture.h.)
 extern bool EcuTenutaInSlave;
 // Set by a procedure that holds the ECU in SLAVE with things to put back
 // first (the automatic calibration: its copies, petrol): the release of the

@@ -116,7 +116,6 @@ void LogicaPrincipale::StatoIniziale()
     EcuDeiValori = 0;
     decisione_.LineaInterrotta();
     // A start holds no car in SLAVE: a car left there says so itself.
-    SlaveDallExpert = {};
     slave_.Rilascia();
 }
 
@@ -129,7 +128,7 @@ void LogicaPrincipale::NuovaConnessioneModello()
 
 bool LogicaPrincipale::SlaveInCorso() const
 {
-    return StatoProceduraBlocco2 == 2 || EcuTenutaInSlave || (SlaveDellExpert::Tenuto() && !slave_.Lasciato());
+    return StatoProceduraBlocco2 == 2 || EcuTenutaInSlave || slave_.DaRidare();
 }
 
 void LogicaPrincipale::RilasciaSlave()
@@ -142,7 +141,7 @@ void LogicaPrincipale::RilasciaSlave()
             InviaRichiesta(*ObjComm, HexToStringa(QString::fromLatin1(MsgSetEcuRun)));
         EcuTenutaInSlave = false;
     }
-    if (RichiestaOffline && SlaveDellExpert::Tenuto() && !slave_.Lasciato()) {
+    if (RichiestaOffline && slave_.DaRidare()) {
         const QString testo = RidaiRunExpert(false);
         if (!testo.isEmpty()) {
             MostraMessaggio(testo, TitoloApplicazione, MsgIcon::Warning);
@@ -403,7 +402,7 @@ void LogicaPrincipale::TickTimer1()
         // RUN at its end; for a procedure that holds it between its steps,
         // and for the car the Expert page switched to SLAVE, RUN is sent
         // first.
-        if ((EcuTenutaInSlave && StatoProceduraBlocco2 != 2) || (SlaveDellExpert::Tenuto() && !slave_.Lasciato()))
+        if ((EcuTenutaInSlave && StatoProceduraBlocco2 != 2) || slave_.DaRidare())
             vista_.RichiediRilascioSlave();
         if (!SlaveInCorso()) {
             ObjComm->ComState = ComFermo;

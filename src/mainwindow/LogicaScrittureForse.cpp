@@ -26,6 +26,7 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <initializer_list>
 
 namespace {
@@ -38,13 +39,6 @@ int IdBlocco(unsigned bit)
 }
 
 QString Forse(const QString& cosa) { return TestoPropri(TestoProprio::AggPresoForse).arg(cosa); }
-
-// The fields of a block's edit still to be written.
-QStringList InSospeso(int id)
-{
-    return id == 3 ? CampiDaScrivere(Blk3DaScrivere) : id == 5 ? CampiDaScrivere(Blk5DaScrivere)
-                                                             : CampiDaScrivere(Blk2DaScrivere);
-}
 
 } // namespace
 
@@ -152,20 +146,17 @@ QString LogicaPrincipale::TestoForseInChiusura(unsigned& nonScritte) const
     unsigned inviate = 0;
     QMap<int, QStringList> campi;
     for (unsigned bit : BitBlocchi) {
-        const std::optional<ScritturaForse> f = ScritturaForseDi(bit);
-        if (!(nonScritte & bit) || !f || f->ecu != ecu)
+        if (!(nonScritte & bit))
             continue;
         // What it carried and still waits; the rest never went out.
-        QStringList resto = InSospeso(IdBlocco(bit));
-        QStringList forse;
-        for (const QString& c : f->campi)
-            if (resto.removeAll(c) > 0)
-                forse << c;
+        const int id = IdBlocco(bit);
+        const QStringList forse = CampiForseInSospeso(id, ecu);
         if (forse.isEmpty())
             continue;
         inviate |= bit;
-        campi[IdBlocco(bit)] = forse;
-        if (resto.isEmpty())
+        campi[id] = forse;
+        const QStringList inSospeso = CampiDaScrivereBlocco(id);
+        if (std::all_of(inSospeso.begin(), inSospeso.end(), [&forse](const QString& c) { return forse.contains(c); }))
             nonScritte &= ~bit;
     }
     std::optional<TabellaInParte> tabella;

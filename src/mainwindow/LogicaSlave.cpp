@@ -67,7 +67,6 @@ void LogicaPrincipale::OffriRunAllaConnessione(bool taraturaOfferta)
     if (Blk2.StatoEcu != 1) {
         if (tenuta && Blk2.StatoEcu == 0) {
             // Back in RUN: nothing to give back.
-            SlaveDallExpert = {};
             slave_.Rilascia();
         }
         return;

@@ -72,10 +72,16 @@ std::vector<std::pair<QPointer<QMessageBox>, MsgButtons>> g_aperti;
 // The box that holds nothing up, while it is open.
 QPointer<QMessageBox> g_avviso;
 
-bool SenzaSchermo(bool ancheSenzaSchermo)
+// A box nobody can see (no widgets, or the offscreen platform unless boxes
+// are shown there too) is said on stderr instead (true).
+bool SenzaSchermo(bool ancheSenzaSchermo, const QString& titolo, const QString& text)
 {
-    return !qobject_cast<QApplication*>(QCoreApplication::instance())
-           || (!ancheSenzaSchermo && QGuiApplication::platformName() == QLatin1String("offscreen"));
+    if (qobject_cast<QApplication*>(QCoreApplication::instance())
+        && (ancheSenzaSchermo || QGuiApplication::platformName() != QLatin1String("offscreen")))
+        return false;
+    std::fprintf(stderr, "[%s] %s\n", qPrintable(titolo), qPrintable(text));
+    std::fflush(stderr);
+    return true;
 }
 
 } // namespace
@@ -84,11 +90,8 @@ MsgResult MessaggiQt::show(const QString& text, const QString& title, MsgIcon ic
                            MsgResult predefinito)
 {
     const QString titolo = title.isEmpty() ? QCoreApplication::applicationName() : title;
-    if (SenzaSchermo(ancheSenzaSchermo_)) {
-        std::fprintf(stderr, "[%s] %s\n", qPrintable(titolo), qPrintable(text));
-        std::fflush(stderr);
+    if (SenzaSchermo(ancheSenzaSchermo_, titolo, text))
         return predefinito;
-    }
     QMessageBox box(icona(icon), titolo, text, pulsanti(buttons), QApplication::activeWindow());
     ImpostaPredefinito(box, predefinito);
     return EseguiMessaggio(box, buttons);
@@ -97,11 +100,8 @@ MsgResult MessaggiQt::show(const QString& text, const QString& title, MsgIcon ic
 void MessaggiQt::avviso(const QString& text, const QString& title, MsgIcon icon)
 {
     const QString titolo = title.isEmpty() ? QCoreApplication::applicationName() : title;
-    if (SenzaSchermo(ancheSenzaSchermo_)) {
-        std::fprintf(stderr, "[%s] %s\n", qPrintable(titolo), qPrintable(text));
-        std::fflush(stderr);
+    if (SenzaSchermo(ancheSenzaSchermo_, titolo, text))
         return;
-    }
     if (!g_avviso) {
         QWidget* sopra = FinestraPrincipale ? static_cast<QWidget*>(FinestraPrincipale) : QApplication::activeWindow();
         g_avviso = new QMessageBox(icona(icon), titolo, text, QMessageBox::Ok, sopra);

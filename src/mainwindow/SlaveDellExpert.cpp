@@ -72,7 +72,6 @@ bool SlaveDellExpert::RidaiRun(ClsComm& comm)
         SlaveDallExpert.forse = false; // acknowledged, and still in SLAVE
         return false;
     }
-    SlaveDallExpert = {};
     Rilascia();
     return true;
 }
@@ -86,6 +85,7 @@ QString SlaveDellExpert::Lascia()
 
 void SlaveDellExpert::Rilascia()
 {
+    SlaveDallExpert = {};
     auto_.reset();
     numeroAuto_ = numeroVisto_ = 0;
     lasciato_ = false;

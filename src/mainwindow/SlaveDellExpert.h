@@ -40,6 +40,9 @@ public:
     // The held car was named as left in SLAVE and has not been weighed on
     // the line since.
     bool Lasciato() const { return Tenuto() && lasciato_; }
+    // A car is held whose RUN is still ours to give back: not named as left
+    // since it was last weighed on the line.
+    bool DaRidare() const { return Tenuto() && !lasciato_; }
 
     // After the ECU on the line was weighed (valori: how the car of the
     // values was last shown to be on the line): keeps what the held car says
@@ -58,6 +61,8 @@ public:
     bool RidaiRun(ClsComm& comm);
     // Names the held car as left in SLAVE (or perhaps) and marks it named.
     QString Lascia();
+    // No car is held any more (it took RUN, reports it, or a start): nothing
+    // is kept of it.
     void Rilascia();
 
 private:

@@ -52,14 +52,23 @@ bool SenzaDomande() { return g_senzaDomande; }
 void ImpostaPrimaDiOgniMessaggio(std::function<void()> f) { g_primaDiOgniMessaggio = std::move(f); }
 
 namespace {
-MsgResult Mostra(const QString& text, const QString& title, MsgIcon icon, MsgButtons buttons, MsgResult predefinito)
+// What comes before every box: once the program is asked to end from
+// outside, its text goes to stderr and no box is shown (false).
+bool PrimaDelMessaggio(const QString& text, const QString& title)
 {
     if (g_senzaDomande) {
         std::fprintf(stderr, "[%s] %s\n", qPrintable(title), qPrintable(text));
-        return RispostaSenzaDomande(buttons);
+        return false;
     }
     if (g_primaDiOgniMessaggio)
         g_primaDiOgniMessaggio();
+    return true;
+}
+
+MsgResult Mostra(const QString& text, const QString& title, MsgIcon icon, MsgButtons buttons, MsgResult predefinito)
+{
+    if (!PrimaDelMessaggio(text, title))
+        return RispostaSenzaDomande(buttons);
     return messageService().show(text, title, icon, buttons, predefinito);
 }
 } // namespace
@@ -71,13 +80,8 @@ MsgResult MostraMessaggio(const QString& text, const QString& title, MsgIcon ico
 
 void MostraAvviso(const QString& text, const QString& title, MsgIcon icon)
 {
-    if (g_senzaDomande) {
-        std::fprintf(stderr, "[%s] %s\n", qPrintable(title), qPrintable(text));
-        return;
-    }
-    if (g_primaDiOgniMessaggio)
-        g_primaDiOgniMessaggio();
-    messageService().avviso(text, title, icon);
+    if (PrimaDelMessaggio(text, title))
+        messageService().avviso(text, title, icon);
 }
 
 MsgResult MostraDomandaCheConserva(const QString& text, const QString& title, MsgIcon icon, MsgButtons buttons)
